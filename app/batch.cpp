@@ -1,0 +1,166 @@
+#include "app/batch.h"
+
+#include <algorithm>
+
+#include "ui/handlers.h"
+
+namespace kadmar {
+namespace {
+
+bool digits_only(const Text& t) {
+    return std::all_of(t.begin(), t.end(), [](char16_t ch) { return ch >= u'0' && ch <= u'9'; });
+}
+
+struct TextOption {
+    const char16_t* name;
+    Control control;
+    bool digits;
+};
+constexpr TextOption kTextOptions[] = {
+    {u"--name", Control::Текст1, false}, {u"--inn", Control::ИНН, true},
+    {u"--kpp", Control::КПП, true},      {u"--tel", Control::Тел, false},
+    {u"--address", Control::ADRR, false}, {u"--ip", Control::IP, false},
+    {u"--count", Control::IP_END, true},
+};
+
+}  // namespace
+
+Text usage_text() {
+    return u"Usage: kadmar                 open the window\n"
+           u"       kadmar --batch [options]  write the report without a window\n"
+           u"Options of --batch:\n"
+           u"  --folder DIR        folder of Informations.txt (default: the current folder)\n"
+           u"  --name TEXT         organization name\n"
+           u"  --inn DIGITS        taxpayer number (ИНН)\n"
+           u"  --kpp DIGITS        registration reason code (КПП)\n"
+           u"  --tel TEXT          telephone\n"
+           u"  --address TEXT      address\n"
+           u"  --scan              ping the subnet (also --tell)\n"
+           u"  --ip TEXT           subnet prefix, e.g. 192.168.1.\n"
+           u"  --count DIGITS      how many addresses to try\n"
+           u"  --scan-parallel N   echo requests in flight at once (1 = one after another)\n"
+           u"  --fonts             list the default printer's fonts\n"
+           u"  --open              open the report when done\n"
+           u"  --tell              say whether the report file exists\n"
+           u"  --help, --version\n"
+           u"Exit status: 0 every line written, 1 a line not written or the run ended early,\n"
+           u"2 a usage error.\n";
+}
+
+Command parse_command(const std::vector<Text>& args, const Text& current_folder) {
+    Command cmd;
+    cmd.batch.folder = current_folder;
+    auto fail = [&](Text why) {
+        cmd.kind = CommandKind::UsageError;
+        cmd.error = std::move(why);
+        return cmd;
+    };
+    bool batch = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        Text name = args[i];
+        std::optional<Text> inline_value;
+        if (const auto eq = name.find(u'='); name.starts_with(u"--") && eq != Text::npos) {
+            inline_value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        auto value = [&]() -> std::optional<Text> {
+            if (inline_value) return inline_value;
+            if (i + 1 < args.size()) return args[++i];
+            return std::nullopt;
+        };
+        auto flag = [&](bool& target) {
+            if (inline_value) return false;
+            target = true;
+            return true;
+        };
+        if (name == u"--help" || name == u"-h") {
+            cmd.kind = CommandKind::Help;
+            return cmd;
+        }
+        if (name == u"--version") {
+            cmd.kind = CommandKind::Version;
+            return cmd;
+        }
+        if (name == u"--batch") {
+            if (!flag(batch)) return fail(u"--batch takes no value");
+            continue;
+        }
+        if (name == u"--scan" || name == u"--fonts" || name == u"--open" || name == u"--tell") {
+            bool& target = name == u"--scan"    ? cmd.batch.scan
+                           : name == u"--fonts" ? cmd.batch.fonts
+                           : name == u"--open"  ? cmd.batch.open
+                                                : cmd.batch.tell;
+            if (!flag(target)) return fail(name + u" takes no value");
+            continue;
+        }
+        if (name == u"--folder") {
+            auto v = value();
+            if (!v) return fail(u"--folder needs a folder");
+            cmd.batch.folder = *v;
+            continue;
+        }
+        if (name == u"--scan-parallel") {
+            auto v = value();
+            if (!v || v->empty() || v->size() > 5 || !digits_only(*v))
+                return fail(u"--scan-parallel needs a number from 1 to 4096");
+            const int n = std::stoi(to_utf8(*v));
+            if (n < 1 || n > 4096) return fail(u"--scan-parallel needs a number from 1 to 4096");
+            cmd.batch.scan_parallel = n;
+            continue;
+        }
+        const auto* opt = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
+                                       [&](const TextOption& o) { return name == o.name; });
+        if (opt == std::end(kTextOptions)) return fail(u"unknown option: " + args[i]);
+        auto v = value();
+        if (!v) return fail(name + u" needs a value");
+        if (opt->digits && !digits_only(*v)) return fail(name + u" takes digits only: " + *v);
+        cmd.batch.texts[opt->control] = *v;
+    }
+    if (!batch) {
+        if (!args.empty()) return fail(u"options other than --help and --version need --batch");
+        return cmd;
+    }
+    cmd.kind = CommandKind::Batch;
+    return cmd;
+}
+
+BatchView::BatchView(const BatchOptions& options, LineSink sink)
+    : texts_(options.texts), folder_(options.folder), sink_(std::move(sink)) {}
+
+Text BatchView::text(Control c) const {
+    const auto it = texts_.find(c);
+    return it == texts_.end() ? Text() : it->second;
+}
+
+int BatchView::value(Control c) const {
+    const auto it = values_.find(c);
+    return it == values_.end() ? 0 : it->second;
+}
+
+void BatchView::message(const Text& text) {
+    Text line = text;
+    std::replace(line.begin(), line.end(), u'\n', u' ');
+    std::replace(line.begin(), line.end(), u'\r', u' ');
+    sink_(line, text.starts_with(u"Создан файл "));
+}
+
+int run_batch(const BatchOptions& options, Host& host, LineSink sink,
+              const std::function<Collectors(View&, const CollectorOptions&)>& make_collectors) {
+    BatchView view(options, std::move(sink));
+    CollectorOptions co;
+    co.headless = true;
+    co.scan_parallel = options.scan_parallel;
+    Форма1 form(view, host, make_collectors(view, co));
+    if (options.fonts) view.tick(Control::Проверка3);
+    if (options.open) view.tick(Control::To_Rotin);
+    if (options.tell) view.tick(Control::Проверка1);
+    if (options.scan) {
+        view.tick(Control::Проверка2);
+        form.click(Control::Проверка2);
+    }
+    form.click(Control::Комманда1);
+    const auto& out = form.last_run();
+    return out.completed && out.all_written ? kExitOk : kExitIncomplete;
+}
+
+}  // namespace kadmar

@@ -1,0 +1,61 @@
+#pragma once
+// kadmar --batch: the report run without a window, for scripts and mass roll-out.
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "app/collectors.h"
+
+namespace kadmar {
+
+struct BatchOptions {
+    Text folder;  // as if chosen in the folder dialog
+    std::map<Control, Text> texts;
+    bool scan = false, fonts = false, open = false, tell = false;
+    int scan_parallel = 256;
+};
+
+enum class CommandKind { Window, Batch, Help, Version, UsageError };
+struct Command {
+    CommandKind kind = CommandKind::Window;
+    BatchOptions batch;
+    Text error;  // for UsageError
+};
+
+// `args` without the program name; `current_folder` is the default of --folder.
+Command parse_command(const std::vector<Text>& args, const Text& current_folder);
+Text usage_text();
+
+inline constexpr int kExitOk = 0, kExitIncomplete = 1, kExitUsage = 2;
+
+// Where the headless view sends message-box texts: each one line, "Создан файл …" to standard
+// output, every other one to standard error.
+using LineSink = std::function<void(const Text& line, bool to_stdout)>;
+
+class BatchView final : public View {
+public:
+    BatchView(const BatchOptions& options, LineSink sink);
+    Text text(Control c) const override;
+    void set_text(Control c, const Text& text) override { texts_[c] = text; }
+    int value(Control c) const override;
+    void set_value(Control c, int v) override { values_[c] = v; }
+    void beep() override {}
+    void message(const Text& text) override;
+    std::optional<Text> browse_folder(const Text&) override { return folder_; }
+    void close() override {}
+    void repaint() override {}
+
+private:
+    std::map<Control, Text> texts_;
+    std::map<Control, int> values_;
+    Text folder_;
+    LineSink sink_;
+};
+
+// Runs the report headless and gives the exit status. `make_collectors` builds the collectors
+// for the view it is handed.
+int run_batch(const BatchOptions& options, Host& host, LineSink sink,
+              const std::function<Collectors(View&, const CollectorOptions&)>& make_collectors);
+
+}  // namespace kadmar

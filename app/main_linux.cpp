@@ -1,0 +1,50 @@
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/batch.h"
+#include "app/version.h"
+#include "ui/window.h"
+
+using namespace kadmar;
+
+namespace {
+
+void put(std::FILE* f, const Text& line) {
+    const std::string s = to_utf8(line) + "\n";
+    std::fwrite(s.data(), 1, s.size(), f);
+    std::fflush(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<Text> args;
+    for (int i = 1; i < argc; ++i) args.push_back(from_utf8(argv[i]));
+    std::error_code ec;
+    const Text cwd = from_utf8(std::filesystem::current_path(ec).string());
+    const Command cmd = parse_command(args, cwd);
+    switch (cmd.kind) {
+        case CommandKind::Window:
+            return run_window(argc, argv);
+        case CommandKind::Help:
+            put(stdout, usage_text());
+            return kExitOk;
+        case CommandKind::Version:
+            put(stdout, Text(u"kadmar ") + kVersion);
+            return kExitOk;
+        case CommandKind::UsageError:
+            put(stderr, u"kadmar: " + cmd.error);
+            put(stderr, u"Try 'kadmar --help'.");
+            return kExitUsage;
+        case CommandKind::Batch:
+            break;
+    }
+    QCoreApplication app(argc, argv);
+    return run_batch(
+        cmd.batch, system_host(),
+        [](const Text& line, bool to_stdout) { put(to_stdout ? stdout : stderr, line); },
+        platform_collectors);
+}

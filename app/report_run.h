@@ -1,0 +1,18 @@
+#pragma once
+// The report run behind "Сохранить".
+#include "app/collectors.h"
+
+namespace kadmar {
+
+struct RunOutcome {
+    bool completed = false;    // false: ended early (the version query failed)
+    bool all_written = false;  // every line reached the file
+    Text report_path;
+};
+
+// Steps 1 to 19; the caller closes the window (step 20).
+RunOutcome run_report(View& view, Host& host, const Collectors& collectors);
+
+void FUN_Yes_File(View& view, Host& host, const Text& report_path);
+
+}  // namespace kadmar

@@ -1,0 +1,128 @@
+#include "app/text.h"
+
+namespace kadmar {
+
+Text from_utf8(std::string_view in) {
+    Text out;
+    out.reserve(in.size());
+    constexpr char16_t bad = 0xFFFD;
+    for (std::size_t i = 0; i < in.size();) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        if (c < 0x80) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        const int extra = (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + extra >= in.size()) {
+            out.push_back(bad);
+            ++i;
+            continue;
+        }
+        char32_t cp = extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(in[i + k]);
+            if ((cc & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr char32_t min_for[] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < min_for[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(bad);
+            ++i;
+            continue;
+        }
+        i += extra + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+std::string to_utf8(TextView in) {
+    std::string out;
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        char32_t cp = in[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
+            in[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+Text FUN_Trim_Null(TextView text) {
+    const auto p = text.find(u'\0');
+    return p == TextView::npos ? Text() : Text(text.substr(0, p));
+}
+
+Text aligned_line(TextView label, TextView pad_basis, TextView value) {
+    const auto basis = static_cast<std::ptrdiff_t>(pad_basis.size());
+    const std::size_t n = basis < 30 ? static_cast<std::size_t>(30 - basis) : 0;
+    Text line;
+    line.reserve(label.size() + n + value.size());
+    line.append(label).append(n, u'_').append(value);
+    return line;
+}
+
+Text trim_blanks(TextView text) {
+    const auto b = text.find_first_not_of(u' ');
+    if (b == TextView::npos) return {};
+    const auto e = text.find_last_not_of(u' ');
+    return Text(text.substr(b, e - b + 1));
+}
+
+Text decimal(std::uint64_t value) {
+    char16_t buf[24];
+    int i = 24;
+    do {
+        buf[--i] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return Text(buf + i, buf + 24);
+}
+
+Text decimal(std::int64_t value) {
+    if (value >= 0) return decimal(static_cast<std::uint64_t>(value));
+    // Negate in unsigned arithmetic so that the minimum value works too.
+    return u"-" + decimal(0 - static_cast<std::uint64_t>(value));
+}
+
+Text grouped(std::uint64_t value, TextView separator) {
+    const Text digits = decimal(value);
+    Text out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) out.append(separator);
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
+}  // namespace kadmar

@@ -1,0 +1,34 @@
+#pragma once
+// Text as the program holds it: UTF-16, like the Windows and Qt string types. Lengths and
+// underscore counts are counted in UTF-16 units, which equals characters for every label.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kadmar {
+
+using Text = std::u16string;
+using TextView = std::u16string_view;
+
+// UTF-8 <-> UTF-16 without any locale. Malformed input becomes U+FFFD.
+Text from_utf8(std::string_view utf8);
+std::string to_utf8(TextView text);
+
+// The part before the first NUL; empty when there is no NUL at all.
+Text FUN_Trim_Null(TextView text);
+
+// label + (30 - length of pad basis) underscores + value.
+Text aligned_line(TextView label, TextView pad_basis, TextView value);
+inline Text aligned_line(TextView label, TextView value) { return aligned_line(label, label, value); }
+
+Text trim_blanks(TextView text);  // leading and trailing U+0020 only
+
+Text decimal(std::int64_t value);
+Text decimal(std::uint64_t value);
+inline Text decimal(int value) { return decimal(static_cast<std::int64_t>(value)); }
+inline Text decimal(unsigned value) { return decimal(static_cast<std::uint64_t>(value)); }
+
+// Digits of `value` grouped in threes from the right with `separator` between groups.
+Text grouped(std::uint64_t value, TextView separator);
+
+}  // namespace kadmar

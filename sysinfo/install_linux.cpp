@@ -1,0 +1,7 @@
+#include "sysinfo/install.h"
+
+namespace kadmar {
+
+void install_sysinfo(Collectors&, View&, const CollectorOptions&) {}
+
+}  // namespace kadmar

@@ -1,0 +1,46 @@
+#include "tests/support/fakes.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace kadmar::test {
+
+Text FakeView::text(Control c) const {
+    const auto it = texts.find(c);
+    return it == texts.end() ? Text() : it->second;
+}
+
+int FakeView::value(Control c) const {
+    const auto it = values.find(c);
+    return it == values.end() ? 0 : it->second;
+}
+
+bool FakeHost::append_line(const Text& path, TextView line) {
+    if (path.starts_with(unwritable_prefix)) return false;
+    files[path].append(line).append(u"\r\n");
+    return true;
+}
+
+Text FakeHost::env(TextView name) {
+    auto lower = [](TextView s) {
+        Text out(s);
+        for (auto& ch : out)
+            if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
+        return out;
+    };
+    for (const auto& [k, v] : environment)
+        if (lower(k) == lower(name)) return v;
+    return {};
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string utf8(const Text& t) { return to_utf8(t); }
+Text u16(const std::string& s) { return from_utf8(s); }
+
+}  // namespace kadmar::test

@@ -1,0 +1,62 @@
+#pragma once
+// Fakes shared by the tests: a window that records what the logic did to it, and a host whose
+// files live in memory.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/host.h"
+#include "ui/view.h"
+
+namespace kadmar::test {
+
+class FakeView : public View {
+public:
+    Text text(Control c) const override;
+    void set_text(Control c, const Text& t) override { texts[c] = t; }
+    int value(Control c) const override;
+    void set_value(Control c, int v) override { values[c] = v; }
+    void beep() override { ++beeps; }
+    void message(const Text& t) override { messages.push_back(t); }
+    std::optional<Text> browse_folder(const Text& start) override {
+        browse_starts.push_back(start);
+        return browse_answer;
+    }
+    void close() override { ++closes; }
+    void repaint() override { ++repaints; }
+
+    std::map<Control, Text> texts;
+    std::map<Control, int> values;
+    std::vector<Text> messages;
+    std::vector<Text> browse_starts;
+    std::optional<Text> browse_answer;  // nullopt: the user cancels
+    int beeps = 0, closes = 0, repaints = 0;
+};
+
+// Files are UTF-16 texts in memory; a path under an "unwritable" prefix fails every write.
+class FakeHost : public Host {
+public:
+    bool append_line(const Text& path, TextView line) override;
+    bool file_exists(const Text& path) override { return files.count(path) != 0; }
+    Text program_folder() override { return program; }
+    Text env(TextView name) override;
+    void open_report(const Text& windows_dir, const Text& path) override {
+        opened.push_back(windows_dir + u"|" + path);
+        events.push_back(u"open");
+    }
+    char16_t path_separator() const override { return separator; }
+
+    std::map<Text, Text> files;
+    std::map<Text, Text> environment;  // names in any case
+    Text program = u"/opt/kadmar";
+    Text unwritable_prefix = u"/readonly/";
+    char16_t separator = u'/';
+    std::vector<Text> opened;
+    std::vector<Text> events;
+};
+
+std::string read_file(const std::string& path);
+std::string utf8(const Text& t);
+Text u16(const std::string& s);
+
+}  // namespace kadmar::test

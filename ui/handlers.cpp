@@ -1,0 +1,32 @@
+#include "ui/handlers.h"
+
+namespace kadmar {
+
+void Форма1::key_press(Control c, std::int16_t& code) {
+    if (!has_digit_filter(c)) return;
+    code = digit_filter(code);
+    if (code == 0) view_.beep();
+}
+
+void Форма1::click(Control c) {
+    switch (c) {
+        case Control::Комманда1:
+            if (ran_) return;  // the window is already closing
+            ran_ = true;
+            outcome_ = run_report(view_, host_, collectors_);
+            view_.close();
+            break;
+        case Control::Комманда2:
+            view_.close();
+            break;
+        case Control::Проверка2:
+            if (!view_.ticked(Control::Проверка2)) return;
+            view_.tick(Control::Проверка1);
+            if (collectors_.scan_box) collectors_.scan_box(view_);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace kadmar

@@ -1,0 +1,37 @@
+#pragma once
+// The event handlers of Форма1. The views forward their events here.
+#include <cstdint>
+
+#include "app/report_run.h"
+
+namespace kadmar {
+
+// The digit filter of ИНН, КПП and IP_END: a typed character code passes when it is a digit,
+// else it becomes 0 (dropped).
+constexpr std::int16_t digit_filter(std::int16_t code) { return code >= 48 && code <= 57 ? code : 0; }
+constexpr bool has_digit_filter(Control c) {
+    return c == Control::ИНН || c == Control::КПП || c == Control::IP_END;
+}
+
+class Форма1 {
+public:
+    Форма1(View& view, Host& host, Collectors collectors)
+        : view_(view), host_(host), collectors_(std::move(collectors)) {}
+
+    // A typed character in `c`; sets `code` to 0 and beeps once when the filter refuses it.
+    void key_press(Control c, std::int16_t& code);
+    // A click, after a check box's tick has changed.
+    void click(Control c);
+
+    const RunOutcome& last_run() const { return outcome_; }
+    bool ran() const { return ran_; }
+
+private:
+    View& view_;
+    Host& host_;
+    Collectors collectors_;
+    RunOutcome outcome_;
+    bool ran_ = false;
+};
+
+}  // namespace kadmar

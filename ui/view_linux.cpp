@@ -1,0 +1,8 @@
+// Placeholder until the Qt view lands.
+#include "ui/window.h"
+
+namespace kadmar {
+
+int run_window(int, char**) { return 0; }
+
+}  // namespace kadmar
