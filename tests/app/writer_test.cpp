@@ -23,7 +23,9 @@ TEST(WriteLine, SkipRuleLeavesOutOnlyEmptyAndExactНЕТ) {
         EXPECT_TRUE(FUN_Write_Line(host, view, u"/r/Informations.txt", c.text));
         EXPECT_EQ(host.files.count(u"/r/Informations.txt"), c.written ? 1u : 0u)
             << test::utf8(c.text);
-        if (c.written) EXPECT_EQ(host.files[u"/r/Informations.txt"], c.text + u"\r\n");
+        if (c.written) {
+            EXPECT_EQ(host.files[u"/r/Informations.txt"], c.text + u"\r\n");
+        }
         EXPECT_TRUE(view.messages.empty());
     }
 }

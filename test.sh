@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the Linux unit tests (with address and
+# undefined-behaviour sanitizers), the Qt view tests, the end-to-end tests, and the Windows build's
+# tests under Wine. Safe to re-run; quick when nothing changed.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/setup.sh
+
+jobs=$(nproc)
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+echo "== Linux =="
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKADMAR_SANITIZE=ON >/dev/null
+cmake --build build-test -j "$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 600
+
+if [ "${KADMAR_NO_WINE:-}" != 1 ]; then
+  echo "== Windows (Wine) =="
+  cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build-win32 -j "$jobs"
+  export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-kadmar}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # A persistent wineserver and one warm-up keep Wine's services off ctest's pipes.
+  wineserver -p
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  status=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-win32 --output-on-failure \
+    --timeout 600 || status=$?
+  wineserver -k || true
+  exit $status
+fi
