@@ -6,7 +6,7 @@ set -euo pipefail
 need_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 linux_pkgs=(build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-qpa-plugins libgl-dev libcups2-dev libgtest-dev googletest
+  qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev libcups2-dev libgtest-dev googletest
   xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core
   locales cups cups-client cups-bsd printer-driver-cups-pdf
   iproute2 iputils-ping fping nmap inxi neofetch util-linux)

@@ -1,8 +1,275 @@
-// Placeholder until the Qt view lands.
+// The Qt view of Форма1 and the window mode's main loop.
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/collectors.h"
+#include "folder/qt_folder_dialog.h"
+#include "ui/qt_view.h"
 #include "ui/window.h"
 
 namespace kadmar {
+namespace {
 
-int run_window(int, char**) { return 0; }
+QString q(const Text& t) { return QString::fromStdU16String(t); }
+Text t(const QString& s) { return s.toStdU16String(); }
+int px(int twips) { return twips / kTwipsPerPixel; }
+QColor colour(Rgb c) { return QColor(c.r, c.g, c.b); }
+
+// The progress character, code 4, has no glyph: a Windows edit box draws it as a box. Here each
+// one becomes a vertical bar, so the strip fills cell by cell.
+constexpr char16_t kProgressChar = 4;
+constexpr char16_t kProgressCell = u'\u25AE';
+
+// Qt does not keep a tool window off the taskbar on X11; the window manager is asked directly.
+void skip_taskbar(QWidget* w) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* c = x11->connection();
+    auto atom = [c](const char* name) {
+        auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookie, nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(r);
+        return a;
+    };
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    const xcb_atom_t skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t pager = atom("_NET_WM_STATE_SKIP_PAGER");
+    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
+    const auto win = static_cast<xcb_window_t>(w->winId());
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = win;
+    ev.type = state;
+    ev.data.data32[0] = 1;  // _NET_WM_STATE_ADD
+    ev.data.data32[1] = skip;
+    ev.data.data32[2] = pager;
+    ev.data.data32[3] = 1;  // from a normal application
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_send_event(c, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+}
+
+QFont control_font(const ControlSpec& s, const QFont& window_font) {
+    if (!s.font) return window_font;
+    QFont f(q(kFontFace));
+    f.setPointSizeF(s.font->points);
+    f.setBold(s.font->bold);
+    return f;
+}
+
+void apply_colours(QWidget* w, const ControlSpec& s) {
+    QPalette p = w->palette();
+    const bool edit = s.kind == Kind::TextBox;
+    if (!edit) w->setBackgroundRole(QPalette::Window);  // buttons fill with Button otherwise
+    if (s.back.role == Colour::Role::Fixed) {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(group, edit ? QPalette::Base : QPalette::Window, colour(s.back.rgb));
+        w->setAutoFillBackground(true);
+    } else if (s.kind == Kind::CheckBox) {
+        // A check box of the default colour has the toolkit's button face, not the window's blue.
+        p.setColor(QPalette::Window, p.color(QPalette::Button));
+        w->setAutoFillBackground(true);
+    }
+    if (s.fore.role == Colour::Role::Fixed) {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                p.setColor(group, role, colour(s.fore.rgb));
+    }
+    w->setPalette(p);
+}
+
+}  // namespace
+
+std::optional<std::int16_t> typed_code(int qt_key, const QString& text) {
+    if (qt_key == Qt::Key_Delete || qt_key == Qt::Key_Tab || qt_key == Qt::Key_Backtab)
+        return std::nullopt;
+    if (text.isEmpty()) return std::nullopt;
+    return static_cast<std::int16_t>(text.at(0).unicode());
+}
+
+QString progress_display(const Text& text) {
+    QString shown = q(text);
+    shown.replace(QChar(kProgressChar), QChar(kProgressCell));
+    return shown;
+}
+
+QtView::QtView(Host& host, const std::function<Collectors(View&)>& make_collectors)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool) {
+    beeper = [] { QApplication::beep(); };
+    folder_dialog = [](QWidget* owner, const Text& start) {
+        return show_folder_dialog(owner, start);
+    };
+    message_box = [](QWidget* owner, const Text& text) {
+        QMessageBox box(QMessageBox::NoIcon, q(kForm.caption), q(text), QMessageBox::Ok, owner);
+        box.exec();
+    };
+    build();
+    form_ = std::make_unique<Форма1>(*this, host, make_collectors(*this));
+}
+
+QtView::~QtView() = default;
+
+void QtView::build() {
+    // A Qt::Tool window would not end the program when it closes.
+    setAttribute(Qt::WA_QuitOnClose, true);
+    setWindowTitle(q(kForm.caption));
+    setFixedSize(px(kForm.client_width), px(kForm.client_height));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colour(kForm.background));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    QFont window_font(q(kFontFace));
+    window_font.setPointSizeF(8);
+    setFont(window_font);
+    setMask(QRegion(0, 0, kForm.ellipse_right, kForm.ellipse_bottom, QRegion::Ellipse));
+
+    for (const ControlSpec& s : controls()) {
+        QWidget* w = nullptr;
+        const Qt::Alignment align =
+            (s.align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+        switch (s.kind) {
+            case Kind::Label: {
+                auto* l = new QLabel(q(s.caption), this);
+                l->setAlignment(s.align == Align::Center ? Qt::AlignHCenter | Qt::AlignTop
+                                                         : Qt::AlignLeft | Qt::AlignTop);
+                l->setWordWrap(true);
+                if (s.frame) {
+                    l->setFrameStyle(QFrame::Box | QFrame::Plain);
+                    l->setLineWidth(1);
+                }
+                w = l;
+                break;
+            }
+            case Kind::TextBox: {
+                auto* e = new QLineEdit(this);
+                e->setAlignment(align);
+                e->setMaxLength(32767 * 1024);  // no limit of its own
+                w = e;
+                break;
+            }
+            case Kind::CheckBox: {
+                auto* b = new QCheckBox(q(s.caption), this);
+                connect(b, &QCheckBox::clicked, this, [this, id = s.id] { form_->click(id); });
+                w = b;
+                break;
+            }
+            case Kind::Button: {
+                auto* b = new QPushButton(q(s.caption), this);
+                b->setAutoDefault(false);
+                connect(b, &QPushButton::clicked, this, [this, id = s.id] { form_->click(id); });
+                w = b;
+                break;
+            }
+        }
+        w->setObjectName(q(s.name));
+        w->setGeometry(px(s.left), px(s.top), px(s.width), px(s.height));
+        w->setFont(control_font(s, window_font));
+        apply_colours(w, s);
+        w->setEnabled(s.enabled);
+        w->setFocusPolicy(s.kind == Kind::Label || !s.enabled ? Qt::NoFocus : Qt::StrongFocus);
+        if (has_digit_filter(s.id)) w->installEventFilter(this);
+        widgets_[static_cast<std::size_t>(s.id)] = w;
+    }
+    const auto order = focus_order();
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(widget(order[i]), widget(order[i + 1]));
+}
+
+void QtView::open() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+    skip_taskbar(this);
+    activateWindow();
+    raise();
+    widget(kInitialFocus)->setFocus(Qt::OtherFocusReason);
+}
+
+bool QtView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    Control id{};
+    for (const ControlSpec& s : controls())
+        if (widget(s.id) == watched) id = s.id;
+    if (!typed_code(key->key(), key->text())) return false;
+    // Each character of the key's text passes the filter on its own, as typed characters do.
+    QString passed;
+    bool refused = false;
+    for (QChar ch : key->text()) {
+        auto code = static_cast<std::int16_t>(ch.unicode());
+        form_->key_press(id, code);
+        if (code == 0)
+            refused = true;
+        else
+            passed += QChar(static_cast<char16_t>(code));
+    }
+    if (!refused) return false;
+    if (!passed.isEmpty()) static_cast<QLineEdit*>(watched)->insert(passed);
+    return true;
+}
+
+Text QtView::text(Control c) const {
+    if (c == Control::Progress_1) return progress_;
+    QWidget* w = widget(c);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return t(e->text());
+    if (auto* l = qobject_cast<QLabel*>(w)) return t(l->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return t(b->text());
+    return {};
+}
+
+void QtView::set_text(Control c, const Text& text) {
+    QWidget* w = widget(c);
+    if (c == Control::Progress_1) {
+        progress_ = text;
+        static_cast<QLineEdit*>(w)->setText(progress_display(text));
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(q(text));
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setText(q(text));
+    }
+}
+
+int QtView::value(Control c) const {
+    auto* b = qobject_cast<QCheckBox*>(widget(c));
+    return b && b->isChecked() ? 1 : 0;
+}
+
+void QtView::set_value(Control c, int v) {
+    if (auto* b = qobject_cast<QCheckBox*>(widget(c))) b->setChecked(v != 0);
+}
+
+void QtView::beep() { beeper(); }
+
+void QtView::message(const Text& text) { message_box(this, text); }
+
+std::optional<Text> QtView::browse_folder(const Text& start) { return folder_dialog(this, start); }
+
+void QtView::close() {
+    QWidget::close();
+    QCoreApplication::exit(0);
+}
+
+void QtView::repaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+int run_window(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QtView view(system_host(), [](View& v) { return platform_collectors(v, CollectorOptions{}); });
+    view.open();
+    return app.exec();
+}
 
 }  // namespace kadmar

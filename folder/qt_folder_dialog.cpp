@@ -1,0 +1,87 @@
+#include "folder/qt_folder_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "folder/folder_mod.h"
+
+namespace kadmar {
+
+FolderDialog::FolderDialog(QWidget* owner, const Text& start)
+    : QDialog(owner),
+      model_(new QFileSystemModel(this)),
+      tree_(new QTreeView(this)),
+      status_(new QLabel(this)),
+      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
+    setWindowTitle(QString::fromStdU16String(kBrowseCaption));
+    setModal(true);
+    resize(420, 460);
+
+    // Folders only: files can never be chosen.
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives | QDir::Hidden);
+    model_->setRootPath(QStringLiteral("/"));
+    tree_->setModel(model_);
+    tree_->setHeaderHidden(true);
+    for (int column = 1; column < model_->columnCount(); ++column) tree_->hideColumn(column);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status_->setWordWrap(true);
+    status_->setMinimumHeight(status_->fontMetrics().height() * 2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QString::fromStdU16String(kBrowsePrompt), this));
+    layout->addWidget(tree_, 1);
+    layout->addWidget(status_);
+    layout->addWidget(buttons_);
+
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &FolderDialog::selection_changed);
+    connect(tree_, &QTreeView::doubleClicked, this, [this] { tree_->expand(tree_->currentIndex()); });
+
+    if (!start.empty()) select(QString::fromStdU16String(start));
+    selection_changed();
+}
+
+bool FolderDialog::select(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isDir()) return false;
+    const QModelIndex index = model_->index(info.absoluteFilePath());
+    if (!index.isValid()) return false;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) tree_->expand(up);
+    tree_->setCurrentIndex(index);
+    tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    return true;
+}
+
+Text FolderDialog::selected_path() const {
+    const QModelIndex index = tree_->currentIndex();
+    return index.isValid() ? model_->filePath(index).toStdU16String() : Text();
+}
+
+QString FolderDialog::status_text() const { return status_->text(); }
+
+void FolderDialog::selection_changed() {
+    const QModelIndex index = tree_->currentIndex();
+    // The path of the folder, or its name where it has none.
+    QString shown = index.isValid() ? model_->filePath(index) : QString();
+    if (shown.isEmpty() && index.isValid()) shown = model_->fileName(index);
+    status_->setText(shown);
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(index.isValid());
+}
+
+std::optional<Text> show_folder_dialog(QWidget* owner, const Text& start) {
+    FolderDialog dialog(owner, start);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.selected_path();
+}
+
+}  // namespace kadmar
