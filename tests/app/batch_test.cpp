@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "app/batch.h"
+#include "tests/support/fakes.h"
+
+namespace kadmar {
+namespace {
+
+using test::FakeHost;
+
+std::vector<Text> args(std::initializer_list<const char16_t*> a) { return {a.begin(), a.end()}; }
+
+TEST(BatchCommand, Kinds) {
+    struct Case {
+        std::vector<Text> args;
+        CommandKind kind;
+    } cases[] = {
+        {{}, CommandKind::Window},
+        {args({u"--batch"}), CommandKind::Batch},
+        {args({u"--help"}), CommandKind::Help},
+        {args({u"-h"}), CommandKind::Help},
+        {args({u"--batch", u"--version"}), CommandKind::Version},
+        {args({u"--name", u"x"}), CommandKind::UsageError},  // batch options need --batch
+        {args({u"--batch", u"--bogus"}), CommandKind::UsageError},
+        {args({u"--batch", u"--name"}), CommandKind::UsageError},  // value missing
+        {args({u"--batch", u"--scan=1"}), CommandKind::UsageError},
+        {args({u"--batch=yes"}), CommandKind::UsageError},
+        {args({u"--batch", u"--inn", u"12a"}), CommandKind::UsageError},
+        {args({u"--batch", u"--kpp", u" 1"}), CommandKind::UsageError},
+        {args({u"--batch", u"--count", u"-1"}), CommandKind::UsageError},
+        {args({u"--batch", u"--count=1.5"}), CommandKind::UsageError},
+        {args({u"--batch", u"--inn", u"１２"}), CommandKind::UsageError},  // full-width digits
+        {args({u"--batch", u"--scan-parallel", u"0"}), CommandKind::UsageError},
+        {args({u"--batch", u"--scan-parallel", u"4097"}), CommandKind::UsageError},
+        {args({u"--batch", u"--scan-parallel", u"99999999999"}), CommandKind::UsageError},
+        {args({u"--batch", u"--scan-parallel", u"1"}), CommandKind::Batch},
+        {args({u"--batch", u"--inn", u""}), CommandKind::Batch},  // empty: the box left empty
+        {args({u"--batch", u"--tel", u"+7 (495) abc"}), CommandKind::Batch},
+    };
+    for (const auto& c : cases) {
+        const Command cmd = parse_command(c.args, u"/cwd");
+        EXPECT_EQ(cmd.kind, c.kind) << (c.args.empty() ? "" : test::utf8(c.args.back()));
+        EXPECT_EQ(cmd.kind == CommandKind::UsageError, !cmd.error.empty());
+    }
+}
+
+TEST(BatchCommand, ValuesReachTheirBoxes) {
+    const Command cmd = parse_command(
+        args({u"--batch", u"--folder", u"/tmp/r", u"--name", u"ООО --x", u"--inn=7701",
+              u"--kpp", u"0", u"--tel", u"", u"--address", u"ул. Мира", u"--ip", u"10.0.0.",
+              u"--count", u"20", u"--scan", u"--fonts", u"--open", u"--tell",
+              u"--scan-parallel=8"}),
+        u"/cwd");
+    ASSERT_EQ(cmd.kind, CommandKind::Batch);
+    const BatchOptions& b = cmd.batch;
+    EXPECT_EQ(b.folder, u"/tmp/r");
+    EXPECT_EQ(b.texts.at(Control::Текст1), u"ООО --x");
+    EXPECT_EQ(b.texts.at(Control::ИНН), u"7701");
+    EXPECT_EQ(b.texts.at(Control::КПП), u"0");
+    EXPECT_EQ(b.texts.at(Control::Тел), u"");
+    EXPECT_EQ(b.texts.at(Control::ADRR), u"ул. Мира");
+    EXPECT_EQ(b.texts.at(Control::IP), u"10.0.0.");
+    EXPECT_EQ(b.texts.at(Control::IP_END), u"20");
+    EXPECT_TRUE(b.scan && b.fonts && b.open && b.tell);
+    EXPECT_EQ(b.scan_parallel, 8);
+    EXPECT_EQ(parse_command(args({u"--batch"}), u"/cwd").batch.folder, u"/cwd");
+}
+
+struct Captured {
+    std::vector<Text> out, err;
+    LineSink sink() {
+        return [this](const Text& line, bool to_stdout) { (to_stdout ? out : err).push_back(line); };
+    }
+};
+
+TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
+    struct Case {
+        const char* name;
+        Text folder;
+        bool version_ok;
+        int status;
+        std::size_t err_lines;
+    } cases[] = {
+        {"all written", u"/r", true, kExitOk, 0},
+        {"unwritable", u"/readonly/r", true, kExitIncomplete, 10 + 1},  // 10 lines, then "not created"
+        {"ended early", u"/r", false, kExitIncomplete, 0},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = c.folder;
+        o.tell = true;
+        o.texts[Control::Текст1] = u"Имя";
+        auto make = [&](View&, const CollectorOptions& co) {
+            EXPECT_TRUE(co.headless);
+            Collectors col;
+            col.sys_info = [&](Report&) { return c.version_ok; };
+            return col;
+        };
+        EXPECT_EQ(run_batch(o, host, cap.sink(), make), c.status) << c.name;
+        EXPECT_EQ(cap.err.size(), c.err_lines) << c.name;
+        if (c.status == kExitOk) {
+            EXPECT_EQ(cap.out, std::vector<Text>{u"Создан файл /r/Informations.txt"});
+            EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" Наименование Имя\r\n"),
+                      Text::npos);
+        }
+    }
+}
+
+TEST(BatchRun, MultiLineMessageBecomesOneLine) {
+    FakeHost host;
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/r";
+    auto make = [](View&, const CollectorOptions&) {
+        Collectors col;
+        col.disks = [](Report& r) { r.view().message(u"first\r\nsecond"); };
+        return col;
+    };
+    run_batch(o, host, cap.sink(), make);
+    ASSERT_EQ(cap.err.size(), 1u);
+    EXPECT_EQ(cap.err[0].find(u'\n'), Text::npos);
+    EXPECT_NE(cap.err[0].find(u"first"), Text::npos);
+    EXPECT_NE(cap.err[0].find(u"second"), Text::npos);
+}
+
+TEST(BatchRun, ScanTicksTheBoxesAndRunsTheScanBoxHandler) {
+    FakeHost host;
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/r";
+    o.scan = true;
+    o.scan_parallel = 3;
+    bool box = false, scanned = false;
+    auto make = [&](View& v, const CollectorOptions& co) {
+        EXPECT_EQ(co.scan_parallel, 3);
+        Collectors col;
+        col.scan_box = [&](View& view) {
+            box = true;
+            EXPECT_TRUE(view.ticked(Control::Проверка1));
+            EXPECT_EQ(&view, &v);
+        };
+        col.scan = [&](Report&) { scanned = true; };
+        return col;
+    };
+    EXPECT_EQ(run_batch(o, host, cap.sink(), make), kExitOk);
+    EXPECT_TRUE(box);
+    EXPECT_TRUE(scanned);
+    EXPECT_EQ(cap.out.size(), 1u);  // --scan implies the existence message
+}
+
+}  // namespace
+}  // namespace kadmar
