@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QTest>
+
+#include "tests/support/fakes.h"
+#include "ui/qt_view.h"
+
+namespace kadmar {
+namespace {
+
+using enum Control;
+
+struct Window {
+    test::FakeHost host;
+    std::vector<Text> messages;
+    int beeps = 0;
+    QtView view{host, [](View&) { return Collectors{}; }};
+    Window() {
+        view.beeper = [this] { ++beeps; };
+        view.message_box = [this](QWidget*, const Text& t) { messages.push_back(t); };
+        view.folder_dialog = [](QWidget*, const Text&) { return std::optional<Text>(u"/out"); };
+    }
+    QLineEdit* edit(Control c) { return qobject_cast<QLineEdit*>(view.widget(c)); }
+    void open() {
+        view.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        (void)QTest::qWaitForWindowActive(&view, 2000);
+    }
+};
+
+// Types `text` one character at a time as key events that carry it, as a keyboard would.
+void type(QWidget* w, const QString& text) {
+    for (QChar ch : text) {
+        const int key = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : Qt::Key_unknown;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+bool real_display() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+TEST(QtView, ControlsFollowTheTable) {
+    Window w;
+    EXPECT_EQ(w.view.size(), QSize(628, 536));
+    EXPECT_TRUE(w.view.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w.view.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(w.view.testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_EQ(w.view.windowTitle(), QStringLiteral("Ka_dmar"));
+    EXPECT_EQ(w.view.palette().color(QPalette::Window), QColor(192, 192, 255));
+    for (const ControlSpec& s : controls()) {
+        const QWidget* widget = w.view.widget(s.id);
+        const QString name = QString::fromStdU16String(s.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), QRect(s.left / 15, s.top / 15, s.width / 15, s.height / 15))
+            << name.toStdString();
+        EXPECT_EQ(widget->font().family(), QStringLiteral("MS Sans Serif"));
+        if (s.font) {
+            EXPECT_DOUBLE_EQ(widget->font().pointSizeF(), s.font->points) << name.toStdString();
+            EXPECT_EQ(widget->font().bold(), s.font->bold) << name.toStdString();
+        }
+        EXPECT_EQ(widget->isEnabled(), s.enabled);
+        if (s.kind != Kind::TextBox) {
+            EXPECT_EQ(w.view.text(s.id), s.caption) << name.toStdString();
+        }
+        if (s.back.role == Colour::Role::Fixed) {
+            const auto role = s.kind == Kind::TextBox ? QPalette::Base : QPalette::Window;
+            const QColor back(s.back.rgb.r, s.back.rgb.g, s.back.rgb.b);
+            EXPECT_EQ(widget->palette().color(QPalette::Disabled, role), back) << name.toStdString();
+            EXPECT_EQ(widget->palette().color(QPalette::Active, role), back) << name.toStdString();
+        }
+        if (auto* e = qobject_cast<const QLineEdit*>(widget)) {
+            EXPECT_EQ(e->text(), QString());
+            EXPECT_EQ(e->alignment() & Qt::AlignHorizontal_Mask,
+                      s.align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft);
+        }
+        if (auto* b = qobject_cast<const QCheckBox*>(widget)) {
+            EXPECT_FALSE(b->isChecked());
+        }
+        if (auto* l = qobject_cast<const QLabel*>(widget)) {
+            EXPECT_EQ(l->frameShape() == QFrame::Box, s.frame) << name.toStdString();
+        }
+    }
+}
+
+TEST(QtView, EllipseMask) {
+    if (!real_display()) GTEST_SKIP() << "the offscreen platform has no masks";
+    Window w;
+    const QRegion mask = w.view.mask();
+    for (QPoint in : {QPoint(300, 250), QPoint(5, 250), QPoint(300, 3), QPoint(594, 250)})
+        EXPECT_TRUE(mask.contains(in)) << in.x() << "," << in.y();
+    for (QPoint out : {QPoint(2, 2), QPoint(605, 250), QPoint(300, 505), QPoint(620, 530),
+                       QPoint(598, 2)})
+        EXPECT_FALSE(mask.contains(out)) << out.x() << "," << out.y();
+}
+
+TEST(QtView, DigitFilterRefusesEveryTypedNonDigitWithOneBeep) {
+    struct Case {
+        const char* name;
+        std::function<void(QLineEdit*)> keys;
+        QString text;
+        int beeps;
+    } cases[] = {
+        {"digits and others", [](QLineEdit* e) { type(e, QStringLiteral("1a. -Я2")); },
+         QStringLiteral("12"), 5},
+        {"backspace deletes nothing",
+         [](QLineEdit* e) {
+             type(e, QStringLiteral("12"));
+             QTest::keyClick(e, Qt::Key_Backspace);
+         },
+         QStringLiteral("12"), 1},
+        {"enter and escape",
+         [](QLineEdit* e) {
+             QTest::keyClick(e, Qt::Key_Return);
+             QTest::keyClick(e, Qt::Key_Escape);
+         },
+         QString(), 2},
+        {"delete and arrows still work",
+         [](QLineEdit* e) {
+             type(e, QStringLiteral("123"));
+             QTest::keyClick(e, Qt::Key_Left);
+             QTest::keyClick(e, Qt::Key_Left);
+             QTest::keyClick(e, Qt::Key_Delete);
+         },
+         QStringLiteral("13"), 0},
+        {"ctrl+letter",
+         [](QLineEdit* e) {
+             QApplication::clipboard()->setText(QStringLiteral("99"));
+             type(e, QStringLiteral("4"));
+             QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+         },
+         QStringLiteral("4"), 2},
+    };
+    for (const auto& c : cases) {
+        for (Control box : {ИНН, КПП, IP_END}) {
+            Window w;
+            c.keys(w.edit(box));
+            EXPECT_EQ(w.edit(box)->text(), c.text) << c.name;
+            EXPECT_EQ(w.beeps, c.beeps) << c.name;
+        }
+    }
+}
+
+TEST(QtView, UnfilteredBoxesTakeAnything) {
+    for (Control box : {Текст1, ADRR, Тел, IP}) {
+        Window w;
+        type(w.edit(box), QStringLiteral("ab.1 Я"));
+        EXPECT_EQ(w.edit(box)->text(), QStringLiteral("ab.1 Я"));
+        EXPECT_EQ(w.beeps, 0);
+    }
+}
+
+TEST(QtView, FocusStartsInКППAndTabVisitsTheOrderThenWraps) {
+    if (!real_display()) GTEST_SKIP() << "needs an X display for focus";
+    Window w;
+    w.open();
+    ASSERT_EQ(QApplication::focusWidget(), w.view.widget(КПП));
+    const auto order = focus_order();
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), w.view.widget(order[i % order.size()])) << i;
+    }
+}
+
+TEST(QtView, ProgressStripShowsEachCharacterAsACellAndStaysDisabled) {
+    Window w;
+    const Text strip(3, u'\x04');
+    w.view.set_text(Progress_1, strip);
+    EXPECT_EQ(w.view.text(Progress_1), strip);
+    const QString shown = w.edit(Progress_1)->text();
+    EXPECT_EQ(shown.size(), 3);
+    for (QChar ch : shown) EXPECT_TRUE(ch.isPrint());
+    EXPECT_FALSE(w.edit(Progress_1)->isEnabled());
+    EXPECT_EQ(w.edit(Progress_1)->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(w.edit(Progress_1)->palette().color(QPalette::Disabled, QPalette::Text),
+              QColor(255, 0, 0));
+}
+
+TEST(QtView, SaveRunsTheReportOnceAndCloses) {
+    Window w;
+    w.open();
+    w.edit(Текст1)->setText(QStringLiteral("ООО"));
+    QTest::mouseClick(w.view.widget(Проверка1), Qt::LeftButton, {}, QPoint(8, 10));
+    ASSERT_EQ(w.view.value(Проверка1), 1);
+    QTest::mouseClick(w.view.widget(Комманда1), Qt::LeftButton);
+    EXPECT_NE(w.host.files[u"/out/Informations.txt"].find(u" Наименование ООО\r\n"), Text::npos);
+    EXPECT_EQ(w.messages, std::vector<Text>{u"Создан файл /out/Informations.txt"});
+    EXPECT_FALSE(w.view.isVisible());
+}
+
+TEST(QtView, ScanBoxTicksTheMessageBox) {
+    Window w;
+    w.open();
+    QTest::mouseClick(w.view.widget(Проверка2), Qt::LeftButton, {}, QPoint(8, 10));
+    EXPECT_EQ(w.view.value(Проверка2), 1);
+    EXPECT_EQ(w.view.value(Проверка1), 1);
+}
+
+TEST(QtView, ExitClosesWithoutWriting) {
+    Window w;
+    w.open();
+    QTest::mouseClick(w.view.widget(Комманда2), Qt::LeftButton);
+    EXPECT_FALSE(w.view.isVisible());
+    EXPECT_TRUE(w.host.files.empty());
+}
+
+TEST(QtView, TypedCodes) {
+    struct Case {
+        int key;
+        QString text;
+        std::optional<std::int16_t> code;
+    } cases[] = {
+        {Qt::Key_Delete, QStringLiteral("\x7f"), std::nullopt},
+        {Qt::Key_Tab, QStringLiteral("\t"), std::nullopt},
+        {Qt::Key_Backtab, QString(), std::nullopt},
+        {Qt::Key_Left, QString(), std::nullopt},
+        {Qt::Key_Backspace, QStringLiteral("\b"), 8},
+        {Qt::Key_Return, QStringLiteral("\r"), 13},
+        {Qt::Key_V, QStringLiteral("\x16"), 22},
+        {Qt::Key_5, QStringLiteral("5"), 53},
+    };
+    for (const auto& c : cases) EXPECT_EQ(typed_code(c.key, c.text), c.code) << c.key;
+}
+
+}  // namespace
+}  // namespace kadmar
