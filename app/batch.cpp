@@ -17,8 +17,8 @@ struct TextOption {
     bool digits;
 };
 constexpr TextOption kTextOptions[] = {
-    {u"--name", Control::Текст1, false}, {u"--inn", Control::ИНН, true},
-    {u"--kpp", Control::КПП, true},      {u"--tel", Control::Тел, false},
+    {u"--name", Control::Текст1, false},  {u"--inn", Control::ИНН, true},
+    {u"--kpp", Control::КПП, true},       {u"--tel", Control::Тел, false},
     {u"--address", Control::ADRR, false}, {u"--ip", Control::IP, false},
     {u"--count", Control::IP_END, true},
 };

@@ -34,7 +34,7 @@ inline constexpr int kExitOk = 0, kExitIncomplete = 1, kExitUsage = 2;
 using LineSink = std::function<void(const Text& line, bool to_stdout)>;
 
 class BatchView final : public View {
-public:
+  public:
     BatchView(const BatchOptions& options, LineSink sink);
     Text text(Control c) const override;
     void set_text(Control c, const Text& text) override { texts_[c] = text; }
@@ -46,7 +46,7 @@ public:
     void close() override {}
     void repaint() override {}
 
-private:
+  private:
     std::map<Control, Text> texts_;
     std::map<Control, int> values_;
     Text folder_;

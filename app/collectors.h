@@ -14,11 +14,11 @@ struct Collectors {
     std::function<void(Report&)> ekran;       // Ekran
     // FUN_Sys_Info; false when the version query failed, which ends the program at once.
     std::function<bool(Report&)> sys_info;
-    std::function<Text()> local_ip;          // FUN_Local_IP
-    std::function<void(Report&)> scan;       // FUN_IP
-    std::function<void()> sockets_init;     // FUN_Sockets_Init, its result unused by the run
-    std::function<void(Report&)> fonts;      // FUN_FONTS
-    std::function<Text()> windows_dir;       // FUN_Win_Dir
+    std::function<Text()> local_ip;      // FUN_Local_IP
+    std::function<void(Report&)> scan;   // FUN_IP
+    std::function<void()> sockets_init;  // FUN_Sockets_Init, its result unused by the run
+    std::function<void(Report&)> fonts;  // FUN_FONTS
+    std::function<Text()> windows_dir;   // FUN_Win_Dir
     // The rest of Проверка2's click handler once the box is ticked and Проверка1 with it: the
     // local address lookup and the prefix rule that fill IP and IP_END.
     std::function<void(View&)> scan_box;
@@ -26,8 +26,8 @@ struct Collectors {
 
 // Options of how the collectors are built.
 struct CollectorOptions {
-    bool headless = false;     // no display: the screen cannot be asked
-    int scan_parallel = 256;   // echo requests in flight at once during the scan
+    bool headless = false;    // no display: the screen cannot be asked
+    int scan_parallel = 256;  // echo requests in flight at once during the scan
 };
 
 // The collectors of this platform, reading this machine and talking to `view`.

@@ -46,10 +46,12 @@ std::string to_ansi(TextView text) {
         if (errno == E2BIG) continue;
         // EILSEQ or EINVAL: one character (a surrogate pair counts as one) becomes "?".
         out.push_back('?');
-        const auto unit = static_cast<unsigned char>(in[0]) | static_cast<unsigned char>(in[1]) << 8;
+        const auto unit = static_cast<unsigned char>(in[0]) | static_cast<unsigned char>(in[1])
+                                                                  << 8;
         std::size_t skip = 2;
         if (unit >= 0xD800 && unit <= 0xDBFF && in_left >= 4) {
-            const auto next = static_cast<unsigned char>(in[2]) | static_cast<unsigned char>(in[3]) << 8;
+            const auto next = static_cast<unsigned char>(in[2]) | static_cast<unsigned char>(in[3])
+                                                                      << 8;
             if (next >= 0xDC00 && next <= 0xDFFF) skip = 4;
         }
         skip = std::min(skip, in_left);
@@ -63,7 +65,7 @@ std::string to_ansi(TextView text) {
 namespace {
 
 class LinuxHost final : public Host {
-public:
+  public:
     bool append_line(const Text& path, TextView line) override {
         std::string bytes = to_ansi(line);
         bytes += "\r\n";

@@ -10,7 +10,9 @@
 namespace kadmar {
 
 namespace {
-const wchar_t* w(const Text& t) { return reinterpret_cast<const wchar_t*>(t.c_str()); }
+const wchar_t* w(const Text& t) {
+    return reinterpret_cast<const wchar_t*>(t.c_str());
+}
 }  // namespace
 
 std::string to_ansi(TextView text) {
@@ -36,7 +38,7 @@ std::string to_ansi(TextView text) {
 namespace {
 
 class Win32Host final : public Host {
-public:
+  public:
     bool append_line(const Text& path, TextView line) override {
         const std::string bytes = to_ansi(line) + "\r\n";
         // FILE_APPEND_DATA alone: every write lands at the end, even with another appender.
@@ -44,9 +46,9 @@ public:
                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return false;
         DWORD written = 0;
-        const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                  nullptr) &&
-                        written == bytes.size();
+        const bool ok =
+            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size();
         return CloseHandle(h) && ok;
     }
 

@@ -15,7 +15,7 @@ bool FUN_Write_Line(Host& host, View& view, const Text& path, TextView text);
 
 // The report of one run: its path and whether every line reached the file.
 class Report {
-public:
+  public:
     Report(Host& host, View& view, Text folder)
         : host_(host), view_(view), path_(std::move(folder) + kReportFileName) {}
     void write(TextView line) {
@@ -26,7 +26,7 @@ public:
     View& view() { return view_; }
     Host& host() { return host_; }
 
-private:
+  private:
     Host& host_;
     View& view_;
     Text path_;

@@ -7,11 +7,13 @@ namespace {
 
 constexpr char16_t kOrgHeader[] =
     u" ______________________ Сведения об организации______________________ ";
-constexpr char16_t kDriveHeader[] = u" _______________________ Сведения о дисках_______________________ ";
+constexpr char16_t kDriveHeader[] =
+    u" _______________________ Сведения о дисках_______________________ ";
 constexpr char16_t kSystemHeader[] =
     u" _______________________ Сведения о системе_______________________ ";
 constexpr char16_t kLocalIpLabel[] = u" Локальный IP адрес:________";
-constexpr char16_t kScanHeader[] = u" _______________________ IP адреса сети_______________________ ";
+constexpr char16_t kScanHeader[] =
+    u" _______________________ IP адреса сети_______________________ ";
 constexpr char16_t kFontHeader[] =
     u" _______________________ Доступные шрифты_______________________ ";
 constexpr char16_t kClosingRule[] =

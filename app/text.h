@@ -19,14 +19,20 @@ Text FUN_Trim_Null(TextView text);
 
 // label + (30 - length of pad basis) underscores + value.
 Text aligned_line(TextView label, TextView pad_basis, TextView value);
-inline Text aligned_line(TextView label, TextView value) { return aligned_line(label, label, value); }
+inline Text aligned_line(TextView label, TextView value) {
+    return aligned_line(label, label, value);
+}
 
 Text trim_blanks(TextView text);  // leading and trailing U+0020 only
 
 Text decimal(std::int64_t value);
 Text decimal(std::uint64_t value);
-inline Text decimal(int value) { return decimal(static_cast<std::int64_t>(value)); }
-inline Text decimal(unsigned value) { return decimal(static_cast<std::uint64_t>(value)); }
+inline Text decimal(int value) {
+    return decimal(static_cast<std::int64_t>(value));
+}
+inline Text decimal(unsigned value) {
+    return decimal(static_cast<std::uint64_t>(value));
+}
 
 // Digits of `value` grouped in threes from the right with `separator` between groups.
 Text grouped(std::uint64_t value, TextView separator);

@@ -45,7 +45,8 @@ FolderDialog::FolderDialog(QWidget* owner, const Text& start)
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &FolderDialog::selection_changed);
-    connect(tree_, &QTreeView::doubleClicked, this, [this] { tree_->expand(tree_->currentIndex()); });
+    connect(tree_, &QTreeView::doubleClicked, this,
+            [this] { tree_->expand(tree_->currentIndex()); });
 
     if (!start.empty()) select(QString::fromStdU16String(start));
     selection_changed();
@@ -67,7 +68,9 @@ Text FolderDialog::selected_path() const {
     return index.isValid() ? model_->filePath(index).toStdU16String() : Text();
 }
 
-QString FolderDialog::status_text() const { return status_->text(); }
+QString FolderDialog::status_text() const {
+    return status_->text();
+}
 
 void FolderDialog::selection_changed() {
     const QModelIndex index = tree_->currentIndex();

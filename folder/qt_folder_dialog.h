@@ -15,7 +15,7 @@ namespace kadmar {
 
 class FolderDialog final : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Opens on `start` (already trimmed) when it names a folder.
     FolderDialog(QWidget* owner, const Text& start);
 
@@ -25,7 +25,7 @@ public:
     QDialogButtonBox* buttons() const { return buttons_; }
     bool select(const QString& path);  // selects and shows the folder of `path`
 
-private:
+  private:
     void selection_changed();
     QFileSystemModel* model_;
     QTreeView* tree_;

@@ -45,7 +45,9 @@ constexpr std::array<ControlSpec, kControlCount> kControls{{
 }};
 // clang-format on
 
-constexpr bool takes_focus(const ControlSpec& c) { return c.kind != Kind::Label && c.enabled; }
+constexpr bool takes_focus(const ControlSpec& c) {
+    return c.kind != Kind::Label && c.enabled;
+}
 
 constexpr auto kFocusOrder = [] {
     std::array<const ControlSpec*, kControlCount> by_tab{};
@@ -57,16 +59,24 @@ constexpr auto kFocusOrder = [] {
     return order;
 }();
 
-static_assert([] {
-    for (std::size_t i = 0; i < kControlCount; ++i)
-        if (static_cast<std::size_t>(kControls[i].id) != i) return false;
-    return true;
-}(), "the table is indexed by Control");
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < kControlCount; ++i)
+            if (static_cast<std::size_t>(kControls[i].id) != i) return false;
+        return true;
+    }(),
+    "the table is indexed by Control");
 
 }  // namespace
 
-std::span<const ControlSpec, kControlCount> controls() { return kControls; }
-const ControlSpec& spec(Control c) { return kControls[static_cast<std::size_t>(c)]; }
-std::span<const Control> focus_order() { return kFocusOrder; }
+std::span<const ControlSpec, kControlCount> controls() {
+    return kControls;
+}
+const ControlSpec& spec(Control c) {
+    return kControls[static_cast<std::size_t>(c)];
+}
+std::span<const Control> focus_order() {
+    return kFocusOrder;
+}
 
 }  // namespace kadmar

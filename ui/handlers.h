@@ -8,13 +8,15 @@ namespace kadmar {
 
 // The digit filter of ИНН, КПП and IP_END: a typed character code passes when it is a digit,
 // else it becomes 0 (dropped).
-constexpr std::int16_t digit_filter(std::int16_t code) { return code >= 48 && code <= 57 ? code : 0; }
+constexpr std::int16_t digit_filter(std::int16_t code) {
+    return code >= 48 && code <= 57 ? code : 0;
+}
 constexpr bool has_digit_filter(Control c) {
     return c == Control::ИНН || c == Control::КПП || c == Control::IP_END;
 }
 
 class Форма1 {
-public:
+  public:
     Форма1(View& view, Host& host, Collectors collectors)
         : view_(view), host_(host), collectors_(std::move(collectors)) {}
 
@@ -26,7 +28,7 @@ public:
     const RunOutcome& last_run() const { return outcome_; }
     bool ran() const { return ran_; }
 
-private:
+  private:
     View& view_;
     Host& host_;
     Collectors collectors_;

@@ -21,7 +21,7 @@ std::optional<std::int16_t> typed_code(int qt_key, const QString& text);
 QString progress_display(const Text& text);
 
 class QtView final : public QWidget, public View {
-public:
+  public:
     explicit QtView(Host& host, const std::function<Collectors(View&)>& make_collectors);
     ~QtView() override;
 
@@ -44,10 +44,10 @@ public:
     void close() override;
     void repaint() override;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void build();
     std::array<QWidget*, kControlCount> widgets_{};
     Text progress_;  // Progress_1's text; the box shows it as cells

@@ -9,7 +9,7 @@
 namespace kadmar {
 
 class View {
-public:
+  public:
     virtual ~View() = default;
     virtual Text text(Control c) const = 0;
     virtual void set_text(Control c, const Text& text) = 0;

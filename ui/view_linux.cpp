@@ -20,10 +20,18 @@
 namespace kadmar {
 namespace {
 
-QString q(const Text& t) { return QString::fromStdU16String(t); }
-Text t(const QString& s) { return s.toStdU16String(); }
-int px(int twips) { return twips / kTwipsPerPixel; }
-QColor colour(Rgb c) { return QColor(c.r, c.g, c.b); }
+QString q(const Text& t) {
+    return QString::fromStdU16String(t);
+}
+Text t(const QString& s) {
+    return s.toStdU16String();
+}
+int px(int twips) {
+    return twips / kTwipsPerPixel;
+}
+QColor colour(Rgb c) {
+    return QColor(c.r, c.g, c.b);
+}
 
 // The progress character, code 4, has no glyph: a Windows edit box draws it as a box. Here each
 // one becomes a vertical bar, so the strip fills cell by cell.
@@ -252,18 +260,26 @@ void QtView::set_value(Control c, int v) {
     if (auto* b = qobject_cast<QCheckBox*>(widget(c))) b->setChecked(v != 0);
 }
 
-void QtView::beep() { beeper(); }
+void QtView::beep() {
+    beeper();
+}
 
-void QtView::message(const Text& text) { message_box(this, text); }
+void QtView::message(const Text& text) {
+    message_box(this, text);
+}
 
-std::optional<Text> QtView::browse_folder(const Text& start) { return folder_dialog(this, start); }
+std::optional<Text> QtView::browse_folder(const Text& start) {
+    return folder_dialog(this, start);
+}
 
 void QtView::close() {
     QWidget::close();
     QCoreApplication::exit(0);
 }
 
-void QtView::repaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void QtView::repaint() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 int run_window(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -2,6 +2,8 @@
 
 namespace kadmar {
 
-int run_window(int, char**) { return 0; }
+int run_window(int, char**) {
+    return 0;
+}
 
 }  // namespace kadmar

@@ -1,6 +1,7 @@
+#include "app/batch.h"
+
 #include <gtest/gtest.h>
 
-#include "app/batch.h"
 #include "tests/support/fakes.h"
 
 namespace kadmar {
@@ -8,7 +9,9 @@ namespace {
 
 using test::FakeHost;
 
-std::vector<Text> args(std::initializer_list<const char16_t*> a) { return {a.begin(), a.end()}; }
+std::vector<Text> args(std::initializer_list<const char16_t*> a) {
+    return {a.begin(), a.end()};
+}
 
 TEST(BatchCommand, Kinds) {
     struct Case {
@@ -45,12 +48,14 @@ TEST(BatchCommand, Kinds) {
 }
 
 TEST(BatchCommand, ValuesReachTheirBoxes) {
-    const Command cmd = parse_command(
-        args({u"--batch", u"--folder", u"/tmp/r", u"--name", u"ООО --x", u"--inn=7701",
-              u"--kpp", u"0", u"--tel", u"", u"--address", u"ул. Мира", u"--ip", u"10.0.0.",
-              u"--count", u"20", u"--scan", u"--fonts", u"--open", u"--tell",
-              u"--scan-parallel=8"}),
-        u"/cwd");
+    const Command cmd = parse_command(args({u"--batch", u"--folder",  u"/tmp/r",
+                                            u"--name",  u"ООО --x",   u"--inn=7701",
+                                            u"--kpp",   u"0",         u"--tel",
+                                            u"",        u"--address", u"ул. Мира",
+                                            u"--ip",    u"10.0.0.",   u"--count",
+                                            u"20",      u"--scan",    u"--fonts",
+                                            u"--open",  u"--tell",    u"--scan-parallel=8"}),
+                                      u"/cwd");
     ASSERT_EQ(cmd.kind, CommandKind::Batch);
     const BatchOptions& b = cmd.batch;
     EXPECT_EQ(b.folder, u"/tmp/r");
@@ -69,7 +74,8 @@ TEST(BatchCommand, ValuesReachTheirBoxes) {
 struct Captured {
     std::vector<Text> out, err;
     LineSink sink() {
-        return [this](const Text& line, bool to_stdout) { (to_stdout ? out : err).push_back(line); };
+        return
+            [this](const Text& line, bool to_stdout) { (to_stdout ? out : err).push_back(line); };
     }
 };
 
@@ -82,7 +88,8 @@ TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
         std::size_t err_lines;
     } cases[] = {
         {"all written", u"/r", true, kExitOk, 0},
-        {"unwritable", u"/readonly/r", true, kExitIncomplete, 10 + 1},  // 10 lines, then "not created"
+        {"unwritable", u"/readonly/r", true, kExitIncomplete,
+         10 + 1},  // 10 lines, then "not created"
         {"ended early", u"/r", false, kExitIncomplete, 0},
     };
     for (const auto& c : cases) {

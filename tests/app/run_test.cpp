@@ -81,24 +81,39 @@ TEST(ReportRun, HeaderLengthsAreAsLaidOut) {
 
 TEST(ReportRun, WholeReportInOrderWithBothSectionsAndEveryOption) {
     Scene s;
-    s.view.texts = {{Control::Текст1, u"ООО «Ромашка»"}, {Control::ИНН, u"7701"},
-                    {Control::КПП, u"7702"},         {Control::Тел, u" 8-800 "},
+    s.view.texts = {{Control::Текст1, u"ООО «Ромашка»"},
+                    {Control::ИНН, u"7701"},
+                    {Control::КПП, u"7702"},
+                    {Control::Тел, u" 8-800 "},
                     {Control::ADRR, u"Москва"}};
     for (auto c : {Control::Проверка1, Control::Проверка2, Control::Проверка3, Control::To_Rotin})
         s.view.tick(c);
     const RunOutcome out = s.run();
     EXPECT_TRUE(out.completed);
     EXPECT_TRUE(out.all_written);
-    EXPECT_EQ(s.report(),
-              lines({kOrg, u" Наименование ООО «Ромашка»", u" ИНН: 7701", u" КПП: 7702",
-                     u" ТЕЛ:  8-800 ", u" Адрес: Москва", kDrives, u"<disks>", kSystem, u"PC-7",
-                     u"<separators>", u"<locale>", u"<ekran>", u"<sys_info>",
-                     u" Локальный IP адрес:________10.1.2.3", kScan, u"<scan>", kFonts,
-                     u"<fonts>", kRule}));
-    EXPECT_EQ(s.probe.calls,
-              (std::vector<std::string>{"disks", "separators", "locale", "ekran", "sys_info",
-                                        "local_ip", "scan", "sockets_init", "fonts",
-                                        "windows_dir"}));
+    EXPECT_EQ(s.report(), lines({kOrg,
+                                 u" Наименование ООО «Ромашка»",
+                                 u" ИНН: 7701",
+                                 u" КПП: 7702",
+                                 u" ТЕЛ:  8-800 ",
+                                 u" Адрес: Москва",
+                                 kDrives,
+                                 u"<disks>",
+                                 kSystem,
+                                 u"PC-7",
+                                 u"<separators>",
+                                 u"<locale>",
+                                 u"<ekran>",
+                                 u"<sys_info>",
+                                 u" Локальный IP адрес:________10.1.2.3",
+                                 kScan,
+                                 u"<scan>",
+                                 kFonts,
+                                 u"<fonts>",
+                                 kRule}));
+    EXPECT_EQ(s.probe.calls, (std::vector<std::string>{"disks", "separators", "locale", "ekran",
+                                                       "sys_info", "local_ip", "scan",
+                                                       "sockets_init", "fonts", "windows_dir"}));
     // Notepad first, then the existence message.
     EXPECT_EQ(s.host.opened, std::vector<Text>{u"C:\\WINDOWS|/out/Informations.txt"});
     EXPECT_EQ(s.view.messages, std::vector<Text>{u"Создан файл /out/Informations.txt"});
@@ -134,9 +149,9 @@ TEST(ReportRun, EmptyFieldsKeepTheirLabelsAndMissingComputerNameIsLeftOut) {
     Scene s;
     s.host.environment.clear();
     s.run();
-    EXPECT_TRUE(s.report().starts_with(lines({kOrg, u" Наименование ", u" ИНН: ", u" КПП: ",
-                                              u" ТЕЛ: ", u" Адрес: ", kDrives, u"<disks>",
-                                              kSystem, u"<separators>"})));
+    EXPECT_TRUE(s.report().starts_with(
+        lines({kOrg, u" Наименование ", u" ИНН: ", u" КПП: ", u" ТЕЛ: ", u" Адрес: ", kDrives,
+               u"<disks>", kSystem, u"<separators>"})));
 }
 
 TEST(ReportRun, ComputerNameIsLookedUpWithoutRegardToCase) {
@@ -159,12 +174,11 @@ TEST(ReportRun, MissingCollectorsWriteNothingInTheirPlace) {
     FakeHost host;
     FakeView view;
     view.browse_answer = u"/out";
-    for (auto c : {Control::Проверка2, Control::Проверка3, Control::To_Rotin})
-        view.tick(c);
+    for (auto c : {Control::Проверка2, Control::Проверка3, Control::To_Rotin}) view.tick(c);
     run_report(view, host, Collectors{});
     EXPECT_EQ(host.files[u"/out/Informations.txt"],
-              lines({kOrg, u" Наименование ", u" ИНН: ", u" КПП: ", u" ТЕЛ: ", u" Адрес: ",
-                     kDrives, kSystem, u" Локальный IP адрес:________", kScan, kFonts, kRule}));
+              lines({kOrg, u" Наименование ", u" ИНН: ", u" КПП: ", u" ТЕЛ: ", u" Адрес: ", kDrives,
+                     kSystem, u" Локальный IP адрес:________", kScan, kFonts, kRule}));
     EXPECT_EQ(host.opened, std::vector<Text>{u"|/out/Informations.txt"});
 }
 
@@ -202,8 +216,7 @@ TEST(ReportRun, UnwritableFolderGivesOneMessagePerLineThenNoFile) {
     EXPECT_TRUE(out.completed);
     EXPECT_FALSE(out.all_written);
     ASSERT_GE(s.view.messages.size(), 2u);
-    EXPECT_EQ(s.view.messages.front(),
-              u"Запись в файл : /readonly/x/Informations.txt  не удачно");
+    EXPECT_EQ(s.view.messages.front(), u"Запись в файл : /readonly/x/Informations.txt  не удачно");
     EXPECT_EQ(s.view.messages.back(), u"Файл создать не удалось");
     // 16 lines: the organization block (6), the drive header and its line, the system header,
     // the computer name, four probe lines, the local address and the closing rule.

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/text.h"
+
+#include <gtest/gtest.h>
 
 namespace kadmar {
 namespace {
@@ -35,9 +35,11 @@ TEST(AlignedLine, RunIsThirtyMinusPadBasis) {
 TEST(Utf8, RoundTripsAndReplacesMalformedBytes) {
     const std::string s = "ИНН \xF0\x9F\x98\x80 abc";
     EXPECT_EQ(to_utf8(from_utf8(s)), s);
-    EXPECT_EQ(from_utf8("a\xFF" "b"), u"a\uFFFDb");
-    EXPECT_EQ(from_utf8("\xD0"), u"\uFFFD");               // cut short
-    EXPECT_EQ(from_utf8("\xC0\xAF"), u"\uFFFD\uFFFD");     // overlong
+    EXPECT_EQ(from_utf8("a\xFF"
+                        "b"),
+              u"a\uFFFDb");
+    EXPECT_EQ(from_utf8("\xD0"), u"\uFFFD");            // cut short
+    EXPECT_EQ(from_utf8("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong
 }
 
 TEST(Numbers, DecimalAndGrouped) {

@@ -14,8 +14,8 @@ TEST(WriteLine, SkipRuleLeavesOutOnlyEmptyAndExactНЕТ) {
         Text text;
         bool written;
     } cases[] = {
-        {u"", false},     {u"НЕТ", false},  {u"нет", true}, {u"Нет", true},
-        {u" НЕТ", true},  {u"НЕТ ", true},  {u" ", true},   {u"HET", true},  // Latin look-alike
+        {u"", false},    {u"НЕТ", false}, {u"нет", true}, {u"Нет", true},
+        {u" НЕТ", true}, {u"НЕТ ", true}, {u" ", true},   {u"HET", true},  // Latin look-alike
     };
     for (const auto& c : cases) {
         FakeHost host;

@@ -13,8 +13,8 @@ TEST(FolderChooser, ResultRules) {
         char16_t sep;
         Text result;
     } cases[] = {
-        {u"C:\\Prog", std::nullopt, u'\\', u"C:\\Prog\\"},  // cancel adds the backslash
-        {u"C:\\", std::nullopt, u'\\', u"C:\\"},            // a root keeps its single one
+        {u"C:\\Prog", std::nullopt, u'\\', u"C:\\Prog\\"},        // cancel adds the backslash
+        {u"C:\\", std::nullopt, u'\\', u"C:\\"},                  // a root keeps its single one
         {u"  C:\\Prog ", std::nullopt, u'\\', u"  C:\\Prog \\"},  // untrimmed on cancel
         {u"", std::nullopt, u'\\', u""},
         {u"C:\\Prog", u"D:\\", u'\\', u"D:\\"},

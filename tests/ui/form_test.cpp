@@ -1,7 +1,8 @@
+#include "ui/form.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/support/fakes.h"
-#include "ui/form.h"
 #include "ui/handlers.h"
 
 namespace kadmar {
@@ -10,8 +11,8 @@ namespace {
 using enum Control;
 
 TEST(Form, FocusVisitsTheBoxesInTabOrderSkippingLabelsAndTheStrip) {
-    const std::vector<Control> expected{КПП,       IP,  IP_END,    Проверка2, ADRR,
-                                        Текст1,    Проверка1, ИНН, Тел,       Проверка3,
+    const std::vector<Control> expected{КПП,       IP,        IP_END,  Проверка2, ADRR,
+                                        Текст1,    Проверка1, ИНН,     Тел,       Проверка3,
                                         Комманда2, Комманда1, To_Rotin};
     const auto order = focus_order();
     EXPECT_EQ(std::vector<Control>(order.begin(), order.end()), expected);
@@ -36,10 +37,12 @@ TEST(DigitFilter, OnlyTheTenDigitsPass) {
         std::int16_t code;
         bool passes;
     } cases[] = {
-        {'0', true}, {'9', true}, {'5', true}, {'/', false}, {':', false}, {8, false},
-        {13, false}, {' ', false}, {'.', false}, {'-', false}, {'a', false}, {0x0411, false},
-        {22, false},  // Ctrl+V
-        {-1, false},  {0, false},  {static_cast<std::int16_t>(0xFF10), false},  // full-width 0
+        {'0', true},  {'9', true},  {'5', true},
+        {'/', false}, {':', false}, {8, false},
+        {13, false},  {' ', false}, {'.', false},
+        {'-', false}, {'a', false}, {0x0411, false},
+        {22, false},                                                             // Ctrl+V
+        {-1, false},  {0, false},   {static_cast<std::int16_t>(0xFF10), false},  // full-width 0
     };
     for (const auto& c : cases) {
         for (Control box : {ИНН, КПП, IP_END}) {

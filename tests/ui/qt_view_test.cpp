@@ -1,17 +1,18 @@
+#include "ui/qt_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QTest>
 
 #include "tests/support/fakes.h"
-#include "ui/qt_view.h"
 
 namespace kadmar {
 namespace {
@@ -48,7 +49,9 @@ void type(QWidget* w, const QString& text) {
     }
 }
 
-bool real_display() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool real_display() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 TEST(QtView, ControlsFollowTheTable) {
     Window w;
@@ -76,7 +79,8 @@ TEST(QtView, ControlsFollowTheTable) {
         if (s.back.role == Colour::Role::Fixed) {
             const auto role = s.kind == Kind::TextBox ? QPalette::Base : QPalette::Window;
             const QColor back(s.back.rgb.r, s.back.rgb.g, s.back.rgb.b);
-            EXPECT_EQ(widget->palette().color(QPalette::Disabled, role), back) << name.toStdString();
+            EXPECT_EQ(widget->palette().color(QPalette::Disabled, role), back)
+                << name.toStdString();
             EXPECT_EQ(widget->palette().color(QPalette::Active, role), back) << name.toStdString();
         }
         if (auto* e = qobject_cast<const QLineEdit*>(widget)) {
@@ -99,8 +103,8 @@ TEST(QtView, EllipseMask) {
     const QRegion mask = w.view.mask();
     for (QPoint in : {QPoint(300, 250), QPoint(5, 250), QPoint(300, 3), QPoint(594, 250)})
         EXPECT_TRUE(mask.contains(in)) << in.x() << "," << in.y();
-    for (QPoint out : {QPoint(2, 2), QPoint(605, 250), QPoint(300, 505), QPoint(620, 530),
-                       QPoint(598, 2)})
+    for (QPoint out :
+         {QPoint(2, 2), QPoint(605, 250), QPoint(300, 505), QPoint(620, 530), QPoint(598, 2)})
         EXPECT_FALSE(mask.contains(out)) << out.x() << "," << out.y();
 }
 

@@ -1,0 +1,88 @@
+#include "folder/qt_folder_dialog.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+#include <filesystem>
+
+namespace kadmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Tree {
+    fs::path root;
+    Tree() {
+        char tmpl[] = "/tmp/kadmar-dialog-XXXXXX";
+        root = ::mkdtemp(tmpl);
+        fs::create_directories(root / "Отчёты" / "2026");
+        fs::create_directories(root / "with blank");
+        std::FILE* f = std::fopen((root / "file.txt").c_str(), "w");
+        std::fclose(f);
+    }
+    ~Tree() { fs::remove_all(root); }
+    QString path() const { return QString::fromStdString(root.string()); }
+    QString path(const char* sub) const { return QString::fromStdString((root / sub).string()); }
+};
+
+TEST(FolderDialog, OpensOnTheStartFolderWithCaptionPromptAndStatus) {
+    Tree t;
+    const QString start = t.path("Отчёты/2026");
+    FolderDialog d(nullptr, start.toStdU16String());
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Выбор нужной папки."));
+    bool prompt = false;
+    for (auto* l : d.findChildren<QLabel*>())
+        prompt |= l->text() == QStringLiteral("Укажите нужную папку:");
+    EXPECT_TRUE(prompt);
+    EXPECT_EQ(QString::fromStdU16String(d.selected_path()), start);
+    EXPECT_EQ(d.status_text(), start);
+    EXPECT_TRUE(d.buttons()->button(QDialogButtonBox::Ok)->isEnabled());
+}
+
+TEST(FolderDialog, StatusLineFollowsTheSelection) {
+    Tree t;
+    FolderDialog d(nullptr, t.path().toStdU16String());
+    for (const char* sub : {"with blank", "Отчёты", "/"}) {
+        const QString p = *sub == '/' ? QStringLiteral("/") : t.path(sub);
+        ASSERT_TRUE(d.select(p)) << sub;
+        EXPECT_EQ(d.status_text(), p);
+        EXPECT_EQ(QString::fromStdU16String(d.selected_path()), p);
+    }
+    EXPECT_FALSE(d.select(t.path("file.txt")));  // files cannot be chosen
+}
+
+TEST(FolderDialog, StartThatIsNoFolderSelectsNothing) {
+    for (const char* start : {"/no/such/folder", "", "/etc/hostname"}) {
+        FolderDialog d(nullptr, QString::fromUtf8(start).toStdU16String());
+        EXPECT_EQ(d.selected_path(), u"") << start;
+        EXPECT_FALSE(d.buttons()->button(QDialogButtonBox::Ok)->isEnabled()) << start;
+    }
+}
+
+TEST(FolderDialog, OkGivesThePathAndCancelGivesNothing) {
+    Tree t;
+    const QString start = t.path("with blank");
+    for (bool accept : {true, false}) {
+        QTimer::singleShot(0, [accept] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<FolderDialog*>(w); d && d->isVisible())
+                    accept ? d->accept() : d->reject();
+        });
+        const std::optional<Text> got = show_folder_dialog(nullptr, start.toStdU16String());
+        if (accept) {
+            ASSERT_TRUE(got.has_value());
+            EXPECT_EQ(QString::fromStdU16String(*got), start);
+        } else {
+            EXPECT_FALSE(got.has_value());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kadmar
