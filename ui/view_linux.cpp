@@ -272,10 +272,7 @@ std::optional<Text> QtView::browse_folder(const Text& start) {
     return folder_dialog(this, start);
 }
 
-void QtView::close() {
-    QWidget::close();
-    QCoreApplication::exit(0);
-}
+void QtView::close() { QWidget::close(); }
 
 void QtView::repaint() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

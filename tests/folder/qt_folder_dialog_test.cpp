@@ -69,11 +69,18 @@ TEST(FolderDialog, OkGivesThePathAndCancelGivesNothing) {
     Tree t;
     const QString start = t.path("with blank");
     for (bool accept : {true, false}) {
-        QTimer::singleShot(0, [accept] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<FolderDialog*>(w); d && d->isVisible())
-                    accept ? d->accept() : d->reject();
+        // Answers the dialog as soon as it shows, trying for at most two seconds.
+        QTimer answer;
+        int tries = 0;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<FolderDialog*>(QApplication::activeModalWidget())) {
+                accept ? d->accept() : d->reject();
+                answer.stop();
+            } else if (++tries > 200) {
+                answer.stop();
+            }
         });
+        answer.start(10);
         const std::optional<Text> got = show_folder_dialog(nullptr, start.toStdU16String());
         if (accept) {
             ASSERT_TRUE(got.has_value());

@@ -24,7 +24,9 @@ struct Window {
     std::vector<Text> messages;
     int beeps = 0;
     QtView view{host, [](View&) { return Collectors{}; }};
-    Window() {
+    explicit Window(bool quit_on_close = false) {
+        // Closing the last window would end the tests' later event loops too.
+        view.setAttribute(Qt::WA_QuitOnClose, quit_on_close);
         view.beeper = [this] { ++beeps; };
         view.message_box = [this](QWidget*, const Text& t) { messages.push_back(t); };
         view.folder_dialog = [](QWidget*, const Text&) { return std::optional<Text>(u"/out"); };
@@ -54,11 +56,15 @@ bool real_display() {
 }
 
 TEST(QtView, ControlsFollowTheTable) {
+    {
+        test::FakeHost host;
+        QtView fresh(host, [](View&) { return Collectors{}; });
+        EXPECT_TRUE(fresh.testAttribute(Qt::WA_QuitOnClose));  // a tool window clears it
+    }
     Window w;
     EXPECT_EQ(w.view.size(), QSize(628, 536));
     EXPECT_TRUE(w.view.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(w.view.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
-    EXPECT_TRUE(w.view.testAttribute(Qt::WA_QuitOnClose));
     EXPECT_EQ(w.view.windowTitle(), QStringLiteral("Ka_dmar"));
     EXPECT_EQ(w.view.palette().color(QPalette::Window), QColor(192, 192, 255));
     for (const ControlSpec& s : controls()) {
