@@ -72,7 +72,7 @@ static_assert(
 std::span<const ControlSpec, kControlCount> controls() {
     return kControls;
 }
-const ControlSpec& spec(Control c) {
+const ControlSpec& control_spec(Control c) {
     return kControls[static_cast<std::size_t>(c)];
 }
 std::span<const Control> focus_order() {

@@ -91,7 +91,7 @@ inline constexpr FormSpec kForm{u"Ka_dmar", 9420, 8040, kWindowBlue, 600, 500};
 inline constexpr int kTwipsPerPixel = 15;
 
 std::span<const ControlSpec, kControlCount> controls();
-const ControlSpec& spec(Control c);
+const ControlSpec& control_spec(Control c);
 
 // The controls that take the focus, in tab order (labels and disabled boxes never do).
 std::span<const Control> focus_order();
