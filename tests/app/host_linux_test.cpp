@@ -9,19 +9,15 @@
 
 #include "app/host.h"
 #include "tests/support/fakes.h"
+#include "tests/support/temp_dir.h"
 
 namespace kadmar {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/kadmar-host-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
+struct TempDir : test::TempDir {
+    TempDir() : test::TempDir("kadmar-host") {}
     Text file(const char* name) const { return from_utf8((path / name).string()); }
 };
 

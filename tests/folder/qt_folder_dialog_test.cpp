@@ -1,4 +1,5 @@
 #include "folder/qt_folder_dialog.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,16 +18,14 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Tree {
-    fs::path root;
+    test::TempDir dir{"kadmar-dialog"};
+    const fs::path& root = dir.path;
     Tree() {
-        char tmpl[] = "/tmp/kadmar-dialog-XXXXXX";
-        root = ::mkdtemp(tmpl);
         fs::create_directories(root / "Отчёты" / "2026");
         fs::create_directories(root / "with blank");
         std::FILE* f = std::fopen((root / "file.txt").c_str(), "w");
         std::fclose(f);
     }
-    ~Tree() { fs::remove_all(root); }
     QString path() const { return QString::fromStdString(root.string()); }
     QString path(const char* sub) const { return QString::fromStdString((root / sub).string()); }
 };
