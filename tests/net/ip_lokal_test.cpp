@@ -49,7 +49,8 @@ TEST(LocalIp, FlowMessagesAndCleanUp) {
     struct Case {
         const char* what;
         bool start_ok;
-        HostName name;
+        const char* host;  // nullptr: the host-name query fails with `error`
+        std::int32_t error;
         Bytes address;
         bool cleanup_ok;
         Text result;
@@ -58,7 +59,8 @@ TEST(LocalIp, FlowMessagesAndCleanUp) {
     } cases[] = {
         {"start-up fails",
          false,
-         {"vm", 0},
+         "vm",
+         0,
          Bytes{{1, 2, 3, 4}},
          true,
          u"",
@@ -66,7 +68,8 @@ TEST(LocalIp, FlowMessagesAndCleanUp) {
          0},
         {"host name fails",
          true,
-         {std::nullopt, 10093},
+         nullptr,
+         10093,
          Bytes{{1, 2, 3, 4}},
          true,
          u"",
@@ -74,7 +77,8 @@ TEST(LocalIp, FlowMessagesAndCleanUp) {
          1},
         {"negative code",
          true,
-         {std::nullopt, -5},
+         nullptr,
+         -5,
          Bytes{{1, 2, 3, 4}},
          true,
          u"",
@@ -82,7 +86,8 @@ TEST(LocalIp, FlowMessagesAndCleanUp) {
          1},
         {"no entry",
          true,
-         {"vm", 0},
+         "vm",
+         0,
          std::nullopt,
          true,
          u"",
@@ -90,16 +95,18 @@ TEST(LocalIp, FlowMessagesAndCleanUp) {
          1},
         {"entry without address",
          true,
-         {"vm", 0},
+         "vm",
+         0,
          Bytes{std::vector<std::uint8_t>{}},
          true,
          u"",
          {u"Windows Sockets are not responding. Unable to successfully get Host Name."},
          1},
-        {"found", true, {"vm", 0}, Bytes{{192, 168, 0, 7}}, true, u"192.168.0.7", {}, 1},
+        {"found", true, "vm", 0, Bytes{{192, 168, 0, 7}}, true, u"192.168.0.7", {}, 1},
         {"clean-up fails",
          true,
-         {"vm", 0},
+         "vm",
+         0,
          Bytes{{10, 0, 0, 1}},
          false,
          u"10.0.0.1",
@@ -110,7 +117,7 @@ TEST(LocalIp, FlowMessagesAndCleanUp) {
         FakeSockets s;
         FakeView view;
         s.start.ok = c.start_ok;
-        s.name = c.name;
+        s.name = c.host ? HostName{std::string(c.host), 0} : HostName{std::nullopt, c.error};
         s.address = c.address;
         s.cleanup_ok = c.cleanup_ok;
         EXPECT_EQ(FUN_Local_IP(view, s), c.result) << c.what;
