@@ -89,11 +89,11 @@ ip netns exec "$LAB_S" sysctl -qw net.ipv4.ping_group_range="0 2147483647"
 scan datagram "$LAB_S" "${nobody[@]}" --no-new-privs -- --ip "$LAB_NET" --count 254
 expect datagram 0 "$(lab_expected 254)"
 ip netns exec "$LAB_S" sysctl -qw net.ipv4.ping_group_range="1 0"
-if getcap "$(command -v ping)" 2>/dev/null | grep -q cap_net_raw || [ -u "$(command -v ping)" ]; then
+if ip netns exec "$LAB_S" "${nobody[@]}" ping -n -q -c 1 -W 1 "${LAB_NET}1" >/dev/null 2>&1; then
     scan command "$LAB_S" "${nobody[@]}" -- --ip "$LAB_NET" --count 12
     expect command 0 "$(lab_expected 12)"
 else
-    echo "note: the system ping has no capability here; its method is not tried"
+    echo "note: the system ping cannot send without privileges here; its method is not tried"
 fi
 scan no-icmp "$LAB_S" "${nobody[@]}" --no-new-privs --bounding-set=-all -- --ip "$LAB_NET" --count 3
 expect no-icmp 0 ""
