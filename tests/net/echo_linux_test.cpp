@@ -15,6 +15,19 @@
 namespace kadmar {
 namespace {
 
+// Whether /etc/hosts names `name`: any other name would be asked of a name server.
+bool in_etc_hosts(const std::string& name) {
+    std::ifstream hosts("/etc/hosts");
+    for (std::string line; std::getline(hosts, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string w;
+        words >> w;  // the address
+        while (words >> w)
+            if (w == name) return true;
+    }
+    return false;
+}
+
 // Collects until every one of `tokens` came back, each exactly once; bounded in rounds.
 std::map<std::uint32_t, bool> collect_all(Echo& echo, std::size_t tokens) {
     std::map<std::uint32_t, bool> got;
@@ -33,13 +46,15 @@ TEST(EchoLinux, EveryPermittedMethodAnswersLoopbackOnly) {
     } methods[] = {{IcmpMethod::Datagram, "datagram socket"},
                    {IcmpMethod::Raw, "raw socket"},
                    {IcmpMethod::Command, "system ping"}};
-    const struct {
+    struct Target {
         Text text;
         bool answers;
-    } targets[] = {
-        {u"127.0.0.1", true}, {u"127.0.0.2", true},  {u"localhost", true},
-        {u"", false},         {u"two words", false}, {u"tab\there", false},
     };
+    std::vector<Target> targets = {
+        {u"127.0.0.1", true},  {u"127.0.0.2", true},  {u"", false},
+        {u"two words", false}, {u"tab\there", false},
+    };
+    if (in_etc_hosts("localhost")) targets.push_back({u"localhost", true});
     int tried = 0;
     for (const auto& m : methods) {
         auto echo = make_echo({m.method, kEchoTimeout});
@@ -50,8 +65,8 @@ TEST(EchoLinux, EveryPermittedMethodAnswersLoopbackOnly) {
         ++tried;
         std::uint32_t token = 100;
         for (const auto& t : targets) echo->start(token++, t.text);
-        const auto got = collect_all(*echo, std::size(targets));
-        ASSERT_EQ(got.size(), std::size(targets)) << m.name;
+        const auto got = collect_all(*echo, targets.size());
+        ASSERT_EQ(got.size(), targets.size()) << m.name;
         token = 100;
         for (const auto& t : targets)
             EXPECT_EQ(got.at(token++), t.answers) << m.name << ": " << test::utf8(t.text);
@@ -83,17 +98,7 @@ bool has_default_route() {
 TEST(SocketsLinux, LocalAddressIsNotLoopbackWhenTheMachineHasAnother) {
     char name[256] = {};
     ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
-    // A name that /etc/hosts does not hold would be asked of a name server.
-    std::ifstream hosts("/etc/hosts");
-    std::string line;
-    bool listed = false;
-    while (std::getline(hosts, line) && !listed) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        std::string w;
-        words >> w;  // the address
-        while (words >> w) listed = listed || w == name;
-    }
-    if (!listed) GTEST_SKIP() << "the host name is not in /etc/hosts";
+    if (!in_etc_hosts(name)) GTEST_SKIP() << "the host name is not in /etc/hosts";
     test::FakeView view;
     const Text ip = FUN_Local_IP(view, system_sockets());
     EXPECT_TRUE(view.messages.empty());
