@@ -34,7 +34,7 @@ timed() {
 }
 median() { sort -g "$1" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
-for r in $(seq 1 "$rounds"); do
+for _ in $(seq 1 "$rounds"); do
     rm -rf "$tmp/report" && mkdir "$tmp/report"
     timed kadmar "$kadmar" --batch --folder "$tmp/report/" --scan --ip "$LAB_NET" --count 254
     lab_scan_lines "$tmp/report" | sed 's/^ IP -  //' >"$tmp/kadmar.hosts"

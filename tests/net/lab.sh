@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The scan lab, sourced by tests/net/lab_scan.sh and bench/scan.sh. Network namespaces joined by
 # veth pairs and a bridge inside the scanner's namespace, with no link to the root namespace:
 #   scanner   $LAB_S, bridge br0 with ${LAB_NET}1 and a default route into the lab
@@ -31,16 +32,23 @@ lab_up() {  # lab_up ID
         ip -n "$ns" link set eth0 up
         ip -n "$ns" addr add "${LAB_NET}$h/24" dev eth0
     done
-    ip netns exec "kdhost$1_$LAB_IGNORING" sysctl -qw net.ipv4.icmp_echo_ignore_all=1
+    lab_sysctl "kdhost$1_$LAB_IGNORING" icmp_echo_ignore_all 1
     ip -n "$LAB_S" route add default via "${LAB_NET}${LAB_ANSWERING[0]}"
     # Wait until the bridge forwards (bounded).
-    local i
-    for i in $(seq 1 50); do
+    local _
+    for _ in $(seq 1 50); do
         ip netns exec "$LAB_S" ping -n -q -c 1 -W 1 "${LAB_NET}${LAB_ANSWERING[0]}" >/dev/null 2>&1 &&
             return 0
         sleep 0.1
     done
     return 1
+}
+
+# lab_sysctl NAMESPACE NAME VALUE: sets net.ipv4.NAME inside NAMESPACE only (/proc/sys/net is
+# the namespace's own).
+lab_sysctl() {
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    ip netns exec "$1" sh -c 'echo "$2" >"/proc/sys/net/ipv4/$1"' sh "$2" "$3"
 }
 
 lab_down() {

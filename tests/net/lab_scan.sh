@@ -85,10 +85,10 @@ grep -q "32-битное целое" "$tmp/huge/err" || fail "huge: no message a
 
 # Each ICMP method: raw socket (root, above), datagram socket (ping_group_range opened in the
 # scanner's namespace only), the system ping (no capability of our own), and none at all.
-ip netns exec "$LAB_S" sysctl -qw net.ipv4.ping_group_range="0 2147483647"
+lab_sysctl "$LAB_S" ping_group_range "0 2147483647"
 scan datagram "$LAB_S" "${nobody[@]}" --no-new-privs -- --ip "$LAB_NET" --count 254
 expect datagram 0 "$(lab_expected 254)"
-ip netns exec "$LAB_S" sysctl -qw net.ipv4.ping_group_range="1 0"
+lab_sysctl "$LAB_S" ping_group_range "1 0"
 if ip netns exec "$LAB_S" "${nobody[@]}" ping -n -q -c 1 -W 1 "${LAB_NET}1" >/dev/null 2>&1; then
     scan command "$LAB_S" "${nobody[@]}" -- --ip "$LAB_NET" --count 12
     expect command 0 "$(lab_expected 12)"
@@ -110,6 +110,7 @@ expect no-network 0 ""
 
 # Progress_1 and IP after the scan, through the scan engine with a recording window.
 for run in "254 256 Lab.*" "6 1 Lab.Scan*"; do
+    # shellcheck disable=SC2086  # the three words of the run
     set -- $run
     if ! timeout 120 ip netns exec "$LAB_S" env KADMAR_LAB_PREFIX="$LAB_NET" KADMAR_LAB_COUNT="$1" \
         KADMAR_LAB_PARALLEL="$2" KADMAR_LAB_ANSWERS="$(lab_expected "$1" | sed 's/.*\.//' | paste -sd,)" \
