@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <random>
@@ -152,7 +153,7 @@ class EchoBase : public Echo {
         std::optional<std::string> name;
         std::shared_ptr<Lookup> lookup;
         std::uint16_t seq = 0;
-        pid_t child = 0;
+        pid_t child = 0;  // the system ping's process, while it runs
     };
 
     // Sends the echo request of a request whose address is known; may finish it at once.
@@ -328,15 +329,25 @@ class CommandEcho final : public EchoBase {
     }
 
   private:
+    // Processes at once; the requests beyond wait for a free one, and their time-out starts when
+    // their process does.
+    static constexpr int kMaxChildren = 128;
+
     void send(std::uint32_t token, Request& r) override {
+        if (running_ >= kMaxChildren || !spawn(r)) {
+            r.deadline = Clock::time_point::max();
+            queue_.push_back(token);
+        }
+    }
+
+    // Starts the system ping on the request's address; false when no process can be had now.
+    bool spawn(Request& r) {
         // The address is passed as the dotted text of its four parsed bytes, after "--": no
         // typed text ever reaches the command line.
         char dotted_text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &*r.address, dotted_text, sizeof dotted_text);
-        const auto left = std::chrono::duration_cast<std::chrono::seconds>(
-                              r.deadline - Clock::now() + std::chrono::milliseconds(999))
-                              .count();
-        const std::string wait = std::to_string(std::max<long long>(1, left));
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout_).count();
+        const std::string wait = std::to_string(std::max<long long>(1, seconds));
         std::vector<std::string> args = {"ping", "-n", "-q", "-c",       "1",
                                          "-W",   wait, "--", dotted_text};
         std::vector<char*> argv;
@@ -350,11 +361,11 @@ class CommandEcho final : public EchoBase {
         pid_t pid = 0;
         const int rc = posix_spawn(&pid, program_, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            finish(token, kPingGeneralFailure);
-            return;
-        }
+        if (rc != 0) return false;
         r.child = pid;
+        r.deadline = Clock::now() + timeout_;
+        ++running_;
+        return true;
     }
 
     void forget(Request& r) override {
@@ -362,6 +373,7 @@ class CommandEcho final : public EchoBase {
             kill(r.child, SIGKILL);
             waitpid(r.child, nullptr, 0);
             r.child = 0;
+            --running_;
         }
     }
 
@@ -372,11 +384,23 @@ class CommandEcho final : public EchoBase {
             int status = 0;
             if (waitpid(r.child, &status, WNOHANG) == r.child) {
                 r.child = 0;
+                --running_;
                 const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
                 done.emplace_back(token, ok ? kPingSuccess : kPingTimedOut);
             }
         }
         for (const auto& [token, status] : done) finish(token, status);
+        while (!queue_.empty() && running_ < kMaxChildren) {
+            const auto it = requests_.find(queue_.front());
+            if (it != requests_.end() && !spawn(it->second)) {
+                // Not even one process to be had: the request cannot be sent at all.
+                if (running_ == 0)
+                    finish(queue_.front(), kPingGeneralFailure);
+                else
+                    break;
+            }
+            queue_.pop_front();
+        }
         if (done.empty()) {
             const auto left = until - Clock::now();
             if (left > Clock::duration::zero()) std::this_thread::sleep_for(left);
@@ -384,6 +408,8 @@ class CommandEcho final : public EchoBase {
     }
 
     const char* program_;
+    int running_ = 0;
+    std::deque<std::uint32_t> queue_;
 };
 
 std::unique_ptr<Echo> datagram_echo(milliseconds timeout) {

@@ -90,8 +90,9 @@ scan datagram "$LAB_S" "${nobody[@]}" --no-new-privs -- --ip "$LAB_NET" --count 
 expect datagram 0 "$(lab_expected 254)"
 lab_sysctl "$LAB_S" ping_group_range "1 0"
 if ip netns exec "$LAB_S" "${nobody[@]}" ping -n -q -c 1 -W 1 "${LAB_NET}1" >/dev/null 2>&1; then
-    scan command "$LAB_S" "${nobody[@]}" -- --ip "$LAB_NET" --count 12
-    expect command 0 "$(lab_expected 12)"
+    # More addresses than system pings run at once.
+    scan command "$LAB_S" "${nobody[@]}" -- --ip "$LAB_NET" --count 254
+    expect command 0 "$(lab_expected 254)"
 else
     echo "note: the system ping cannot send without privileges here; its method is not tried"
 fi
