@@ -1,0 +1,82 @@
+#include "net/ip_lokal_mod.h"
+
+#include <algorithm>
+
+namespace kadmar {
+namespace {
+
+// A number as the message texts show it: a blank before a positive one, a minus sign before a
+// negative one.
+Text signed_number(std::int32_t n) {
+    return n < 0 ? u"-" + decimal(-static_cast<std::int64_t>(n)) : u" " + decimal(n);
+}
+
+}  // namespace
+
+bool FUN_Sockets_Init(View& view, SocketFacts& facts) {
+    const SocketsStartup s = facts.startup();
+    if (!s.ok) {
+        view.message(u"The 32-bit Windows Socket is not responding.");
+        return false;
+    }
+    constexpr int kMinSockets = 1;
+    if (s.max_sockets < kMinSockets) {
+        view.message(u"This application requires a minimum of " + decimal(kMinSockets) +
+                     u" supported sockets.");
+        return false;
+    }
+    const unsigned major = FUN_Lo_Byte(s.version), minor = FUN_Hi_Byte(s.version);
+    if (major < 1 || (major == 1 && minor < 1)) {
+        view.message(u"Sockets version " + decimal(major) + u"." + decimal(minor) +
+                     u" is not supported by 32-bit Windows Sockets.");
+        return false;
+    }
+    return true;
+}
+
+void FUN_Sockets_Cleanup(View& view, SocketFacts& facts) {
+    if (!facts.cleanup()) view.message(u"Socket error occurred in Cleanup.");
+}
+
+Text FUN_Local_IP(View& view, SocketFacts& facts) {
+    if (!FUN_Sockets_Init(view, facts)) return {};
+    const HostName h = facts.host_name();
+    if (!h.name) {
+        view.message(u"Windows Sockets error " + signed_number(h.error) +
+                     u" has occurred. Unable to successfully get Host Name.");
+        FUN_Sockets_Cleanup(view, facts);
+        return {};
+    }
+    std::string name = h.name->substr(0, h.name->find('\0'));
+    name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size()
+                                                                   : name.find_first_not_of(' '));
+    const auto bytes = facts.lookup(name);
+    // An entry without an address byte tells nothing more than no entry at all.
+    if (!bytes || bytes->empty()) {
+        view.message(u"Windows Sockets are not responding. Unable to successfully get Host Name.");
+        FUN_Sockets_Cleanup(view, facts);
+        return {};
+    }
+    Text ip = dotted(*bytes);
+    FUN_Sockets_Cleanup(view, facts);
+    return ip;
+}
+
+Text dotted(std::span<const std::uint8_t> bytes) {
+    Text out;
+    for (const auto b : bytes) out += decimal(unsigned{b}) + u".";
+    if (!out.empty()) out.pop_back();
+    return out;
+}
+
+std::optional<Ipv4> pick_local_address(std::span<const Ipv4> lookup,
+                                       const std::optional<Ipv4>& default_route) {
+    const auto it =
+        std::find_if(lookup.begin(), lookup.end(), [](const Ipv4& a) { return !is_loopback(a); });
+    if (it != lookup.end()) return *it;
+    if (default_route) return default_route;
+    if (!lookup.empty()) return lookup.front();
+    return std::nullopt;
+}
+
+}  // namespace kadmar

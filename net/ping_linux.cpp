@@ -1,0 +1,457 @@
+// ICMP echo on Linux: a datagram ping socket where net.ipv4.ping_group_range lets this process
+// have one, else a raw socket (root or CAP_NET_RAW), else the system ping, run without a shell
+// on an address that has been parsed and checked. Texts that are not dotted addresses are
+// looked up as host names, within the same time-out.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/ip.h>
+#include <netinet/ip_icmp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "net/ping.h"
+
+extern char** environ;
+
+namespace kadmar {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// ---- host-name lookups, each on a thread of its own, bounded in number ----
+
+// getaddrinfo cannot be given a deadline, so a lookup runs on a detached thread and its result
+// is simply not waited for after the time-out. The cap bounds the threads left behind by a
+// resolver that hangs.
+constexpr int kMaxLookupThreads = 64;
+std::atomic<int> g_lookup_threads{0};
+
+struct Lookup {
+    std::mutex mutex;
+    bool done = false;
+    std::optional<in_addr> address;
+};
+
+std::shared_ptr<Lookup> start_lookup(const std::string& name) {
+    if (g_lookup_threads.fetch_add(1) >= kMaxLookupThreads) {
+        g_lookup_threads.fetch_sub(1);
+        return nullptr;
+    }
+    auto l = std::make_shared<Lookup>();
+    try {
+        std::thread([l, name] {
+            addrinfo hints{};
+            hints.ai_family = AF_INET;
+            hints.ai_socktype = SOCK_DGRAM;
+            addrinfo* res = nullptr;
+            std::optional<in_addr> a;
+            if (getaddrinfo(name.c_str(), nullptr, &hints, &res) == 0) {
+                if (res && res->ai_family == AF_INET)
+                    a = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr;
+                freeaddrinfo(res);
+            }
+            {
+                std::lock_guard lock(l->mutex);
+                l->address = a;
+                l->done = true;
+            }
+            g_lookup_threads.fetch_sub(1);
+        }).detach();
+    } catch (const std::system_error&) {
+        g_lookup_threads.fetch_sub(1);
+        return nullptr;
+    }
+    return l;
+}
+
+// A host name the resolver may be asked about: printable, no blanks, at most 253 characters.
+std::optional<std::string> lookup_name(const Text& text) {
+    if (text.empty() || text.size() > 253) return std::nullopt;
+    for (const char16_t ch : text)
+        if (ch <= u' ' || ch == 0x7f) return std::nullopt;
+    return to_utf8(text);
+}
+
+in_addr to_in_addr(const Ipv4& b) {
+    in_addr a{};
+    std::memcpy(&a.s_addr, b.data(), 4);
+    return a;
+}
+
+std::uint16_t checksum(const std::uint8_t* data, std::size_t len) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i + 1 < len; i += 2) sum += (data[i] << 8) | data[i + 1];
+    if (len % 2) sum += data[len - 1] << 8;
+    while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
+    return static_cast<std::uint16_t>(~sum);
+}
+
+// ---- the engine shared by the three methods ----
+
+class EchoBase : public Echo {
+  public:
+    explicit EchoBase(milliseconds timeout) : timeout_(timeout) {}
+
+    void start(std::uint32_t token, const Text& address) override {
+        Request r;
+        r.deadline = Clock::now() + timeout_;
+        if (const auto a = parse_dotted(address)) {
+            r.address = to_in_addr(*a);
+            requests_.emplace(token, std::move(r));
+            send(token, requests_.at(token));
+            return;
+        }
+        r.name = lookup_name(address);
+        if (!r.name) {
+            finish(token, kPingGeneralFailure);
+            return;
+        }
+        r.lookup = start_lookup(*r.name);
+        requests_.emplace(token, std::move(r));
+    }
+
+    std::vector<EchoResult> collect(milliseconds most) override {
+        const auto end = Clock::now() + most;
+        while (true) {
+            advance_lookups();
+            expire();
+            if (!ready_.empty() || Clock::now() >= end) break;
+            auto until = end;
+            for (const auto& [token, r] : requests_) {
+                // Waiting lookups and children are looked at every few milliseconds.
+                if (!r.address || r.child > 0)
+                    until = std::min(until, Clock::now() + milliseconds(5));
+                until = std::min(until, r.deadline);
+            }
+            wait_until(until);
+        }
+        return std::exchange(ready_, {});
+    }
+
+  protected:
+    struct Request {
+        Clock::time_point deadline;
+        std::optional<in_addr> address;  // nullopt: the host name is still being looked up
+        std::optional<std::string> name;
+        std::shared_ptr<Lookup> lookup;
+        std::uint16_t seq = 0;
+        pid_t child = 0;  // the system ping's process, while it runs
+    };
+
+    // Sends the echo request of a request whose address is known; may finish it at once.
+    virtual void send(std::uint32_t token, Request& r) = 0;
+    // Waits for replies or children until `until`, and finishes what they answer.
+    virtual void wait_until(Clock::time_point until) = 0;
+    virtual void forget(Request&) {}
+
+    void finish(std::uint32_t token, std::int32_t status) {
+        if (const auto it = requests_.find(token); it != requests_.end()) {
+            forget(it->second);
+            requests_.erase(it);
+        }
+        ready_.push_back({token, {status}});
+    }
+
+    milliseconds timeout_;
+    std::unordered_map<std::uint32_t, Request> requests_;
+
+  private:
+    void advance_lookups() {
+        std::vector<std::uint32_t> resolved, failed;
+        for (auto& [token, r] : requests_) {
+            if (r.address) continue;
+            if (!r.lookup) {
+                r.lookup = start_lookup(*r.name);  // waiting for a free lookup thread
+                continue;
+            }
+            std::lock_guard lock(r.lookup->mutex);
+            if (!r.lookup->done) continue;
+            if (r.lookup->address)
+                r.address = r.lookup->address;
+            else
+                failed.push_back(token);
+            resolved.push_back(token);
+        }
+        for (const auto t : failed) finish(t, kPingGeneralFailure);
+        for (const auto t : resolved)
+            if (const auto it = requests_.find(t); it != requests_.end()) send(t, it->second);
+    }
+
+    void expire() {
+        const auto now = Clock::now();
+        std::vector<std::uint32_t> late;
+        for (const auto& [token, r] : requests_)
+            if (now >= r.deadline) late.push_back(token);
+        for (const auto t : late) finish(t, kPingTimedOut);
+    }
+
+    std::vector<EchoResult> ready_;
+};
+
+// ---- datagram and raw sockets ----
+
+class SocketEcho final : public EchoBase {
+  public:
+    SocketEcho(int fd, bool raw, milliseconds timeout) : EchoBase(timeout), fd_(fd), raw_(raw) {
+        std::random_device rd;
+        cookie_ = rd();
+        ident_ = static_cast<std::uint16_t>(rd());
+        next_seq_ = static_cast<std::uint16_t>(rd());
+        const int buf = 1 << 20;
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf);
+    }
+    ~SocketEcho() override { close(fd_); }
+
+  private:
+    static constexpr std::size_t kPayload = 16;
+
+    void send(std::uint32_t token, Request& r) override {
+        // A sequence number no request in flight holds, so a reply names exactly one request.
+        do r.seq = next_seq_++;
+        while (by_seq_.count(r.seq));
+        std::uint8_t packet[8 + kPayload] = {};
+        packet[0] = ICMP_ECHO;
+        packet[4] = ident_ >> 8;
+        packet[5] = ident_ & 0xff;
+        packet[6] = r.seq >> 8;
+        packet[7] = r.seq & 0xff;
+        std::memcpy(packet + 8, &cookie_, 4);
+        std::memcpy(packet + 12, &token, 4);
+        const std::uint16_t sum = checksum(packet, sizeof packet);
+        packet[2] = sum >> 8;
+        packet[3] = sum & 0xff;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr = *r.address;
+        // An ICMP error for an earlier probe can fail the next send once: retry it.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&to),
+                       sizeof to) == static_cast<ssize_t>(sizeof packet)) {
+                by_seq_[r.seq] = token;
+                return;
+            }
+            if (errno != EHOSTUNREACH && errno != ENETUNREACH && errno != ECONNREFUSED &&
+                errno != EHOSTDOWN && errno != EAGAIN && errno != ENOBUFS && errno != EINTR)
+                break;
+        }
+        finish(token, kPingGeneralFailure);
+    }
+
+    void forget(Request& r) override {
+        if (r.address) {
+            const auto it = by_seq_.find(r.seq);
+            if (it != by_seq_.end()) by_seq_.erase(it);
+        }
+    }
+
+    void wait_until(Clock::time_point until) override {
+        const auto left =
+            std::chrono::duration_cast<milliseconds>(until - Clock::now()).count() + 1;
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(std::max<long long>(0, left))) <= 0) return;
+        for (int n = 0; n < 4096; ++n) {
+            std::uint8_t buf[1500];
+            sockaddr_in from{};
+            socklen_t from_len = sizeof from;
+            const ssize_t got = recvfrom(fd_, buf, sizeof buf, MSG_DONTWAIT,
+                                         reinterpret_cast<sockaddr*>(&from), &from_len);
+            if (got < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+                continue;  // a pending ICMP error of some earlier probe
+            }
+            take(buf, static_cast<std::size_t>(got), from.sin_addr);
+        }
+    }
+
+    void take(const std::uint8_t* buf, std::size_t len, in_addr from) {
+        if (raw_) {  // a raw socket hands over the IP header too
+            if (len < 20) return;
+            const std::size_t header = (buf[0] & 0x0f) * 4u;
+            if (header < 20 || len < header) return;
+            buf += header;
+            len -= header;
+        }
+        if (len < 8 + kPayload || buf[0] != ICMP_ECHOREPLY || buf[1] != 0) return;
+        // A datagram socket's identifier is the kernel's, which matches replies to it already.
+        if (raw_ && ((buf[4] << 8) | buf[5]) != ident_) return;
+        const std::uint16_t seq = static_cast<std::uint16_t>((buf[6] << 8) | buf[7]);
+        const auto it = by_seq_.find(seq);
+        if (it == by_seq_.end()) return;
+        const std::uint32_t token = it->second;
+        std::uint32_t cookie, echoed;
+        std::memcpy(&cookie, buf + 8, 4);
+        std::memcpy(&echoed, buf + 12, 4);
+        const auto r = requests_.find(token);
+        if (cookie != cookie_ || echoed != token || r == requests_.end() ||
+            r->second.address->s_addr != from.s_addr)
+            return;
+        finish(token, kPingSuccess);
+    }
+
+    int fd_;
+    bool raw_;
+    std::uint32_t cookie_;
+    std::uint16_t ident_, next_seq_;
+    std::map<std::uint16_t, std::uint32_t> by_seq_;
+};
+
+// ---- the system ping ----
+
+const char* ping_program() {
+    for (const char* p : {"/usr/bin/ping", "/bin/ping"})
+        if (access(p, X_OK) == 0) return p;
+    return nullptr;
+}
+
+class CommandEcho final : public EchoBase {
+  public:
+    CommandEcho(const char* program, milliseconds timeout) : EchoBase(timeout), program_(program) {}
+    ~CommandEcho() override {
+        for (auto& [token, r] : requests_) forget(r);
+    }
+
+  private:
+    // Processes at once; the requests beyond wait for a free one, and their time-out starts when
+    // their process does.
+    static constexpr int kMaxChildren = 128;
+
+    void send(std::uint32_t token, Request& r) override {
+        if (running_ >= kMaxChildren || !spawn(r)) {
+            r.deadline = Clock::time_point::max();
+            queue_.push_back(token);
+        }
+    }
+
+    // Starts the system ping on the request's address; false when no process can be had now.
+    bool spawn(Request& r) {
+        // The address is passed as the dotted text of its four parsed bytes, after "--": no
+        // typed text ever reaches the command line.
+        char dotted_text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &*r.address, dotted_text, sizeof dotted_text);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout_).count();
+        const std::string wait = std::to_string(std::max<long long>(1, seconds));
+        std::vector<std::string> args = {"ping", "-n", "-q", "-c",       "1",
+                                         "-W",   wait, "--", dotted_text};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, program_, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) return false;
+        r.child = pid;
+        r.deadline = Clock::now() + timeout_;
+        ++running_;
+        return true;
+    }
+
+    void forget(Request& r) override {
+        if (r.child > 0) {
+            kill(r.child, SIGKILL);
+            waitpid(r.child, nullptr, 0);
+            r.child = 0;
+            --running_;
+        }
+    }
+
+    void wait_until(Clock::time_point until) override {
+        std::vector<std::pair<std::uint32_t, std::int32_t>> done;
+        for (auto& [token, r] : requests_) {
+            if (r.child <= 0) continue;
+            int status = 0;
+            if (waitpid(r.child, &status, WNOHANG) == r.child) {
+                r.child = 0;
+                --running_;
+                const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                done.emplace_back(token, ok ? kPingSuccess : kPingTimedOut);
+            }
+        }
+        for (const auto& [token, status] : done) finish(token, status);
+        while (!queue_.empty() && running_ < kMaxChildren) {
+            const auto it = requests_.find(queue_.front());
+            if (it != requests_.end() && !spawn(it->second)) {
+                // Not even one process to be had: the request cannot be sent at all.
+                if (running_ == 0)
+                    finish(queue_.front(), kPingGeneralFailure);
+                else
+                    break;
+            }
+            queue_.pop_front();
+        }
+        if (done.empty()) {
+            const auto left = until - Clock::now();
+            if (left > Clock::duration::zero()) std::this_thread::sleep_for(left);
+        }
+    }
+
+    const char* program_;
+    int running_ = 0;
+    std::deque<std::uint32_t> queue_;
+};
+
+std::unique_ptr<Echo> datagram_echo(milliseconds timeout) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP);
+    return fd < 0 ? nullptr : std::make_unique<SocketEcho>(fd, false, timeout);
+}
+
+std::unique_ptr<Echo> raw_echo(milliseconds timeout) {
+    const int fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP);
+    return fd < 0 ? nullptr : std::make_unique<SocketEcho>(fd, true, timeout);
+}
+
+// The system ping, once it has shown that it may send: it needs its own capability, which a
+// restricted process cannot pass on.
+std::unique_ptr<Echo> command_echo(milliseconds timeout, bool probe) {
+    const char* program = ping_program();
+    if (!program) return nullptr;
+    auto echo = std::make_unique<CommandEcho>(program, timeout);
+    if (!probe) return echo;
+    echo->start(0, u"127.0.0.1");
+    for (int i = 0; i < 100; ++i)
+        for (const auto& r : echo->collect(milliseconds(50)))
+            return ping_answered(r.statuses) ? std::move(echo) : nullptr;
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Echo> make_echo(const EchoOptions& o) {
+    switch (o.method) {
+        case IcmpMethod::Datagram:
+            return datagram_echo(o.timeout);
+        case IcmpMethod::Raw:
+            return raw_echo(o.timeout);
+        case IcmpMethod::Command:
+            return command_echo(o.timeout, false);
+        case IcmpMethod::Automatic:
+            break;
+    }
+    if (auto e = datagram_echo(o.timeout)) return e;
+    if (auto e = raw_echo(o.timeout)) return e;
+    return command_echo(o.timeout, true);
+}
+
+}  // namespace kadmar

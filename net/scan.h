@@ -1,0 +1,38 @@
+#pragma once
+// The network scan of Форма1 (FUN_IP), the prefix rule and the scan box: the addresses of one
+// subnet are tried in ascending order, many echo requests in flight at once, and every address
+// that answers gets its report line, in ascending order.
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "app/modul.h"
+#include "net/ping.h"
+
+namespace kadmar {
+
+inline constexpr char16_t kProgressChar = u'\x04';
+inline constexpr char16_t kScanLinePrefix[] = u" IP -  ";
+inline constexpr int kScanParallelMax = 4096;
+inline constexpr char16_t kNoEchoMessage[] =
+    u"Нет права отправлять эхо-запросы ICMP: адреса сети не проверяются.";
+inline constexpr char16_t kCountTooLargeMessage[] =
+    u"Количество адресов не помещается в 32-битное целое: адреса сети не проверяются.";
+
+// Fills an empty IP with the first three numbers of `local_address`, each with its ".", and an
+// empty IP_END with "10".
+void prefix_rule(View& view, const Text& local_address);
+
+// IP_END read as a number: blanks skipped, as far as a number goes, a fraction rounded half to
+// even, a text that does not begin with a number 0. nullopt: beyond a signed 32-bit integer.
+std::optional<std::int32_t> scan_count(TextView text);
+
+// Проверка2 ticked (and Проверка1 with it): the local address, then the prefix rule.
+void scan_box(View& view, const std::function<Text()>& local_ip);
+
+// The scan. `echo` null: no way of sending echo requests is permitted; the addresses are still
+// walked through but none answers. `parallel` requests are in flight at most; 1 tries one
+// address after another.
+void FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, int parallel);
+
+}  // namespace kadmar

@@ -1,0 +1,106 @@
+// Linux has no sockets start-up: it always succeeds, at version 2.2, with as many sockets as the
+// process may open files.
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "net/sockets.h"
+
+namespace kadmar {
+namespace {
+
+Ipv4 to_bytes(const in_addr& a) {
+    Ipv4 out;
+    std::memcpy(out.data(), &a.s_addr, 4);  // network order: first number first
+    return out;
+}
+
+// The interface of the default route with the lowest metric, from the kernel's routing table.
+std::optional<std::string> default_route_interface() {
+    std::ifstream in("/proc/net/route");
+    std::string line;
+    std::getline(in, line);  // header
+    std::optional<std::string> best;
+    long best_metric = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string iface, dest, gateway, flags, refcnt, use, metric, mask;
+        if (!(fields >> iface >> dest >> gateway >> flags >> refcnt >> use >> metric >> mask))
+            continue;
+        const unsigned long f = std::strtoul(flags.c_str(), nullptr, 16);
+        constexpr unsigned long kRouteUp = 0x1;
+        if (dest != "00000000" || mask != "00000000" || !(f & kRouteUp)) continue;
+        const long m = std::strtol(metric.c_str(), nullptr, 10);
+        if (!best || m < best_metric) {
+            best = iface;
+            best_metric = m;
+        }
+    }
+    return best;
+}
+
+std::optional<Ipv4> default_route_address() {
+    const auto iface = default_route_interface();
+    if (!iface) return std::nullopt;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return std::nullopt;
+    std::optional<Ipv4> found;
+    for (const ifaddrs* i = list; i && !found; i = i->ifa_next)
+        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && *iface == i->ifa_name)
+            found = to_bytes(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr);
+    freeifaddrs(list);
+    return found;
+}
+
+class LinuxSockets final : public SocketFacts {
+  public:
+    SocketsStartup startup() override {
+        rlimit files{};
+        std::uint16_t count = 0;
+        if (getrlimit(RLIMIT_NOFILE, &files) == 0)
+            count = files.rlim_cur > 65535 ? 65535 : static_cast<std::uint16_t>(files.rlim_cur);
+        return {true, 0x0202, count};
+    }
+    bool cleanup() override { return true; }
+    HostName host_name() override {
+        char buf[256] = {};
+        if (gethostname(buf, sizeof buf - 1) != 0) return {std::nullopt, errno};
+        return {std::string(buf), 0};
+    }
+    std::optional<std::vector<std::uint8_t>> lookup(const std::string& name) override {
+        std::vector<Ipv4> found;
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_DGRAM;  // one entry per address
+        addrinfo* res = nullptr;
+        if (!name.empty() && getaddrinfo(name.c_str(), nullptr, &hints, &res) == 0) {
+            for (const addrinfo* a = res; a; a = a->ai_next)
+                if (a->ai_family == AF_INET)
+                    found.push_back(to_bytes(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr));
+            freeaddrinfo(res);
+        }
+        // A name the resolver does not know still leaves the default route's address, the
+        // machine's own, rather than no address at all.
+        const auto pick = pick_local_address(found, default_route_address());
+        if (!pick) return std::nullopt;
+        return std::vector<std::uint8_t>(pick->begin(), pick->end());
+    }
+};
+
+}  // namespace
+
+SocketFacts& system_sockets() {
+    static LinuxSockets sockets;
+    return sockets;
+}
+
+}  // namespace kadmar

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "net/ip_lokal_mod.h"
+#include "tests/net/net_fakes.h"
+#include "tests/support/fakes.h"
+
+namespace kadmar {
+namespace {
+
+using test::FakeSockets;
+using test::FakeView;
+
+TEST(SocketsInit, ChecksStartupCountAndVersion) {
+    struct Case {
+        SocketsStartup start;
+        bool accepted;
+        Text message;
+    } cases[] = {
+        {{false, 0x0101, 100}, false, u"The 32-bit Windows Socket is not responding."},
+        {{true, 0x0101, 0}, false, u"This application requires a minimum of 1 supported sockets."},
+        {{true, 0x0001, 100},
+         false,
+         u"Sockets version 1.0 is not supported by 32-bit Windows Sockets."},
+        {{true, 0x0500, 100},
+         false,
+         u"Sockets version 0.5 is not supported by 32-bit Windows Sockets."},
+        {{true, 0x0101, 1}, true, u""},
+        {{true, 0x0002, 65535}, true, u""},
+        {{true, 0x0202, 7}, true, u""},
+    };
+    for (const auto& c : cases) {
+        FakeSockets s;
+        FakeView view;
+        s.start = c.start;
+        EXPECT_EQ(FUN_Sockets_Init(view, s), c.accepted) << c.start.version;
+        EXPECT_EQ(view.messages, c.accepted ? std::vector<Text>{} : std::vector<Text>{c.message});
+        EXPECT_EQ(s.cleanups, 0);  // refused start-ups are left started
+    }
+}
+
+TEST(SocketsInit, HiAndLoByteTakeTheLow16Bits) {
+    static_assert(FUN_Lo_Byte(0x0201) == 1 && FUN_Hi_Byte(0x0201) == 2);
+    static_assert(FUN_Lo_Byte(0x12345) == 0x45 && FUN_Hi_Byte(0x12345) == 0x23);
+    static_assert(FUN_Lo_Byte(kSocketsVersion) == 1 && FUN_Hi_Byte(kSocketsVersion) == 1);
+}
+
+TEST(LocalIp, FlowMessagesAndCleanUp) {
+    using Bytes = std::optional<std::vector<std::uint8_t>>;
+    struct Case {
+        const char* what;
+        bool start_ok;
+        const char* host;  // nullptr: the host-name query fails with `error`
+        std::int32_t error;
+        Bytes address;
+        bool cleanup_ok;
+        Text result;
+        std::vector<Text> messages;
+        int cleanups;
+    } cases[] = {
+        {"start-up fails",
+         false,
+         "vm",
+         0,
+         Bytes{{1, 2, 3, 4}},
+         true,
+         u"",
+         {u"The 32-bit Windows Socket is not responding."},
+         0},
+        {"host name fails",
+         true,
+         nullptr,
+         10093,
+         Bytes{{1, 2, 3, 4}},
+         true,
+         u"",
+         {u"Windows Sockets error  10093 has occurred. Unable to successfully get Host Name."},
+         1},
+        {"negative code",
+         true,
+         nullptr,
+         -5,
+         Bytes{{1, 2, 3, 4}},
+         true,
+         u"",
+         {u"Windows Sockets error -5 has occurred. Unable to successfully get Host Name."},
+         1},
+        {"no entry",
+         true,
+         "vm",
+         0,
+         std::nullopt,
+         true,
+         u"",
+         {u"Windows Sockets are not responding. Unable to successfully get Host Name."},
+         1},
+        {"entry without address",
+         true,
+         "vm",
+         0,
+         Bytes{std::vector<std::uint8_t>{}},
+         true,
+         u"",
+         {u"Windows Sockets are not responding. Unable to successfully get Host Name."},
+         1},
+        {"found", true, "vm", 0, Bytes{{192, 168, 0, 7}}, true, u"192.168.0.7", {}, 1},
+        {"clean-up fails",
+         true,
+         "vm",
+         0,
+         Bytes{{10, 0, 0, 1}},
+         false,
+         u"10.0.0.1",
+         {u"Socket error occurred in Cleanup."},
+         1},
+    };
+    for (const auto& c : cases) {
+        FakeSockets s;
+        FakeView view;
+        s.start.ok = c.start_ok;
+        s.name = c.host ? HostName{std::string(c.host), 0} : HostName{std::nullopt, c.error};
+        s.address = c.address;
+        s.cleanup_ok = c.cleanup_ok;
+        EXPECT_EQ(FUN_Local_IP(view, s), c.result) << c.what;
+        EXPECT_EQ(view.messages, c.messages) << c.what;
+        EXPECT_EQ(s.cleanups, c.cleanups) << c.what;
+    }
+}
+
+TEST(LocalIp, LooksUpTheNameBeforeItsNulWithoutLeadingBlanks) {
+    FakeSockets s;
+    FakeView view;
+    s.name.name = std::string("  vm.lan\0junk", 13);
+    FUN_Local_IP(view, s);
+    EXPECT_EQ(s.looked_up, std::vector<std::string>{"vm.lan"});
+}
+
+TEST(LocalIp, DottedTextHasNoLeadingZerosOrBlanks) {
+    const std::uint8_t a[] = {0, 7, 255, 10};
+    const std::uint8_t one[] = {42};
+    EXPECT_EQ(dotted(a), u"0.7.255.10");
+    EXPECT_EQ(dotted(one), u"42");
+}
+
+TEST(LocalIp, PicksANonLoopbackAddress) {
+    const Ipv4 debian{127, 0, 1, 1}, lan{192, 168, 1, 33}, other{10, 0, 0, 2}, route{192, 0, 2, 2};
+    struct Case {
+        std::vector<Ipv4> lookup;
+        std::optional<Ipv4> route;
+        std::optional<Ipv4> pick;
+    } cases[] = {
+        {{debian, lan, other}, route, lan},  // first non-loopback of the lookup
+        {{lan, other}, std::nullopt, lan},
+        {{debian}, route, route},          // else the default route's interface
+        {{debian}, std::nullopt, debian},  // else the lookup's first
+        {{}, route, route},
+        {{}, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pick_local_address(c.lookup, c.route), c.pick);
+}
+
+}  // namespace
+}  // namespace kadmar
