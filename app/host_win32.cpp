@@ -38,8 +38,14 @@ namespace {
 class Win32Host final : public Host {
 public:
     bool append_line(const Text& path, TextView line) override {
-        const std::string bytes = to_ansi(line) + "\r\n";
+        std::string bytes = to_ansi(line);
+        // Every character gives at least one byte: nothing back means the conversion failed,
+        // and a bare line end must not pass for the line.
+        if (bytes.empty() && !line.empty()) return false;
+        bytes += "\r\n";
         // FILE_APPEND_DATA alone: every write lands at the end, even with another appender.
+        // A file another program holds without sharing fails here (sharing violation), which
+        // is a failed line like any other: the caller shows its message and goes on.
         HANDLE h = CreateFileW(w(path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return false;
