@@ -21,7 +21,7 @@ if [ "${KADMAR_NO_WINE:-}" != 1 ]; then
   cmake --build build-win32 -j "$jobs"
   export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-kadmar}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   # A persistent wineserver and one warm-up keep Wine's services off ctest's pipes.
-  wineserver -p
+  wineserver -p || true  # 2 when the prefix's server already runs persistently: fine too
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   status=0
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-win32 --output-on-failure \
