@@ -10,7 +10,9 @@
 namespace kadmar {
 
 namespace {
-const wchar_t* w(const Text& t) { return reinterpret_cast<const wchar_t*>(t.c_str()); }
+const wchar_t* w(const Text& t) {
+    return reinterpret_cast<const wchar_t*>(t.c_str());
+}
 }  // namespace
 
 std::string to_ansi(TextView text) {
@@ -27,16 +29,18 @@ std::string to_ansi(TextView text) {
     }
     const wchar_t* src = units.data();
     const int n = static_cast<int>(units.size());
-    const int len = WideCharToMultiByte(CP_ACP, 0, src, n, nullptr, 0, nullptr, nullptr);
+    // No best fit: "é" becomes "?" as on Linux, not a look-alike "e" that misspells the text.
+    constexpr DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const int len = WideCharToMultiByte(CP_ACP, flags, src, n, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(len > 0 ? len : 0), '\0');
-    if (len > 0) WideCharToMultiByte(CP_ACP, 0, src, n, out.data(), len, nullptr, nullptr);
+    if (len > 0) WideCharToMultiByte(CP_ACP, flags, src, n, out.data(), len, nullptr, nullptr);
     return out;
 }
 
 namespace {
 
 class Win32Host final : public Host {
-public:
+  public:
     bool append_line(const Text& path, TextView line) override {
         std::string bytes = to_ansi(line);
         // Every character gives at least one byte: nothing back means the conversion failed,
@@ -50,9 +54,9 @@ public:
                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return false;
         DWORD written = 0;
-        const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                  nullptr) &&
-                        written == bytes.size();
+        const bool ok =
+            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size();
         return CloseHandle(h) && ok;
     }
 
