@@ -10,9 +10,7 @@
 namespace kadmar {
 
 namespace {
-const wchar_t* w(const Text& t) {
-    return reinterpret_cast<const wchar_t*>(t.c_str());
-}
+const wchar_t* w(const Text& t) { return reinterpret_cast<const wchar_t*>(t.c_str()); }
 }  // namespace
 
 std::string to_ansi(TextView text) {
@@ -40,7 +38,7 @@ std::string to_ansi(TextView text) {
 namespace {
 
 class Win32Host final : public Host {
-  public:
+public:
     bool append_line(const Text& path, TextView line) override {
         std::string bytes = to_ansi(line);
         // Every character gives at least one byte: nothing back means the conversion failed,
@@ -54,9 +52,9 @@ class Win32Host final : public Host {
                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return false;
         DWORD written = 0;
-        const bool ok =
-            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-            written == bytes.size();
+        const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                                  nullptr) &&
+                        written == bytes.size();
         return CloseHandle(h) && ok;
     }
 
