@@ -20,12 +20,16 @@ if [ "${KADMAR_NO_WINE:-}" != 1 ]; then
     -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build-win32 -j "$jobs"
   export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-kadmar}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  # A persistent wineserver and one warm-up keep Wine's services off ctest's pipes.
-  wineserver -p || true  # fails when one is already running
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # A persistent wineserver and one warm-up keep Wine's services off ctest's pipes. Both start
+  # afresh on the tests' own X display: Wine's desktop stays on the display it first met, and
+  # one started without a display (or on an X server gone since) lets no window be created.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   status=0
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-win32 --output-on-failure \
-    --timeout 600 || status=$?
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    wineserver -p </dev/null >/dev/null 2>&1 || true
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    exec ctest --test-dir build-win32 --output-on-failure --timeout 600' || status=$?
   wineserver -k || true
   exit $status
 fi

@@ -29,9 +29,11 @@ std::string to_ansi(TextView text) {
     }
     const wchar_t* src = units.data();
     const int n = static_cast<int>(units.size());
-    const int len = WideCharToMultiByte(CP_ACP, 0, src, n, nullptr, 0, nullptr, nullptr);
+    // No best fit: "é" becomes "?" as on Linux, not a look-alike "e" that misspells the text.
+    constexpr DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const int len = WideCharToMultiByte(CP_ACP, flags, src, n, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(len > 0 ? len : 0), '\0');
-    if (len > 0) WideCharToMultiByte(CP_ACP, 0, src, n, out.data(), len, nullptr, nullptr);
+    if (len > 0) WideCharToMultiByte(CP_ACP, flags, src, n, out.data(), len, nullptr, nullptr);
     return out;
 }
 
@@ -40,8 +42,14 @@ namespace {
 class Win32Host final : public Host {
   public:
     bool append_line(const Text& path, TextView line) override {
-        const std::string bytes = to_ansi(line) + "\r\n";
+        std::string bytes = to_ansi(line);
+        // Every character gives at least one byte: nothing back means the conversion failed,
+        // and a bare line end must not pass for the line.
+        if (bytes.empty() && !line.empty()) return false;
+        bytes += "\r\n";
         // FILE_APPEND_DATA alone: every write lands at the end, even with another appender.
+        // A file another program holds without sharing fails here (sharing violation), which
+        // is a failed line like any other: the caller shows its message and goes on.
         HANDLE h = CreateFileW(w(path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return false;

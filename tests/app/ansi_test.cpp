@@ -1,6 +1,6 @@
-#include "app/ansi.h"
-
 #include <gtest/gtest.h>
+
+#include "app/ansi.h"
 
 namespace kadmar {
 namespace {
@@ -16,9 +16,10 @@ TEST(Ansi, Windows1251BytesAndQuestionMarkForWhatTheCodePageLacks) {
         {u"ИНН: Ёё", "\xC8\xCD\xCD: \xA8\xB8"},
         {u"Сведения", "\xD1\xE2\xE5\xE4\xE5\xED\xE8\xFF"},
         {u"№", "\xB9"},
-        {u"a\u4E2Db", "a?b"},      // CJK: not in the code page
-        {u"x\U0001F600y", "x?y"},  // a surrogate pair is one character
-        {u"\u20AC", "\x88"},       // the euro sign is in 1251
+        {u"a\u4E2Db", "a?b"},            // CJK: not in the code page
+        {u"x\U0001F600y", "x?y"},         // a surrogate pair is one character
+        {u"\u20AC", "\x88"},              // the euro sign is in 1251
+        {u"caf\u00E9 \u00DF", "caf? ?"},  // no look-alike stands in for a missing letter
     };
     for (const auto& c : cases) EXPECT_EQ(to_ansi(c.text), c.bytes);
 }

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/win32_temp.h"
+
+// kadmar.exe --batch run as a process of its own; the report's bytes and the process's output
+// are read back from files.
+namespace kadmar {
+namespace {
+
+using test::read_bytes;
+using test::TempFolder;
+using test::wide;
+
+struct Result {
+    DWORD exit = 0xFFFFFFFF;
+    std::string out, err;  // UTF-8
+};
+
+std::wstring quoted(const Text& arg) {
+    return L"\"" + wide(arg) + L"\"";
+}
+
+Result run(const std::vector<Text>& args, const TempFolder& io) {
+    wchar_t full[MAX_PATH] = {};
+    GetFullPathNameW(wide(test::module_folder() + u"\\..\\..\\kadmar.exe").c_str(), MAX_PATH, full,
+                     nullptr);
+    std::wstring cmd = L"\"" + std::wstring(full) + L"\"";
+    for (const auto& a : args) cmd += L" " + quoted(a);
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    auto file = [&](const Text& name) {
+        return CreateFileW(wide(io / name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
+                           CREATE_ALWAYS, 0, nullptr);
+    };
+    HANDLE out = file(u"out.txt"), err = file(u"err.txt");
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi{};
+    Result r;
+    if (CreateProcessW(full, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       wide(io.path()).c_str(), &si, &pi)) {
+        if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(pi.hProcess, &r.exit);
+        else
+            TerminateProcess(pi.hProcess, 99);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    r.out = read_bytes(io / u"out.txt");
+    r.err = read_bytes(io / u"err.txt");
+    return r;
+}
+
+std::string cp1251(const Text& t) {
+    const std::wstring w = wide(t);
+    std::string out(w.size() * 2 + 1, '\0');
+    const int n = WideCharToMultiByte(1251, 0, w.data(), static_cast<int>(w.size()), out.data(),
+                                      static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return out;
+}
+
+std::vector<std::string> crlf_lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto end = bytes.find("\r\n", at);
+        if (end == std::string::npos) {
+            lines.push_back(bytes.substr(at) + "<no CR LF>");
+            break;
+        }
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+struct Batch : ::testing::Test {
+    void SetUp() override {
+        SetEnvironmentVariableW(L"COMPUTERNAME", L"ПК-ТЕСТ");  // inherited by kadmar.exe
+    }
+    TempFolder io;
+};
+
+TEST_F(Batch, ReportIsWindows1251WithCrLfAndAppendsRunAfterRun) {
+    TempFolder reports;
+    const Text folder = reports / u"Отчёты за год";
+    ASSERT_TRUE(CreateDirectoryW(wide(folder).c_str(), nullptr));
+    const std::vector<Text> args = {u"--batch",
+                                    u"--folder",
+                                    folder,
+                                    u"--name",
+                                    u"ООО «Ромашка»",
+                                    u"--inn",
+                                    u"7701234567",
+                                    u"--kpp",
+                                    u"770101001",
+                                    u"--tel",
+                                    u"+7 495 000-00-00",
+                                    u"--address",
+                                    u"Москва, ул. Тверская, 1"};
+    const Result first = run(args, io);
+    EXPECT_EQ(first.exit, 0u) << first.err;
+    const std::string report = read_bytes(folder + u"\\Informations.txt");
+    const auto lines = crlf_lines(report);
+    ASSERT_GE(lines.size(), 11u);  // the run's own lines at least
+
+    // Pinned bytes of one line, then the organization block through an explicit code page 1251.
+    EXPECT_EQ(lines[2], std::string(" \xC8\xCD\xCD: 7701234567"));
+    const Text org[] = {
+        u" ______________________ Сведения об организации______________________ ",
+        u" Наименование ООО «Ромашка»",
+        u" ИНН: 7701234567",
+        u" КПП: 770101001",
+        u" ТЕЛ: +7 495 000-00-00",
+        u" Адрес: Москва, ул. Тверская, 1",
+        u" _______________________ Сведения о дисках_______________________ ",
+    };
+    for (std::size_t i = 0; i < std::size(org); ++i) EXPECT_EQ(lines[i], cp1251(org[i])) << i;
+
+    auto index_of = [&](const Text& t) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] == cp1251(t)) return static_cast<int>(i);
+        return -1;
+    };
+    const int system =
+        index_of(u" _______________________ Сведения о системе_______________________ ");
+    ASSERT_GE(system, 7);
+    EXPECT_EQ(lines[system + 1], cp1251(u"ПК-ТЕСТ"));
+    const std::string label = cp1251(u" Локальный IP адрес:________");
+    int local = -1;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].starts_with(label)) local = static_cast<int>(i);
+    EXPECT_GT(local, system);
+    EXPECT_EQ(lines.back(),
+              cp1251(u" ================================================================= "));
+    EXPECT_EQ(report.find('\n'), report.find("\r\n") + 1);  // no bare line feeds
+    for (const auto& l : lines) EXPECT_EQ(l.find_first_of("\r\n"), std::string::npos) << l;
+
+    // A second run appends the same lines after the first.
+    const Result second = run(args, io);
+    EXPECT_EQ(second.exit, 0u);
+    EXPECT_EQ(read_bytes(folder + u"\\Informations.txt"), report + report);
+}
+
+TEST_F(Batch, UnwritableFolderGivesOneMessagePerLineAndTheRunGoesOn) {
+    const Text missing = io / u"нет такой папки";
+    const Result r = run({u"--batch", u"--folder", missing, u"--tell"}, io);
+    EXPECT_EQ(r.exit, 1u);
+    EXPECT_EQ(GetFileAttributesW(wide(missing).c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::string msg =
+        to_utf8(u"Запись в файл : " + missing + u"\\Informations.txt  не удачно");
+    std::size_t count = 0;
+    for (std::size_t at = r.err.find(msg); at != std::string::npos; at = r.err.find(msg, at + 1))
+        ++count;
+    EXPECT_GE(count, 11u);  // the run's own lines at least, each with its own message
+    EXPECT_TRUE(r.err.ends_with(to_utf8(u"Файл создать не удалось\r\n"))) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Batch, OutputIsUtf8WithCrLfWhenRedirected) {
+    TempFolder reports;
+    struct Case {
+        std::vector<Text> args;
+        DWORD exit;
+        std::string out_starts, err_starts;
+    } cases[] = {
+        {{u"--batch", u"--folder", reports.path(), u"--tell"},
+         0,
+         to_utf8(u"Создан файл " + reports.path() + u"\\Informations.txt\r\n"),
+         ""},
+        {{u"--help"}, 0, "Usage: kadmar ", ""},
+        {{u"--version"}, 0, "kadmar ", ""},
+        {{u"--batch", u"--inn", u"12a"}, 2, "", "kadmar: --inn takes digits only: 12a\r\n"},
+        {{u"--name", u"x"}, 2, "", "kadmar: options other than --help"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args, io);
+        SCOPED_TRACE(r.out + "|" + r.err);
+        EXPECT_EQ(r.exit, c.exit);
+        EXPECT_TRUE(r.out.starts_with(c.out_starts));
+        EXPECT_TRUE(r.err.starts_with(c.err_starts));
+        if (c.out_starts.empty()) {
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_EQ(r.out.find('\n'), r.out.empty() ? std::string::npos : r.out.find("\r\n") + 1);
+    }
+}
+
+}  // namespace
+}  // namespace kadmar

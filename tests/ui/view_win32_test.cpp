@@ -1,0 +1,339 @@
+#include "ui/view_win32.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/support/fakes.h"
+#include "tests/support/win32_dialogs.h"
+
+namespace kadmar {
+namespace {
+
+using enum Control;
+
+// The real window with the beep counted and, unless a test wants the real box, the messages
+// recorded; the folder dialog answers at once.
+class TestView : public Win32View {
+  public:
+    void beep() override { ++beeps; }
+    void message(const Text& t) override {
+        if (real_messages)
+            Win32View::message(t);
+        else
+            messages.push_back(t);
+    }
+    std::optional<Text> browse_folder(const Text&) override { return chosen; }
+
+    int beeps = 0;
+    bool real_messages = false;
+    std::vector<Text> messages;
+    std::optional<Text> chosen;
+};
+
+struct Fixture : ::testing::Test {
+    void SetUp() override {
+        ASSERT_NE(view.window(), nullptr);
+        view.attach(form);
+    }
+    std::wstring class_of(Control c) const {
+        wchar_t buf[64] = {};
+        GetClassNameW(view.control(c), buf, 64);
+        return buf;
+    }
+    LONG style(Control c) const { return GetWindowLongW(view.control(c), GWL_STYLE); }
+    // What the window answers to a control's WM_CTLCOLOR* message: brush, text and back colour.
+    struct Paint {
+        COLORREF brush, text, back;
+    };
+    Paint paint(Control c) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        SetTextColor(dc, RGB(1, 2, 3));
+        SetBkColor(dc, RGB(4, 5, 6));
+        const bool edit = control_spec(c).kind == Kind::TextBox && control_spec(c).enabled;
+        const auto r =
+            SendMessageW(view.window(), edit ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
+                         reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(view.control(c)));
+        LOGBRUSH lb{};
+        GetObjectW(reinterpret_cast<HBRUSH>(r), sizeof lb, &lb);
+        Paint p{lb.lbColor, GetTextColor(dc), GetBkColor(dc)};
+        DeleteDC(dc);
+        return p;
+    }
+    void type(Control c, wchar_t ch) { SendMessageW(view.control(c), WM_CHAR, ch, 1); }
+
+    TestView view;
+    test::FakeHost host;
+    Форма1 form{view, host, Collectors{}};
+};
+
+using Win32ViewTest = Fixture;
+
+TEST_F(Win32ViewTest, BorderlessToolWindowOfTheFormsSize) {
+    const LONG st = GetWindowLongW(view.window(), GWL_STYLE);
+    const LONG ex = GetWindowLongW(view.window(), GWL_EXSTYLE);
+    EXPECT_TRUE(st & WS_POPUP);
+    EXPECT_FALSE(st & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_BORDER));
+    EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);  // no taskbar button
+    EXPECT_FALSE(ex & WS_EX_APPWINDOW);
+    RECT client{}, outer{};
+    GetClientRect(view.window(), &client);
+    GetWindowRect(view.window(), &outer);
+    EXPECT_EQ(client.right, view.pixels(9420));
+    EXPECT_EQ(client.bottom, view.pixels(8040));
+    EXPECT_EQ(outer.right - outer.left, client.right);  // no frame around the client area
+    wchar_t caption[32] = {};
+    GetWindowTextW(view.window(), caption, 32);
+    EXPECT_STREQ(caption, L"Ka_dmar");
+    if (view.dpi() == 96) {
+        EXPECT_EQ(client.right, 628);
+        EXPECT_EQ(client.bottom, 536);
+    }
+}
+
+TEST_F(Win32ViewTest, RegionIsTheEllipseInscribedIn600By500) {
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(view.window(), rgn), ERROR);
+    auto px = [&](int v) { return MulDiv(v, view.dpi(), 96); };
+    RECT box{};
+    GetRgnBox(rgn, &box);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.top, 0);
+    // The ellipse's last row and column may or may not be part of its region.
+    EXPECT_NEAR(box.right, px(600), 1);
+    EXPECT_NEAR(box.bottom, px(500), 1);
+    struct Case {
+        int x, y;
+        bool inside;
+    } cases[] = {
+        {300, 250, true},
+        {5, 250, true},
+        {300, 5, true},
+        {595, 250, true},
+        {2, 2, false},
+        {597, 2, false},
+        {2, 497, false},
+        {597, 497, false},
+        {610, 250, false},  // the band cut
+                            // off on the
+                            // right
+        {300, 520, false},  // and at the bottom
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PtInRegion(rgn, px(c.x), px(c.y)) != 0, c.inside) << c.x << "," << c.y;
+    DeleteObject(rgn);
+}
+
+TEST_F(Win32ViewTest, ControlsFollowTheTable) {
+    for (const ControlSpec& s : controls()) {
+        SCOPED_TRACE(test::utf8(s.name));
+        const Control c = s.id;
+        const HWND h = view.control(c);
+        ASSERT_NE(h, nullptr);
+        const wchar_t* cls = s.kind == Kind::Label     ? L"Static"
+                             : s.kind == Kind::TextBox ? L"Edit"
+                                                       : L"Button";
+        EXPECT_EQ(_wcsicmp(class_of(c).c_str(), cls), 0);
+        EXPECT_EQ(view.text(c), Text(s.caption));
+        RECT r{};
+        GetWindowRect(h, &r);
+        MapWindowPoints(nullptr, view.window(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, view.pixels(s.left));
+        EXPECT_EQ(r.top, view.pixels(s.top));
+        EXPECT_EQ(r.right - r.left, view.pixels(s.width));
+        EXPECT_EQ(r.bottom - r.top, view.pixels(s.height));
+        EXPECT_EQ(IsWindowEnabled(h) != 0, s.enabled);
+        const LONG st = style(c);
+        switch (s.kind) {
+            case Kind::Label:
+                EXPECT_EQ((st & SS_TYPEMASK) == SS_CENTER, s.align == Align::Center);
+                EXPECT_EQ((st & WS_BORDER) != 0, s.frame);
+                EXPECT_FALSE(st & WS_TABSTOP);
+                break;
+            case Kind::TextBox:
+                EXPECT_EQ((st & ES_CENTER) != 0, s.align == Align::Center);
+                EXPECT_FALSE(st & ES_MULTILINE);
+                EXPECT_EQ((st & WS_TABSTOP) != 0, s.enabled);
+                EXPECT_GE(SendMessageW(h, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+                break;
+            case Kind::CheckBox:
+                EXPECT_EQ(st & BS_TYPEMASK, BS_AUTOCHECKBOX);
+                EXPECT_EQ(view.value(c), 0);
+                break;
+            case Kind::Button:
+                EXPECT_EQ(st & BS_TYPEMASK, BS_PUSHBUTTON);
+                break;
+        }
+        // Every font is MS Sans Serif, Cyrillic; the window's default is 8 pt.
+        LOGFONTW lf{};
+        ASSERT_NE(
+            GetObjectW(reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)), sizeof lf, &lf),
+            0);
+        const FontSpec f = s.font.value_or(FontSpec{8, false});
+        EXPECT_STREQ(lf.lfFaceName, L"MS Sans Serif");
+        EXPECT_EQ(lf.lfCharSet, 204);
+        EXPECT_EQ(lf.lfWeight, f.bold ? 700 : 400);
+        EXPECT_EQ(lf.lfHeight, -std::lround(f.points * view.dpi() / 72.0));
+    }
+}
+
+TEST_F(Win32ViewTest, FontHeightsAt96Dpi) {
+    if (view.dpi() != 96) GTEST_SKIP() << "screen is " << view.dpi() << " DPI";
+    struct Case {
+        Control c;
+        LONG height;
+    } cases[] = {{Метка1, -16}, {ИНН, -13}, {Комманда1, -18}, {IP, -16}, {Метка2, -11}};
+    for (const auto& c : cases) {
+        LOGFONTW lf{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(view.control(c.c), WM_GETFONT, 0, 0)),
+                   sizeof lf, &lf);
+        EXPECT_EQ(lf.lfHeight, c.height) << test::utf8(control_spec(c.c).name);
+    }
+}
+
+TEST_F(Win32ViewTest, ColoursOfTheTable) {
+    const COLORREF blue = RGB(192, 192, 255), grey = RGB(224, 224, 224);
+    struct Case {
+        Control c;
+        COLORREF back, text;
+    } cases[] = {
+        {Метка1, blue, GetSysColor(COLOR_WINDOWTEXT)},
+        {Метка2, grey, RGB(0, 0, 0)},
+        {Метка8, grey, RGB(0, 0, 0)},
+        {Проверка2, blue, RGB(1, 2, 3)},  // the toolkit's own text colour, left alone
+        {Проверка1, blue, RGB(1, 2, 3)},
+        {Progress_1, RGB(192, 255, 192), RGB(255, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(test::utf8(control_spec(c.c).name));
+        const Paint p = paint(c.c);
+        EXPECT_EQ(p.brush, c.back);
+        EXPECT_EQ(p.back, c.back);
+        if (c.text != RGB(1, 2, 3)) {
+            EXPECT_EQ(p.text, c.text);
+        }
+    }
+    // A default background is the toolkit's: not one of the form's colours.
+    EXPECT_NE(paint(Проверка3).brush, blue);
+    EXPECT_NE(paint(ИНН).brush, grey);
+}
+
+TEST_F(Win32ViewTest, DigitFilterOnTypedCharacters) {
+    struct Case {
+        wchar_t ch;
+        bool passes;
+    } cases[] = {
+        {L'0', true},    {L'5', true},   {L'9', true},  {L'a', false},
+        {L'Ж', false},   {L' ', false},  {L'.', false}, {L'-', false},
+        {L'\b', false},  {L'\r', false}, {27, false},   {0x16, false},  // Escape, Ctrl+V
+        {0xFF10, false},  // a full-width digit is no digit
+    };
+    int refused = 0;
+    for (const auto& c : cases) refused += c.passes ? 0 : 1;
+    for (Control box : {ИНН, КПП, IP_END}) {
+        for (const auto& c : cases) {
+            view.set_text(box, u"12");
+            SendMessageW(view.control(box), EM_SETSEL, 2, 2);
+            const int before = view.beeps;
+            type(box, c.ch);
+            const Text expected = c.passes ? Text(u"12") + static_cast<char16_t>(c.ch) : u"12";
+            EXPECT_EQ(view.text(box), expected) << test::utf8(control_spec(box).name) << " " << int(c.ch);
+            EXPECT_EQ(view.beeps - before, c.passes ? 0 : 1);
+        }
+    }
+    // The other boxes take anything; IP letters and dots in particular.
+    for (Control box : {Текст1, ADRR, Тел, IP}) {
+        view.set_text(box, u"");
+        for (wchar_t ch : {L'a', L'.', L'Ж', L'1'}) type(box, ch);
+        EXPECT_EQ(view.text(box), u"a.Ж1") << test::utf8(control_spec(box).name);
+    }
+    EXPECT_EQ(view.beeps, 3 * refused);
+}
+
+TEST_F(Win32ViewTest, EnterInAFilteredBoxIsARefusedCharacterNotADialogKey) {
+    view.show();
+    SetFocus(view.control(ИНН));
+    MSG down{view.control(ИНН), WM_KEYDOWN, VK_RETURN, 0x001C0001, 0, {}};
+    EXPECT_TRUE(IsDialogMessageW(view.window(), &down));
+    MSG m;
+    for (int i = 0; i < 16 && PeekMessageW(&m, view.control(ИНН), WM_CHAR, WM_CHAR, PM_REMOVE); ++i)
+        DispatchMessageW(&m);
+    EXPECT_EQ(view.beeps, 1);
+    EXPECT_EQ(view.text(ИНН), u"");
+}
+
+TEST_F(Win32ViewTest, FocusStartsInКППAndTabFollowsTheTabIndices) {
+    view.show();
+    ASSERT_EQ(GetFocus(), view.control(КПП));
+    const Control expected[] = {IP,  IP_END,    Проверка2, ADRR,      Текст1,   Проверка1, ИНН,
+                                Тел, Проверка3, Комманда2, Комманда1, To_Rotin, КПП};
+    for (Control next : expected) {
+        MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0x000F0001, 0, {}};
+        ASSERT_TRUE(IsDialogMessageW(view.window(), &tab));
+        EXPECT_EQ(GetFocus(), view.control(next)) << test::utf8(control_spec(next).name);
+    }
+}
+
+TEST_F(Win32ViewTest, CheckBoxClickComesAfterItsTick) {
+    SendMessageW(view.control(Проверка2), BM_CLICK, 0, 0);
+    EXPECT_EQ(view.value(Проверка2), 1);
+    EXPECT_EQ(view.value(Проверка1), 1);  // the handler saw the box ticked
+    SendMessageW(view.control(Проверка2), BM_CLICK, 0, 0);
+    EXPECT_EQ(view.value(Проверка2), 0);
+    EXPECT_EQ(view.value(Проверка1), 1);
+    view.set_value(Проверка3, 1);
+    EXPECT_EQ(SendMessageW(view.control(Проверка3), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+TEST_F(Win32ViewTest, ProgressStripShowsItsCharactersWhileDisabled) {
+    const Text strip(5, u'\x04');
+    view.set_text(Progress_1, strip);
+    EXPECT_EQ(view.text(Progress_1), strip);
+    EXPECT_FALSE(IsWindowEnabled(view.control(Progress_1)));
+}
+
+TEST_F(Win32ViewTest, RepaintTakesNoInput) {
+    view.show();
+    PostMessageW(view.control(Тел), WM_CHAR, L'x', 1);
+    view.repaint();
+    EXPECT_EQ(view.text(Тел), u"");
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, view.control(Тел), WM_CHAR, WM_CHAR, PM_REMOVE));
+    DispatchMessageW(&m);
+    EXPECT_EQ(view.text(Тел), u"x");
+}
+
+TEST_F(Win32ViewTest, SaveWritesTheReportAndClosesTheWindow) {
+    host.separator = u'\\';
+    view.chosen = u"C:\\reports";
+    view.set_text(ИНН, u"7701");
+    view.set_value(Проверка1, 1);
+    SendMessageW(view.control(Комманда1), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindow(view.window()));
+    const Text& report = host.files[u"C:\\reports\\Informations.txt"];
+    EXPECT_NE(report.find(u"\r\n ИНН: 7701\r\n"), Text::npos);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0], u"Создан файл C:\\reports\\Informations.txt");
+}
+
+TEST_F(Win32ViewTest, ExitClosesTheWindowAndEndsTheLoop) {
+    view.show();
+    PostMessageW(view.control(Комманда2), BM_CLICK, 0, 0);
+    EXPECT_EQ(view.run(), 0);  // returns once the window is gone
+    EXPECT_FALSE(IsWindow(view.window()));
+}
+
+TEST_F(Win32ViewTest, MessageBoxIsModalWithOkAndTheProgramsCaption) {
+    view.show();
+    view.real_messages = true;
+    test::DialogAnswer answer(L"Ka_dmar", IDOK);
+    view.message(u"Файл создать не удалось");
+    EXPECT_TRUE(answer.seen());
+    EXPECT_TRUE(answer.has_text(L"Файл создать не удалось"));
+    EXPECT_TRUE(answer.has_text(L"OK") || answer.has_text(L"ОК"));
+}
+
+}  // namespace
+}  // namespace kadmar
