@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +136,7 @@ void QtView::build() {
     // A Qt::Tool window would not end the program when it closes.
     setAttribute(Qt::WA_QuitOnClose, true);
     setWindowTitle(q(kForm.caption));
+    setWindowIcon(QIcon(QStringLiteral(":/kadmar.ico")));
     setFixedSize(px(kForm.client_width), px(kForm.client_height));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colour(kForm.background));

@@ -66,6 +66,7 @@ TEST(QtView, ControlsFollowTheTable) {
     EXPECT_TRUE(w.view.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(w.view.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_EQ(w.view.windowTitle(), QStringLiteral("Ka_dmar"));
+    EXPECT_EQ(w.view.windowIcon().availableSizes(), (QList<QSize>{QSize(32, 32), QSize(16, 16)}));
     EXPECT_EQ(w.view.palette().color(QPalette::Window), QColor(192, 192, 255));
     for (const ControlSpec& s : controls()) {
         const QWidget* widget = w.view.widget(s.id);
