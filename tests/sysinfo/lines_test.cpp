@@ -1,6 +1,8 @@
 // The system block's lines, built from facts handed in.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "sysinfo/drive_lines.h"
 #include "sysinfo/font_lines.h"
 #include "sysinfo/regional_lines.h"
@@ -34,7 +36,8 @@ TEST(DriveLine, PiecesDropWithTheFactsThatCannotBeRead) {
         const char* what;
         DriveFacts drive;
         Text line;
-    } cases[] = {
+    };
+    const std::vector<Case> cases = {
         {"ready fixed drive: all seventeen pieces", fixed,
          u" Диск: C\t Тип: 2\t Ф.С.: NTFS\tСвоб.: 1\u00A0024 Кб. Имя :    SYSTEM\t SN: 305441741"},
         {"removable without media", no_media, u" Диск: A\t Тип: 1\t Кб. Имя :    \t"},
@@ -53,9 +56,10 @@ TEST(DriveLine, FreeSpaceRoundsToNearestKilobyte) {
     struct Case {
         std::uint64_t bytes;
         Text figure;
-    } cases[] = {{0, u"0"},           {511, u"0"},
-                 {512, u"1"},         {1535, u"1"},
-                 {1048576, u"1 024"}, {18446744073709551615ULL, u"18 014 398 509 481 984"}};
+    };
+    const std::vector<Case> cases = {
+        {0, u"0"},    {511, u"0"},         {512, u"1"},
+        {1535, u"1"}, {1048576, u"1 024"}, {18446744073709551615ULL, u"18 014 398 509 481 984"}};
     for (const auto& c : cases) EXPECT_EQ(free_kilobytes(c.bytes, u" "), c.figure) << c.bytes;
 }
 
@@ -87,7 +91,8 @@ TEST(Separators, CharacterAtItsPositionWhateverItIs) {
         const char* what;
         Text date, time, number;
         std::array<Text, 3> lines;
-    } cases[] = {
+    };
+    const std::vector<Case> cases = {
         {"Russian",
          u"22.12.2026",
          u"12:00:00",
@@ -156,38 +161,52 @@ TEST(Screen, SizeOrNoNumbers) {
 }
 
 TEST(Version, PlatformWordAndNumbers) {
+    // The Windows platform ids, then Linux's own word.
     struct Case {
-        VersionFacts v;
-        Text line;
-    } cases[] = {
-        {{windows_platform_word(2), 10, 0, 19045},
-         u" Версия ОС __________________Windows NT 10.0 (Build 19045)"},
-        {{windows_platform_word(1), 4, 10, 67766446},
-         u" Версия ОС __________________Windows 95 4.10 (Build 67766446)"},
-        {{windows_platform_word(0), 3, 11, 0},
-         u" Версия ОС __________________Windows 32s 3.11 (Build 0)"},
-        {{windows_platform_word(3), 5, 1, -1}, u" Версия ОС __________________5.1 (Build -1)"},
-        {{u"Linux ", 6, 1, 0}, u" Версия ОС __________________Linux 6.1 (Build 0)"},
+        std::int64_t platform;  // -1: the word "Linux "
+        std::int64_t major, minor, build;
+        const char16_t* line;
+    } const cases[] = {
+        {2, 10, 0, 19045, u" Версия ОС __________________Windows NT 10.0 (Build 19045)"},
+        {1, 4, 10, 67766446, u" Версия ОС __________________Windows 95 4.10 (Build 67766446)"},
+        {0, 3, 11, 0, u" Версия ОС __________________Windows 32s 3.11 (Build 0)"},
+        {3, 5, 1, -1, u" Версия ОС __________________5.1 (Build -1)"},
+        {-1, 6, 1, 0, u" Версия ОС __________________Linux 6.1 (Build 0)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(utf8(version_line(c.v)), utf8(c.line));
+    for (const auto& c : cases) {
+        VersionFacts v;
+        v.platform_word = c.platform < 0
+                              ? Text(u"Linux ")
+                              : windows_platform_word(static_cast<std::uint32_t>(c.platform));
+        v.major = c.major;
+        v.minor = c.minor;
+        v.build = c.build;
+        EXPECT_EQ(utf8(version_line(v)), utf8(c.line));
+    }
 }
 
 TEST(Processor, NameFirstThenTypeTable) {
     struct Case {
-        ProcessorFacts p;
-        Text line;
-    } cases[] = {
-        {{u"AMD Ryzen 7 5800X 8-Core Processor", 586},
+        const char16_t* name;  // nullptr: no name
+        std::int64_t type;     // -1: no type code
+        const char16_t* line;
+    } const cases[] = {
+        {u"AMD Ryzen 7 5800X 8-Core Processor", 586,
          u" Процессор : AMD Ryzen 7 5800X 8-Core Processor"},
-        {{std::nullopt, 386}, u" Процессор : Intel 386"},
-        {{std::nullopt, 486}, u" Процессор : Intel 486"},
-        {{u"", 586}, u" Процессор : Intel  Pentium"},
-        {{std::nullopt, 4000}, u" Процессор : MIPS R4000"},
-        {{std::nullopt, 21064}, u" Процессор : DEC Alpha 21064"},
-        {{std::nullopt, 8664}, u" Процессор : "},
-        {{std::nullopt, std::nullopt}, u" Процессор : "},
+        {nullptr, 386, u" Процессор : Intel 386"},
+        {nullptr, 486, u" Процессор : Intel 486"},
+        {u"", 586, u" Процессор : Intel  Pentium"},
+        {nullptr, 4000, u" Процессор : MIPS R4000"},
+        {nullptr, 21064, u" Процессор : DEC Alpha 21064"},
+        {nullptr, 8664, u" Процессор : "},
+        {nullptr, -1, u" Процессор : "},
     };
-    for (const auto& c : cases) EXPECT_EQ(utf8(processor_line(c.p)), utf8(c.line));
+    for (const auto& c : cases) {
+        ProcessorFacts p;
+        if (c.name) p.name = Text(c.name);
+        if (c.type >= 0) p.type = static_cast<std::uint32_t>(c.type);
+        EXPECT_EQ(utf8(processor_line(p)), utf8(c.line));
+    }
 }
 
 TEST(Memory, FourLinesWithFiguresInKilobytes) {
