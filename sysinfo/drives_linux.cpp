@@ -96,39 +96,50 @@ std::vector<Mount> parse_mountinfo(std::string_view text) {
 
 std::vector<DriveMount> select_drives(const std::vector<Mount>& mounts,
                                       const std::function<int(const Mount&)>& block_type) {
-    static constexpr std::string_view kSystemTrees[] = {"/proc", "/sys", "/dev", "/run"};
-    auto in_system_tree = [](const std::string& p) {
-        return std::any_of(std::begin(kSystemTrees), std::end(kSystemTrees),
+    auto under_any = [](const std::string& p, std::initializer_list<std::string_view> trees) {
+        return std::any_of(trees.begin(), trees.end(),
                            [&](std::string_view t) { return under(p, t); });
     };
-    // A block device mounted more than once (bind mounts) is one drive: where its whole file
-    // system is mounted, else its shortest mount point.
+    // Sorted by mount point, so that the first mount of a device mounted twice wins.
     std::vector<const Mount*> sorted;
     for (const auto& m : mounts) sorted.push_back(&m);
     std::stable_sort(sorted.begin(), sorted.end(), [](const Mount* a, const Mount* b) {
-        return std::make_tuple(a->root != "/", a->mount_point.size(), a->mount_point) <
-               std::make_tuple(b->root != "/", b->mount_point.size(), b->mount_point);
+        return a->mount_point < b->mount_point;
     });
     std::set<std::string> devices_seen;
     std::vector<DriveMount> out;
     for (const Mount* m : sorted) {
+        const bool ram = m->fs_type == "tmpfs" || m->fs_type == "ramfs";
+        const bool block = m->source.starts_with("/dev/");
+        if (m->mount_point == "/") {
+            // The root is always a drive, whatever holds it (an overlay in a container).
+            devices_seen.insert(m->device);
+            const int type = is_network_fs(m->fs_type) ? kDriveNetwork
+                             : ram                     ? kDriveRamDisk
+                             : block                   ? block_type(*m)
+                                                       : kDriveFixed;
+            out.push_back({*m, type});
+            continue;
+        }
+        if (under_any(m->mount_point, {"/proc", "/sys", "/dev"})) continue;
         if (is_network_fs(m->fs_type)) {
             if (devices_seen.insert(m->device).second) out.push_back({*m, kDriveNetwork});
             continue;
         }
-        if (m->fs_type == "tmpfs" || m->fs_type == "ramfs") {
-            if (!in_system_tree(m->mount_point) && has_option(m->options, "rw"))
+        if (ram) {
+            // The system's own RAM file systems live under /run; a read-only one holds nothing.
+            if (!under(m->mount_point, "/run") && has_option(m->options, "rw"))
                 out.push_back({*m, kDriveRamDisk});
             continue;
         }
-        if (!m->source.starts_with("/dev/") || in_system_tree(m->mount_point)) continue;
+        if (!block) continue;
         if (m->fs_type == "squashfs" && m->source.starts_with("/dev/loop")) continue;  // packages
+        // A bind mount of part of a file system (a folder, or a file such as /etc/hosts) is not
+        // a drive of its own; btrfs mounts its subvolumes this way.
+        if (m->root != "/" && m->fs_type != "btrfs") continue;
         if (!devices_seen.insert(m->device).second) continue;
         out.push_back({*m, block_type(*m)});
     }
-    std::sort(out.begin(), out.end(), [](const DriveMount& a, const DriveMount& b) {
-        return a.mount.mount_point < b.mount.mount_point;
-    });
     return out;
 }
 
@@ -158,6 +169,34 @@ std::string decode_udev_name(std::string_view s) {
         }
     }
     return out;
+}
+
+std::vector<std::optional<std::uint64_t>> each_within(
+    std::size_t n, std::function<std::optional<std::uint64_t>(std::size_t)> query,
+    std::chrono::milliseconds deadline) {
+    // One worker per query, so a mount that hangs costs one deadline, not one each. A worker
+    // still blocked at the deadline is left behind; it owns its share of the state.
+    struct Shared {
+        std::mutex m;
+        std::condition_variable done;
+        std::size_t left = 0;
+        std::vector<std::optional<std::uint64_t>> results;
+    };
+    auto q = std::make_shared<Shared>();
+    q->results.resize(n);
+    q->left = n;
+    auto shared_query = std::make_shared<decltype(query)>(std::move(query));
+    for (std::size_t i = 0; i < n; ++i) {
+        std::thread([q, i, shared_query] {
+            const auto r = (*shared_query)(i);
+            std::lock_guard lock(q->m);
+            q->results[i] = r;
+            if (--q->left == 0) q->done.notify_all();
+        }).detach();
+    }
+    std::unique_lock lock(q->m);
+    q->done.wait_for(lock, deadline, [&] { return q->left == 0; });
+    return q->results;
 }
 
 }  // namespace linux_drives
@@ -205,41 +244,22 @@ int block_type(const Mount& m) {
     return kDriveFixed;
 }
 
-struct SpaceQueries {
-    std::mutex m;
-    std::condition_variable done;
-    std::size_t left = 0;
-    std::vector<std::optional<std::uint64_t>> free;
-};
-
 }  // namespace
 
 std::vector<DriveFacts> read_drives(std::chrono::milliseconds deadline) {
     const auto mounts = linux_drives::parse_mountinfo(read_small_file("/proc/self/mountinfo"));
     const auto drives = linux_drives::select_drives(mounts, block_type);
 
-    // Free space: one worker per drive, so a mount that hangs costs one deadline, not one each.
-    // A worker still blocked at the deadline is left behind; it owns its share of the state.
-    auto q = std::make_shared<SpaceQueries>();
-    q->free.resize(drives.size());
-    q->left = drives.size();
-    for (std::size_t i = 0; i < drives.size(); ++i) {
-        std::thread([q, i, path = drives[i].mount.mount_point] {
+    std::vector<std::string> points;
+    for (const auto& d : drives) points.push_back(d.mount.mount_point);
+    const auto free = linux_drives::each_within(
+        points.size(),
+        [points](std::size_t i) -> std::optional<std::uint64_t> {
             struct statvfs st {};
-            std::optional<std::uint64_t> free;
-            if (::statvfs(path.c_str(), &st) == 0)
-                free = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
-            std::lock_guard lock(q->m);
-            q->free[i] = free;
-            if (--q->left == 0) q->done.notify_all();
-        }).detach();
-    }
-    std::vector<std::optional<std::uint64_t>> free;
-    {
-        std::unique_lock lock(q->m);
-        q->done.wait_for(lock, deadline, [&] { return q->left == 0; });
-        free = q->free;
-    }
+            if (::statvfs(points[i].c_str(), &st) != 0) return std::nullopt;
+            return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+        },
+        deadline);
 
     const auto labels = udev_names("label");
     const auto uuids = udev_names("uuid");

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 
@@ -47,36 +48,53 @@ std::string trimmed(std::string s) {
 }
 
 TEST(LinuxMounts, OnlyWhatAUserCallsADrive) {
-    const std::string mountinfo =
-        "22 28 0:21 / /proc rw - proc proc rw\n"
-        "23 28 0:22 / /sys rw - sysfs sysfs rw\n"
-        "26 24 0:24 / /dev/shm rw - tmpfs tmpfs rw\n"
-        "27 28 0:25 / /run rw - tmpfs tmpfs rw\n"
-        "32 23 0:29 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
-        "28 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
-        "46 28 8:1 /srv/www /var/www rw - ext4 /dev/sda1 rw\n"
-        "47 28 8:1 /etc/hosts /etc/hosts rw - ext4 /dev/sda1 rw\n"
-        "50 28 7:3 / /snap/core/1 ro - squashfs /dev/loop3 ro\n"
-        "51 28 8:17 / /media/usb\\040stick rw shared:5 - vfat /dev/sdb1 rw\n"
-        "52 28 11:0 / /media/cdrom ro - iso9660 /dev/sr0 ro\n"
-        "53 28 0:40 / /mnt/nfs rw - nfs4 server:/export rw\n"
-        "54 28 0:41 / /mnt/share rw - cifs //server/share rw\n"
-        "55 28 0:42 / /mnt/ram rw,nosuid - tmpfs ramdisk rw\n"
-        "56 28 0:43 / /mnt/sealed ro - tmpfs tmpfs ro\n"
-        "57 28 0:44 / /run/user/1000 rw - tmpfs tmpfs rw\n"
-        "broken line\n";
-    const auto mounts = linux_drives::parse_mountinfo(mountinfo);
-    ASSERT_EQ(mounts.size(), 16u);
-    const auto drives = linux_drives::select_drives(mounts, [](const linux_drives::Mount& m) {
-        return m.fs_type == "iso9660" ? 4 : m.device == "8:17" ? 1 : 2;
-    });
-    std::vector<std::pair<std::string, int>> got;
-    for (const auto& d : drives) got.emplace_back(d.mount.mount_point, d.type);
-    const std::vector<std::pair<std::string, int>> expected = {
-        {"/", 2},        {"/media/cdrom", 4}, {"/media/usb stick", 1},
-        {"/mnt/nfs", 3}, {"/mnt/ram", 5},     {"/mnt/share", 3},
+    using Drives = std::vector<std::pair<std::string, int>>;
+    struct Case {
+        const char* what;
+        std::string mountinfo;
+        Drives drives;
+    } const cases[] = {
+        {"a desktop",
+         "22 28 0:21 / /proc rw - proc proc rw\n"
+         "23 28 0:22 / /sys rw - sysfs sysfs rw\n"
+         "26 24 0:24 / /dev/shm rw - tmpfs tmpfs rw\n"
+         "27 28 0:25 / /run rw - tmpfs tmpfs rw\n"
+         "32 23 0:29 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+         "28 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+         "46 28 8:1 /srv/www /var/www rw - ext4 /dev/sda1 rw\n"
+         "50 28 7:3 / /snap/core/1 ro - squashfs /dev/loop3 ro\n"
+         "51 28 8:17 / /media/usb\\040stick rw shared:5 - vfat /dev/sdb1 rw\n"
+         "52 28 11:0 / /run/media/u/DVD ro - iso9660 /dev/sr0 ro\n"
+         "53 28 0:40 / /mnt/nfs rw - nfs4 server:/export rw\n"
+         "54 28 0:41 / /mnt/share rw - cifs //server/share rw\n"
+         "55 28 0:42 / /mnt/ram rw,nosuid - tmpfs ramdisk rw\n"
+         "56 28 0:43 / /mnt/sealed ro - tmpfs tmpfs ro\n"
+         "57 28 0:44 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+         "58 28 0:45 /@home /home rw - btrfs /dev/sda2 rw\n"
+         "broken line\n",
+         {{"/", 2},
+          {"/home", 2},
+          {"/media/usb stick", 1},
+          {"/mnt/nfs", 3},
+          {"/mnt/ram", 5},
+          {"/mnt/share", 3},
+          {"/run/media/u/DVD", 4}}},
+        {"a container",
+         "600 500 0:50 / / rw - overlay overlay rw,lowerdir=/l\n"
+         "601 600 254:0 /docker/hosts /etc/hosts rw - ext4 /dev/vda rw\n"
+         "602 600 254:0 /docker/resolv.conf /etc/resolv.conf rw - ext4 /dev/vda rw\n",
+         {{"/", 2}}},
     };
-    EXPECT_EQ(got, expected);
+    for (const auto& c : cases) {
+        const auto drives = linux_drives::select_drives(
+            linux_drives::parse_mountinfo(c.mountinfo), [](const linux_drives::Mount& m) {
+                return m.fs_type == "iso9660" ? 4 : m.device == "8:17" ? 1 : 2;
+            });
+        Drives got;
+        for (const auto& d : drives) got.emplace_back(d.mount.mount_point, d.type);
+        EXPECT_EQ(got, c.drives) << c.what;
+    }
+    EXPECT_EQ(linux_drives::parse_mountinfo("broken line\n1 2 3 4 5 6 - x\n").size(), 0u);
 }
 
 TEST(LinuxMounts, SerialFromVolumeIdAndUdevNames) {
@@ -93,6 +111,22 @@ TEST(LinuxMounts, SerialFromVolumeIdAndUdevNames) {
     };
     for (const auto& c : cases) EXPECT_EQ(linux_drives::serial_from_uuid(c.id), c.serial) << c.id;
     EXPECT_EQ(linux_drives::decode_udev_name("My\\x20Disk\\x2fA"), "My Disk/A");
+}
+
+TEST(LinuxDrives, AQueryThatHangsIsAbsentAndHoldsNoOneElse) {
+    // Query 1 blocks until released after the deadline, like a stale network mount.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    const auto got = linux_drives::each_within(
+        3,
+        [released](std::size_t i) -> std::optional<std::uint64_t> {
+            if (i == 1) released.wait();
+            return i * 10;
+        },
+        std::chrono::seconds(1));
+    release->set_value();
+    const std::vector<std::optional<std::uint64_t>> expected = {0, std::nullopt, 20};
+    EXPECT_EQ(got, expected);
 }
 
 TEST(LinuxDrives, MatchFindmntAndDf) {
