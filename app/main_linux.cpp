@@ -1,8 +1,10 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "app/batch.h"
 #include "app/version.h"
@@ -42,7 +44,14 @@ int main(int argc, char** argv) {
         case CommandKind::Batch:
             break;
     }
-    QCoreApplication app(argc, argv);
+    // A GUI application only where a display exists, so the screen line can carry its size; if
+    // the display cannot be reached, the offscreen platform stands in and the line has no numbers.
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+    std::unique_ptr<QCoreApplication> app = display
+                                                ? std::make_unique<QGuiApplication>(argc, argv)
+                                                : std::make_unique<QCoreApplication>(argc, argv);
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) { put(to_stdout ? stdout : stderr, line); },

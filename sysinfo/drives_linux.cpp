@@ -1,0 +1,293 @@
+// Drives on Linux: mounts from /proc/self/mountinfo, labels and ids from udev's /dev/disk links,
+// removable and CD from sysfs, free space from statvfs in workers bounded by a deadline.
+#include "sysinfo/drives_linux.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "sysinfo/drives.h"
+
+namespace kadmar {
+namespace linux_drives {
+namespace {
+
+// mountinfo escapes blank, tab, newline and backslash as \ooo.
+std::string unescape_octal(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() &&
+            std::all_of(s.begin() + i + 1, s.begin() + i + 4,
+                        [](char c) { return c >= '0' && c <= '7'; })) {
+            out.push_back(
+                static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
+            i += 3;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+bool under(std::string_view path, std::string_view tree) {
+    return path == tree ||
+           (path.starts_with(tree) && path.size() > tree.size() && path[tree.size()] == '/');
+}
+
+bool has_option(std::string_view options, std::string_view want) {
+    std::size_t at = 0;
+    while (at <= options.size()) {
+        const auto comma = options.find(',', at);
+        const auto end = comma == std::string_view::npos ? options.size() : comma;
+        if (options.substr(at, end - at) == want) return true;
+        if (comma == std::string_view::npos) break;
+        at = comma + 1;
+    }
+    return false;
+}
+
+bool is_network_fs(std::string_view t) {
+    static const std::set<std::string_view> kinds = {
+        "nfs",  "nfs4",       "cifs",      "smb3", "smbfs", "ncpfs",      "afs",
+        "coda", "fuse.sshfs", "glusterfs", "ceph", "davfs", "fuse.davfs2"};
+    return kinds.count(t) != 0;
+}
+
+bool is_hex(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+}
+
+}  // namespace
+
+std::vector<Mount> parse_mountinfo(std::string_view text) {
+    std::vector<Mount> out;
+    std::istringstream in{std::string(text)};
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::vector<std::string> w;
+        for (std::string s; f >> s;) w.push_back(s);
+        const auto dash = std::find(w.begin(), w.end(), "-");
+        if (w.size() < 6 || dash == w.end() || dash - w.begin() < 6 || w.end() - dash < 3) continue;
+        Mount m;
+        m.device = w[2];
+        m.root = unescape_octal(w[3]);
+        m.mount_point = unescape_octal(w[4]);
+        m.options = w[5];
+        m.fs_type = *(dash + 1);
+        m.source = unescape_octal(*(dash + 2));
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+std::vector<DriveMount> select_drives(const std::vector<Mount>& mounts,
+                                      const std::function<int(const Mount&)>& block_type) {
+    auto under_any = [](const std::string& p, std::initializer_list<std::string_view> trees) {
+        return std::any_of(trees.begin(), trees.end(),
+                           [&](std::string_view t) { return under(p, t); });
+    };
+    // Sorted by mount point, so that the first mount of a device mounted twice wins.
+    std::vector<const Mount*> sorted;
+    for (const auto& m : mounts) sorted.push_back(&m);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Mount* a, const Mount* b) {
+        return a->mount_point < b->mount_point;
+    });
+    std::set<std::string> devices_seen;
+    std::vector<DriveMount> out;
+    for (const Mount* m : sorted) {
+        const bool ram = m->fs_type == "tmpfs" || m->fs_type == "ramfs";
+        const bool block = m->source.starts_with("/dev/");
+        if (m->mount_point == "/") {
+            // The root is always a drive, whatever holds it (an overlay in a container).
+            devices_seen.insert(m->device);
+            const int type = is_network_fs(m->fs_type) ? kDriveNetwork
+                             : ram                     ? kDriveRamDisk
+                             : block                   ? block_type(*m)
+                                                       : kDriveFixed;
+            out.push_back({*m, type});
+            continue;
+        }
+        if (under_any(m->mount_point, {"/proc", "/sys", "/dev"})) continue;
+        if (is_network_fs(m->fs_type)) {
+            if (devices_seen.insert(m->device).second) out.push_back({*m, kDriveNetwork});
+            continue;
+        }
+        if (ram) {
+            // The system's own RAM file systems live under /run; a read-only one holds nothing.
+            if (!under(m->mount_point, "/run") && has_option(m->options, "rw"))
+                out.push_back({*m, kDriveRamDisk});
+            continue;
+        }
+        if (!block) continue;
+        if (m->fs_type == "squashfs" && m->source.starts_with("/dev/loop")) continue;  // packages
+        // A bind mount of part of a file system (a folder, or a file such as /etc/hosts) is not
+        // a drive of its own; btrfs mounts its subvolumes this way.
+        if (m->root != "/" && m->fs_type != "btrfs") continue;
+        if (!devices_seen.insert(m->device).second) continue;
+        out.push_back({*m, block_type(*m)});
+    }
+    return out;
+}
+
+std::optional<std::int32_t> serial_from_uuid(std::string_view id) {
+    std::string hex;
+    if (id.size() == 9 && id[4] == '-' && is_hex(id.substr(0, 4)) && is_hex(id.substr(5)))
+        hex = std::string(id.substr(0, 4)) + std::string(id.substr(5));
+    else if (id.size() == 16 && is_hex(id))
+        hex = std::string(id.substr(8));
+    else if (id.size() >= 8 && is_hex(id.substr(0, 8)))
+        hex = std::string(id.substr(0, 8));
+    else
+        return std::nullopt;
+    const auto v = static_cast<std::uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
+    return static_cast<std::int32_t>(v);
+}
+
+std::string decode_udev_name(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && is_hex(s.substr(i + 2, 2))) {
+            out.push_back(
+                static_cast<char>(std::stoi(std::string(s.substr(i + 2, 2)), nullptr, 16)));
+            i += 3;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+std::vector<std::optional<std::uint64_t>> each_within(
+    std::size_t n, std::function<std::optional<std::uint64_t>(std::size_t)> query,
+    std::chrono::milliseconds deadline) {
+    // One worker per query, so a mount that hangs costs one deadline, not one each. A worker
+    // still blocked at the deadline is left behind; it owns its share of the state.
+    struct Shared {
+        std::mutex m;
+        std::condition_variable done;
+        std::size_t left = 0;
+        std::vector<std::optional<std::uint64_t>> results;
+    };
+    auto q = std::make_shared<Shared>();
+    q->results.resize(n);
+    q->left = n;
+    auto shared_query = std::make_shared<decltype(query)>(std::move(query));
+    for (std::size_t i = 0; i < n; ++i) {
+        std::thread([q, i, shared_query] {
+            const auto r = (*shared_query)(i);
+            std::lock_guard lock(q->m);
+            q->results[i] = r;
+            if (--q->left == 0) q->done.notify_all();
+        }).detach();
+    }
+    std::unique_lock lock(q->m);
+    q->done.wait_for(lock, deadline, [&] { return q->left == 0; });
+    return q->results;
+}
+
+}  // namespace linux_drives
+
+namespace {
+
+namespace fs = std::filesystem;
+using linux_drives::Mount;
+
+std::string read_small_file(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// /dev/disk/by-<kind>/<name> -> the device node it points at.
+std::map<std::string, std::string> udev_names(const char* kind) {
+    std::map<std::string, std::string> by_node;
+    std::error_code ec;
+    for (fs::directory_iterator it(std::string("/dev/disk/by-") + kind, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const auto node = fs::canonical(it->path(), ec);
+        if (ec) {
+            ec.clear();
+            continue;
+        }
+        by_node.emplace(node.string(),
+                        linux_drives::decode_udev_name(it->path().filename().string()));
+    }
+    return by_node;
+}
+
+int block_type(const Mount& m) {
+    if (m.fs_type == "iso9660" || m.fs_type == "udf") return kDriveCdRom;
+    std::error_code ec;
+    const fs::path dev = fs::canonical("/sys/dev/block/" + m.device, ec);
+    if (ec) return kDriveFixed;
+    if (dev.filename().string().starts_with("sr")) return kDriveCdRom;
+    // A partition has no "removable" of its own; its disk has.
+    for (const fs::path& p : {dev, dev.parent_path()}) {
+        const std::string r = read_small_file((p / "removable").string());
+        if (!r.empty()) return r[0] == '1' ? kDriveRemovable : kDriveFixed;
+    }
+    return kDriveFixed;
+}
+
+}  // namespace
+
+std::vector<DriveFacts> read_drives(std::chrono::milliseconds deadline) {
+    const auto mounts = linux_drives::parse_mountinfo(read_small_file("/proc/self/mountinfo"));
+    const auto drives = linux_drives::select_drives(mounts, block_type);
+
+    std::vector<std::string> points;
+    for (const auto& d : drives) points.push_back(d.mount.mount_point);
+    const auto free = linux_drives::each_within(
+        points.size(),
+        [points](std::size_t i) -> std::optional<std::uint64_t> {
+            struct statvfs st {};
+            if (::statvfs(points[i].c_str(), &st) != 0) return std::nullopt;
+            return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+        },
+        deadline);
+
+    const auto labels = udev_names("label");
+    const auto uuids = udev_names("uuid");
+    std::vector<DriveFacts> out;
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        const Mount& m = drives[i].mount;
+        DriveFacts d;
+        d.letter = from_utf8(m.mount_point);
+        d.type = drives[i].type;
+        d.file_system = from_utf8(m.fs_type);
+        d.free_bytes = free[i];
+        if (drives[i].type == kDriveNetwork) {
+            d.share_name = from_utf8(m.source);
+        } else if (m.source.starts_with("/dev/")) {
+            std::error_code ec;
+            const std::string node = fs::canonical(m.source, ec).string();
+            if (!ec) {
+                const auto l = labels.find(node);
+                d.volume_name = l == labels.end() ? Text() : from_utf8(l->second);
+                if (const auto u = uuids.find(node); u != uuids.end())
+                    d.serial = linux_drives::serial_from_uuid(u->second);
+            }
+        } else {
+            d.volume_name = Text();  // RAM disks have no label
+        }
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+}  // namespace kadmar

@@ -1,0 +1,48 @@
+#pragma once
+// How mounts become drives on Linux; apart from the reading so it can be tried on fixtures.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kadmar::linux_drives {
+
+struct Mount {
+    std::string device;  // "major:minor"
+    std::string root;    // the part of the file system mounted here; "/" for all of it
+    std::string mount_point;
+    std::string options;  // per-mount options, "rw,..."
+    std::string fs_type;
+    std::string source;
+};
+
+// /proc/self/mountinfo; lines that do not parse are passed over.
+std::vector<Mount> parse_mountinfo(std::string_view text);
+
+struct DriveMount {
+    Mount mount;
+    int type = 0;  // the drive line's type code
+};
+
+// The mounts a user thinks of as drives: the root, block-device file systems mounted whole (once
+// per device), network file systems, and RAM disks mounted read-write outside the system's own
+// trees. Sorted by mount point. `block_type` gives the type code of a block device mount.
+std::vector<DriveMount> select_drives(const std::vector<Mount>& mounts,
+                                      const std::function<int(const Mount&)>& block_type);
+
+// The 32-bit volume serial from a volume id: "ABCD-1234" (FAT, exFAT) is 0xABCD1234, 16 hex
+// digits (NTFS) give their low 32 bits, a UUID its first 32 bits.
+std::optional<std::int32_t> serial_from_uuid(std::string_view uuid);
+
+// udev's names under /dev/disk/by-label escape bytes as \xHH.
+std::string decode_udev_name(std::string_view name);
+
+// query(0) .. query(n - 1) run at once; what has not answered by the deadline is absent.
+std::vector<std::optional<std::uint64_t>> each_within(
+    std::size_t n, std::function<std::optional<std::uint64_t>(std::size_t)> query,
+    std::chrono::milliseconds deadline);
+
+}  // namespace kadmar::linux_drives

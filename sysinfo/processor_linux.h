@@ -1,0 +1,12 @@
+#pragma once
+#include <istream>
+#include <optional>
+
+#include "app/text.h"
+
+namespace kadmar {
+
+// The first "model name" of a /proc/cpuinfo text, trimmed.
+std::optional<Text> model_name_from_cpuinfo(std::istream& in);
+
+}  // namespace kadmar

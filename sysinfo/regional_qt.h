@@ -1,0 +1,12 @@
+#pragma once
+// Regional settings of any Qt locale, so that they can be checked for named locales.
+#include <QDate>
+#include <QLocale>
+
+#include "sysinfo/regional_lines.h"
+
+namespace kadmar {
+
+RegionalFacts regional_facts(const QLocale& locale, const QDate& today);
+
+}  // namespace kadmar

@@ -1,0 +1,326 @@
+// Linux facts: the parsing on small fixtures, then the readers against independent sources on
+// this machine (findmnt, df, /proc/meminfo, uname, lscpu, a private CUPS server).
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <sstream>
+
+#include "sysinfo/drives.h"
+#include "sysinfo/drives_linux.h"
+#include "sysinfo/memory.h"
+#include "sysinfo/memory_linux.h"
+#include "sysinfo/os_version.h"
+#include "sysinfo/os_version_linux.h"
+#include "sysinfo/printer_fonts.h"
+#include "sysinfo/printer_fonts_linux.h"
+#include "sysinfo/processor.h"
+#include "sysinfo/processor_linux.h"
+#include "sysinfo/screen.h"
+#include "tests/support/fakes.h"
+
+namespace kadmar {
+namespace {
+
+using test::utf8;
+
+// Output of a fixed command line (no user input in it).
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+TEST(LinuxMounts, OnlyWhatAUserCallsADrive) {
+    using Drives = std::vector<std::pair<std::string, int>>;
+    struct Case {
+        const char* what;
+        std::string mountinfo;
+        Drives drives;
+    } const cases[] = {
+        {"a desktop",
+         "22 28 0:21 / /proc rw - proc proc rw\n"
+         "23 28 0:22 / /sys rw - sysfs sysfs rw\n"
+         "26 24 0:24 / /dev/shm rw - tmpfs tmpfs rw\n"
+         "27 28 0:25 / /run rw - tmpfs tmpfs rw\n"
+         "32 23 0:29 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+         "28 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+         "46 28 8:1 /srv/www /var/www rw - ext4 /dev/sda1 rw\n"
+         "50 28 7:3 / /snap/core/1 ro - squashfs /dev/loop3 ro\n"
+         "51 28 8:17 / /media/usb\\040stick rw shared:5 - vfat /dev/sdb1 rw\n"
+         "52 28 11:0 / /run/media/u/DVD ro - iso9660 /dev/sr0 ro\n"
+         "53 28 0:40 / /mnt/nfs rw - nfs4 server:/export rw\n"
+         "54 28 0:41 / /mnt/share rw - cifs //server/share rw\n"
+         "55 28 0:42 / /mnt/ram rw,nosuid - tmpfs ramdisk rw\n"
+         "56 28 0:43 / /mnt/sealed ro - tmpfs tmpfs ro\n"
+         "57 28 0:44 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+         "58 28 0:45 /@home /home rw - btrfs /dev/sda2 rw\n"
+         "broken line\n",
+         {{"/", 2},
+          {"/home", 2},
+          {"/media/usb stick", 1},
+          {"/mnt/nfs", 3},
+          {"/mnt/ram", 5},
+          {"/mnt/share", 3},
+          {"/run/media/u/DVD", 4}}},
+        {"a container",
+         "600 500 0:50 / / rw - overlay overlay rw,lowerdir=/l\n"
+         "601 600 254:0 /docker/hosts /etc/hosts rw - ext4 /dev/vda rw\n"
+         "602 600 254:0 /docker/resolv.conf /etc/resolv.conf rw - ext4 /dev/vda rw\n",
+         {{"/", 2}}},
+    };
+    for (const auto& c : cases) {
+        const auto drives = linux_drives::select_drives(
+            linux_drives::parse_mountinfo(c.mountinfo), [](const linux_drives::Mount& m) {
+                return m.fs_type == "iso9660" ? 4 : m.device == "8:17" ? 1 : 2;
+            });
+        Drives got;
+        for (const auto& d : drives) got.emplace_back(d.mount.mount_point, d.type);
+        EXPECT_EQ(got, c.drives) << c.what;
+    }
+    EXPECT_EQ(linux_drives::parse_mountinfo("broken line\n1 2 3 4 5 6 - x\n").size(), 0u);
+}
+
+TEST(LinuxMounts, SerialFromVolumeIdAndUdevNames) {
+    struct Case {
+        const char* id;
+        std::optional<std::int32_t> serial;
+    } cases[] = {
+        {"ABCD-1234", static_cast<std::int32_t>(0xABCD1234u)},
+        {"1234567890ABCDEF", static_cast<std::int32_t>(0x90ABCDEFu)},
+        {"f81d4fae-7dec-11d0-a765-00a0c91e6bf6", static_cast<std::int32_t>(0xF81D4FAEu)},
+        {"0000-0001", 1},
+        {"2023-06-10-12-00-00-00", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(linux_drives::serial_from_uuid(c.id), c.serial) << c.id;
+    EXPECT_EQ(linux_drives::decode_udev_name("My\\x20Disk\\x2fA"), "My Disk/A");
+}
+
+TEST(LinuxDrives, AQueryThatHangsIsAbsentAndHoldsNoOneElse) {
+    // Query 1 blocks until released after the deadline, like a stale network mount.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    const auto got = linux_drives::each_within(
+        3,
+        [released](std::size_t i) -> std::optional<std::uint64_t> {
+            if (i == 1) released.wait();
+            return i * 10;
+        },
+        std::chrono::seconds(1));
+    release->set_value();
+    const std::vector<std::optional<std::uint64_t>> expected = {0, std::nullopt, 20};
+    EXPECT_EQ(got, expected);
+}
+
+TEST(LinuxDrives, MatchFindmntAndDf) {
+    // findmnt's view of every mount: target -> (fstype, source).
+    std::map<std::string, std::pair<std::string, std::string>> findmnt;
+    std::istringstream in(output_of("findmnt -rn -o TARGET,FSTYPE,SOURCE"));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        std::string target, type, source;
+        f >> target >> type >> source;
+        findmnt[linux_drives::decode_udev_name(target)] = {type, source};  // same \xHH escapes
+    }
+    ASSERT_FALSE(findmnt.empty()) << "findmnt gave nothing";
+
+    const auto drives = read_drives();
+    ASSERT_FALSE(drives.empty());
+    std::vector<std::string> points;
+    for (const auto& d : drives) {
+        ASSERT_TRUE(d.letter && d.type && d.file_system);
+        const std::string point = utf8(*d.letter);
+        points.push_back(point);
+        ASSERT_TRUE(findmnt.count(point)) << point;
+        EXPECT_EQ(utf8(*d.file_system), findmnt[point].first) << point;
+        EXPECT_NE(point.rfind("/proc", 0), 0u);
+        EXPECT_NE(point.rfind("/sys", 0), 0u);
+        EXPECT_NE(point, "/dev/shm");
+    }
+    EXPECT_TRUE(std::is_sorted(points.begin(), points.end()));
+    EXPECT_EQ(std::adjacent_find(points.begin(), points.end()), points.end());
+
+    // The root file system, with df's figure for the space free to this user (it moves a
+    // little while other programs write; a wrong field or block size is far off).
+    const auto root = std::find(points.begin(), points.end(), "/");
+    ASSERT_NE(root, points.end());
+    const auto& d = drives[static_cast<std::size_t>(root - points.begin())];
+    EXPECT_EQ(*d.type, 2);
+    ASSERT_TRUE(d.free_bytes);
+    const double df = std::stod(trimmed(output_of("df -B1 --output=avail / | tail -n 1")));
+    EXPECT_NEAR(static_cast<double>(*d.free_bytes), df, df * 0.02 + (64 << 20));
+}
+
+TEST(LinuxMemory, MeminfoWithFallbacks) {
+    struct Case {
+        const char* what;
+        std::string meminfo;
+        std::optional<std::uint64_t> total, available;
+    } cases[] = {
+        {"both fields", "MemTotal: 1000 kB\nMemFree: 100 kB\nMemAvailable: 600 kB\n", 1024000,
+         614400},
+        {"no MemAvailable",
+         "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 10 kB\nCached: 200 kB\n"
+         "SReclaimable: 40 kB\nShmem: 50 kB\n",
+         1024000, 307200},
+        {"MemAvailable above the total",
+         "MemTotal: 1000 kB\nMemFree: 100 kB\nMemAvailable: 5000 kB\n", 1024000, 102400},
+        {"MemAvailable zero", "MemTotal: 1000 kB\nMemFree: 100 kB\nMemAvailable: 0 kB\n", 1024000,
+         102400},
+        {"above 4 GiB", "MemTotal: 67108864 kB\nMemAvailable: 33554432 kB\n", 1ULL << 36,
+         1ULL << 35},
+        {"nothing readable", "", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto m = physical_from_meminfo(c.meminfo);
+        EXPECT_EQ(m.total, c.total) << c.what;
+        EXPECT_EQ(m.available, c.available) << c.what;
+    }
+    EXPECT_EQ(
+        address_space_from_maps("55d0-55e0 r-xp 0 0:0 0 /bin/x\n"
+                                "7ffc1000-7ffc2000 rw-p 0 0:0 0 [stack]\n"
+                                "ffffffffff600000-ffffffffff601000 --xp 0 0:0 0 [vsyscall]\n"),
+        std::uint64_t{1} << 31);
+}
+
+TEST(LinuxMemory, MatchesProcMeminfo) {
+    const auto m = read_memory();
+    const std::string total = trimmed(output_of("awk '/^MemTotal:/ {print $2}' /proc/meminfo"));
+    ASSERT_TRUE(m.total_physical && m.available_physical);
+    EXPECT_EQ(*m.total_physical, std::stoull(total) * 1024);
+    EXPECT_LE(*m.available_physical, *m.total_physical);
+    ASSERT_TRUE(m.total_virtual && m.available_virtual);
+    EXPECT_GE(*m.total_virtual, std::uint64_t{1} << 32);  // a 64-bit process
+    EXPECT_LT(*m.available_virtual, *m.total_virtual);
+}
+
+TEST(LinuxVersion, KernelRelease) {
+    struct Case {
+        const char* release;
+        std::optional<std::array<std::int64_t, 3>> numbers;
+    } cases[] = {
+        {"6.1.0-18-amd64", std::array<std::int64_t, 3>{6, 1, 0}},
+        {"5.15.153.1-microsoft-standard-WSL2", std::array<std::int64_t, 3>{5, 15, 153}},
+        {"6.8", std::array<std::int64_t, 3>{6, 8, 0}},
+        {"6.8-rc1", std::array<std::int64_t, 3>{6, 8, 0}},
+        {"x", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto v = version_from_release(c.release);
+        ASSERT_EQ(v.has_value(), c.numbers.has_value()) << c.release;
+        if (!v) continue;
+        EXPECT_EQ(v->platform_word, u"Linux ");
+        EXPECT_EQ((std::array<std::int64_t, 3>{v->major, v->minor, v->build}), *c.numbers);
+    }
+    const auto mine = read_version();
+    ASSERT_TRUE(mine);
+    const std::string uname = trimmed(output_of("uname -r"));
+    const auto expected = version_from_release(uname);
+    ASSERT_TRUE(expected) << uname;
+    EXPECT_EQ(uname.rfind(std::to_string(mine->major) + "." + std::to_string(mine->minor), 0), 0u)
+        << uname;
+    EXPECT_EQ(mine->build, expected->build);
+}
+
+TEST(LinuxProcessor, ModelNameAsLscpuShowsIt) {
+    std::istringstream cpuinfo(
+        "processor\t: 0\nvendor_id\t: GenuineIntel\n"
+        "model name\t: Intel(R) Core(TM) i7-8565U CPU @ 1.80GHz  \n"
+        "processor\t: 1\nmodel name\t: other\n");
+    EXPECT_EQ(model_name_from_cpuinfo(cpuinfo), Text(u"Intel(R) Core(TM) i7-8565U CPU @ 1.80GHz"));
+    std::istringstream arm("processor\t: 0\nBogoMIPS\t: 48.00\n");
+    EXPECT_EQ(model_name_from_cpuinfo(arm), std::nullopt);
+
+    const std::string lscpu =
+        trimmed(output_of("LC_ALL=C lscpu | sed -n 's/^Model name: *//p' | head -n 1"));
+    if (lscpu.empty()) GTEST_SKIP() << "lscpu shows no model name here";
+    const auto p = read_processor();
+    ASSERT_TRUE(p.name);
+    EXPECT_EQ(utf8(*p.name), lscpu);
+}
+
+TEST(LinuxScreen, OnlyARealDisplayHasASize) {
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    EXPECT_EQ(read_screen(), std::nullopt) << "no GUI application";
+    const std::string dims = trimmed(
+        output_of("xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\\([0-9x]*\\).*/\\1/p'"));
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || dims.empty())
+        GTEST_SKIP() << "no X display to compare with";
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "kadmar_facts_tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);  // lives until the end of the tests
+    const auto s = read_screen();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(std::to_string(s->width) + "x" + std::to_string(s->height), dims);
+}
+
+// A private CUPS server with a PDF queue; the machine's own server is left alone.
+class CupsLab : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a CUPS server";
+        if (!std::filesystem::exists("/usr/sbin/cupsd") || !std::filesystem::exists(kPpd))
+            GTEST_SKIP() << "cups or printer-driver-cups-pdf is not installed";
+        dir_ = "/tmp/kadmar-cups-" + std::to_string(::getpid());
+        ASSERT_EQ(std::system((script() + " start " + dir_).c_str()), 0) << "cupsd did not start";
+        started_ = true;
+        ::unsetenv("LPDEST");
+        ::unsetenv("PRINTER");
+        cupsSetServer((dir_ + "/cups.sock").c_str());
+    }
+    void TearDown() override {
+        cupsSetServer(nullptr);
+        if (started_) std::system((script() + " stop " + dir_).c_str());
+    }
+    int lpadmin(const std::string& args) {
+        return std::system(("lpadmin -h " + dir_ + "/cups.sock " + args + " 2>/dev/null").c_str());
+    }
+    static std::string script() { return KADMAR_CUPS_LAB; }
+    static constexpr const char* kPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+    std::string dir_;
+    bool started_ = false;
+};
+
+TEST_F(CupsLab, FontsOfTheDefaultPrinterInItsOrder) {
+    EXPECT_TRUE(read_printer_fonts().empty()) << "no printer installed yet";
+    ASSERT_EQ(lpadmin(std::string("-p KadmarPDF -E -v cups-pdf:/ -P ") + kPpd), 0);
+    EXPECT_TRUE(read_printer_fonts().empty()) << "a printer, but no default";
+    ASSERT_EQ(lpadmin("-d KadmarPDF"), 0);
+    std::ifstream ppd(kPpd);
+    const auto expected = fonts_from_ppd(ppd);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(read_printer_fonts(), expected);
+}
+
+TEST(LinuxFonts, PpdFontEntriesAndNoServer) {
+    std::istringstream ppd(
+        "*PPD-Adobe: \"4.3\"\n*Font Courier: Standard \"(002.004S)\" Standard ROM\n"
+        "*DefaultFont: Courier\n*Font Times-Roman: Standard \"(001.007S)\" Standard ROM\n"
+        "*Font Courier: Standard \"(002.004S)\" Standard ROM\n*FontBad\n");
+    EXPECT_EQ(fonts_from_ppd(ppd), (std::vector<Text>{u"Courier", u"Times-Roman", u"Courier"}));
+    cupsSetServer("/nonexistent/cups.sock");
+    EXPECT_TRUE(read_printer_fonts(std::chrono::milliseconds(500)).empty());
+    cupsSetServer(nullptr);
+}
+
+}  // namespace
+}  // namespace kadmar
