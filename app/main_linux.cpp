@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
     }
     // A GUI application only where a display exists, so the screen line can carry its size; if
     // the display cannot be reached, the offscreen platform stands in and the line has no numbers.
+    // Standard error carries the report's messages one per line; Qt's own notes would mix in.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) put(stderr, msg.toStdU16String());
+    });
     const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
     if (display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
