@@ -112,9 +112,15 @@ Com<IWbemServices> connect_wmi() {
 HRESULT start_query(IWbemServices* services, const Text& address, Com<IEnumWbemClassObject>& out) {
     const Bstr language(u"WQL");
     const Bstr query(wql_ping_query(address));
-    return services->ExecQuery(language.get(), query.get(),
-                               WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
-                               out.put());
+    const HRESULT hr = services->ExecQuery(language.get(), query.get(),
+                                           WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY,
+                                           nullptr, out.put());
+    // The enumerator is a proxy of its own and needs the same impersonation; where the service
+    // runs in this process there is no proxy and the call fails harmlessly.
+    if (SUCCEEDED(hr))
+        CoSetProxyBlanket(out.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
+                          RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
+    return hr;
 }
 
 std::optional<std::int32_t> status_code(IWbemClassObject* object) {

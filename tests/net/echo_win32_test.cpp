@@ -12,7 +12,9 @@
 #include <map>
 #include <sstream>
 
+#include "app/collectors.h"
 #include "net/ping_win32.h"
+#include "net/scan.h"
 #include "net/sockets.h"
 #include "tests/support/fakes.h"
 
@@ -38,10 +40,11 @@ bool lookups_stay_local() {
     return true;
 }
 
-// Collects until every one of `tokens` came back, each exactly once; bounded in rounds.
+// Collects until every one of `tokens` came back, each exactly once; bounded in time.
 std::map<std::uint32_t, bool> collect_all(Echo& echo, std::size_t tokens) {
     std::map<std::uint32_t, bool> got;
-    for (int round = 0; round < 100 && got.size() < tokens; ++round)
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (got.size() < tokens && std::chrono::steady_clock::now() < end)
         for (const auto& r : echo.collect(std::chrono::milliseconds(100))) {
             EXPECT_EQ(got.count(r.token), 0u) << "token " << r.token << " came back twice";
             got[r.token] = ping_answered(r.statuses);
@@ -106,6 +109,23 @@ TEST(EchoWin32, ManyRequestsInFlightEachComeBackOnce) {
     const auto got = collect_all(*echo, kCount);
     ASSERT_EQ(got.size(), kCount);
     for (const auto& [token, answered] : got) EXPECT_TRUE(answered) << "127.0.1." << token;
+}
+
+TEST(EchoWin32, ScanOfTheLoopbackNetWritesEveryAddressInOrder) {
+    test::FakeView view;
+    test::FakeHost host;
+    Report report(host, view, u"C:\\r\\");
+    const Collectors c = platform_collectors(view, {});
+    ASSERT_TRUE(c.scan && c.local_ip && c.sockets_init && c.scan_box);
+    view.texts[Control::IP] = u"127.0.0.";
+    view.texts[Control::IP_END] = u"12";
+    c.scan(report);
+    Text want;
+    for (int i = 1; i <= 12; ++i) want += u" IP -  127.0.0." + decimal(i) + u"\r\n";
+    EXPECT_EQ(host.files[report.path()], want);
+    EXPECT_EQ(view.text(Control::Progress_1), Text(12, kProgressChar));
+    EXPECT_EQ(view.text(Control::IP), u"127.0.0.12");
+    EXPECT_TRUE(view.messages.empty());
 }
 
 TEST(EchoWin32, ForeignMethodsGiveNoEcho) {
