@@ -435,6 +435,22 @@ std::unique_ptr<Echo> icmp_echo(milliseconds timeout) {
     return std::make_unique<IcmpEcho>(h, timeout);
 }
 
+// The ICMP API once it has shown that it may send, by an answer or a time-out from the loopback
+// address: under Wine it needs an ICMP socket of the Linux host, which an unprivileged process
+// is refused, and then every address would seem silent.
+std::unique_ptr<Echo> probed_icmp_echo(milliseconds timeout) {
+    auto echo = icmp_echo(timeout);
+    if (!echo) return nullptr;
+    echo->start(0, u"127.0.0.1");
+    for (int i = 0; i < 100; ++i)
+        for (const auto& r : echo->collect(milliseconds(50))) {
+            const bool sent = ping_answered(r.statuses) ||
+                              (!r.statuses.empty() && r.statuses.back() == kPingTimedOut);
+            return sent ? std::move(echo) : nullptr;
+        }
+    return nullptr;
+}
+
 std::unique_ptr<Echo> wmi_echo(milliseconds timeout) {
     ComScope com;  // held while the echo's own scope starts
     auto services = connect_wmi();
@@ -478,7 +494,7 @@ std::unique_ptr<Echo> make_echo(const EchoOptions& o) {
     }
     if (probe_wmi_ping(o.timeout + kGrace) == WmiPing::Works)
         if (auto e = wmi_echo(o.timeout)) return e;
-    return icmp_echo(o.timeout);
+    return probed_icmp_echo(o.timeout);
 }
 
 }  // namespace kadmar

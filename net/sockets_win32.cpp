@@ -68,7 +68,6 @@ class WinSockets final : public SocketFacts {
             std::memcpy(b.data(), *a, 4);
             found.push_back(b);
         }
-        // Copied before anything else may reuse the thread's host entry.
         const auto pick = pick_local_address(
             found, is_loopback(found.front()) ? default_route_address() : std::nullopt);
         return std::vector<std::uint8_t>(pick->begin(), pick->end());

@@ -52,17 +52,33 @@ std::map<std::uint32_t, bool> collect_all(Echo& echo, std::size_t tokens) {
     return got;
 }
 
+// Under Wine the ICMP API needs an ICMP socket of the Linux host: root, or a group that
+// net.ipv4.ping_group_range admits.
+bool icmp_permitted() {
+    auto echo = make_echo({IcmpMethod::IcmpApi, kEchoTimeout});
+    if (!echo) return false;
+    echo->start(0, u"127.0.0.1");
+    return collect_all(*echo, 1)[0];
+}
+
+constexpr char kNoIcmp[] = "the ICMP API may not send from this process";
+
 TEST(EchoWin32, WmiIsAskedOnceAndTheIcmpApiStandsInWhereTheClassIsMissing) {
     const WmiPing wmi = probe_wmi_ping(std::chrono::seconds(5));
     if (under_wine()) {
         // Wine's WMI has no Win32_PingStatus.
         EXPECT_EQ(wmi, WmiPing::ClassMissing);
     }
-    // Whichever way was chosen, the loopback address answers.
+    // Whichever way was chosen, the loopback address answers; without WMI and without
+    // permission to send there is no echo at all, rather than one to which nothing answers.
     auto echo = make_echo({});
-    ASSERT_TRUE(echo);
-    echo->start(1, u"127.0.0.1");
-    EXPECT_EQ(collect_all(*echo, 1), (std::map<std::uint32_t, bool>{{1, true}}));
+    if (wmi == WmiPing::Works || icmp_permitted()) {
+        ASSERT_TRUE(echo);
+        echo->start(1, u"127.0.0.1");
+        EXPECT_EQ(collect_all(*echo, 1), (std::map<std::uint32_t, bool>{{1, true}}));
+    } else {
+        EXPECT_FALSE(echo);
+    }
 
     // WMI itself answers exactly when the probe found it working.
     auto through_wmi = make_echo({IcmpMethod::Wmi, kEchoTimeout});
@@ -91,6 +107,7 @@ TEST(EchoWin32, IcmpApiAnswersLoopbackOnly) {
     else
         std::cout
             << "[ INFO ] a name server off this machine is configured: no unknown name asked\n";
+    if (!icmp_permitted()) GTEST_SKIP() << kNoIcmp;
     auto echo = make_echo({IcmpMethod::IcmpApi, kEchoTimeout});
     ASSERT_TRUE(echo);
     std::uint32_t token = 100;
@@ -102,6 +119,7 @@ TEST(EchoWin32, IcmpApiAnswersLoopbackOnly) {
 }
 
 TEST(EchoWin32, ManyRequestsInFlightEachComeBackOnce) {
+    if (!icmp_permitted()) GTEST_SKIP() << kNoIcmp;
     auto echo = make_echo({IcmpMethod::IcmpApi, kEchoTimeout});
     ASSERT_TRUE(echo);
     constexpr std::uint32_t kCount = 254;
@@ -119,13 +137,15 @@ TEST(EchoWin32, ScanOfTheLoopbackNetWritesEveryAddressInOrder) {
     ASSERT_TRUE(c.scan && c.local_ip && c.sockets_init && c.scan_box);
     view.texts[Control::IP] = u"127.0.0.";
     view.texts[Control::IP_END] = u"12";
+    const bool can_send =
+        probe_wmi_ping(std::chrono::seconds(5)) == WmiPing::Works || icmp_permitted();
     c.scan(report);
     Text want;
-    for (int i = 1; i <= 12; ++i) want += u" IP -  127.0.0." + decimal(i) + u"\r\n";
+    for (int i = 1; i <= 12 && can_send; ++i) want += u" IP -  127.0.0." + decimal(i) + u"\r\n";
     EXPECT_EQ(host.files[report.path()], want);
     EXPECT_EQ(view.text(Control::Progress_1), Text(12, kProgressChar));
     EXPECT_EQ(view.text(Control::IP), u"127.0.0.12");
-    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.messages, can_send ? std::vector<Text>{} : std::vector<Text>{kNoEchoMessage});
 }
 
 TEST(EchoWin32, ForeignMethodsGiveNoEcho) {
