@@ -278,8 +278,12 @@ class IcmpEcho final : public Echo {
         r->token = token;
         // The name's lookup, if any, and the echo share the one time-out.
         r->deadline = Clock::now() + timeout_ + kGrace;
-        Request& req = *r;
-        requests_.emplace(token, std::move(r));
+        const auto [at, added] = requests_.try_emplace(token, std::move(r));
+        if (!added) {  // a token still in flight names one request only
+            ready_.push_back({token, {kPingGeneralFailure}});
+            return;
+        }
+        Request& req = *at->second;
         if (const auto a = parse_dotted(address)) {
             send(req, *a);
             return;
@@ -321,7 +325,6 @@ class IcmpEcho final : public Echo {
         Ipv4 address{};
         bool sent = false;                // an APC is to come
         volatile bool completed = false;  // it came
-        bool reported = false;            // the result went out
         alignas(8) unsigned char reply[kReplySize] = {};
     };
 
@@ -375,7 +378,6 @@ class IcmpEcho final : public Echo {
         std::vector<std::pair<std::uint32_t, std::int32_t>> done;
         std::vector<std::pair<Request*, Ipv4>> resolved;
         for (auto& [token, r] : requests_) {
-            if (r->reported) continue;
             if (r->sent) {
                 if (r->completed)
                     done.emplace_back(token, reply_status(*r));
@@ -407,7 +409,6 @@ class IcmpEcho final : public Echo {
         ready_.push_back({token, {status}});
         const auto it = requests_.find(token);
         if (it == requests_.end()) return;
-        it->second->reported = true;
         if (it->second->sent && !it->second->completed) answered_.push_back(std::move(it->second));
         requests_.erase(it);
         std::erase_if(answered_, [](const auto& r) { return r->completed; });
