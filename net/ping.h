@@ -29,8 +29,10 @@ class Echo {
     virtual std::vector<EchoResult> collect(std::chrono::milliseconds most) = 0;
 };
 
-// How the echo requests leave the machine, where a platform has more than one way.
-enum class IcmpMethod { Automatic, Datagram, Raw, Command };
+// How the echo requests leave the machine, where a platform has more than one way: on Linux a
+// datagram or raw ICMP socket or the system ping, on Windows WMI's Win32_PingStatus or the ICMP
+// API. A method the platform does not have gives no echo.
+enum class IcmpMethod { Automatic, Datagram, Raw, Command, Wmi, IcmpApi };
 
 struct EchoOptions {
     IcmpMethod method = IcmpMethod::Automatic;

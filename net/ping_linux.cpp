@@ -15,17 +15,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <random>
 #include <thread>
 #include <unordered_map>
 #include <utility>
 
+#include "net/lookup.h"
 #include "net/ping.h"
 
 extern char** environ;
@@ -36,58 +35,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// ---- host-name lookups, each on a thread of its own, bounded in number ----
-
-// getaddrinfo cannot be given a deadline, so a lookup runs on a detached thread and its result
-// is simply not waited for after the time-out. The cap bounds the threads left behind by a
-// resolver that hangs.
-constexpr int kMaxLookupThreads = 64;
-std::atomic<int> g_lookup_threads{0};
-
-struct Lookup {
-    std::mutex mutex;
-    bool done = false;
-    std::optional<in_addr> address;
-};
-
-std::shared_ptr<Lookup> start_lookup(const std::string& name) {
-    if (g_lookup_threads.fetch_add(1) >= kMaxLookupThreads) {
-        g_lookup_threads.fetch_sub(1);
-        return nullptr;
+// The resolver of the host-name lookups, which run on threads of their own.
+std::optional<Ipv4> resolve_ipv4(const std::string& name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* res = nullptr;
+    std::optional<Ipv4> a;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &res) == 0) {
+        if (res && res->ai_family == AF_INET) {
+            Ipv4 b;
+            std::memcpy(b.data(), &reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr, 4);
+            a = b;
+        }
+        freeaddrinfo(res);
     }
-    auto l = std::make_shared<Lookup>();
-    try {
-        std::thread([l, name] {
-            addrinfo hints{};
-            hints.ai_family = AF_INET;
-            hints.ai_socktype = SOCK_DGRAM;
-            addrinfo* res = nullptr;
-            std::optional<in_addr> a;
-            if (getaddrinfo(name.c_str(), nullptr, &hints, &res) == 0) {
-                if (res && res->ai_family == AF_INET)
-                    a = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr;
-                freeaddrinfo(res);
-            }
-            {
-                std::lock_guard lock(l->mutex);
-                l->address = a;
-                l->done = true;
-            }
-            g_lookup_threads.fetch_sub(1);
-        }).detach();
-    } catch (const std::system_error&) {
-        g_lookup_threads.fetch_sub(1);
-        return nullptr;
-    }
-    return l;
-}
-
-// A host name the resolver may be asked about: printable, no blanks, at most 253 characters.
-std::optional<std::string> lookup_name(const Text& text) {
-    if (text.empty() || text.size() > 253) return std::nullopt;
-    for (const char16_t ch : text)
-        if (ch <= u' ' || ch == 0x7f) return std::nullopt;
-    return to_utf8(text);
+    return a;
 }
 
 in_addr to_in_addr(const Ipv4& b) {
@@ -124,7 +87,7 @@ class EchoBase : public Echo {
             finish(token, kPingGeneralFailure);
             return;
         }
-        r.lookup = start_lookup(*r.name);
+        r.lookup = NameLookup::start(*r.name, resolve_ipv4);
         requests_.emplace(token, std::move(r));
     }
 
@@ -151,7 +114,7 @@ class EchoBase : public Echo {
         Clock::time_point deadline;
         std::optional<in_addr> address;  // nullopt: the host name is still being looked up
         std::optional<std::string> name;
-        std::shared_ptr<Lookup> lookup;
+        std::shared_ptr<NameLookup> lookup;
         std::uint16_t seq = 0;
         pid_t child = 0;  // the system ping's process, while it runs
     };
@@ -179,13 +142,14 @@ class EchoBase : public Echo {
         for (auto& [token, r] : requests_) {
             if (r.address) continue;
             if (!r.lookup) {
-                r.lookup = start_lookup(*r.name);  // waiting for a free lookup thread
+                r.lookup =
+                    NameLookup::start(*r.name, resolve_ipv4);  // waiting for a free lookup thread
                 continue;
             }
-            std::lock_guard lock(r.lookup->mutex);
-            if (!r.lookup->done) continue;
-            if (r.lookup->address)
-                r.address = r.lookup->address;
+            const auto result = r.lookup->result();
+            if (!result) continue;
+            if (*result)
+                r.address = to_in_addr(**result);
             else
                 failed.push_back(token);
             resolved.push_back(token);
@@ -446,6 +410,9 @@ std::unique_ptr<Echo> make_echo(const EchoOptions& o) {
             return raw_echo(o.timeout);
         case IcmpMethod::Command:
             return command_echo(o.timeout, false);
+        case IcmpMethod::Wmi:
+        case IcmpMethod::IcmpApi:
+            return nullptr;
         case IcmpMethod::Automatic:
             break;
     }

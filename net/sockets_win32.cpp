@@ -1,10 +1,48 @@
-// Windows Sockets 1.1, as the start-up checks expect it.
-#include <winsock2.h>
+// Windows Sockets 1.1, as the start-up checks expect it. The own address is the host entry's
+// first that is not loopback, else the default-route interface's, else the entry's first.
+// clang-format off
+#include <winsock2.h>  // before anything that includes windows.h
+#include <iphlpapi.h>
+// clang-format on
+
+#include <cstring>
 
 #include "net/sockets.h"
 
 namespace kadmar {
 namespace {
+
+// The address of the interface that carries the default route with the lowest metric.
+std::optional<Ipv4> default_route_address() {
+    ULONG size = 0;
+    if (GetIpForwardTable(nullptr, &size, FALSE) != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
+    std::vector<unsigned char> routes_buf(size);
+    auto* routes = reinterpret_cast<MIB_IPFORWARDTABLE*>(routes_buf.data());
+    if (GetIpForwardTable(routes, &size, FALSE) != NO_ERROR) return std::nullopt;
+    std::optional<DWORD> index;
+    DWORD metric = 0;
+    for (DWORD i = 0; i < routes->dwNumEntries; ++i) {
+        const MIB_IPFORWARDROW& r = routes->table[i];
+        if (r.dwForwardDest != 0 || r.dwForwardMask != 0) continue;
+        if (!index || r.dwForwardMetric1 < metric) {
+            index = r.dwForwardIfIndex;
+            metric = r.dwForwardMetric1;
+        }
+    }
+    if (!index) return std::nullopt;
+    size = 0;
+    if (GetIpAddrTable(nullptr, &size, FALSE) != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
+    std::vector<unsigned char> addrs_buf(size);
+    auto* addrs = reinterpret_cast<MIB_IPADDRTABLE*>(addrs_buf.data());
+    if (GetIpAddrTable(addrs, &size, FALSE) != NO_ERROR) return std::nullopt;
+    for (DWORD i = 0; i < addrs->dwNumEntries; ++i) {
+        if (addrs->table[i].dwIndex != *index || addrs->table[i].dwAddr == 0) continue;
+        Ipv4 out;
+        std::memcpy(out.data(), &addrs->table[i].dwAddr, 4);  // network order
+        return out;
+    }
+    return std::nullopt;
+}
 
 class WinSockets final : public SocketFacts {
   public:
@@ -22,8 +60,17 @@ class WinSockets final : public SocketFacts {
     std::optional<std::vector<std::uint8_t>> lookup(const std::string& name) override {
         const hostent* h = gethostbyname(name.c_str());
         if (!h || !h->h_addr_list || !h->h_addr_list[0] || h->h_length <= 0) return std::nullopt;
-        const auto* p = reinterpret_cast<const std::uint8_t*>(h->h_addr_list[0]);
-        return std::vector<std::uint8_t>(p, p + h->h_length);
+        const auto* first = reinterpret_cast<const std::uint8_t*>(h->h_addr_list[0]);
+        if (h->h_length != 4) return std::vector<std::uint8_t>(first, first + h->h_length);
+        std::vector<Ipv4> found;
+        for (char** a = h->h_addr_list; *a && found.size() < 64; ++a) {
+            Ipv4 b;
+            std::memcpy(b.data(), *a, 4);
+            found.push_back(b);
+        }
+        const auto pick = pick_local_address(
+            found, is_loopback(found.front()) ? default_route_address() : std::nullopt);
+        return std::vector<std::uint8_t>(pick->begin(), pick->end());
     }
 };
 
