@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 
 #include "app/collectors.h"
 #include "folder/qt_folder_dialog.h"
@@ -99,6 +100,27 @@ void apply_colours(QWidget* w, const ControlSpec& s) {
                 p.setColor(group, role, colour(s.fore.rgb));
     }
     w->setPalette(p);
+}
+
+// A caption too long for its check box goes on in a second line, as a Windows check box wraps it.
+void wrap_caption(QCheckBox* box) {
+    const QFontMetrics fm(box->font());
+    const int width = box->width() -
+                      box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) -
+                      box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+    QStringList lines;
+    QString line;
+    for (const QString& word : box->text().split(u' ')) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() && fm.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines << line;
+    box->setText(lines.join(u'\n'));
 }
 
 }  // namespace
@@ -189,6 +211,7 @@ void QtView::build() {
         w->setGeometry(px(s.left), px(s.top), px(s.width), px(s.height));
         w->setFont(control_font(s, window_font));
         apply_colours(w, s);
+        if (auto* b = qobject_cast<QCheckBox*>(w)) wrap_caption(b);
         w->setEnabled(s.enabled);
         w->setFocusPolicy(s.kind == Kind::Label || !s.enabled ? Qt::NoFocus : Qt::StrongFocus);
         if (has_digit_filter(s.id)) w->installEventFilter(this);
@@ -237,7 +260,7 @@ Text QtView::text(Control c) const {
     QWidget* w = widget(c);
     if (auto* e = qobject_cast<QLineEdit*>(w)) return t(e->text());
     if (auto* l = qobject_cast<QLabel*>(w)) return t(l->text());
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return t(b->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return t(b->text().replace(u'\n', u' '));
     return {};
 }
 
@@ -274,7 +297,9 @@ std::optional<Text> QtView::browse_folder(const Text& start) {
     return folder_dialog(this, start);
 }
 
-void QtView::close() { QWidget::close(); }
+void QtView::close() {
+    QWidget::close();
+}
 
 void QtView::repaint() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
