@@ -11,8 +11,8 @@ ProcessorFacts read_processor() {
     DWORD size = sizeof name - sizeof name[0];  // room for a NUL the value may lack
     DWORD type = 0;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
-                      0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0,
+                      KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
         if (RegQueryValueExW(key, L"ProcessorNameString", nullptr, &type,
                              reinterpret_cast<BYTE*>(name), &size) == ERROR_SUCCESS &&
             type == REG_SZ) {
