@@ -217,10 +217,83 @@ TEST(Win32Memory, PhysicalAsProcMeminfoAndAddressSpaceOfA32BitProcess) {
     EXPECT_NEAR(static_cast<double>(*m.total_physical / 1024), static_cast<double>(total_kb), 4.0);
 }
 
-TEST(Win32PrinterFonts, NoDefaultPrinterGivesNoFonts) {
+// A printer of this test's own on Wine's PostScript driver, printing to a file, made the
+// default while it lives; the driver stays registered, the printer and the default do not.
+class ScratchPrinter {
+  public:
+    ScratchPrinter() {
+        DWORD size = 512;
+        if (GetDefaultPrinterW(previous_, &size)) had_default_ = true;
+        DRIVER_INFO_3W driver{};
+        driver.cVersion = 3;
+        driver.pName = const_cast<wchar_t*>(kDriver);
+        driver.pDriverPath = driver.pConfigFile = driver.pDataFile =
+            const_cast<wchar_t*>(L"wineps.drv");
+        driver.pDefaultDataType = const_cast<wchar_t*>(L"RAW");
+        AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver),
+                            APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY);
+        PRINTER_INFO_2W info{};
+        info.pPrinterName = const_cast<wchar_t*>(kName);
+        info.pPortName = const_cast<wchar_t*>(L"FILE:");
+        info.pDriverName = const_cast<wchar_t*>(kDriver);
+        info.pPrintProcessor = const_cast<wchar_t*>(L"WinPrint");
+        info.pDatatype = const_cast<wchar_t*>(L"RAW");
+        handle_ = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+        if (handle_ && !SetDefaultPrinterW(kName)) release();
+    }
+    ~ScratchPrinter() { release(); }
+    ScratchPrinter(const ScratchPrinter&) = delete;
+    ScratchPrinter& operator=(const ScratchPrinter&) = delete;
+    explicit operator bool() const { return handle_ != nullptr; }
+    static constexpr const wchar_t* kName = L"Kadmar scratch printer";
+
+  private:
+    static constexpr const wchar_t* kDriver = L"Wine PostScript Driver";
+    void release() {
+        if (!handle_) return;
+        DeletePrinter(handle_);
+        ClosePrinter(handle_);
+        handle_ = nullptr;
+        if (had_default_) SetDefaultPrinterW(previous_);
+    }
+    HANDLE handle_ = nullptr;
+    wchar_t previous_[512] = {};
+    bool had_default_ = false;
+};
+
+int CALLBACK add_family(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM names) {
+    reinterpret_cast<std::vector<Text>*>(names)->push_back(
+        Text(reinterpret_cast<const char16_t*>(font->lfFaceName)));
+    return 1;
+}
+
+TEST(Win32PrinterFonts, TheDefaultPrintersFacesOnceEachAndNoneWithoutAPrinter) {
+    if (!under_wine()) GTEST_SKIP() << "adds a printer only in a Wine prefix";
+    {
+        ScratchPrinter printer;
+        ASSERT_TRUE(printer) << "no printer could be added: " << GetLastError();
+        // The families as the older enumeration lists them, one entry per family.
+        std::vector<Text> families;
+        HDC dc = CreateDCW(L"WINSPOOL", ScratchPrinter::kName, nullptr, nullptr);
+        ASSERT_TRUE(dc);
+        EnumFontFamiliesW(dc, nullptr, add_family, reinterpret_cast<LPARAM>(&families));
+        DeleteDC(dc);
+        const auto fonts = read_printer_fonts();
+        ASSERT_FALSE(fonts.empty());
+        EXPECT_EQ(read_printer_fonts(), fonts);  // the same order every time
+        auto sorted = [](std::vector<Text> v) {
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        auto unique = sorted(fonts);
+        EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end());
+        auto expected = sorted(families);
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(sorted(fonts), expected);
+    }
     wchar_t name[512] = {};
     DWORD size = 512;
-    if (GetDefaultPrinterW(name, &size)) GTEST_SKIP() << "this machine has a default printer";
+    if (GetDefaultPrinterW(name, &size)) GTEST_SKIP() << "this prefix has a printer of its own";
     EXPECT_TRUE(read_printer_fonts().empty());
 }
 
