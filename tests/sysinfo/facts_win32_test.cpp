@@ -179,9 +179,8 @@ TEST(Win32Processor, NameAsRegQueryReportsIt) {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     const auto p = read_processor();
     EXPECT_EQ(p.name ? utf8(*p.name) : "(none)", name);
-    SYSTEM_INFO info{};
-    GetNativeSystemInfo(&info);
-    EXPECT_EQ(p.type, info.dwProcessorType);
+    // Every processor a 32-bit x86 program runs on reports itself to it as a Pentium or later.
+    EXPECT_EQ(p.type, std::optional<std::uint32_t>(PROCESSOR_INTEL_PENTIUM));
 }
 
 TEST(Win32Screen, AsTheDisplaySettingsGiveIt) {
