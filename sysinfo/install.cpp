@@ -1,10 +1,11 @@
 // The system block's collectors, the same on every OS; only the facts behind them differ.
+#include "sysinfo/install.h"
+
 #include <memory>
 
 #include "sysinfo/drives.h"
 #include "sysinfo/font_lines.h"
 #include "sysinfo/identity.h"
-#include "sysinfo/install.h"
 #include "sysinfo/memory.h"
 #include "sysinfo/os_version.h"
 #include "sysinfo/printer_fonts.h"
