@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bitset>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -144,10 +147,118 @@ TEST_F(Batch, ReportIsWindows1251WithCrLfAndAppendsRunAfterRun) {
     EXPECT_EQ(report.find('\n'), report.find("\r\n") + 1);  // no bare line feeds
     for (const auto& l : lines) EXPECT_EQ(l.find_first_of("\r\n"), std::string::npos) << l;
 
-    // A second run appends the same lines after the first.
+    // A second run appends as many lines after the first, the first run's bytes untouched;
+    // only measured values (free space, memory) may differ between the two.
     const Result second = run(args, io);
     EXPECT_EQ(second.exit, 0u);
-    EXPECT_EQ(read_bytes(folder + u"\\Informations.txt"), report + report);
+    const std::string both = read_bytes(folder + u"\\Informations.txt");
+    EXPECT_TRUE(both.starts_with(report));
+    const auto again = crlf_lines(both.substr(std::min(report.size(), both.size())));
+    ASSERT_EQ(again.size(), lines.size());
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(system) + 1; ++i)
+        EXPECT_EQ(again[i], lines[i]) << i;
+}
+
+// UTF-8 of a line in code page 1251, so it can be matched with patterns written as UTF-8.
+std::string from_cp1251(const std::string& bytes) {
+    std::wstring w(bytes.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(1251, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                      w.data(), static_cast<int>(w.size()));
+    w.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return to_utf8(test::text(w));
+}
+
+std::string utf8(const wchar_t* w) {
+    return to_utf8(test::text(w));
+}
+
+TEST_F(Batch, SystemBlockHasEveryLineInItsFormatWithThisMachinesValues) {
+    TempFolder reports;
+    const Result r = run({u"--batch", u"--folder", reports.path(), u"--fonts"}, io);
+    ASSERT_EQ(r.exit, 0u) << r.err;
+    std::vector<std::string> lines;
+    for (const auto& l : crlf_lines(read_bytes(reports / u"Informations.txt")))
+        lines.push_back(from_cp1251(l));
+    auto index_of = [&](const std::string& line) {
+        const auto at = std::find(lines.begin(), lines.end(), line);
+        return at == lines.end() ? -1 : static_cast<int>(at - lines.begin());
+    };
+    const int disks =
+        index_of(" _______________________ Сведения о дисках_______________________ ");
+    const int system =
+        index_of(" _______________________ Сведения о системе_______________________ ");
+    ASSERT_EQ(disks, 6);
+    ASSERT_GT(system, disks);
+
+    // One line per logical drive, each piece in place; the prefix's C: has them all.
+    const std::string group = "[0-9]{1,3}(\xC2\xA0[0-9]{3})*";  // the Russian group separator
+    const std::regex drive("^ Диск: [A-Z]\t Тип: [0-5]\t( Ф\\.С\\.: [^\t]+\t)?(Своб\\.: " + group +
+                           ")? Кб\\. Имя :    [^\t]*\t( SN: -?[0-9]+)?$");
+    EXPECT_EQ(static_cast<std::size_t>(system - disks - 1),
+              std::bitset<32>(GetLogicalDrives()).count());
+    bool c_drive = false;
+    for (int i = disks + 1; i < system; ++i) {
+        EXPECT_TRUE(std::regex_match(lines[i], drive)) << lines[i];
+        c_drive |= std::regex_match(
+            lines[i], std::regex("^ Диск: C\t Тип: 2\t Ф\\.С\\.: [^\t]+\tСвоб\\.: " + group +
+                                 " Кб\\. Имя :    [^\t]*\t SN: -?[0-9]+$"));
+    }
+    EXPECT_TRUE(c_drive);
+
+    wchar_t name[256] = {}, windows[MAX_PATH] = {};
+    DWORD size = 256;
+    ASSERT_TRUE(GetComputerNameW(name, &size));
+    ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    ASSERT_TRUE(EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+    const std::string full = " Полное название дней недели: _";
+    const std::string brief = " Короткое название дней недели: _";
+    const std::string memory = "____" + group + "K$";
+    const std::vector<std::string> block = {
+        "ПК-ТЕСТ",
+        " Разделитель Даты \\.",
+        " Разделитель Времени :",
+        " Разделитель Десятичный ,",
+        " Имя компьютера: _____________" + utf8(name),
+        " Путь к Windows: _____________" +
+            std::regex_replace(utf8(windows), std::regex("\\\\"), "\\\\"),
+        " Язык: _______________________Russian",
+        " Страна: _____________________Russia",
+        " Денежный символ: ____________.+",
+        " Формат даты: ________________.*yyyy.*",
+        full + "понедельник",
+        full + "вторник",
+        full + "среда",
+        full + "четверг",
+        full + "пятница",
+        full + "суббота",
+        full + "воскресенье",
+        brief + "пн",
+        brief + "вт",
+        brief + "ср",
+        brief + "чт",
+        brief + "пт",
+        brief + "сб",
+        brief + "вс",
+        " Разрешение экрана: __________" + std::to_string(mode.dmPelsWidth) + " X " +
+            std::to_string(mode.dmPelsHeight),
+        " Версия ОС __________________Windows NT [0-9]+\\.[0-9]+ \\(Build [0-9]+\\)",
+        " Процессор : [^ ].*",
+        " Полная Физическая Память: " + memory,
+        " Доступная Физическая Память: " + memory,
+        " Полная Виртуальная Память:  " + memory,
+        " Доступная  Виртуальная Память: ___" + memory,
+        " Локальный IP адрес:________[0-9.]+",
+        // No printer in the prefix: the fonts section is its header alone.
+        " _______________________ Доступные шрифты_______________________ ",
+        " ================================================================= ",
+    };
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(system) + 1 + block.size());
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        const std::string& line = lines[system + 1 + i];
+        EXPECT_TRUE(std::regex_match(line, std::regex("^" + block[i] + "$"))) << i << ": " << line;
+    }
 }
 
 TEST_F(Batch, UnwritableFolderGivesOneMessagePerLineAndTheRunGoesOn) {

@@ -1,9 +1,11 @@
+// The system block's collectors, the same on every OS; only the facts behind them differ.
+#include "sysinfo/install.h"
+
 #include <memory>
 
 #include "sysinfo/drives.h"
 #include "sysinfo/font_lines.h"
 #include "sysinfo/identity.h"
-#include "sysinfo/install.h"
 #include "sysinfo/memory.h"
 #include "sysinfo/os_version.h"
 #include "sysinfo/printer_fonts.h"
@@ -13,8 +15,8 @@
 
 namespace kadmar {
 
-// The screen is asked whenever a GUI application with a real display runs; `headless` is
-// implied by the absence of one.
+// The screen is asked wherever there is one; `headless` is implied by the absence of a display
+// (Linux without one), Windows always has its desktop.
 void install_sysinfo(Collectors& c, View&, const CollectorOptions&) {
     // Read once per run, at first use: the drives and memory lines group with its separator.
     auto cache = std::make_shared<std::optional<RegionalFacts>>();

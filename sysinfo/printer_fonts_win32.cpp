@@ -1,0 +1,60 @@
+// The default printer's fonts on Windows, through a device context of that printer. Asked on a
+// worker with a time limit: a printer on the network that is switched off can stall the spooler.
+// clang-format off
+#include <windows.h>
+#include <winspool.h>
+// clang-format on
+
+#include <future>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "sysinfo/printer_fonts.h"
+
+namespace kadmar {
+namespace {
+
+struct Enumerated {
+    std::vector<Text> names;
+    std::set<Text> seen;
+};
+
+int CALLBACK on_font(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM param) {
+    auto* e = reinterpret_cast<Enumerated*>(param);
+    // One line per face: the enumeration repeats a face for every character set it covers.
+    Text name(reinterpret_cast<const char16_t*>(font->lfFaceName));
+    if (e->seen.insert(name).second) e->names.push_back(std::move(name));
+    return 1;
+}
+
+std::vector<Text> default_printer_fonts() {
+    DWORD size = 0;
+    GetDefaultPrinterW(nullptr, &size);
+    if (size == 0) return {};  // no default printer
+    std::wstring printer(size, L'\0');
+    if (!GetDefaultPrinterW(printer.data(), &size)) return {};
+    printer.resize(wcsnlen(printer.c_str(), printer.size()));
+    HDC dc = CreateDCW(L"WINSPOOL", printer.c_str(), nullptr, nullptr);
+    if (!dc) return {};
+    LOGFONTW all{};
+    all.lfCharSet = DEFAULT_CHARSET;  // every face, in the enumeration's own order
+    Enumerated e;
+    EnumFontFamiliesExW(dc, &all, on_font, reinterpret_cast<LPARAM>(&e), 0);
+    DeleteDC(dc);
+    return e.names;
+}
+
+}  // namespace
+
+std::vector<Text> read_printer_fonts(std::chrono::milliseconds timeout) {
+    // A worker still waiting on the spooler at the limit is left behind with its own promise.
+    auto done = std::make_shared<std::promise<std::vector<Text>>>();
+    auto result = done->get_future();
+    std::thread([done] { done->set_value(default_printer_fonts()); }).detach();
+    if (result.wait_for(timeout) != std::future_status::ready) return {};
+    return result.get();
+}
+
+}  // namespace kadmar
