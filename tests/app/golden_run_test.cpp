@@ -13,6 +13,7 @@
 #include "sysinfo/sys_lines.h"
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
+#include "tests/sysinfo/sample_facts.h"
 #include "ui/handlers.h"
 
 namespace kadmar {
@@ -20,21 +21,7 @@ namespace {
 
 constexpr char16_t kNbsp[] = u"\u00A0";
 
-RegionalFacts russian() {
-    RegionalFacts f;
-    f.today_short_date = u"22.12.2026";
-    f.noon_long_time = u"12:00:00";
-    f.one_point_one = u"1,1";
-    f.language = u"Russian";
-    f.country = u"Russia";
-    f.currency = u"р.";
-    f.long_date = u"d MMMM yyyy 'г.'";
-    f.day_names = {u"понедельник", u"вторник", u"среда",      u"четверг",
-                   u"пятница",     u"суббота", u"воскресенье"};
-    f.short_day_names = {u"Пн", u"Вт", u"Ср", u"Чт", u"Пт", u"Сб", u"Вс"};
-    f.group_separator = kNbsp;
-    return f;
-}
+RegionalFacts russian() { return test::russian_regional(); }
 
 struct Machine {
     test::FakeHost host;

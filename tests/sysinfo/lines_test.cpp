@@ -8,6 +8,7 @@
 #include "sysinfo/regional_lines.h"
 #include "sysinfo/sys_lines.h"
 #include "tests/support/fakes.h"
+#include "tests/sysinfo/sample_facts.h"
 
 namespace kadmar {
 namespace {
@@ -70,21 +71,7 @@ TEST(Disks, OneLinePerDriveInOrder) {
               u" Диск: C\t Тип: 2\t Кб. Имя :    \t\r\n Диск: D\t Тип: 4\t Кб. Имя :    \t\r\n");
 }
 
-RegionalFacts russian() {
-    RegionalFacts f;
-    f.today_short_date = u"22.12.2026";
-    f.noon_long_time = u"12:00:00";
-    f.one_point_one = u"1,1";
-    f.language = u"Russian";
-    f.country = u"Russia";
-    f.currency = u"₽";
-    f.long_date = u"d MMMM yyyy 'г.'";
-    f.day_names = {u"понедельник", u"вторник", u"среда",      u"четверг",
-                   u"пятница",     u"суббота", u"воскресенье"};
-    f.short_day_names = {u"Пн", u"Вт", u"Ср", u"Чт", u"Пт", u"Сб", u"Вс"};
-    f.group_separator = kNbsp;
-    return f;
-}
+RegionalFacts russian() { return test::russian_regional(); }
 
 TEST(Separators, CharacterAtItsPositionWhateverItIs) {
     struct Case {
