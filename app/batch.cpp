@@ -148,7 +148,6 @@ int run_batch(const BatchOptions& options, Host& host, LineSink sink,
               const std::function<Collectors(View&, const CollectorOptions&)>& make_collectors) {
     BatchView view(options, std::move(sink));
     CollectorOptions co;
-    co.headless = true;
     co.scan_parallel = options.scan_parallel;
     Форма1 form(view, host, make_collectors(view, co));
     if (options.fonts) view.tick(Control::Проверка3);

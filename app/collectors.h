@@ -26,7 +26,6 @@ struct Collectors {
 
 // Options of how the collectors are built.
 struct CollectorOptions {
-    bool headless = false;    // no display: the screen cannot be asked
     int scan_parallel = 256;  // echo requests in flight at once during the scan
 };
 

@@ -15,8 +15,7 @@
 
 namespace kadmar {
 
-// The screen is asked wherever there is one; `headless` is implied by the absence of a display
-// (Linux without one), Windows always has its desktop.
+// The screen is asked wherever there is one: without a display (Linux) its line has no numbers.
 void install_sysinfo(Collectors& c, View&, const CollectorOptions&) {
     // Read once per run, at first use: the drives and memory lines group with its separator.
     auto cache = std::make_shared<std::optional<RegionalFacts>>();

@@ -99,8 +99,7 @@ TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
         o.folder = c.folder;
         o.tell = true;
         o.texts[Control::Текст1] = u"Имя";
-        auto make = [&](View&, const CollectorOptions& co) {
-            EXPECT_TRUE(co.headless);
+        auto make = [&](View&, const CollectorOptions&) {
             Collectors col;
             col.sys_info = [&](Report&) { return c.version_ok; };
             return col;
