@@ -42,7 +42,9 @@ app=$!
 pids+=($app)
 wait_for 10 xdotool search --name '^Ka_dmar$' || { echo "FAIL: no window"; cat "$tmp/log"; exit 1; }
 win=$(xdotool search --name '^Ka_dmar$' | head -1)
-sleep 0.3
+# Typing goes where the focus is: wait until the window manager has made the window active.
+active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+wait_for 10 active "$win" || { echo "FAIL: the window never became active"; exit 1; }
 check "no taskbar button" 1 "$(xprop -id "$win" _NET_WM_STATE | grep -c _NET_WM_STATE_SKIP_TASKBAR)"
 check "client area" "628x536" "$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')"
 
@@ -59,7 +61,8 @@ click $((2190 / 15 + 8)) $((6000 / 15 + 14))
 click $((450 / 15 + 50)) $((3150 / 15 + 14))   # Сохранить
 wait_for 10 xdotool search --name '^Выбор нужной папки\.$' || { echo "FAIL: no folder dialog"; exit 1; }
 dialog=$(xdotool search --name '^Выбор нужной папки\.$' | head -1)
-xdotool windowactivate --sync "$dialog" 2>/dev/null; sleep 0.3
+xdotool windowactivate --sync "$dialog" 2>/dev/null
+wait_for 10 active "$dialog" || { echo "FAIL: the folder dialog never became active"; exit 1; }
 xdotool key --window "$dialog" Return
 wait_for 10 bash -c "! kill -0 $app" || { echo "FAIL: the window did not close"; exit 1; }
 wait $app; check "exit status" 0 $?

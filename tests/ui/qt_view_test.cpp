@@ -36,7 +36,7 @@ struct Window {
         view.open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         view.activateWindow();
-        (void)QTest::qWaitForWindowActive(&view, 2000);
+        (void)QTest::qWaitForWindowActive(&view, 10000);
     }
 };
 
