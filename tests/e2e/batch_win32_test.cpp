@@ -155,8 +155,18 @@ TEST_F(Batch, ReportIsWindows1251WithCrLfAndAppendsRunAfterRun) {
     EXPECT_TRUE(both.starts_with(report));
     const auto again = crlf_lines(both.substr(std::min(report.size(), both.size())));
     ASSERT_EQ(again.size(), lines.size());
+    // Free space changes whenever anything writes to a disk between the runs: a drive line is
+    // compared without its figure.
+    const std::string free_label = cp1251(u"Своб.: "), kb = cp1251(u" Кб.");
+    auto stable = [&](std::string line) {
+        const auto from = line.find(free_label);
+        const auto to = from == std::string::npos ? from : line.find(kb, from);
+        if (to != std::string::npos)
+            line.erase(from + free_label.size(), to - from - free_label.size());
+        return line;
+    };
     for (std::size_t i = 0; i <= static_cast<std::size_t>(system) + 1; ++i)
-        EXPECT_EQ(again[i], lines[i]) << i;
+        EXPECT_EQ(stable(again[i]), stable(lines[i])) << i;
 }
 
 // UTF-8 of a line in code page 1251, so it can be matched with patterns written as UTF-8.
