@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 tools/setup.sh
 
 jobs=$(nproc)
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export ASAN_OPTIONS="abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== Linux =="
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKADMAR_SANITIZE=ON >/dev/null

@@ -20,7 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 lab_up "$id" || skip "cannot build the namespace lab here"
-export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1
 
 failures=0
 fail() {
