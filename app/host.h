@@ -1,9 +1,15 @@
 #pragma once
-// The operating-system services the report run needs besides its collectors. One
+// The operating-system services the report run needs besides the machine's facts. One
 // implementation per OS (host_linux.cpp, host_win32.cpp); tests use fakes.
+#include <string>
+
 #include "app/text.h"
 
 namespace kadmar {
+
+// The report's bytes for `text`: the ANSI code page on Windows, Windows-1251 on Linux. A
+// character the code page lacks becomes "?".
+std::string to_ansi(TextView text);
 
 class Host {
   public:

@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstring>
 
-#include "app/ansi.h"
 #include "app/host.h"
 
 extern char** environ;

@@ -4,7 +4,6 @@
 #include <cwctype>
 #include <string>
 
-#include "app/ansi.h"
 #include "app/host.h"
 
 namespace kadmar {

@@ -1,7 +1,7 @@
 #pragma once
 // The report writer: every line of the report passes through here.
 #include "app/host.h"
-#include "ui/view.h"
+#include "app/view.h"
 
 namespace kadmar {
 
@@ -24,7 +24,6 @@ class Report {
     const Text& path() const { return path_; }
     bool all_written() const { return !failed_; }
     View& view() { return view_; }
-    Host& host() { return host_; }
 
   private:
     Host& host_;

@@ -1,7 +1,7 @@
 #pragma once
 // Choosing the folder the report goes to.
 #include "app/text.h"
-#include "ui/view.h"
+#include "app/view.h"
 
 namespace kadmar {
 

@@ -11,9 +11,30 @@ Text signed_number(std::int32_t n) {
     return n < 0 ? u"-" + decimal(-static_cast<std::int64_t>(n)) : u" " + decimal(n);
 }
 
+// The bytes of the local address for the host entry of `name`. An entry whose first address is
+// not IPv4 gives that address as it is. A name the resolver does not know, or an entry without
+// an address, still leaves the default route's address, the machine's own.
+std::optional<std::vector<std::uint8_t>> local_address(const SocketFacts& facts,
+                                                       const std::string& name) {
+    const auto entry = facts.lookup(name);
+    if (entry && !entry->empty() && !entry->front().empty() && entry->front().size() != 4)
+        return entry->front();
+    std::vector<Ipv4> found;
+    if (entry)
+        for (const auto& bytes : *entry) {
+            if (bytes.size() != 4) continue;
+            Ipv4 a;
+            std::copy(bytes.begin(), bytes.end(), a.begin());
+            found.push_back(a);
+        }
+    const auto pick = pick_local_address(found, facts.default_route);
+    if (!pick) return std::nullopt;
+    return std::vector<std::uint8_t>(pick->begin(), pick->end());
+}
+
 }  // namespace
 
-bool FUN_Sockets_Init(View& view, SocketFacts& facts) {
+bool FUN_Sockets_Init(View& view, const SocketFacts& facts) {
     const SocketsStartup s = facts.startup();
     if (!s.ok) {
         view.message(u"The 32-bit Windows Socket is not responding.");
@@ -34,11 +55,11 @@ bool FUN_Sockets_Init(View& view, SocketFacts& facts) {
     return true;
 }
 
-void FUN_Sockets_Cleanup(View& view, SocketFacts& facts) {
+void FUN_Sockets_Cleanup(View& view, const SocketFacts& facts) {
     if (!facts.cleanup()) view.message(u"Socket error occurred in Cleanup.");
 }
 
-Text FUN_Local_IP(View& view, SocketFacts& facts) {
+Text FUN_Local_IP(View& view, const SocketFacts& facts) {
     if (!FUN_Sockets_Init(view, facts)) return {};
     const HostName h = facts.host_name();
     if (!h.name) {
@@ -50,9 +71,8 @@ Text FUN_Local_IP(View& view, SocketFacts& facts) {
     std::string name = h.name->substr(0, h.name->find('\0'));
     name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size()
                                                                    : name.find_first_not_of(' '));
-    const auto bytes = facts.lookup(name);
-    // An entry without an address byte tells nothing more than no entry at all.
-    if (!bytes || bytes->empty()) {
+    const auto bytes = local_address(facts, name);
+    if (!bytes) {
         view.message(u"Windows Sockets are not responding. Unable to successfully get Host Name.");
         FUN_Sockets_Cleanup(view, facts);
         return {};
@@ -62,19 +82,12 @@ Text FUN_Local_IP(View& view, SocketFacts& facts) {
     return ip;
 }
 
-Text dotted(std::span<const std::uint8_t> bytes) {
-    Text out;
-    for (const auto b : bytes) out += decimal(unsigned{b}) + u".";
-    if (!out.empty()) out.pop_back();
-    return out;
-}
-
 std::optional<Ipv4> pick_local_address(std::span<const Ipv4> lookup,
-                                       const std::optional<Ipv4>& default_route) {
+                                       const std::function<std::optional<Ipv4>()>& default_route) {
     const auto it =
         std::find_if(lookup.begin(), lookup.end(), [](const Ipv4& a) { return !is_loopback(a); });
     if (it != lookup.end()) return *it;
-    if (default_route) return default_route;
+    if (const auto route = default_route ? default_route() : std::nullopt) return route;
     if (!lookup.empty()) return lookup.front();
     return std::nullopt;
 }

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "net/ip_lokal_mod.h"
+#include "app/text.h"
+#include "net/ipv4.h"
 
 namespace kadmar {
 

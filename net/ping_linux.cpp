@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "net/ipv4.h"
 #include "net/lookup.h"
 #include "net/ping.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "net/ip_lokal_mod.h"
+#include "app/text.h"
 
 namespace kadmar {
 
@@ -23,9 +23,5 @@ bool ping_answered(const PingStatuses& statuses);
 inline constexpr char16_t kWmiMoniker[] = u"winmgmts:{impersonationLevel=impersonate}";
 // SELECT of every property of Win32_PingStatus for `address`, quoted as a WQL string literal.
 Text wql_ping_query(TextView address);
-
-// Four decimal numbers from 0 to 255 joined by "."; nothing else (no blanks, signs, leading
-// zeros or fewer parts). Other texts are host names.
-std::optional<Ipv4> parse_dotted(TextView text);
 
 }  // namespace kadmar

@@ -25,6 +25,7 @@
 #include <map>
 #include <utility>
 
+#include "net/ipv4.h"
 #include "net/lookup.h"
 
 namespace kadmar {

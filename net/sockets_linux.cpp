@@ -1,5 +1,7 @@
-// Linux has no sockets start-up: it always succeeds, at version 2.2, with as many sockets as the
-// process may open files.
+// Sockets on Linux. There is no start-up: it always succeeds, at version 2.2, with as many sockets
+// as the process may open files. The host entry is getaddrinfo's IPv4 answer.
+#include "net/sockets_linux.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -24,9 +26,62 @@ Ipv4 to_bytes(const in_addr& a) {
     return out;
 }
 
-// The interface of the default route with the lowest metric, from the kernel's routing table.
-std::optional<std::string> default_route_interface() {
-    std::ifstream in("/proc/net/route");
+std::string read_text(const char* path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::optional<Ipv4> default_route_address() {
+    const auto iface = linux_sockets::default_route_interface(read_text("/proc/net/route"));
+    if (!iface) return std::nullopt;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return std::nullopt;
+    std::optional<Ipv4> found;
+    for (const ifaddrs* i = list; i && !found; i = i->ifa_next)
+        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && *iface == i->ifa_name)
+            found = to_bytes(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr);
+    freeifaddrs(list);
+    return found;
+}
+
+SocketsStartup startup() {
+    rlimit files{};
+    std::uint16_t count = 0;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0)
+        count = files.rlim_cur > 65535 ? 65535 : static_cast<std::uint16_t>(files.rlim_cur);
+    return {true, 0x0202, count};
+}
+
+HostName host_name() {
+    char buf[256] = {};
+    if (gethostname(buf, sizeof buf - 1) != 0) return {std::nullopt, errno};
+    return {std::string(buf), 0};
+}
+
+std::optional<HostAddresses> lookup(const std::string& name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;  // one entry per address
+    addrinfo* res = nullptr;
+    if (name.empty() || getaddrinfo(name.c_str(), nullptr, &hints, &res) != 0) return std::nullopt;
+    HostAddresses found;
+    for (const addrinfo* a = res; a; a = a->ai_next) {
+        if (a->ai_family != AF_INET) continue;
+        const Ipv4 b = to_bytes(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr);
+        found.emplace_back(b.begin(), b.end());
+    }
+    freeaddrinfo(res);
+    return found;
+}
+
+}  // namespace
+
+namespace linux_sockets {
+
+std::optional<std::string> default_route_interface(std::string_view route_table) {
+    std::istringstream in{std::string(route_table)};
     std::string line;
     std::getline(in, line);  // header
     std::optional<std::string> best;
@@ -48,59 +103,10 @@ std::optional<std::string> default_route_interface() {
     return best;
 }
 
-std::optional<Ipv4> default_route_address() {
-    const auto iface = default_route_interface();
-    if (!iface) return std::nullopt;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return std::nullopt;
-    std::optional<Ipv4> found;
-    for (const ifaddrs* i = list; i && !found; i = i->ifa_next)
-        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && *iface == i->ifa_name)
-            found = to_bytes(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr);
-    freeifaddrs(list);
-    return found;
-}
+}  // namespace linux_sockets
 
-class LinuxSockets final : public SocketFacts {
-  public:
-    SocketsStartup startup() override {
-        rlimit files{};
-        std::uint16_t count = 0;
-        if (getrlimit(RLIMIT_NOFILE, &files) == 0)
-            count = files.rlim_cur > 65535 ? 65535 : static_cast<std::uint16_t>(files.rlim_cur);
-        return {true, 0x0202, count};
-    }
-    bool cleanup() override { return true; }
-    HostName host_name() override {
-        char buf[256] = {};
-        if (gethostname(buf, sizeof buf - 1) != 0) return {std::nullopt, errno};
-        return {std::string(buf), 0};
-    }
-    std::optional<std::vector<std::uint8_t>> lookup(const std::string& name) override {
-        std::vector<Ipv4> found;
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_DGRAM;  // one entry per address
-        addrinfo* res = nullptr;
-        if (!name.empty() && getaddrinfo(name.c_str(), nullptr, &hints, &res) == 0) {
-            for (const addrinfo* a = res; a; a = a->ai_next)
-                if (a->ai_family == AF_INET)
-                    found.push_back(to_bytes(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr));
-            freeaddrinfo(res);
-        }
-        // A name the resolver does not know still leaves the default route's address, the
-        // machine's own, rather than no address at all.
-        const auto pick = pick_local_address(found, default_route_address());
-        if (!pick) return std::nullopt;
-        return std::vector<std::uint8_t>(pick->begin(), pick->end());
-    }
-};
-
-}  // namespace
-
-SocketFacts& system_sockets() {
-    static LinuxSockets sockets;
-    return sockets;
+SocketFacts system_sockets() {
+    return {startup, [] { return true; }, host_name, lookup, default_route_address};
 }
 
 }  // namespace kadmar

@@ -1,5 +1,4 @@
-// Windows Sockets 1.1, as the start-up checks expect it. The own address is the host entry's
-// first that is not loopback, else the default-route interface's, else the entry's first.
+// Windows Sockets 1.1, as the start-up checks expect it; the host entry is gethostbyname's.
 // clang-format off
 #include <winsock2.h>  // before anything that includes windows.h
 #include <iphlpapi.h>
@@ -44,41 +43,33 @@ std::optional<Ipv4> default_route_address() {
     return std::nullopt;
 }
 
-class WinSockets final : public SocketFacts {
-  public:
-    SocketsStartup startup() override {
-        WSADATA data{};
-        if (WSAStartup(kSocketsVersion, &data) != 0) return {};
-        return {true, data.wVersion, data.iMaxSockets};
+SocketsStartup startup() {
+    WSADATA data{};
+    if (WSAStartup(kSocketsVersion, &data) != 0) return {};
+    return {true, data.wVersion, data.iMaxSockets};
+}
+
+HostName host_name() {
+    char buf[256] = {};
+    if (gethostname(buf, 256) == SOCKET_ERROR) return {std::nullopt, WSAGetLastError()};
+    return {std::string(buf, strnlen(buf, sizeof buf)), 0};
+}
+
+std::optional<HostAddresses> lookup(const std::string& name) {
+    const hostent* h = gethostbyname(name.c_str());
+    if (!h || !h->h_addr_list || !h->h_addr_list[0] || h->h_length <= 0) return std::nullopt;
+    HostAddresses found;
+    for (char** a = h->h_addr_list; *a && found.size() < 64; ++a) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(*a);
+        found.emplace_back(bytes, bytes + h->h_length);
     }
-    bool cleanup() override { return WSACleanup() == 0; }
-    HostName host_name() override {
-        char buf[256] = {};
-        if (gethostname(buf, 256) == SOCKET_ERROR) return {std::nullopt, WSAGetLastError()};
-        return {std::string(buf, strnlen(buf, sizeof buf)), 0};
-    }
-    std::optional<std::vector<std::uint8_t>> lookup(const std::string& name) override {
-        const hostent* h = gethostbyname(name.c_str());
-        if (!h || !h->h_addr_list || !h->h_addr_list[0] || h->h_length <= 0) return std::nullopt;
-        const auto* first = reinterpret_cast<const std::uint8_t*>(h->h_addr_list[0]);
-        if (h->h_length != 4) return std::vector<std::uint8_t>(first, first + h->h_length);
-        std::vector<Ipv4> found;
-        for (char** a = h->h_addr_list; *a && found.size() < 64; ++a) {
-            Ipv4 b;
-            std::memcpy(b.data(), *a, 4);
-            found.push_back(b);
-        }
-        const auto pick = pick_local_address(
-            found, is_loopback(found.front()) ? default_route_address() : std::nullopt);
-        return std::vector<std::uint8_t>(pick->begin(), pick->end());
-    }
-};
+    return found;
+}
 
 }  // namespace
 
-SocketFacts& system_sockets() {
-    static WinSockets sockets;
-    return sockets;
+SocketFacts system_sockets() {
+    return {startup, [] { return WSACleanup() == 0; }, host_name, lookup, default_route_address};
 }
 
 }  // namespace kadmar

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sysinfo/drive_lines.h"
+#include "sysinfo/drives.h"
 
 namespace kadmar::win32_drives {
 

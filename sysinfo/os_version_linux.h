@@ -2,7 +2,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sysinfo/sys_lines.h"
+#include "sysinfo/os_version.h"
 
 namespace kadmar {
 

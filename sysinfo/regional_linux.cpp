@@ -1,9 +1,8 @@
 // Regional settings on Linux: the user's locale as Qt reads it from the environment. Its date
 // and time pictures use the same letters as Windows' pictures, and its days start on Monday.
-#include <QTime>
+#include "sysinfo/regional_linux.h"
 
-#include "sysinfo/regional.h"
-#include "sysinfo/regional_qt.h"
+#include <QTime>
 
 namespace kadmar {
 namespace {

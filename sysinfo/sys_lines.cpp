@@ -12,19 +12,6 @@ void Ekran(Report& report, const std::optional<ScreenFacts>& screen) {
     report.write(screen_line(screen));
 }
 
-Text windows_platform_word(std::uint32_t platform_id) {
-    switch (platform_id) {
-        case 0:
-            return u"Windows 32s ";
-        case 1:
-            return u"Windows 95 ";
-        case 2:
-            return u"Windows NT ";
-        default:
-            return {};
-    }
-}
-
 Text version_line(const VersionFacts& v) {
     // The run pads against the label with its colon, so the version starts one column early.
     return aligned_line(u" Версия ОС ", u" Версия ОС: ",

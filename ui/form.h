@@ -7,34 +7,9 @@
 #include <span>
 
 #include "app/text.h"
+#include "app/view.h"
 
 namespace kadmar {
-
-enum class Control : std::uint8_t {
-    Метка1,
-    Метка2,
-    Текст1,
-    Метка6,
-    ADRR,
-    Метка3,
-    Метка4,
-    ИНН,
-    КПП,
-    Комманда1,
-    Комманда2,
-    Метка5,
-    Тел,
-    Проверка2,
-    Метка7,
-    IP,
-    Метка8,
-    IP_END,
-    Progress_1,
-    Проверка3,
-    To_Rotin,
-    Проверка1,
-};
-inline constexpr std::size_t kControlCount = 22;
 
 enum class Kind : std::uint8_t { Label, TextBox, CheckBox, Button };
 enum class Align : std::uint8_t { Left, Center };

@@ -1,5 +1,8 @@
 #include "ui/handlers.h"
 
+#include "net/ip_lokal_mod.h"
+#include "net/scan.h"
+
 namespace kadmar {
 
 void Форма1::key_press(Control c, std::int16_t& code) {
@@ -13,7 +16,7 @@ void Форма1::click(Control c) {
         case Control::Комманда1:
             if (ran_) return;  // the window is already closing
             ran_ = true;
-            outcome_ = run_report(view_, host_, collectors_);
+            outcome_ = run_report(view_, host_, sources_);
             view_.close();
             break;
         case Control::Комманда2:
@@ -21,8 +24,10 @@ void Форма1::click(Control c) {
             break;
         case Control::Проверка2:
             if (!view_.ticked(Control::Проверка2)) return;
+            // Ticked: Проверка1 with it, then the local address and the prefix rule fill IP and
+            // IP_END.
             view_.tick(Control::Проверка1);
-            if (collectors_.scan_box) collectors_.scan_box(view_);
+            scan_box(view_, [this] { return FUN_Local_IP(view_, sources_.sockets); });
             break;
         default:
             break;

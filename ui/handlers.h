@@ -2,7 +2,7 @@
 // The event handlers of Форма1. The views forward their events here.
 #include <cstdint>
 
-#include "app/report_run.h"
+#include "app/run/report_run.h"
 
 namespace kadmar {
 
@@ -17,8 +17,8 @@ constexpr bool has_digit_filter(Control c) {
 
 class Форма1 {
   public:
-    Форма1(View& view, Host& host, Collectors collectors)
-        : view_(view), host_(host), collectors_(std::move(collectors)) {}
+    Форма1(View& view, Host& host, ReportSources sources)
+        : view_(view), host_(host), sources_(std::move(sources)) {}
 
     // A typed character in `c`; sets `code` to 0 and beeps once when the filter refuses it.
     void key_press(Control c, std::int16_t& code);
@@ -31,7 +31,7 @@ class Форма1 {
   private:
     View& view_;
     Host& host_;
-    Collectors collectors_;
+    ReportSources sources_;
     RunOutcome outcome_;
     bool ran_ = false;
 };

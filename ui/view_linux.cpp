@@ -1,4 +1,6 @@
 // The Qt view of Форма1 and the window mode's main loop.
+#include "ui/view_linux.h"
+
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -14,9 +16,8 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "app/collectors.h"
 #include "folder/qt_folder_dialog.h"
-#include "ui/qt_view.h"
+#include "net/scan.h"
 #include "ui/window.h"
 
 namespace kadmar {
@@ -37,7 +38,6 @@ QColor colour(Rgb c) {
 
 // The progress character, code 4, has no glyph: a Windows edit box draws it as a box. Here each
 // one becomes a vertical bar, so the strip fills cell by cell.
-constexpr char16_t kProgressChar = 4;
 constexpr char16_t kProgressCell = u'\u25AE';
 
 // Qt does not keep a tool window off the taskbar on X11; the window manager is asked directly.
@@ -138,7 +138,7 @@ QString progress_display(const Text& text) {
     return shown;
 }
 
-QtView::QtView(Host& host, const std::function<Collectors(View&)>& make_collectors)
+QtView::QtView(Host& host, ReportSources sources)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool) {
     beeper = [] { QApplication::beep(); };
     folder_dialog = [](QWidget* owner, const Text& start) {
@@ -149,7 +149,7 @@ QtView::QtView(Host& host, const std::function<Collectors(View&)>& make_collecto
         box.exec();
     };
     build();
-    form_ = std::make_unique<Форма1>(*this, host, make_collectors(*this));
+    form_ = std::make_unique<Форма1>(*this, host, std::move(sources));
 }
 
 QtView::~QtView() = default;
@@ -305,9 +305,9 @@ void QtView::repaint() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-int run_window(int argc, char** argv) {
+int run_window(int argc, char** argv, Host& host, ReportSources sources) {
     QApplication app(argc, argv);
-    QtView view(system_host(), [](View& v) { return platform_collectors(v, CollectorOptions{}); });
+    QtView view(host, std::move(sources));
     view.open();
     return app.exec();
 }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "app/collectors.h"
 #include "folder/browse_win32.h"
 #include "ui/window.h"
 
@@ -299,12 +298,12 @@ void Win32View::repaint() {
         DispatchMessageW(&msg);
 }
 
-int run_window(int, char**) {
+int run_window(int, char**, Host& host, ReportSources sources) {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     Win32View view;
     if (view.window() == nullptr) return 1;
-    Форма1 form(view, system_host(), platform_collectors(view, CollectorOptions{}));
+    Форма1 form(view, host, std::move(sources));
     view.attach(form);
     view.show();
     return view.run();

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "ui/form.h"
 #include "ui/handlers.h"
 
 namespace kadmar {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ansi.h"
+#include "app/host.h"
 
 namespace kadmar {
 namespace {
@@ -16,7 +16,7 @@ TEST(Ansi, Windows1251BytesAndQuestionMarkForWhatTheCodePageLacks) {
         {u"ИНН: Ёё", "\xC8\xCD\xCD: \xA8\xB8"},
         {u"Сведения", "\xD1\xE2\xE5\xE4\xE5\xED\xE8\xFF"},
         {u"№", "\xB9"},
-        {u"a\u4E2Db", "a?b"},            // CJK: not in the code page
+        {u"a\u4E2Db", "a?b"},             // CJK: not in the code page
         {u"x\U0001F600y", "x?y"},         // a surrogate pair is one character
         {u"\u20AC", "\x88"},              // the euro sign is in 1251
         {u"caf\u00E9 \u00DF", "caf? ?"},  // no look-alike stands in for a missing letter

@@ -1,8 +1,10 @@
-#include "app/batch.h"
+#include "app/start/batch.h"
 
 #include <gtest/gtest.h>
 
+#include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
+#include "tests/support/sources.h"
 
 namespace kadmar {
 namespace {
@@ -80,6 +82,15 @@ struct Captured {
 };
 
 TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
+    // The lines of a whole run on the fixed machine: one failure message each when unwritable.
+    FakeHost counting;
+    BatchOptions plain;
+    plain.folder = u"/r";
+    run_batch(
+        plain, counting, [](const Text&, bool) {}, test::fixed_sources());
+    const Text written = counting.files[u"/r/Informations.txt"];
+    const auto lines = static_cast<std::size_t>(std::count(written.begin(), written.end(), u'\n'));
+    ASSERT_GT(lines, 10u);
     struct Case {
         const char* name;
         Text folder;
@@ -88,9 +99,8 @@ TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
         std::size_t err_lines;
     } cases[] = {
         {"all written", u"/r", true, kExitOk, 0},
-        {"unwritable", u"/readonly/r", true, kExitIncomplete,
-         10 + 1},  // 10 lines, then "not created"
-        {"ended early", u"/r", false, kExitIncomplete, 0},
+        {"unwritable", u"/readonly/r", true, kExitIncomplete, lines + 1},  // then "not created"
+        {"ended early", u"/r", false, kExitIncomplete, 1},                 // the version message
     };
     for (const auto& c : cases) {
         FakeHost host;
@@ -99,12 +109,9 @@ TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
         o.folder = c.folder;
         o.tell = true;
         o.texts[Control::Текст1] = u"Имя";
-        auto make = [&](View&, const CollectorOptions&) {
-            Collectors col;
-            col.sys_info = [&](Report&) { return c.version_ok; };
-            return col;
-        };
-        EXPECT_EQ(run_batch(o, host, cap.sink(), make), c.status) << c.name;
+        ReportSources sources = test::fixed_sources();
+        if (!c.version_ok) sources.sys_info.version = [] { return std::optional<VersionFacts>(); };
+        EXPECT_EQ(run_batch(o, host, cap.sink(), sources), c.status) << c.name;
         EXPECT_EQ(cap.err.size(), c.err_lines) << c.name;
         if (c.status == kExitOk) {
             EXPECT_EQ(cap.out, std::vector<Text>{u"Создан файл /r/Informations.txt"});
@@ -118,17 +125,13 @@ TEST(BatchRun, MultiLineMessageBecomesOneLine) {
     FakeHost host;
     Captured cap;
     BatchOptions o;
-    o.folder = u"/r";
-    auto make = [](View&, const CollectorOptions&) {
-        Collectors col;
-        col.disks = [](Report& r) { r.view().message(u"first\r\nsecond"); };
-        return col;
-    };
-    run_batch(o, host, cap.sink(), make);
-    ASSERT_EQ(cap.err.size(), 1u);
-    EXPECT_EQ(cap.err[0].find(u'\n'), Text::npos);
-    EXPECT_NE(cap.err[0].find(u"first"), Text::npos);
-    EXPECT_NE(cap.err[0].find(u"second"), Text::npos);
+    o.folder = u"/first\r\nsecond";
+    o.tell = true;
+    run_batch(o, host, cap.sink(), test::fixed_sources());
+    ASSERT_EQ(cap.out.size(), 1u);
+    EXPECT_EQ(cap.out[0].find(u'\n'), Text::npos);
+    EXPECT_NE(cap.out[0].find(u"first"), Text::npos);
+    EXPECT_NE(cap.out[0].find(u"second"), Text::npos);
 }
 
 TEST(BatchRun, ScanTicksTheBoxesAndRunsTheScanBoxHandler) {
@@ -138,21 +141,17 @@ TEST(BatchRun, ScanTicksTheBoxesAndRunsTheScanBoxHandler) {
     o.folder = u"/r";
     o.scan = true;
     o.scan_parallel = 3;
-    bool box = false, scanned = false;
-    auto make = [&](View& v, const CollectorOptions& co) {
-        EXPECT_EQ(co.scan_parallel, 3);
-        Collectors col;
-        col.scan_box = [&](View& view) {
-            box = true;
-            EXPECT_TRUE(view.ticked(Control::Проверка1));
-            EXPECT_EQ(&view, &v);
-        };
-        col.scan = [&](Report&) { scanned = true; };
-        return col;
-    };
-    EXPECT_EQ(run_batch(o, host, cap.sink(), make), kExitOk);
-    EXPECT_TRUE(box);
-    EXPECT_TRUE(scanned);
+    test::FakeEcho echo;
+    echo.answering = {u"192.168.1.2"};
+    ReportSources sources = test::fixed_sources();
+    sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+    EXPECT_EQ(run_batch(o, host, cap.sink(), sources), kExitOk);
+    // The scan box filled the prefix and the count from the local address; the scan kept to
+    // the options' width.
+    EXPECT_EQ(echo.tried.size(), 10u);
+    EXPECT_EQ(echo.tried.front(), u"192.168.1.1");
+    EXPECT_EQ(echo.max_in_flight, 3u);
+    EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" IP -  192.168.1.2\r\n"), Text::npos);
     EXPECT_EQ(cap.out.size(), 1u);  // --scan implies the existence message
 }
 

@@ -5,12 +5,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "net/ip_lokal_mod.h"
-#include "net/scan.h"
-#include "sysinfo/drive_lines.h"
-#include "sysinfo/font_lines.h"
-#include "sysinfo/regional_lines.h"
-#include "sysinfo/sys_lines.h"
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
 #include "tests/sysinfo/sample_facts.h"
@@ -19,9 +13,9 @@
 namespace kadmar {
 namespace {
 
-constexpr char16_t kNbsp[] = u"\u00A0";
-
-RegionalFacts russian() { return test::russian_regional(); }
+RegionalFacts russian() {
+    return test::russian_regional();
+}
 
 struct Machine {
     test::FakeHost host;
@@ -29,46 +23,36 @@ struct Machine {
     test::FakeSockets sockets;
     test::FakeEcho echo;
 
-    Collectors collectors() {
-        Collectors c;
-        c.disks = [](Report& r) {
-            FUN_Disks(r,
-                      {{u"A", kDriveRemovable, {}, {}, {}, {}, {}},
-                       {u"C", kDriveFixed, u"NTFS", 52'613'349'376ULL, {}, u"SYSTEM", -2023406815},
-                       {u"D", kDriveCdRom, {}, {}, {}, {}, {}},
-                       {u"Z", kDriveNetwork, u"NTFS", 1'048'576, u"\\\\srv\\docs", {}, 0x1A2B3C4D}},
-                      kNbsp);
+    ReportSources sources() {
+        ReportSources s;
+        s.drives = [] {
+            return std::vector<DriveFacts>{
+                {u"A", kDriveRemovable, {}, {}, {}, {}, {}},
+                {u"C", kDriveFixed, u"NTFS", 52'613'349'376ULL, {}, u"SYSTEM", -2023406815},
+                {u"D", kDriveCdRom, {}, {}, {}, {}, {}},
+                {u"Z", kDriveNetwork, u"NTFS", 1'048'576, u"\\\\srv\\docs", {}, 0x1A2B3C4D}};
         };
-        c.separators = [](Report& r) { FUN_Separators(r, russian()); };
-        c.locale = [](Report& r) {
-            FUN_Locale(r, FUN_Comp_Name(u"OFFICE-7"), FUN_Win_Dir(u"C:\\WINDOWS"), russian());
+        s.regional = russian;
+        s.computer_name = [] { return std::optional<Text>(u"OFFICE-7"); };
+        s.windows_dir = [] { return std::optional<Text>(u"C:\\WINDOWS"); };
+        s.screen = [] { return std::optional<ScreenFacts>({1920, 1080}); };
+        s.sys_info = {[] {
+                          return std::optional<VersionFacts>({u"Windows NT ", 6, 1, 7601});
+                      },
+                      [] {
+                          return ProcessorFacts{u"Intel(R) Core(TM) i5-2400 CPU @ 3.10GHz", 586};
+                      },
+                      [] {
+                          return MemoryFacts{8'485'076'992ULL, 5'368'709'120ULL, 4'294'836'224ULL,
+                                             4'150'000'000ULL};
+                      }};
+        s.sockets = sockets;
+        s.echo = [this] { return std::make_unique<test::EchoRef>(echo); };
+        s.scan_parallel = 4;
+        s.printer_fonts = [] {
+            return std::vector<Text>{u"Arial", u"Courier New", u"Times New Roman"};
         };
-        c.ekran = [](Report& r) { Ekran(r, ScreenFacts{1920, 1080}); };
-        c.sys_info = [](Report& r) {
-            return FUN_Sys_Info(
-                r,
-                {[] {
-                     return std::optional<VersionFacts>({u"Windows NT ", 6, 1, 7601});
-                 },
-                 [] {
-                     return ProcessorFacts{u"Intel(R) Core(TM) i5-2400 CPU @ 3.10GHz", 586};
-                 },
-                 [] {
-                     return MemoryFacts{8'485'076'992ULL, 5'368'709'120ULL, 4'294'836'224ULL,
-                                        4'150'000'000ULL};
-                 }},
-                kNbsp);
-        };
-        c.local_ip = [this] { return FUN_Local_IP(view, sockets); };
-        c.sockets_init = [this] { FUN_Sockets_Init(view, sockets); };
-        c.scan_box = [this](View& v) { scan_box(v, [&] { return FUN_Local_IP(v, sockets); }); };
-        c.scan = [this](Report& r) {
-            FUN_IP(
-                r, [&] { return FUN_Local_IP(r.view(), sockets); }, &echo, 4);
-        };
-        c.fonts = [](Report& r) { FUN_FONTS(r, {u"Arial", u"Courier New", u"Times New Roman"}); };
-        c.windows_dir = [] { return Text(u"C:\\WINDOWS"); };
-        return c;
+        return s;
     }
 };
 
@@ -85,7 +69,7 @@ TEST(GoldenReport, WholeRunOnAFixedMachine) {
                     {Control::IP_END, u"6"}};
     m.echo.answering = {u"192.168.1.1", u"192.168.1.4", u"192.168.1.5"};
     for (auto c : {Control::Проверка3, Control::To_Rotin}) m.view.tick(c);
-    Форма1 form(m.view, m.host, m.collectors());
+    Форма1 form(m.view, m.host, m.sources());
     m.view.tick(Control::Проверка2);
     form.click(Control::Проверка2);
     form.click(Control::Комманда1);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/report_run.h"
+#include "app/run/report_run.h"
+#include "sysinfo/drive_lines.h"
+#include "sysinfo/regional_lines.h"
+#include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
+#include "tests/sysinfo/sample_facts.h"
 
 namespace kadmar {
 namespace {
@@ -9,40 +13,78 @@ namespace {
 using test::FakeHost;
 using test::FakeView;
 
-// Collectors that write one marker line each and log their calls, so the order is visible.
+// A made-up machine whose readers log their calls, so the order of reading is visible.
 struct Probe {
     std::vector<std::string> calls;
     bool version_ok = true;
-    Collectors collectors() {
-        Collectors c;
-        auto line = [this](const char* name) {
-            return [this, name](Report& r) {
-                calls.push_back(name);
-                r.write(u"<" + test::u16(name) + u">");
-            };
+    bool address_ok = true;
+    test::FakeEcho echo;
+
+    ReportSources sources() {
+        auto log = [this](const char* name) { calls.push_back(name); };
+        ReportSources s;
+        s.drives = [=, this] {
+            log("drives");
+            return std::vector<DriveFacts>{kDrive};
         };
-        c.disks = line("disks");
-        c.separators = line("separators");
-        c.locale = line("locale");
-        c.ekran = line("ekran");
-        c.sys_info = [this](Report& r) {
-            calls.push_back("sys_info");
-            r.write(u"<sys_info>");
-            return version_ok;
+        s.regional = [=, this] {
+            log("regional");
+            return test::russian_regional();
         };
-        c.local_ip = [this] {
-            calls.push_back("local_ip");
-            return Text(u"10.1.2.3");
+        s.computer_name = [=, this] {
+            log("computer_name");
+            return std::optional<Text>(u"PC-7");
         };
-        c.scan = line("scan");
-        c.sockets_init = [this] { calls.push_back("sockets_init"); };
-        c.fonts = line("fonts");
-        c.windows_dir = [this] {
-            calls.push_back("windows_dir");
-            return Text(u"C:\\WINDOWS");
+        s.windows_dir = [=, this] {
+            log("windows_dir");
+            return std::optional<Text>(u"C:\\WINDOWS");
         };
-        return c;
+        s.screen = [=, this] {
+            log("screen");
+            return std::optional<ScreenFacts>(kScreen);
+        };
+        s.sys_info = {[=, this] {
+                          log("version");
+                          return version_ok ? std::optional<VersionFacts>(kVersion) : std::nullopt;
+                      },
+                      [=, this] {
+                          log("processor");
+                          return kProcessor;
+                      },
+                      [=, this] {
+                          log("memory");
+                          return kMemory;
+                      }};
+        s.sockets = {[=, this] {
+                         log("startup");
+                         return SocketsStartup{true, 0x0202, 100};
+                     },
+                     [] { return true; },
+                     [] {
+                         return HostName{std::string("pc-7"), 0};
+                     },
+                     [=, this](const std::string&) -> std::optional<HostAddresses> {
+                         log("lookup");
+                         if (!address_ok) return std::nullopt;
+                         return HostAddresses{{10, 1, 2, 3}};
+                     },
+                     [] { return std::optional<Ipv4>(); }};
+        s.echo = [=, this] {
+            log("echo");
+            return std::make_unique<test::EchoRef>(echo);
+        };
+        s.printer_fonts = [=, this] {
+            log("printer_fonts");
+            return std::vector<Text>{u"Arial"};
+        };
+        return s;
     }
+
+    static inline const DriveFacts kDrive{u"C:\\", kDriveFixed, u"NTFS", 4096, {}, u"SYS", 7};
+    static constexpr ScreenFacts kScreen{800, 600};
+    static inline const VersionFacts kVersion{u"Windows NT ", 6, 1, 7601};
+    static inline const ProcessorFacts kProcessor{u"CPU", 586};
+    static constexpr MemoryFacts kMemory{1 << 30, 1 << 29, 1 << 30, 1 << 29};
 };
 
 const Text kOrg = u" ______________________ Сведения об организации______________________ ";
@@ -58,6 +100,26 @@ Text lines(std::initializer_list<Text> ls) {
     return out;
 }
 
+template <std::size_t N>
+Text lines(const std::array<Text, N>& ls) {
+    Text out;
+    for (const auto& l : ls) out += l + u"\r\n";
+    return out;
+}
+
+// What the probe's facts make of the system block, from the separators to the memory lines.
+Text system_lines() {
+    const RegionalFacts r = test::russian_regional();
+    return lines(separator_lines(r)) + lines(locale_lines(u"PC-7", u"C:\\WINDOWS", r)) +
+           lines({screen_line(Probe::kScreen), version_line(Probe::kVersion),
+                  processor_line(Probe::kProcessor)}) +
+           lines(memory_lines(Probe::kMemory, r.group_separator));
+}
+
+Text drive_lines() {
+    return lines({drive_line(Probe::kDrive, test::russian_regional().group_separator)});
+}
+
 struct Scene {
     FakeHost host;
     FakeView view;
@@ -65,55 +127,51 @@ struct Scene {
     Scene() {
         view.browse_answer = u"/out";
         host.environment[u"COMPUTERNAME"] = u"PC-7";
+        probe.echo.answering = {u"10.1.2.1"};
     }
-    RunOutcome run() { return run_report(view, host, probe.collectors()); }
+    RunOutcome run() { return run_report(view, host, probe.sources()); }
     Text report() { return host.files[u"/out/Informations.txt"]; }
 };
 
-TEST(ReportRun, HeaderLengthsAreAsLaidOut) {
-    EXPECT_EQ(kOrg.size(), 70u);
-    EXPECT_EQ(kDrives.size(), 66u);
-    EXPECT_EQ(kSystem.size(), 67u);
-    EXPECT_EQ(kScan.size(), 63u);
-    EXPECT_EQ(kFonts.size(), 65u);
-    EXPECT_EQ(kRule.size(), 67u);
+TEST(ReportRun, HeaderLinesHaveTheirLaidOutLengths) {
+    Scene s;
+    for (auto c : {Control::Проверка2, Control::Проверка3}) s.view.tick(c);
+    s.run();
+    // Header and rule lines, as the file has them, by the text inside each.
+    const std::pair<const char16_t*, std::size_t> headers[] = {
+        {u"Сведения об организации", 70}, {u"Сведения о дисках", 66}, {u"Сведения о системе", 67},
+        {u"IP адреса сети", 63},          {u"Доступные шрифты", 65},  {u"=====", 67},
+    };
+    const Text report = s.report();
+    for (const auto& [inside, length] : headers) {
+        const auto at = report.find(inside);
+        ASSERT_NE(at, Text::npos) << test::utf8(inside);
+        const auto begin = report.rfind(u"\r\n", at);
+        const auto start = begin == Text::npos ? 0 : begin + 2;
+        EXPECT_EQ(report.find(u"\r\n", at) - start, length) << test::utf8(inside);
+    }
 }
 
 TEST(ReportRun, WholeReportInOrderWithBothSectionsAndEveryOption) {
     Scene s;
-    s.view.texts = {{Control::Текст1, u"ООО «Ромашка»"},
-                    {Control::ИНН, u"7701"},
-                    {Control::КПП, u"7702"},
-                    {Control::Тел, u" 8-800 "},
-                    {Control::ADRR, u"Москва"}};
+    s.view.texts = {
+        {Control::Текст1, u"ООО «Ромашка»"}, {Control::ИНН, u"7701"},    {Control::КПП, u"7702"},
+        {Control::Тел, u" 8-800 "},          {Control::ADRR, u"Москва"}, {Control::IP_END, u"2"}};
     for (auto c : {Control::Проверка1, Control::Проверка2, Control::Проверка3, Control::To_Rotin})
         s.view.tick(c);
     const RunOutcome out = s.run();
     EXPECT_TRUE(out.completed);
     EXPECT_TRUE(out.all_written);
-    EXPECT_EQ(s.report(), lines({kOrg,
-                                 u" Наименование ООО «Ромашка»",
-                                 u" ИНН: 7701",
-                                 u" КПП: 7702",
-                                 u" ТЕЛ:  8-800 ",
-                                 u" Адрес: Москва",
-                                 kDrives,
-                                 u"<disks>",
-                                 kSystem,
-                                 u"PC-7",
-                                 u"<separators>",
-                                 u"<locale>",
-                                 u"<ekran>",
-                                 u"<sys_info>",
-                                 u" Локальный IP адрес:________10.1.2.3",
-                                 kScan,
-                                 u"<scan>",
-                                 kFonts,
-                                 u"<fonts>",
-                                 kRule}));
-    EXPECT_EQ(s.probe.calls, (std::vector<std::string>{"disks", "separators", "locale", "ekran",
-                                                       "sys_info", "local_ip", "scan",
-                                                       "sockets_init", "fonts", "windows_dir"}));
+    EXPECT_EQ(s.report(), lines({kOrg, u" Наименование ООО «Ромашка»", u" ИНН: 7701", u" КПП: 7702",
+                                 u" ТЕЛ:  8-800 ", u" Адрес: Москва", kDrives}) +
+                              drive_lines() + lines({kSystem, u"PC-7"}) + system_lines() +
+                              lines({u" Локальный IP адрес:________10.1.2.3", kScan,
+                                     u" IP -  10.1.2.1", kFonts, u" -  Arial", kRule}));
+    // Each fact is read where its line is due; the regional settings once, before the drives.
+    EXPECT_EQ(s.probe.calls, (std::vector<std::string>{
+                                 "regional", "drives", "computer_name", "windows_dir", "screen",
+                                 "version", "processor", "memory", "startup", "lookup", "echo",
+                                 "startup", "lookup", "startup", "printer_fonts", "windows_dir"}));
     // Notepad first, then the existence message.
     EXPECT_EQ(s.host.opened, std::vector<Text>{u"C:\\WINDOWS|/out/Informations.txt"});
     EXPECT_EQ(s.view.messages, std::vector<Text>{u"Создан файл /out/Informations.txt"});
@@ -127,8 +185,8 @@ TEST(ReportRun, OptionalPartsFollowTheirBoxes) {
         std::vector<Text> tail;  // what follows the local-address line
     } cases[] = {
         {"none", {}, {kRule}},
-        {"fonts only", {Control::Проверка3}, {kFonts, u"<fonts>", kRule}},
-        {"scan only", {Control::Проверка2}, {kScan, u"<scan>", kRule}},
+        {"fonts only", {Control::Проверка3}, {kFonts, u" -  Arial", kRule}},
+        {"scan only", {Control::Проверка2}, {kScan, u" IP -  10.1.2.1", kRule}},
         {"tell only", {Control::Проверка1}, {kRule}},
     };
     for (const auto& c : cases) {
@@ -150,8 +208,8 @@ TEST(ReportRun, EmptyFieldsKeepTheirLabelsAndMissingComputerNameIsLeftOut) {
     s.host.environment.clear();
     s.run();
     EXPECT_TRUE(s.report().starts_with(
-        lines({kOrg, u" Наименование ", u" ИНН: ", u" КПП: ", u" ТЕЛ: ", u" Адрес: ", kDrives,
-               u"<disks>", kSystem, u"<separators>"})));
+        lines({kOrg, u" Наименование ", u" ИНН: ", u" КПП: ", u" ТЕЛ: ", u" Адрес: ", kDrives}) +
+        drive_lines() + lines({kSystem}) + system_lines()));
 }
 
 TEST(ReportRun, ComputerNameIsLookedUpWithoutRegardToCase) {
@@ -163,23 +221,13 @@ TEST(ReportRun, ComputerNameIsLookedUpWithoutRegardToCase) {
 
 TEST(ReportRun, EmptyLocalAddressStillWritesTheLabel) {
     Scene s;
-    Collectors c = s.probe.collectors();
-    c.local_ip = [] { return Text(); };
-    run_report(s.view, s.host, c);
-    EXPECT_NE(s.report().find(u"<sys_info>\r\n Локальный IP адрес:________\r\n" + kRule),
-              Text::npos);
-}
-
-TEST(ReportRun, MissingCollectorsWriteNothingInTheirPlace) {
-    FakeHost host;
-    FakeView view;
-    view.browse_answer = u"/out";
-    for (auto c : {Control::Проверка2, Control::Проверка3, Control::To_Rotin}) view.tick(c);
-    run_report(view, host, Collectors{});
-    EXPECT_EQ(host.files[u"/out/Informations.txt"],
-              lines({kOrg, u" Наименование ", u" ИНН: ", u" КПП: ", u" ТЕЛ: ", u" Адрес: ", kDrives,
-                     kSystem, u" Локальный IP адрес:________", kScan, kFonts, kRule}));
-    EXPECT_EQ(host.opened, std::vector<Text>{u"|/out/Informations.txt"});
+    s.probe.address_ok = false;
+    s.run();
+    EXPECT_TRUE(
+        s.report().ends_with(system_lines() + lines({u" Локальный IP адрес:________", kRule})));
+    EXPECT_EQ(s.view.messages,
+              std::vector<Text>{
+                  u"Windows Sockets are not responding. Unable to successfully get Host Name."});
 }
 
 TEST(ReportRun, FailedVersionQueryEndsTheRunKeepingWhatWasWritten) {
@@ -189,9 +237,10 @@ TEST(ReportRun, FailedVersionQueryEndsTheRunKeepingWhatWasWritten) {
     s.view.tick(Control::To_Rotin);
     const RunOutcome out = s.run();
     EXPECT_FALSE(out.completed);
-    EXPECT_TRUE(s.report().ends_with(u"<ekran>\r\n<sys_info>\r\n"));
+    EXPECT_TRUE(s.report().ends_with(lines({screen_line(Probe::kScreen)})));
+    EXPECT_EQ(s.probe.calls.back(), "version");
     EXPECT_TRUE(s.host.opened.empty());
-    EXPECT_TRUE(s.view.messages.empty());
+    EXPECT_EQ(s.view.messages, std::vector<Text>{kVersionError});
 }
 
 TEST(ReportRun, CancelledDialogWritesIntoTheProgramFolder) {
@@ -218,9 +267,13 @@ TEST(ReportRun, UnwritableFolderGivesOneMessagePerLineThenNoFile) {
     ASSERT_GE(s.view.messages.size(), 2u);
     EXPECT_EQ(s.view.messages.front(), u"Запись в файл : /readonly/x/Informations.txt  не удачно");
     EXPECT_EQ(s.view.messages.back(), u"Файл создать не удалось");
-    // 16 lines: the organization block (6), the drive header and its line, the system header,
-    // the computer name, four probe lines, the local address and the closing rule.
-    EXPECT_EQ(s.view.messages.size(), 16u + 1u);
+    // As many failure messages as a writable folder gets lines.
+    Scene writable;
+    writable.run();
+    const Text written = writable.report();
+    const auto line_count =
+        static_cast<std::size_t>(std::count(written.begin(), written.end(), u'\n'));
+    EXPECT_EQ(s.view.messages.size(), line_count + 1);
 }
 
 TEST(ReportRun, ExistingFileCountsAsCreatedEvenWhenThisRunWroteNothing) {
@@ -229,7 +282,8 @@ TEST(ReportRun, ExistingFileCountsAsCreatedEvenWhenThisRunWroteNothing) {
     view.browse_answer = u"/readonly/old";
     host.files[u"/readonly/old/Informations.txt"] = u"earlier\r\n";
     view.tick(Control::Проверка1);
-    run_report(view, host, Collectors{});
+    Probe probe;
+    run_report(view, host, probe.sources());
     EXPECT_EQ(view.messages.back(), u"Создан файл /readonly/old/Informations.txt");
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "net/ip_lokal_mod.h"
 #include "net/ping.h"
 #include "net/sockets.h"
 #include "tests/support/fakes.h"

@@ -12,7 +12,8 @@
 #include <map>
 #include <sstream>
 
-#include "app/collectors.h"
+#include "app/start/machine.h"
+#include "net/ip_lokal_mod.h"
 #include "net/ping_win32.h"
 #include "net/scan.h"
 #include "net/sockets.h"
@@ -133,13 +134,14 @@ TEST(EchoWin32, ScanOfTheLoopbackNetWritesEveryAddressInOrder) {
     test::FakeView view;
     test::FakeHost host;
     Report report(host, view, u"C:\\r\\");
-    const Collectors c = platform_collectors(view, {});
-    ASSERT_TRUE(c.scan && c.local_ip && c.sockets_init && c.scan_box);
+    const ReportSources s = machine_sources();
     view.texts[Control::IP] = u"127.0.0.";
     view.texts[Control::IP_END] = u"12";
     const bool can_send =
         probe_wmi_ping(std::chrono::seconds(5)) == WmiPing::Works || icmp_permitted();
-    c.scan(report);
+    const auto echo = s.echo();
+    FUN_IP(
+        report, [&] { return FUN_Local_IP(view, s.sockets); }, echo.get(), s.scan_parallel);
     Text want;
     for (int i = 1; i <= 12 && can_send; ++i) want += u" IP -  127.0.0." + decimal(i) + u"\r\n";
     EXPECT_EQ(host.files[report.path()], want);
@@ -154,7 +156,7 @@ TEST(EchoWin32, ForeignMethodsGiveNoEcho) {
 }
 
 TEST(SocketsWin32, StartupAgreesOnVersion11WithSockets) {
-    SocketFacts& s = system_sockets();
+    const SocketFacts s = system_sockets();
     const SocketsStartup up = s.startup();
     EXPECT_TRUE(up.ok);
     EXPECT_EQ(up.version, 0x0101);
@@ -163,7 +165,7 @@ TEST(SocketsWin32, StartupAgreesOnVersion11WithSockets) {
 }
 
 TEST(SocketsWin32, HostNameIsTheComputerName) {
-    SocketFacts& s = system_sockets();
+    const SocketFacts s = system_sockets();
     ASSERT_TRUE(s.startup().ok);
     const HostName h = s.host_name();
     EXPECT_TRUE(s.cleanup());

@@ -155,7 +155,8 @@ TEST(LocalIp, PicksANonLoopbackAddress) {
         {{}, route, route},
         {{}, std::nullopt, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(pick_local_address(c.lookup, c.route), c.pick);
+    for (const auto& c : cases)
+        EXPECT_EQ(pick_local_address(c.lookup, [&] { return c.route; }), c.pick);
 }
 
 }  // namespace

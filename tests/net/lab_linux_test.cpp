@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "net/ip_lokal_mod.h"
 #include "net/ping.h"
 #include "net/scan.h"
 #include "net/sockets.h"

@@ -5,33 +5,58 @@
 #include <map>
 #include <set>
 
-#include "net/ip_lokal_mod.h"
 #include "net/ping.h"
+#include "net/sockets.h"
 
 namespace kadmar::test {
 
-class FakeSockets : public SocketFacts {
+// Counts its start-ups and clean-ups; converts to the SocketFacts the code takes.
+class FakeSockets {
   public:
-    SocketsStartup startup() override {
-        ++startups;
-        return start;
-    }
-    bool cleanup() override {
-        ++cleanups;
-        return cleanup_ok;
-    }
-    HostName host_name() override { return name; }
-    std::optional<std::vector<std::uint8_t>> lookup(const std::string& n) override {
-        looked_up.push_back(n);
-        return address;
+    operator SocketFacts() {
+        return {[this] {
+                    ++startups;
+                    return start;
+                },
+                [this] {
+                    ++cleanups;
+                    return cleanup_ok;
+                },
+                [this] { return name; },
+                [this](const std::string& n) -> std::optional<HostAddresses> {
+                    looked_up.push_back(n);
+                    if (entry) return entry;
+                    if (!address) return std::nullopt;
+                    return HostAddresses{*address};
+                },
+                [this] {
+                    ++route_queries;
+                    return route;
+                }};
     }
 
     SocketsStartup start{true, 0x0202, 100};
     bool cleanup_ok = true;
     HostName name{std::string("vm"), 0};
+    // The host entry: `entry` when set, else one address (none: no entry at all).
     std::optional<std::vector<std::uint8_t>> address = std::vector<std::uint8_t>{192, 168, 1, 33};
-    int startups = 0, cleanups = 0;
+    std::optional<HostAddresses> entry;
+    std::optional<Ipv4> route;  // the default route's address
+    int startups = 0, cleanups = 0, route_queries = 0;
     std::vector<std::string> looked_up;
+};
+
+// Hands the scan an echo that the test keeps.
+class EchoRef : public Echo {
+  public:
+    explicit EchoRef(Echo& e) : e_(e) {}
+    void start(std::uint32_t token, const Text& address) override { e_.start(token, address); }
+    std::vector<EchoResult> collect(std::chrono::milliseconds most) override {
+        return e_.collect(most);
+    }
+
+  private:
+    Echo& e_;
 };
 
 class FakeEcho : public Echo {

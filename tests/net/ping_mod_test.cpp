@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/ipv4.h"
 #include "tests/support/fakes.h"
 
 namespace kadmar {

@@ -4,6 +4,7 @@
 
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
+#include "tests/support/sources.h"
 #include "ui/handlers.h"
 
 namespace kadmar {
@@ -250,11 +251,9 @@ TEST(ScanBox, TickFillsScanFieldsAndTicksProverka1) {
         sockets.start.ok = c.start_ok;
         view.texts[Control::IP] = c.ip;
         view.texts[Control::IP_END] = c.ip_end;
-        Collectors collectors;
-        collectors.scan_box = [&](View& v) {
-            scan_box(v, [&] { return FUN_Local_IP(v, sockets); });
-        };
-        Форма1 form(view, host, collectors);
+        ReportSources sources = test::fixed_sources();
+        sources.sockets = sockets;
+        Форма1 form(view, host, sources);
         for (const int t : c.ticks) {
             view.values[Control::Проверка2] = t;
             form.click(Control::Проверка2);

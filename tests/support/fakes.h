@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "app/host.h"
-#include "ui/view.h"
+#include "app/view.h"
 
 namespace kadmar::test {
 
 class FakeView : public View {
-public:
+  public:
     Text text(Control c) const override;
     void set_text(Control c, const Text& t) override { texts[c] = t; }
     int value(Control c) const override;
@@ -35,7 +35,7 @@ public:
 
 // Files are UTF-16 texts in memory; a path under an "unwritable" prefix fails every write.
 class FakeHost : public Host {
-public:
+  public:
     bool append_line(const Text& path, TextView line) override;
     bool file_exists(const Text& path) override { return files.count(path) != 0; }
     Text program_folder() override { return program; }

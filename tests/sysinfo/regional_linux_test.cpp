@@ -1,11 +1,12 @@
 // Regional settings through Qt: exact lines for named locales, and the user's locale as the
 // environment sets it (run once under ru_RU.UTF-8 and once under en_US.UTF-8).
+#include "sysinfo/regional_linux.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "sysinfo/regional.h"
-#include "sysinfo/regional_qt.h"
+#include "sysinfo/regional_lines.h"
 #include "tests/support/fakes.h"
 
 namespace kadmar {

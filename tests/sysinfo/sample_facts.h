@@ -1,6 +1,6 @@
 #pragma once
 // Regional settings of a Russian Windows user, as the tests' machines have them.
-#include "sysinfo/regional_lines.h"
+#include "sysinfo/regional.h"
 
 namespace kadmar::test {
 

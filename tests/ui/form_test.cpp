@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fakes.h"
+#include "tests/support/sources.h"
 #include "ui/handlers.h"
 
 namespace kadmar {
@@ -75,8 +76,11 @@ TEST(Handlers, ButtonsAndScanBox) {
     test::FakeView view;
     test::FakeHost host;
     int scan_boxes = 0;
-    Collectors c;
-    c.scan_box = [&](View&) { ++scan_boxes; };
+    ReportSources c = test::fixed_sources();
+    c.sockets.startup = [&] {
+        ++scan_boxes;
+        return SocketsStartup{true, 0x0202, 100};
+    };
     Форма1 form(view, host, c);
 
     form.click(Проверка2);  // unticked: nothing

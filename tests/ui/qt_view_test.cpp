@@ -1,5 +1,3 @@
-#include "ui/qt_view.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -13,6 +11,8 @@
 #include <QTest>
 
 #include "tests/support/fakes.h"
+#include "tests/support/sources.h"
+#include "ui/view_linux.h"
 
 namespace kadmar {
 namespace {
@@ -23,7 +23,7 @@ struct Window {
     test::FakeHost host;
     std::vector<Text> messages;
     int beeps = 0;
-    QtView view{host, [](View&) { return Collectors{}; }};
+    QtView view{host, test::fixed_sources()};
     explicit Window(bool quit_on_close = false) {
         // Closing the last window would end the tests' later event loops too.
         view.setAttribute(Qt::WA_QuitOnClose, quit_on_close);
@@ -58,7 +58,7 @@ bool real_display() {
 TEST(QtView, ControlsFollowTheTable) {
     {
         test::FakeHost host;
-        QtView fresh(host, [](View&) { return Collectors{}; });
+        QtView fresh(host, test::fixed_sources());
         EXPECT_TRUE(fresh.testAttribute(Qt::WA_QuitOnClose));  // a tool window clears it
     }
     Window w;

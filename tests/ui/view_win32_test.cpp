@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/fakes.h"
+#include "tests/support/sources.h"
 #include "tests/support/win32_dialogs.h"
 
 namespace kadmar {
@@ -66,7 +67,7 @@ struct Fixture : ::testing::Test {
 
     TestView view;
     test::FakeHost host;
-    Форма1 form{view, host, Collectors{}};
+    Форма1 form{view, host, test::fixed_sources()};
 };
 
 using Win32ViewTest = Fixture;

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/batch.h"
+#include "app/start/batch.h"
+#include "app/start/machine.h"
 #include "app/version.h"
 #include "ui/window.h"
 
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     const Command cmd = parse_command(args, cwd);
     switch (cmd.kind) {
         case CommandKind::Window:
-            return run_window(argc, argv);
+            return run_window(argc, argv, system_host(), machine_sources());
         case CommandKind::Help:
             put(stdout, usage_text());
             return kExitOk;
@@ -59,5 +60,5 @@ int main(int argc, char** argv) {
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) { put(to_stdout ? stdout : stderr, line); },
-        platform_collectors);
+        machine_sources());
 }

@@ -5,7 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/collectors.h"
+#include "app/host.h"
+#include "app/run/sources.h"
+#include "app/view.h"
 
 namespace kadmar {
 
@@ -53,9 +55,7 @@ class BatchView final : public View {
     LineSink sink_;
 };
 
-// Runs the report headless and gives the exit status. `make_collectors` builds the collectors
-// for the view it is handed.
-int run_batch(const BatchOptions& options, Host& host, LineSink sink,
-              const std::function<Collectors(View&, const CollectorOptions&)>& make_collectors);
+// Runs the report headless on `sources`, with the options' scan width, and gives the exit status.
+int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSources sources);
 
 }  // namespace kadmar

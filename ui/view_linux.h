@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "ui/form.h"
 #include "ui/handlers.h"
 
 class QLineEdit;
@@ -22,7 +23,7 @@ QString progress_display(const Text& text);
 
 class QtView final : public QWidget, public View {
   public:
-    explicit QtView(Host& host, const std::function<Collectors(View&)>& make_collectors);
+    QtView(Host& host, ReportSources sources);
     ~QtView() override;
 
     QWidget* widget(Control c) const { return widgets_[static_cast<std::size_t>(c)]; }

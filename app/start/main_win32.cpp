@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/batch.h"
+#include "app/start/batch.h"
+#include "app/start/machine.h"
 #include "app/version.h"
 #include "ui/window.h"
 
@@ -75,7 +76,7 @@ Text current_folder() {
 int run(const Command& cmd) {
     switch (cmd.kind) {
         case CommandKind::Window:
-            return run_window(0, nullptr);
+            return run_window(0, nullptr, system_host(), machine_sources());
         case CommandKind::Help:
             attach_parent_console();
             put(STD_OUTPUT_HANDLE, usage_text());
@@ -98,7 +99,7 @@ int run(const Command& cmd) {
         [](const Text& line, bool to_stdout) {
             put(to_stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, line);
         },
-        platform_collectors);
+        machine_sources());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/batch.h"
+#include "app/start/batch.h"
 
 #include <algorithm>
 
@@ -144,12 +144,10 @@ void BatchView::message(const Text& text) {
     sink_(line, text.starts_with(u"Создан файл "));
 }
 
-int run_batch(const BatchOptions& options, Host& host, LineSink sink,
-              const std::function<Collectors(View&, const CollectorOptions&)>& make_collectors) {
+int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSources sources) {
     BatchView view(options, std::move(sink));
-    CollectorOptions co;
-    co.scan_parallel = options.scan_parallel;
-    Форма1 form(view, host, make_collectors(view, co));
+    sources.scan_parallel = options.scan_parallel;
+    Форма1 form(view, host, std::move(sources));
     if (options.fonts) view.tick(Control::Проверка3);
     if (options.open) view.tick(Control::To_Rotin);
     if (options.tell) view.tick(Control::Проверка1);

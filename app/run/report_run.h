@@ -1,6 +1,8 @@
 #pragma once
 // The report run behind "Сохранить".
-#include "app/collectors.h"
+#include "app/host.h"
+#include "app/run/sources.h"
+#include "app/view.h"
 
 namespace kadmar {
 
@@ -11,7 +13,7 @@ struct RunOutcome {
 };
 
 // Steps 1 to 19; the caller closes the window (step 20).
-RunOutcome run_report(View& view, Host& host, const Collectors& collectors);
+RunOutcome run_report(View& view, Host& host, const ReportSources& sources);
 
 void FUN_Yes_File(View& view, Host& host, const Text& report_path);
 

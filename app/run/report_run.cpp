@@ -1,6 +1,12 @@
-#include "app/report_run.h"
+#include "app/run/report_run.h"
 
+#include "app/modul.h"
 #include "folder/folder_mod.h"
+#include "net/ip_lokal_mod.h"
+#include "net/scan.h"
+#include "sysinfo/drive_lines.h"
+#include "sysinfo/font_lines.h"
+#include "sysinfo/regional_lines.h"
 
 namespace kadmar {
 namespace {
@@ -19,11 +25,6 @@ constexpr char16_t kFontHeader[] =
 constexpr char16_t kClosingRule[] =
     u" ================================================================= ";
 
-template <class F, class... A>
-void call(const F& f, A&... a) {
-    if (f) f(a...);
-}
-
 }  // namespace
 
 void FUN_Yes_File(View& view, Host& host, const Text& report_path) {
@@ -33,10 +34,11 @@ void FUN_Yes_File(View& view, Host& host, const Text& report_path) {
         view.message(u"Файл создать не удалось");
 }
 
-RunOutcome run_report(View& view, Host& host, const Collectors& c) {
+RunOutcome run_report(View& view, Host& host, const ReportSources& s) {
     const Text folder = FUN_Browse_Folder(view, host.program_folder(), host.path_separator());
     Report r(host, view, folder);
     auto outcome = [&](bool completed) { return RunOutcome{completed, r.all_written(), r.path()}; };
+    auto local_ip = [&] { return FUN_Local_IP(view, s.sockets); };
 
     r.write(kOrgHeader);
     r.write(u" Наименование " + view.text(Control::Текст1));
@@ -45,26 +47,30 @@ RunOutcome run_report(View& view, Host& host, const Collectors& c) {
     r.write(u" ТЕЛ: " + view.text(Control::Тел));
     r.write(u" Адрес: " + view.text(Control::ADRR));
     r.write(kDriveHeader);
-    call(c.disks, r);
+    // Read once: the drive and memory figures are grouped with its separator.
+    const RegionalFacts regional = s.regional();
+    FUN_Disks(r, s.drives(), regional.group_separator);
     r.write(kSystemHeader);
     r.write(host.env(u"computername"));
-    call(c.separators, r);
-    call(c.locale, r);
-    call(c.ekran, r);
-    if (c.sys_info && !c.sys_info(r)) return outcome(false);
-    r.write(kLocalIpLabel + (c.local_ip ? c.local_ip() : Text()));
+    FUN_Separators(r, regional);
+    const Text computer_name = FUN_Comp_Name(s.computer_name());
+    FUN_Locale(r, computer_name, FUN_Win_Dir(s.windows_dir()), regional);
+    Ekran(r, s.screen());
+    if (!FUN_Sys_Info(r, s.sys_info, regional.group_separator)) return outcome(false);
+    r.write(kLocalIpLabel + local_ip());
     if (view.ticked(Control::Проверка2)) {
         r.write(kScanHeader);
-        call(c.scan, r);
-        call(c.sockets_init);
+        // The echo requests' sockets or handles live for one scan only.
+        const auto echo = s.echo();
+        FUN_IP(r, local_ip, echo.get(), s.scan_parallel);  // the subnet scan
+        FUN_Sockets_Init(view, s.sockets);                 // its result unused, as the run has it
     }
     if (view.ticked(Control::Проверка3)) {
         r.write(kFontHeader);
-        call(c.fonts, r);
+        FUN_FONTS(r, s.printer_fonts());
     }
     r.write(kClosingRule);
-    if (view.ticked(Control::To_Rotin))
-        host.open_report(c.windows_dir ? c.windows_dir() : Text(), r.path());
+    if (view.ticked(Control::To_Rotin)) host.open_report(FUN_Win_Dir(s.windows_dir()), r.path());
     if (view.ticked(Control::Проверка1)) FUN_Yes_File(view, host, r.path());
     return outcome(true);
 }

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QLocale>
 
-#include "sysinfo/regional_lines.h"
+#include "sysinfo/regional.h"
 
 namespace kadmar {
 

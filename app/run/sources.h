@@ -1,0 +1,33 @@
+#pragma once
+// What the report run is handed: a reader for each of the machine's facts, each called when its
+// line is due, and how the scan sends its echo requests. Every reader must be set: the program
+// hands in this machine's (app/start/machine.h), the tests their fakes.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "net/ping.h"
+#include "net/sockets.h"
+#include "sysinfo/drives.h"
+#include "sysinfo/regional.h"
+#include "sysinfo/screen.h"
+#include "sysinfo/sys_lines.h"
+
+namespace kadmar {
+
+struct ReportSources {
+    std::function<std::vector<DriveFacts>()> drives;     // FUN_Disks
+    std::function<RegionalFacts()> regional;             // read once per run
+    std::function<std::optional<Text>()> computer_name;  // FUN_Comp_Name
+    std::function<std::optional<Text>()> windows_dir;    // FUN_Win_Dir
+    std::function<std::optional<ScreenFacts>()> screen;  // Ekran
+    SysInfoSources sys_info;                             // FUN_Sys_Info
+    SocketFacts sockets;                                 // FUN_Local_IP, FUN_Sockets_Init
+    // The scan's echo requests, made afresh for each scan; null when none may be sent.
+    std::function<std::unique_ptr<Echo>()> echo;
+    int scan_parallel = 256;                           // echo requests in flight at once (FUN_IP)
+    std::function<std::vector<Text>()> printer_fonts;  // FUN_FONTS
+};
+
+}  // namespace kadmar
