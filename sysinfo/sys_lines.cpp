@@ -59,15 +59,14 @@ std::array<Text, 4> memory_lines(const MemoryFacts& m, TextView sep) {
 }
 
 bool FUN_Sys_Info(Report& report, const SysInfoSources& s, TextView sep) {
-    const auto version = s.version ? s.version() : std::nullopt;
+    const auto version = s.version();
     if (!version) {
         report.view().message(kVersionError);
         return false;
     }
     report.write(version_line(*version));
-    report.write(processor_line(s.processor ? s.processor() : ProcessorFacts{}));
-    for (const auto& line : memory_lines(s.memory ? s.memory() : MemoryFacts{}, sep))
-        report.write(line);
+    report.write(processor_line(s.processor()));
+    for (const auto& line : memory_lines(s.memory(), sep)) report.write(line);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "net/ip_lokal_mod.h"
 #include "net/ping.h"
 #include "net/sockets.h"
+#include "net/sockets_linux.h"
 #include "tests/support/fakes.h"
 
 namespace kadmar {
@@ -76,15 +77,67 @@ TEST(EchoLinux, EveryPermittedMethodAnswersLoopbackOnly) {
 }
 
 TEST(SocketsLinux, StartupReportsVersion22AndTheFileLimit) {
-    const SocketsStartup s = system_sockets().startup();
     rlimit files{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
-    EXPECT_TRUE(s.ok);
-    EXPECT_EQ(s.version, 0x0202);
-    EXPECT_EQ(s.max_sockets, files.rlim_cur > 65535 ? 65535u : files.rlim_cur);
+    // The soft limit set to known values; one above 16 bits shows as the largest count.
+    struct Case {
+        rlim_t limit;
+        std::uint16_t sockets;
+    } cases[] = {{100, 100}, {65535, 65535}, {70000, 65535}};
+    for (const auto& c : cases) {
+        if (c.limit > files.rlim_max) continue;
+        rlimit set = files;
+        set.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &set), 0);
+        const SocketsStartup s = system_sockets().startup();
+        EXPECT_TRUE(s.ok);
+        EXPECT_EQ(s.version, 0x0202);
+        EXPECT_EQ(s.max_sockets, c.sockets) << c.limit;
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
     char name[256] = {};
     ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
     EXPECT_EQ(system_sockets().host_name().name, std::string(name));
+}
+
+TEST(SocketsLinux, DefaultRouteIsTheLowestMetricOfTheUpDefaults) {
+    const std::string header =
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    auto route = [](const char* iface, const char* dest, const char* flags, const char* metric,
+                    const char* mask) {
+        return std::string(iface) + "\t" + dest + "\t0102A8C0\t" + flags + "\t0\t0\t" + metric +
+               "\t" + mask + "\t0\t0\t0\n";
+    };
+    struct Case {
+        const char* what;
+        std::string table;
+        std::optional<std::string> iface;
+    } cases[] = {
+        {"one default", route("eth0", "00000000", "0003", "100", "00000000"), "eth0"},
+        {"lowest metric wins",
+         route("wlan0", "00000000", "0003", "600", "00000000") +
+             route("eth0", "00000000", "0003", "100", "00000000") +
+             route("usb0", "00000000", "0003", "900", "00000000"),
+         "eth0"},
+        {"a tie: the first",
+         route("a0", "00000000", "0003", "5", "00000000") +
+             route("b0", "00000000", "0003", "5", "00000000"),
+         "a0"},
+        {"a route that is down",
+         route("eth0", "00000000", "0002", "0", "00000000") +
+             route("wlan0", "00000000", "0003", "600", "00000000"),
+         "wlan0"},
+        {"only subnet routes",
+         route("eth0", "0001A8C0", "0001", "0", "00FFFFFF") +
+             route("eth1", "00000000", "0001", "0", "000000FF"),
+         std::nullopt},
+        {"a short line passed over",
+         "eth0\t00000000\t0\n" + route("eth1", "00000000", "0001", "7", "00000000"), "eth1"},
+        {"no routes", "", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(linux_sockets::default_route_interface(header + c.table), c.iface) << c.what;
+    EXPECT_EQ(linux_sockets::default_route_interface(""), std::nullopt);
 }
 
 bool has_default_route() {

@@ -24,6 +24,11 @@ TEST(SocketsInit, ChecksStartupCountAndVersion) {
         {{true, 0x0500, 100},
          false,
          u"Sockets version 0.5 is not supported by 32-bit Windows Sockets."},
+        // The major version is the low byte: 0x0100 is 0.1, 0x0201 is 1.2.
+        {{true, 0x0100, 100},
+         false,
+         u"Sockets version 0.1 is not supported by 32-bit Windows Sockets."},
+        {{true, 0x0201, 100}, true, u""},
         {{true, 0x0101, 1}, true, u""},
         {{true, 0x0002, 65535}, true, u""},
         {{true, 0x0202, 7}, true, u""},
@@ -36,12 +41,6 @@ TEST(SocketsInit, ChecksStartupCountAndVersion) {
         EXPECT_EQ(view.messages, c.accepted ? std::vector<Text>{} : std::vector<Text>{c.message});
         EXPECT_EQ(s.cleanups, 0);  // refused start-ups are left started
     }
-}
-
-TEST(SocketsInit, HiAndLoByteTakeTheLow16Bits) {
-    static_assert(FUN_Lo_Byte(0x0201) == 1 && FUN_Hi_Byte(0x0201) == 2);
-    static_assert(FUN_Lo_Byte(0x12345) == 0x45 && FUN_Hi_Byte(0x12345) == 0x23);
-    static_assert(FUN_Lo_Byte(kSocketsVersion) == 1 && FUN_Hi_Byte(kSocketsVersion) == 1);
 }
 
 TEST(LocalIp, FlowMessagesAndCleanUp) {
@@ -132,6 +131,35 @@ TEST(LocalIp, LooksUpTheNameBeforeItsNulWithoutLeadingBlanks) {
     s.name.name = std::string("  vm.lan\0junk", 13);
     FUN_Local_IP(view, s);
     EXPECT_EQ(s.looked_up, std::vector<std::string>{"vm.lan"});
+}
+
+TEST(LocalIp, TheLocalAddressIsTheMachinesOwnNotLoopback) {
+    const std::vector<std::uint8_t> debian{127, 0, 1, 1}, lan{192, 168, 1, 33};
+    struct Case {
+        const char* what;
+        std::optional<HostAddresses> entry;
+        std::optional<Ipv4> route;
+        Text result;
+        int route_queries;  // the default route is asked only when the entry has nothing better
+    } cases[] = {
+        {"first not loopback", HostAddresses{lan, debian}, Ipv4{10, 0, 0, 2}, u"192.168.1.33", 0},
+        {"later not loopback", HostAddresses{debian, lan}, Ipv4{10, 0, 0, 2}, u"192.168.1.33", 0},
+        {"loopback only, a route", HostAddresses{debian}, Ipv4{10, 0, 0, 2}, u"10.0.0.2", 1},
+        {"loopback only, no route", HostAddresses{debian}, std::nullopt, u"127.0.1.1", 1},
+        {"no entry, a route", std::nullopt, Ipv4{10, 0, 0, 2}, u"10.0.0.2", 1},
+        {"not IPv4: as it is", HostAddresses{{1, 2, 3, 4, 5, 6}}, Ipv4{10, 0, 0, 2}, u"1.2.3.4.5.6",
+         0},
+    };
+    for (const auto& c : cases) {
+        FakeSockets s;
+        FakeView view;
+        s.address.reset();
+        s.entry = c.entry;
+        s.route = c.route;
+        EXPECT_EQ(FUN_Local_IP(view, s), c.result) << c.what;
+        EXPECT_TRUE(view.messages.empty()) << c.what;
+        EXPECT_EQ(s.route_queries, c.route_queries) << c.what;
+    }
 }
 
 TEST(LocalIp, DottedTextHasNoLeadingZerosOrBlanks) {
