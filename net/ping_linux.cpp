@@ -24,35 +24,18 @@
 #include <unordered_map>
 #include <utility>
 
+#include "net/echo_engine.h"
 #include "net/ipv4.h"
 #include "net/lookup.h"
 #include "net/ping.h"
+#include "net/sockets.h"
 
 extern char** environ;
 
 namespace kadmar {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// The resolver of the host-name lookups, which run on threads of their own.
-std::optional<Ipv4> resolve_ipv4(const std::string& name) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* res = nullptr;
-    std::optional<Ipv4> a;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &res) == 0) {
-        if (res && res->ai_family == AF_INET) {
-            Ipv4 b;
-            std::memcpy(b.data(), &reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr, 4);
-            a = b;
-        }
-        freeaddrinfo(res);
-    }
-    return a;
-}
 
 in_addr to_in_addr(const Ipv4& b) {
     in_addr a{};
@@ -70,11 +53,12 @@ std::uint16_t checksum(const std::uint8_t* data, std::size_t len) {
 
 // ---- the engine shared by the three methods ----
 
-class EchoBase : public Echo {
+class EchoBase : public PolledEcho {
   public:
     explicit EchoBase(milliseconds timeout) : timeout_(timeout) {}
 
-    void start(std::uint32_t token, const Text& address) override {
+  protected:
+    void begin(std::uint32_t token, const Text& address) override {
         Request r;
         r.deadline = Clock::now() + timeout_;
         if (const auto a = parse_dotted(address)) {
@@ -92,25 +76,20 @@ class EchoBase : public Echo {
         requests_.emplace(token, std::move(r));
     }
 
-    std::vector<EchoResult> collect(milliseconds most) override {
-        const auto end = Clock::now() + most;
-        while (true) {
-            advance_lookups();
-            expire();
-            if (!ready_.empty() || Clock::now() >= end) break;
-            auto until = end;
-            for (const auto& [token, r] : requests_) {
-                // Waiting lookups and children are looked at every few milliseconds.
-                if (!r.address || r.child > 0)
-                    until = std::min(until, Clock::now() + milliseconds(5));
-                until = std::min(until, r.deadline);
-            }
-            wait_until(until);
-        }
-        return std::exchange(ready_, {});
+    void advance() override {
+        advance_lookups();
+        expire();
     }
 
-  protected:
+    Clock::time_point next_check(Clock::time_point until) const override {
+        for (const auto& [token, r] : requests_) {
+            // Waiting lookups and children are looked at every few milliseconds.
+            if (!r.address || r.child > 0) until = std::min(until, Clock::now() + milliseconds(5));
+            until = std::min(until, r.deadline);
+        }
+        return until;
+    }
+
     struct Request {
         Clock::time_point deadline;
         std::optional<in_addr> address;  // nullopt: the host name is still being looked up
@@ -122,8 +101,6 @@ class EchoBase : public Echo {
 
     // Sends the echo request of a request whose address is known; may finish it at once.
     virtual void send(std::uint32_t token, Request& r) = 0;
-    // Waits for replies or children until `until`, and finishes what they answer.
-    virtual void wait_until(Clock::time_point until) = 0;
     virtual void forget(Request&) {}
 
     void finish(std::uint32_t token, std::int32_t status) {
@@ -131,7 +108,7 @@ class EchoBase : public Echo {
             forget(it->second);
             requests_.erase(it);
         }
-        ready_.push_back({token, {status}});
+        PolledEcho::finish(token, {status});
     }
 
     milliseconds timeout_;
@@ -167,8 +144,6 @@ class EchoBase : public Echo {
             if (now >= r.deadline) late.push_back(token);
         for (const auto t : late) finish(t, kPingTimedOut);
     }
-
-    std::vector<EchoResult> ready_;
 };
 
 // ---- datagram and raw sockets ----
@@ -394,11 +369,7 @@ std::unique_ptr<Echo> command_echo(milliseconds timeout, bool probe) {
     if (!program) return nullptr;
     auto echo = std::make_unique<CommandEcho>(program, timeout);
     if (!probe) return echo;
-    echo->start(0, u"127.0.0.1");
-    for (int i = 0; i < 100; ++i)
-        for (const auto& r : echo->collect(milliseconds(50)))
-            return ping_answered(r.statuses) ? std::move(echo) : nullptr;
-    return nullptr;
+    return probed_on_loopback(std::move(echo), ping_answered, std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -25,14 +25,16 @@
 #include <map>
 #include <utility>
 
+#include "net/echo_engine.h"
 #include "net/ipv4.h"
 #include "net/lookup.h"
+#include "net/sockets.h"
 
 namespace kadmar {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
 
 // A result the service does not deliver by this long after its own time-out counts as none.
 constexpr milliseconds kGrace{500};
@@ -166,29 +168,31 @@ bool class_missing(HRESULT hr) {
            hr == static_cast<HRESULT>(WBEM_E_INVALID_CLASS);
 }
 
-class WmiEcho final : public Echo {
+class WmiEcho final : public PolledEcho {
   public:
     WmiEcho(Com<IWbemServices> services, milliseconds timeout)
         : services_(std::move(services)), timeout_(timeout) {}
 
-    void start(std::uint32_t token, const Text& address) override {
+  private:
+    void begin(std::uint32_t token, const Text& address) override {
         queue_.emplace_back(token, address);
         send_queued();
     }
 
-    std::vector<EchoResult> collect(milliseconds most) override {
-        const auto end = Clock::now() + most;
-        while (true) {
-            poll();
-            send_queued();
-            if (!ready_.empty() || Clock::now() >= end || (queries_.empty() && queue_.empty()))
-                break;
-            Sleep(5);  // the service delivers on its own threads; polling is all there is
-        }
-        return std::exchange(ready_, {});
+    void advance() override {
+        poll();
+        send_queued();
     }
 
-  private:
+    // The service delivers on its own threads; polling is all there is.
+    Clock::time_point next_check(Clock::time_point) const override {
+        return Clock::now() + milliseconds(5);
+    }
+    void wait_until(Clock::time_point until) override {
+        const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+        Sleep(static_cast<DWORD>(std::max<long long>(0, left.count())));
+    }
+
     // Queries at once; the rest wait, their time-out not yet started.
     static constexpr std::size_t kMaxQueries = 64;
 
@@ -204,7 +208,7 @@ class WmiEcho final : public Echo {
             queue_.pop_front();
             Query q;
             if (FAILED(start_query(services_.get(), address, q.objects))) {
-                ready_.push_back({token, {}});
+                finish(token, {});
                 continue;
             }
             q.deadline = Clock::now() + timeout_ + kGrace;
@@ -222,7 +226,7 @@ class WmiEcho final : public Echo {
             }
             // A query that failed or ran out of time delivered what it had: no answer unless its
             // last object says so.
-            ready_.push_back({it->first, std::move(it->second.statuses)});
+            finish(it->first, std::move(it->second.statuses));
             it = queries_.erase(it);
         }
     }
@@ -232,33 +236,11 @@ class WmiEcho final : public Echo {
     milliseconds timeout_;
     std::deque<std::pair<std::uint32_t, Text>> queue_;
     std::map<std::uint32_t, Query> queries_;
-    std::vector<EchoResult> ready_;
 };
 
 // ---- the ICMP API ----
 
-std::optional<Ipv4> resolve_ipv4(const std::string& name) {
-    // The lookup thread starts the sockets for itself: the scan's own start-up may be over.
-    WSADATA data{};
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return std::nullopt;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* res = nullptr;
-    std::optional<Ipv4> a;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &res) == 0) {
-        if (res && res->ai_family == AF_INET) {
-            Ipv4 b;
-            std::memcpy(b.data(), &reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr, 4);
-            a = b;
-        }
-        freeaddrinfo(res);
-    }
-    WSACleanup();
-    return a;
-}
-
-class IcmpEcho final : public Echo {
+class IcmpEcho final : public PolledEcho {
   public:
     IcmpEcho(HANDLE handle, milliseconds timeout) : handle_(handle), timeout_(timeout) {}
 
@@ -274,17 +256,13 @@ class IcmpEcho final : public Echo {
             if (!r->completed) r.release();
     }
 
-    void start(std::uint32_t token, const Text& address) override {
+  private:
+    void begin(std::uint32_t token, const Text& address) override {
         auto r = std::make_unique<Request>();
         r->token = token;
         // The name's lookup, if any, and the echo share the one time-out.
         r->deadline = Clock::now() + timeout_ + kGrace;
-        const auto [at, added] = requests_.try_emplace(token, std::move(r));
-        if (!added) {  // a token still in flight names one request only
-            ready_.push_back({token, {kPingGeneralFailure}});
-            return;
-        }
-        Request& req = *at->second;
+        Request& req = *requests_.emplace(token, std::move(r)).first->second;
         if (const auto a = parse_dotted(address)) {
             send(req, *a);
             return;
@@ -297,23 +275,20 @@ class IcmpEcho final : public Echo {
         req.lookup = NameLookup::start(*req.name, resolve_ipv4);
     }
 
-    std::vector<EchoResult> collect(milliseconds most) override {
-        const auto end = Clock::now() + most;
-        while (true) {
-            advance();
-            if (!ready_.empty() || Clock::now() >= end) break;
-            auto until = end;
-            for (const auto& [token, r] : requests_) {
-                if (!r->sent) until = std::min(until, Clock::now() + milliseconds(5));
-                until = std::min(until, r->deadline);
-            }
-            const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
-            SleepEx(static_cast<DWORD>(std::max<long long>(0, left.count())), TRUE);
+    Clock::time_point next_check(Clock::time_point until) const override {
+        for (const auto& [token, r] : requests_) {
+            if (!r->sent) until = std::min(until, Clock::now() + milliseconds(5));
+            until = std::min(until, r->deadline);
         }
-        return std::exchange(ready_, {});
+        return until;
     }
 
-  private:
+    // Alertable, so that the replies' APCs run.
+    void wait_until(Clock::time_point until) override {
+        const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+        SleepEx(static_cast<DWORD>(std::max<long long>(0, left.count())), TRUE);
+    }
+
     static constexpr WORD kPayload = 32;
     static constexpr DWORD kReplySize =
         sizeof(ICMP_ECHO_REPLY) + kPayload + 8 + sizeof(IO_STATUS_BLOCK) + 64;
@@ -374,7 +349,7 @@ class IcmpEcho final : public Echo {
         return static_cast<std::int32_t>(reply.Status);
     }
 
-    void advance() {
+    void advance() override {
         const auto now = Clock::now();
         std::vector<std::pair<std::uint32_t, std::int32_t>> done;
         std::vector<std::pair<Request*, Ipv4>> resolved;
@@ -407,7 +382,7 @@ class IcmpEcho final : public Echo {
 
     // The result goes out; the request is dropped once no APC can touch it any more.
     void finish(std::uint32_t token, std::int32_t status) {
-        ready_.push_back({token, {status}});
+        PolledEcho::finish(token, {status});
         const auto it = requests_.find(token);
         if (it == requests_.end()) return;
         if (it->second->sent && !it->second->completed) answered_.push_back(std::move(it->second));
@@ -428,7 +403,6 @@ class IcmpEcho final : public Echo {
     std::map<std::uint32_t, std::unique_ptr<Request>> requests_;
     // Reported, but the APC that writes into their buffers is still to come.
     std::vector<std::unique_ptr<Request>> answered_;
-    std::vector<EchoResult> ready_;
 };
 
 std::unique_ptr<Echo> icmp_echo(milliseconds timeout) {
@@ -441,16 +415,12 @@ std::unique_ptr<Echo> icmp_echo(milliseconds timeout) {
 // address: under Wine it needs an ICMP socket of the Linux host, which an unprivileged process
 // is refused, and then every address would seem silent.
 std::unique_ptr<Echo> probed_icmp_echo(milliseconds timeout) {
-    auto echo = icmp_echo(timeout);
-    if (!echo) return nullptr;
-    echo->start(0, u"127.0.0.1");
-    for (int i = 0; i < 100; ++i)
-        for (const auto& r : echo->collect(milliseconds(50))) {
-            const bool sent = ping_answered(r.statuses) ||
-                              (!r.statuses.empty() && r.statuses.back() == kPingTimedOut);
-            return sent ? std::move(echo) : nullptr;
-        }
-    return nullptr;
+    return probed_on_loopback(
+        icmp_echo(timeout),
+        [](const PingStatuses& s) {
+            return ping_answered(s) || (!s.empty() && s.back() == kPingTimedOut);
+        },
+        std::chrono::seconds(5));
 }
 
 std::unique_ptr<Echo> wmi_echo(milliseconds timeout) {

@@ -30,8 +30,8 @@ std::optional<std::int32_t> scan_count(TextView text);
 // Проверка2 ticked (and Проверка1 with it): the local address, then the prefix rule.
 void scan_box(View& view, const std::function<Text()>& local_ip);
 
-// The scan. `echo` null: no way of sending echo requests is permitted; the addresses are still
-// walked through but none answers. `parallel` requests are in flight at most; 1 tries one
+// FUN_IP, the subnet scan. `echo` null: no way of sending echo requests is permitted; the addresses
+// are still walked through but none answers. `parallel` requests are in flight at most; 1 tries one
 // address after another.
 void FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, int parallel);
 

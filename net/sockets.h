@@ -43,4 +43,8 @@ struct SocketFacts {
 
 SocketFacts system_sockets();
 
+// The first IPv4 address the platform's resolver gives for a host name, or nullopt; for the
+// echo requests' lookups, which run on threads of their own.
+std::optional<Ipv4> resolve_ipv4(const std::string& name);
+
 }  // namespace kadmar

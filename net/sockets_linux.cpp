@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -104,6 +105,14 @@ std::optional<std::string> default_route_interface(std::string_view route_table)
 }
 
 }  // namespace linux_sockets
+
+std::optional<Ipv4> resolve_ipv4(const std::string& name) {
+    const auto entry = lookup(name);
+    if (!entry || entry->empty()) return std::nullopt;
+    Ipv4 a;
+    std::copy(entry->front().begin(), entry->front().end(), a.begin());
+    return a;
+}
 
 SocketFacts system_sockets() {
     return {startup, [] { return true; }, host_name, lookup, default_route_address};

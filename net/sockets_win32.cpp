@@ -1,6 +1,7 @@
 // Windows Sockets 1.1, as the start-up checks expect it; the host entry is gethostbyname's.
 // clang-format off
 #include <winsock2.h>  // before anything that includes windows.h
+#include <ws2tcpip.h>
 #include <iphlpapi.h>
 // clang-format on
 
@@ -67,6 +68,27 @@ std::optional<HostAddresses> lookup(const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<Ipv4> resolve_ipv4(const std::string& name) {
+    // The lookup thread starts the sockets for itself: the scan's own start-up may be over.
+    WSADATA data{};
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return std::nullopt;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* res = nullptr;
+    std::optional<Ipv4> a;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &res) == 0) {
+        if (res && res->ai_family == AF_INET) {
+            Ipv4 b;
+            std::memcpy(b.data(), &reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr, 4);
+            a = b;
+        }
+        freeaddrinfo(res);
+    }
+    WSACleanup();
+    return a;
+}
 
 SocketFacts system_sockets() {
     return {startup, [] { return WSACleanup() == 0; }, host_name, lookup, default_route_address};

@@ -124,6 +124,21 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     return cmd;
 }
 
+std::optional<TextReply> text_reply(const Command& cmd, TextView version) {
+    switch (cmd.kind) {
+        case CommandKind::Help:
+            return TextReply{{usage_text()}, {}, kExitOk};
+        case CommandKind::Version:
+            return TextReply{{u"kadmar " + Text(version)}, {}, kExitOk};
+        case CommandKind::UsageError:
+            return TextReply{{}, {u"kadmar: " + cmd.error, u"Try 'kadmar --help'."}, kExitUsage};
+        case CommandKind::Window:
+        case CommandKind::Batch:
+            break;
+    }
+    return std::nullopt;
+}
+
 BatchView::BatchView(const BatchOptions& options, LineSink sink)
     : texts_(options.texts), folder_(options.folder), sink_(std::move(sink)) {}
 

@@ -31,6 +31,14 @@ Text usage_text();
 
 inline constexpr int kExitOk = 0, kExitIncomplete = 1, kExitUsage = 2;
 
+// What --help, --version and a usage error answer: lines for standard output and standard
+// error, and the exit status. Window and Batch have none; `version` is the program's.
+struct TextReply {
+    std::vector<Text> out, err;
+    int status = kExitOk;
+};
+std::optional<TextReply> text_reply(const Command& cmd, TextView version);
+
 // Where the headless view sends message-box texts: each one line, "Создан файл …" to standard
 // output, every other one to standard error.
 using LineSink = std::function<void(const Text& line, bool to_stdout)>;

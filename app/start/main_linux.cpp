@@ -29,22 +29,13 @@ int main(int argc, char** argv) {
     std::error_code ec;
     const Text cwd = from_utf8(std::filesystem::current_path(ec).string());
     const Command cmd = parse_command(args, cwd);
-    switch (cmd.kind) {
-        case CommandKind::Window:
-            return run_window(argc, argv, system_host(), machine_sources());
-        case CommandKind::Help:
-            put(stdout, usage_text());
-            return kExitOk;
-        case CommandKind::Version:
-            put(stdout, Text(u"kadmar ") + kVersion);
-            return kExitOk;
-        case CommandKind::UsageError:
-            put(stderr, u"kadmar: " + cmd.error);
-            put(stderr, u"Try 'kadmar --help'.");
-            return kExitUsage;
-        case CommandKind::Batch:
-            break;
+    if (const auto reply = text_reply(cmd, kVersion)) {
+        for (const auto& line : reply->out) put(stdout, line);
+        for (const auto& line : reply->err) put(stderr, line);
+        return reply->status;
     }
+    if (cmd.kind == CommandKind::Window)
+        return run_window(argc, argv, system_host(), machine_sources());
     // A GUI application only where a display exists, so the screen line can carry its size; if
     // the display cannot be reached, the offscreen platform stands in and the line has no numbers.
     // Standard error carries the report's messages one per line; Qt's own notes would mix in.

@@ -74,26 +74,14 @@ Text current_folder() {
 }
 
 int run(const Command& cmd) {
-    switch (cmd.kind) {
-        case CommandKind::Window:
-            return run_window(0, nullptr, system_host(), machine_sources());
-        case CommandKind::Help:
-            attach_parent_console();
-            put(STD_OUTPUT_HANDLE, usage_text());
-            return kExitOk;
-        case CommandKind::Version:
-            attach_parent_console();
-            put(STD_OUTPUT_HANDLE, Text(u"kadmar ") + kVersion);
-            return kExitOk;
-        case CommandKind::UsageError:
-            attach_parent_console();
-            put(STD_ERROR_HANDLE, u"kadmar: " + cmd.error);
-            put(STD_ERROR_HANDLE, u"Try 'kadmar --help'.");
-            return kExitUsage;
-        case CommandKind::Batch:
-            break;
-    }
+    if (cmd.kind == CommandKind::Window)
+        return run_window(0, nullptr, system_host(), machine_sources());
     attach_parent_console();
+    if (const auto reply = text_reply(cmd, kVersion)) {
+        for (const auto& line : reply->out) put(STD_OUTPUT_HANDLE, line);
+        for (const auto& line : reply->err) put(STD_ERROR_HANDLE, line);
+        return reply->status;
+    }
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {

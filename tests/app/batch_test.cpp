@@ -81,6 +81,31 @@ struct Captured {
     }
 };
 
+TEST(BatchCommand, TextRepliesAndTheirStreams) {
+    struct Case {
+        std::vector<Text> args;
+        std::optional<TextReply> reply;
+    } cases[] = {
+        {{u"--help"}, TextReply{{usage_text()}, {}, kExitOk}},
+        {{u"--version"}, TextReply{{u"kadmar 9.9"}, {}, kExitOk}},
+        {{u"--name", u"x"},
+         TextReply{{},
+                   {u"kadmar: options other than --help and --version need --batch",
+                    u"Try 'kadmar --help'."},
+                   kExitUsage}},
+        {{}, std::nullopt},
+        {{u"--batch"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = text_reply(parse_command(c.args, u"/cwd"), u"9.9");
+        ASSERT_EQ(got.has_value(), c.reply.has_value());
+        if (!got) continue;
+        EXPECT_EQ(got->out, c.reply->out);
+        EXPECT_EQ(got->err, c.reply->err);
+        EXPECT_EQ(got->status, c.reply->status);
+    }
+}
+
 TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
     // The lines of a whole run on the fixed machine: one failure message each when unwritable.
     FakeHost counting;
