@@ -14,6 +14,10 @@ namespace {
 
 using enum Control;
 
+const wchar_t* w(const char16_t* t) {
+    return reinterpret_cast<const wchar_t*>(t);
+}
+
 // The real window with the beep counted and, unless a test wants the real box, the messages
 // recorded; the folder dialog answers at once.
 class TestView : public Win32View {
@@ -190,6 +194,50 @@ TEST_F(Win32ViewTest, FontHeightsAt96Dpi) {
         GetObjectW(reinterpret_cast<HFONT>(SendMessageW(view.control(c.c), WM_GETFONT, 0, 0)),
                    sizeof lf, &lf);
         EXPECT_EQ(lf.lfHeight, c.height) << test::utf8(control_spec(c.c).name);
+    }
+}
+
+// Each caption, wrapped as its control wraps it, fits the part of the control that shows text,
+// measured with the font the control really draws with.
+TEST_F(Win32ViewTest, EveryCaptionFitsItsControl) {
+    for (const ControlSpec& s : controls()) {
+        if (*s.caption == u'\0') continue;
+        SCOPED_TRACE(test::utf8(s.name));
+        const HWND h = view.control(s.id);
+        HDC dc = GetDC(h);
+        const HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)));
+        RECT area{};
+        GetClientRect(h, &area);  // a label's frame lies outside it
+        UINT flags = DT_CALCRECT | DT_NOPREFIX;
+        switch (s.kind) {
+            case Kind::Label:
+                flags |= DT_WORDBREAK | DT_EXPANDTABS |
+                         (s.align == Align::Center ? DT_CENTER : DT_LEFT);
+                break;
+            case Kind::CheckBox: {  // the box, then half a digit's width of gap
+                INT digit = 0;
+                GetCharWidth32W(dc, L'0', L'0', &digit);
+                area.left += MulDiv(12, GetDeviceCaps(dc, LOGPIXELSX), 96) + 1 + digit / 2;
+                flags |= DT_WORDBREAK;
+                break;
+            }
+            case Kind::Button:  // inside the raised edge, on one line
+                InflateRect(&area, -2, -2);
+                flags |= DT_SINGLELINE | DT_CENTER;
+                break;
+            case Kind::TextBox:
+                break;
+        }
+        RECT need{0, 0, area.right - area.left, 0};
+        DrawTextW(dc, w(s.caption), -1, &need, flags);
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(dc, LF_FACESIZE, face);
+        SelectObject(dc, old);
+        ReleaseDC(h, dc);
+        const std::string drawn_in = test::utf8(Text(face, face + wcslen(face)));
+        EXPECT_LE(need.right - need.left, area.right - area.left) << drawn_in;
+        EXPECT_LE(need.bottom - need.top, area.bottom - area.top) << drawn_in;
     }
 }
 
