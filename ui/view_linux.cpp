@@ -103,7 +103,8 @@ bool is_paste(const QAction* a) {
            a->text().section(u'\t', 0, 0) == QLineEdit::tr("&Paste");
 }
 
-// Qt's Russian catalogue spells the OK button in Latin letters; Windows spells it "ОК".
+// Qt's Russian catalogue writes the OK button with the Latin letters O and K; a Russian Windows
+// writes it with the Cyrillic О and К.
 class RussianOk final : public QTranslator {
   public:
     QString translate(const char* context, const char* source, const char*, int) const override {
@@ -249,8 +250,8 @@ void QtView::build() {
             }
             case Kind::Button: {
                 auto* b = new QPushButton(q(s.caption), this);
-                // Return and Enter press a focused button, as on Windows; in a window that is no
-                // dialog this makes no button the default one.
+                // Return and Enter press a focused button, as on Windows. Outside a dialog no
+                // button becomes the default, so Return elsewhere presses none.
                 b->setAutoDefault(true);
                 connect(b, &QPushButton::clicked, this, [this, id = s.id] { form_->click(id); });
                 w = b;
