@@ -1,10 +1,13 @@
 #include "folder/qt_folder_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -17,7 +20,8 @@ FolderDialog::FolderDialog(QWidget* owner, const Text& start)
       model_(new QFileSystemModel(this)),
       tree_(new QTreeView(this)),
       status_(new QLabel(this)),
-      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
+      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)),
+      recentre_(new QTimer(this)) {
     setWindowTitle(QString::fromStdU16String(kBrowseCaption));
     setModal(true);
     resize(420, 460);
@@ -48,8 +52,43 @@ FolderDialog::FolderDialog(QWidget* owner, const Text& start)
     connect(tree_, &QTreeView::doubleClicked, this,
             [this] { tree_->expand(tree_->currentIndex()); });
 
+    recentre_->setSingleShot(true);
+    connect(recentre_, &QTimer::timeout, this, [this] {
+        if (following_ && tree_->currentIndex().isValid())
+            tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &FolderDialog::follow_start);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &FolderDialog::follow_start);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &FolderDialog::follow_start);
+    connect(model_, &QFileSystemModel::directoryLoaded, this, &FolderDialog::follow_start);
+    for (QObject* o : std::initializer_list<QObject*>{
+             tree_, tree_->viewport(), tree_->verticalScrollBar(), tree_->horizontalScrollBar()})
+        o->installEventFilter(this);
+
     if (!start.empty()) select(QString::fromStdU16String(start));
     selection_changed();
+}
+
+void FolderDialog::follow_start() {
+    if (following_) recentre_->start(0);
+}
+
+void FolderDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    follow_start();  // the tree has its real height only now
+}
+
+bool FolderDialog::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+            following_ = false;
+            break;
+        default:
+            break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool FolderDialog::select(const QString& path) {

@@ -10,6 +10,7 @@ class QFileSystemModel;
 class QLabel;
 class QTreeView;
 class QDialogButtonBox;
+class QTimer;
 
 namespace kadmar {
 
@@ -25,12 +26,21 @@ class FolderDialog final : public QDialog {
     QDialogButtonBox* buttons() const { return buttons_; }
     bool select(const QString& path);  // selects and shows the folder of `path`
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void selection_changed();
+    void follow_start();
     QFileSystemModel* model_;
     QTreeView* tree_;
     QLabel* status_;
     QDialogButtonBox* buttons_;
+    // The folders above the start are read in after the dialog opens and push its row down:
+    // it is brought back to the middle until the user moves in the tree.
+    QTimer* recentre_;
+    bool following_ = true;
 };
 
 // Modal. nullopt when the user cancels, else the chosen folder's path.

@@ -7,7 +7,8 @@ need_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 linux_pkgs=(build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev libcups2-dev libgtest-dev googletest
-  xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core
+  xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core fonts-liberation
+  qt6-translations-l10n
   locales cups cups-client cups-bsd printer-driver-cups-pdf
   iproute2 iputils-ping fping nmap inxi neofetch util-linux xdg-utils)
 win_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386)

@@ -11,6 +11,13 @@ void Форма1::key_press(Control c, std::int16_t& code) {
     if (code == 0) view_.beep();
 }
 
+void Форма1::paste(Control c, Text& text) {
+    if (!has_digit_filter(c)) return;
+    const auto refused = std::erase_if(
+        text, [](char16_t ch) { return digit_filter(static_cast<std::int16_t>(ch)) == 0; });
+    if (refused > 0) view_.beep();
+}
+
 void Форма1::click(Control c) {
     switch (c) {
         case Control::Комманда1:

@@ -22,6 +22,9 @@ class Форма1 {
 
     // A typed character in `c`; sets `code` to 0 and beeps once when the filter refuses it.
     void key_press(Control c, std::int16_t& code);
+    // Text put into `c` in one go (a paste): each character meets the same rule as a typed one;
+    // the refused ones are dropped, with one beep for the lot.
+    void paste(Control c, Text& text);
     // A click, after a check box's tick has changed.
     void click(Control c);
 

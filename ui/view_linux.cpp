@@ -5,16 +5,22 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTranslator>
 
 #include "folder/qt_folder_dialog.h"
 #include "net/scan.h"
@@ -73,13 +79,41 @@ void skip_taskbar(QWidget* w) {
     xcb_flush(c);
 }
 
-QFont control_font(const ControlSpec& s, const QFont& window_font) {
-    if (!s.font) return window_font;
-    QFont f(q(kFontFace));
-    f.setPointSizeF(s.font->points);
-    f.setBold(s.font->bold);
+// Where the face itself is missing (it is a Windows bitmap font), a sans serif of Arial's
+// metrics stands in: close enough to its widths that every caption fits its box as it does on
+// Windows, which a wider fallback such as DejaVu Sans does not.
+QFont form_font(FontSpec spec) {
+    QFont f;
+    f.setFamilies({q(kFontFace), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                   QStringLiteral("Arial")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(spec.points);
+    f.setBold(spec.bold);
     return f;
 }
+
+QFont control_font(const ControlSpec& s, const QFont& window_font) {
+    return s.font ? form_font(*s.font) : window_font;
+}
+
+// The Paste entry of a line edit's standard menu: named so in newer Qt, else known by its text,
+// which Qt builds from the same translation followed by the shortcut.
+bool is_paste(const QAction* a) {
+    return a->objectName() == QLatin1String("edit-paste") ||
+           a->text().section(u'\t', 0, 0) == QLineEdit::tr("&Paste");
+}
+
+// Qt's Russian catalogue writes the OK button with the Latin letters O and K; a Russian Windows
+// writes it with the Cyrillic О and К.
+class RussianOk final : public QTranslator {
+  public:
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        if (qstrcmp(context, "QPlatformTheme") == 0 && qstrcmp(source, "OK") == 0)
+            return QStringLiteral("ОК");
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
 
 void apply_colours(QWidget* w, const ControlSpec& s) {
     QPalette p = w->palette();
@@ -138,6 +172,21 @@ QString progress_display(const Text& text) {
     return shown;
 }
 
+std::vector<std::unique_ptr<QTranslator>> qt_translations(const QLocale& locale) {
+    std::vector<std::unique_ptr<QTranslator>> installed;
+    auto qt = std::make_unique<QTranslator>();
+    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(qt.get()))
+        installed.push_back(std::move(qt));
+    // Installed last, so asked first.
+    if (!installed.empty() && locale.language() == QLocale::Russian) {
+        auto ok = std::make_unique<RussianOk>();
+        if (QCoreApplication::installTranslator(ok.get())) installed.push_back(std::move(ok));
+    }
+    return installed;
+}
+
 QtView::QtView(Host& host, ReportSources sources)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool) {
     beeper = [] { QApplication::beep(); };
@@ -164,8 +213,7 @@ void QtView::build() {
     pal.setColor(QPalette::Window, colour(kForm.background));
     setPalette(pal);
     setAutoFillBackground(true);
-    QFont window_font(q(kFontFace));
-    window_font.setPointSizeF(8);
+    const QFont window_font = form_font({8, false});
     setFont(window_font);
     setMask(QRegion(0, 0, kForm.ellipse_right, kForm.ellipse_bottom, QRegion::Ellipse));
 
@@ -179,6 +227,7 @@ void QtView::build() {
                 l->setAlignment(s.align == Align::Center ? Qt::AlignHCenter | Qt::AlignTop
                                                          : Qt::AlignLeft | Qt::AlignTop);
                 l->setWordWrap(true);
+                l->setIndent(0);  // a framed label would indent its text by half an "x"
                 if (s.frame) {
                     l->setFrameStyle(QFrame::Box | QFrame::Plain);
                     l->setLineWidth(1);
@@ -201,7 +250,9 @@ void QtView::build() {
             }
             case Kind::Button: {
                 auto* b = new QPushButton(q(s.caption), this);
-                b->setAutoDefault(false);
+                // Return and Enter press a focused button, as on Windows. Outside a dialog no
+                // button becomes the default, so Return elsewhere presses none.
+                b->setAutoDefault(true);
                 connect(b, &QPushButton::clicked, this, [this, id = s.id] { form_->click(id); });
                 w = b;
                 break;
@@ -214,7 +265,10 @@ void QtView::build() {
         if (auto* b = qobject_cast<QCheckBox*>(w)) wrap_caption(b);
         w->setEnabled(s.enabled);
         w->setFocusPolicy(s.kind == Kind::Label || !s.enabled ? Qt::NoFocus : Qt::StrongFocus);
-        if (has_digit_filter(s.id)) w->installEventFilter(this);
+        if (has_digit_filter(s.id)) {
+            w->installEventFilter(this);
+            w->setAcceptDrops(false);  // as a Windows edit box, which takes no dropped text
+        }
         widgets_[static_cast<std::size_t>(s.id)] = w;
     }
     const auto order = focus_order();
@@ -233,12 +287,50 @@ void QtView::open() {
 }
 
 bool QtView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    Control id{};
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    std::optional<Control> id;
     for (const ControlSpec& s : controls())
-        if (widget(s.id) == watched) id = s.id;
-    if (!typed_code(key->key(), key->text())) return false;
+        if (edit && widget(s.id) == edit) id = s.id;
+    if (!id) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::KeyPress:
+            return filter_key(*id, edit, static_cast<QKeyEvent*>(event));
+        case QEvent::InputMethod:
+            filter_commit(*id, static_cast<QInputMethodEvent*>(event));
+            return false;
+        case QEvent::MouseButtonRelease:
+            // The middle button pastes the selection; the press before it has placed the cursor.
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::MiddleButton ||
+                !QGuiApplication::clipboard()->supportsSelection())
+                return false;
+            edit->deselect();
+            paste(*id, edit, QClipboard::Selection);
+            return true;
+        case QEvent::ContextMenu: {
+            // The box's own menu, with its Paste going through the filter.
+            QMenu* menu = edit->createStandardContextMenu();
+            for (QAction* a : menu->actions()) {
+                if (!is_paste(a)) continue;
+                a->disconnect(edit);
+                connect(a, &QAction::triggered, edit,
+                        [this, c = *id, edit] { paste(c, edit, QClipboard::Clipboard); });
+            }
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool QtView::filter_key(Control id, QLineEdit* edit, QKeyEvent* key) {
+    if (!typed_code(key->key(), key->text())) {
+        // Shift+Insert pastes without typing a character.
+        if (!key->matches(QKeySequence::Paste)) return false;
+        paste(id, edit, QClipboard::Clipboard);
+        return true;
+    }
     // Each character of the key's text passes the filter on its own, as typed characters do.
     QString passed;
     bool refused = false;
@@ -251,8 +343,28 @@ bool QtView::eventFilter(QObject* watched, QEvent* event) {
             passed += QChar(static_cast<char16_t>(code));
     }
     if (!refused) return false;
-    if (!passed.isEmpty()) static_cast<QLineEdit*>(watched)->insert(passed);
+    if (!passed.isEmpty()) edit->insert(passed);
     return true;
+}
+
+// Dead keys, compose sequences and input methods commit their characters here rather than as
+// key presses: each one meets the rule as if it had been typed.
+void QtView::filter_commit(Control id, QInputMethodEvent* event) {
+    const QString committed = event->commitString();
+    QString passed;
+    for (QChar ch : committed) {
+        auto code = static_cast<std::int16_t>(ch.unicode());
+        form_->key_press(id, code);
+        if (code != 0) passed += QChar(static_cast<char16_t>(code));
+    }
+    if (passed != committed)
+        event->setCommitString(passed, event->replacementStart(), event->replacementLength());
+}
+
+void QtView::paste(Control id, QLineEdit* edit, QClipboard::Mode mode) {
+    Text text = t(QGuiApplication::clipboard()->text(mode));
+    form_->paste(id, text);
+    if (!text.empty()) edit->insert(q(text));
 }
 
 Text QtView::text(Control c) const {
@@ -307,6 +419,7 @@ void QtView::repaint() {
 
 int run_window(int argc, char** argv, Host& host, ReportSources sources) {
     QApplication app(argc, argv);
+    const auto translations = qt_translations(QLocale::system());
     QtView view(host, std::move(sources));
     view.open();
     return app.exec();

@@ -1,16 +1,22 @@
 #pragma once
 // The Qt view of Форма1: widgets built from the form table, events forwarded to the handlers.
+#include <QClipboard>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "ui/form.h"
 #include "ui/handlers.h"
 
+class QInputMethodEvent;
+class QKeyEvent;
 class QLineEdit;
+class QLocale;
+class QTranslator;
 
 namespace kadmar {
 
@@ -20,6 +26,10 @@ std::optional<std::int16_t> typed_code(int qt_key, const QString& text);
 
 // What Progress_1 shows for its text: each progress character as a visible cell of the strip.
 QString progress_display(const Text& text);
+
+// Qt's own texts (the standard buttons of message boxes and dialogs) in the language of `locale`,
+// until the result is destroyed. Empty when Qt has no translation for that language.
+std::vector<std::unique_ptr<QTranslator>> qt_translations(const QLocale& locale);
 
 class QtView final : public QWidget, public View {
   public:
@@ -50,6 +60,10 @@ class QtView final : public QWidget, public View {
 
   private:
     void build();
+    // The ways text enters a box with the digit filter.
+    bool filter_key(Control id, QLineEdit* edit, QKeyEvent* key);
+    void filter_commit(Control id, QInputMethodEvent* event);
+    void paste(Control id, QLineEdit* edit, QClipboard::Mode mode);
     std::array<QWidget*, kControlCount> widgets_{};
     Text progress_;  // Progress_1's text; the box shows it as cells
     std::unique_ptr<Форма1> form_;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -57,7 +58,7 @@ Win32View::Win32View() {
     }
     if (dpi_ <= 0) dpi_ = 96;
     brushes_ = {CreateSolidBrush(ref(kWindowBlue)), CreateSolidBrush(ref(kLabelGrey)),
-                CreateSolidBrush(ref(kStripGreen))};
+                CreateSolidBrush(ref(kStripGreen)), CreateSolidBrush(ref(kRed))};
 
     const int width = pixels(kForm.client_width), height = pixels(kForm.client_height);
     RECT work{0, 0, width, height};
@@ -107,6 +108,7 @@ HBRUSH Win32View::brush(Rgb c) {
     if (c == kWindowBlue) return brushes_[0];
     if (c == kLabelGrey) return brushes_[1];
     if (c == kStripGreen) return brushes_[2];
+    if (c == kRed) return brushes_[3];
     return nullptr;
 }
 
@@ -150,6 +152,8 @@ void Win32View::create_controls() {
             SendMessageW(h, EM_SETLIMITTEXT, 0, 0);  // no limit of its own
         if (has_digit_filter(s->id))
             SetWindowSubclass(h, &edit_proc, 1, reinterpret_cast<DWORD_PTR>(this));
+        if (s->id == Control::Progress_1)
+            SetWindowSubclass(h, &strip_proc, 2, reinterpret_cast<DWORD_PTR>(this));
     }
 }
 
@@ -231,6 +235,19 @@ LRESULT CALLBACK Win32View::edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp, UI
                 return code | DLGC_WANTMESSAGE;
             return code;
         }
+        case WM_KEYDOWN:
+            // Shift+Insert pastes without a WM_PASTE of its own in some edit controls.
+            if (wp == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0) {
+                SendMessageW(h, WM_PASTE, 0, 0);
+                return 0;
+            }
+            break;
+        case WM_PASTE:  // the context menu's Paste, Shift+Insert, a program's WM_PASTE
+            if (const auto c = control_of(GetDlgCtrlID(h)); c && self->form_ != nullptr) {
+                self->paste(h, *c);
+                return 0;
+            }
+            break;
         case WM_CHAR: {
             const auto c = control_of(GetDlgCtrlID(h));
             if (c && self->form_ != nullptr) {
@@ -243,6 +260,79 @@ LRESULT CALLBACK Win32View::edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp, UI
         }
         case WM_NCDESTROY:
             RemoveWindowSubclass(h, &edit_proc, 1);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(h, msg, wp, lp);
+}
+
+// The clipboard's text, filtered as typed characters are, replaces the selection.
+void Win32View::paste(HWND edit, Control c) {
+    Text text;
+    if (OpenClipboard(edit)) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* chars = static_cast<const char16_t*>(GlobalLock(data))) {
+                text = chars;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+    form_->paste(c, text);
+    if (!text.empty()) SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(w(text)));
+}
+
+// A disabled edit box greys its text whatever colour it is given, and the progress character has
+// no glyph: the strip is drawn here, each character a filled cell in the strip's text colour,
+// about a digit apart. When they overflow, the newest ones stay in view.
+void Win32View::paint_strip(HWND strip, HDC dc) {
+    const ControlSpec& s = control_spec(Control::Progress_1);
+    RECT r{};
+    GetClientRect(strip, &r);
+    FillRect(dc, &r, brush(s.back.rgb));
+    const int n = GetWindowTextLengthW(strip);
+    if (n <= 0) return;
+    const HGDIOBJ old = SelectObject(dc, fonts_[static_cast<std::size_t>(Control::Progress_1)]);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    INT pitch = 0;
+    GetCharWidth32W(dc, L'0', L'0', &pitch);
+    SelectObject(dc, old);
+    pitch = std::max(pitch, 3);
+    const int width = std::max(pitch * 2 / 3, 2);
+    const int height = std::max(static_cast<int>(tm.tmHeight) * 2 / 3, 2);
+    const int margin = LOWORD(SendMessageW(strip, EM_GETMARGINS, 0, 0)) + 1;
+    const int room = r.right - 2 * margin;
+    const long long need = static_cast<long long>(n - 1) * pitch + width;
+    // The first cell's place; left of the box when the newest ones push it out.
+    const long long first = need > room ? margin + room - need : margin;
+    const int top = (r.bottom - height) / 2;
+    for (long long i = first < 0 ? -first / pitch : 0; i < n; ++i) {
+        const auto x = static_cast<int>(first + i * pitch);
+        const RECT cell{x, top, x + width, top + height};
+        FillRect(dc, &cell, brush(s.fore.rgb));
+    }
+}
+
+LRESULT CALLBACK Win32View::strip_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                       DWORD_PTR data) {
+    auto* self = reinterpret_cast<Win32View*>(data);
+    switch (msg) {
+        case WM_ERASEBKGND:
+            return 1;  // painted whole below
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            self->paint_strip(h, dc);
+            EndPaint(h, &ps);
+            return 0;
+        }
+        case WM_PRINTCLIENT:
+            self->paint_strip(h, reinterpret_cast<HDC>(wp));
+            return 0;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(h, &strip_proc, 2);
             break;
         default:
             break;

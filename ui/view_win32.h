@@ -39,6 +39,9 @@ class Win32View : public View {
   private:
     static LRESULT CALLBACK window_proc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK edit_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    static LRESULT CALLBACK strip_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    void paste(HWND edit, Control c);
+    void paint_strip(HWND strip, HDC dc);
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
     LRESULT colour(HDC dc, HWND child, UINT msg, WPARAM wp, LPARAM lp);
     void create_controls();
@@ -50,7 +53,7 @@ class Win32View : public View {
     std::array<HWND, kControlCount> controls_{};
     std::array<HFONT, kControlCount> fonts_{};
     HFONT default_font_ = nullptr;
-    std::array<HBRUSH, 3> brushes_{};  // window blue, label grey, strip green
+    std::array<HBRUSH, 4> brushes_{};  // window blue, label grey, strip green, red
     int dpi_ = 96;
     bool closed_ = false;
 };

@@ -50,6 +50,8 @@ check "client area" "628x536" "$(xdotool getwindowgeometry "$win" | sed -n 's/.*
 
 # The focus starts in КПП: typed letters and blanks are refused there, digits go in.
 xdotool type --delay 20 '77a 01'
+# A dead key and its letter reach the program as an input-method commit, not a key press.
+xdotool key --delay 50 dead_acute e
 sleep 0.2
 # Tab on to IP, which takes anything.
 xdotool key Tab

@@ -1,5 +1,4 @@
 #include "folder/qt_folder_dialog.h"
-#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,9 +7,13 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <filesystem>
+#include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace kadmar {
 namespace {
@@ -42,6 +45,30 @@ TEST(FolderDialog, OpensOnTheStartFolderWithCaptionPromptAndStatus) {
     EXPECT_EQ(QString::fromStdU16String(d.selected_path()), start);
     EXPECT_EQ(d.status_text(), start);
     EXPECT_TRUE(d.buttons()->button(QDialogButtonBox::Ok)->isEnabled());
+}
+
+// The start folder is in view once the dialog shows and stays there while the folders above it
+// are still being read in.
+TEST(FolderDialog, StartFolderIsScrolledIntoView) {
+    test::TempDir dir{"kadmar-scroll"};
+    for (int i = 0; i < 80; ++i) fs::create_directories(dir.path / ("d" + std::to_string(100 + i)));
+    for (const char* start : {"d100", "d140", "d179"}) {
+        const QString path = QString::fromStdString((dir.path / start).string());
+        FolderDialog d(nullptr, path.toStdU16String());
+        d.show();
+        QTreeView* tree = d.tree();
+        auto shown = [&] {
+            const QRect r = tree->visualRect(tree->currentIndex());
+            return r.isValid() && tree->viewport()->rect().contains(r);
+        };
+        // Let the model read the folders and sort them; the row moves meanwhile.
+        QModelIndex parent = tree->currentIndex().parent();
+        for (int i = 0; i < 300 && tree->model()->rowCount(parent) < 80; ++i) QTest::qWait(10);
+        QTest::qWait(300);
+        EXPECT_EQ(QString::fromStdU16String(d.selected_path()), path);
+        EXPECT_TRUE(shown()) << start << ": row at " << tree->visualRect(tree->currentIndex()).y()
+                             << " in a view " << tree->viewport()->height() << " high";
+    }
 }
 
 TEST(FolderDialog, StatusLineFollowsTheSelection) {

@@ -72,6 +72,39 @@ TEST(DigitFilter, OtherBoxesTakeAnyCharacter) {
     }
 }
 
+TEST(DigitFilter, PasteKeepsTheDigitsAndBeepsOnceWhenAnythingIsDropped) {
+    struct Case {
+        Text pasted, kept;
+        int beeps;
+    } cases[] = {
+        {u"7701", u"7701", 0},
+        {u"77ab", u"77", 1},
+        {u"1 2.3-4\r\n5", u"12345", 1},
+        {u"Я", u"", 1},
+        {u"12\u00e9\u00e4", u"12", 1},
+        {u"\uff11\uff12", u"", 1},  // full-width digits are no digits
+        {u"", u"", 0},
+    };
+    for (const auto& c : cases) {
+        for (Control box : {ИНН, КПП, IP_END}) {
+            test::FakeView view;
+            test::FakeHost host;
+            Форма1 form(view, host, {});
+            Text text = c.pasted;
+            form.paste(box, text);
+            EXPECT_EQ(text, c.kept) << test::utf8(c.pasted);
+            EXPECT_EQ(view.beeps, c.beeps) << test::utf8(c.pasted);
+        }
+    }
+    test::FakeView view;
+    test::FakeHost host;
+    Форма1 form(view, host, {});
+    Text any = u"ab.1 Я";
+    form.paste(IP, any);
+    EXPECT_EQ(any, u"ab.1 Я");
+    EXPECT_EQ(view.beeps, 0);
+}
+
 TEST(Handlers, ButtonsAndScanBox) {
     test::FakeView view;
     test::FakeHost host;

@@ -7,9 +7,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
+#include <functional>
+#include <memory>
 
+#include "folder/qt_folder_dialog.h"
 #include "tests/support/fakes.h"
 #include "tests/support/sources.h"
 #include "ui/view_linux.h"
@@ -53,6 +62,47 @@ void type(QWidget* w, const QString& text) {
 
 bool real_display() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// Runs `act` on the first popup menu or modal dialog that opens, trying for at most two seconds,
+// then closes it; meanwhile the caller's own modal loop runs.
+void on_next_popup(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act = std::move(act)] {
+        QWidget* w = QApplication::activePopupWidget();
+        if (!w) w = QApplication::activeModalWidget();
+        if (w || ++*tries > 200) {
+            timer->stop();
+            timer->deleteLater();
+            if (w) {
+                act(w);
+                w->close();
+            }
+        }
+    });
+    timer->start(10);
+}
+
+// Pastes through the box's own context menu, as a user picks "Paste" in it.
+void context_menu_paste(QLineEdit* e) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(e, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* paste = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().startsWith(QLatin1String("&Paste"))) paste = a;
+    ASSERT_NE(paste, nullptr);
+    EXPECT_TRUE(paste->isEnabled());
+    paste->trigger();
+    menu->close();
+}
+
+void commit(QLineEdit* e, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(e, &event);
 }
 
 TEST(QtView, ControlsFollowTheTable) {
@@ -163,12 +213,166 @@ TEST(QtView, DigitFilterRefusesEveryTypedNonDigitWithOneBeep) {
     }
 }
 
+// Text that comes by another way than a key press meets the same rule. An input method (dead
+// keys, compose, an IME) commits characters as they are typed: one beep each. A paste is one
+// act: the digits stay, the rest is dropped with one beep.
+TEST(QtView, DigitFilterCoversInputMethodsAndPaste) {
+    struct Case {
+        const char* name;
+        QString clipboard;
+        std::function<void(QLineEdit*)> enter;
+        QString text;
+        int beeps;
+        bool needs_selection = false;
+    } cases[] = {
+        {"dead key", {}, [](QLineEdit* e) { commit(e, QStringLiteral("\u00e9")); }, QString(), 1},
+        {"input-method commit",
+         {},
+         [](QLineEdit* e) { commit(e, QStringLiteral("12\u00e9\u00e4")); },
+         QStringLiteral("12"),
+         2},
+        {"shift+insert", QStringLiteral("77ab"),
+         [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier); },
+         QStringLiteral("77"), 1},
+        {"shift+insert of digits", QStringLiteral("7701"),
+         [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier); },
+         QStringLiteral("7701"), 0},
+        {"shift+insert replaces the selection", QStringLiteral("9 9"),
+         [](QLineEdit* e) {
+             type(e, QStringLiteral("123"));
+             e->setSelection(1, 1);
+             QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
+         },
+         QStringLiteral("1993"), 1},
+        {"ctrl+v is a refused character", QStringLiteral("99"),
+         [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier); }, QString(), 1},
+        {"context menu", QStringLiteral("4x2"), context_menu_paste, QStringLiteral("42"), 1},
+        {"middle click", QStringLiteral("7a7"),
+         [](QLineEdit* e) { QTest::mouseClick(e, Qt::MiddleButton, {}, QPoint(5, 5)); },
+         QStringLiteral("77"), 1, true},
+    };
+    for (const auto& c : cases) {
+        if (c.needs_selection && !QApplication::clipboard()->supportsSelection()) continue;
+        for (Control box : {ИНН, КПП, IP_END}) {
+            Window w;
+            QApplication::clipboard()->setText(c.clipboard);
+            if (QApplication::clipboard()->supportsSelection())
+                QApplication::clipboard()->setText(c.clipboard, QClipboard::Selection);
+            c.enter(w.edit(box));
+            EXPECT_EQ(w.edit(box)->text().toStdString(), c.text.toStdString()) << c.name;
+            EXPECT_EQ(w.beeps, c.beeps) << c.name;
+            // Nothing can be dropped into them either.
+            EXPECT_FALSE(w.edit(box)->acceptDrops()) << c.name;
+        }
+    }
+}
+
 TEST(QtView, UnfilteredBoxesTakeAnything) {
     for (Control box : {Текст1, ADRR, Тел, IP}) {
         Window w;
         type(w.edit(box), QStringLiteral("ab.1 Я"));
-        EXPECT_EQ(w.edit(box)->text(), QStringLiteral("ab.1 Я"));
+        commit(w.edit(box), QStringLiteral("\u00e9"));
+        QApplication::clipboard()->setText(QStringLiteral("x.2"));
+        QTest::keyClick(w.edit(box), Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(w.edit(box)->text(), QStringLiteral("ab.1 Я\u00e9x.2"));
         EXPECT_EQ(w.beeps, 0);
+    }
+}
+
+// Each caption, wrapped as its control wraps it, fits the part of the control that shows text,
+// measured with the font the control really draws with.
+TEST(QtView, EveryCaptionFitsItsControl) {
+    Window w;
+    w.view.show();
+    for (const ControlSpec& s : controls()) {
+        if (*s.caption == u'\0') continue;
+        QWidget* widget = w.view.widget(s.id);
+        const QFontMetrics fm(widget->font());
+        QRect area;
+        int flags = 0;
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(widget)) {
+            ASSERT_EQ(l->margin(), 0);
+            ASSERT_EQ(l->indent(), 0);  // else a framed label indents its text
+            area = l->contentsRect();
+            flags = static_cast<int>(l->alignment()) | Qt::TextWordWrap;
+            text = l->text();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(widget)) {
+            QStyleOptionButton opt;
+            opt.initFrom(b);
+            opt.text = b->text();
+            const bool check = qobject_cast<QCheckBox*>(b) != nullptr;
+            area = b->style()->subElementRect(
+                check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &opt, b);
+            flags =
+                (check ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter) | Qt::TextShowMnemonic;
+            text = b->text();  // a check box's caption carries its line breaks
+        }
+        const QRect need = fm.boundingRect(area, flags, text);
+        EXPECT_TRUE(area.contains(need))
+            << QString::fromStdU16String(s.name).toStdString() << ": needs " << need.width() << "x"
+            << need.height() << " in " << area.width() << "x" << area.height() << ", "
+            << QFontInfo(widget->font()).family().toStdString() << " "
+            << QFontInfo(widget->font()).pixelSize() << " px";
+    }
+}
+
+TEST(QtView, ReturnAndEnterPressAFocusedButton) {
+    struct Case {
+        Control button;
+        int key;
+        bool writes;
+    } cases[] = {
+        {Комманда1, Qt::Key_Return, true},
+        {Комманда1, Qt::Key_Enter, true},
+        {Комманда2, Qt::Key_Return, false},
+        {Комманда2, Qt::Key_Enter, false},
+    };
+    for (const auto& c : cases) {
+        Window w;
+        w.open();
+        w.view.widget(c.button)->setFocus();
+        QTest::keyClick(w.view.widget(c.button), static_cast<Qt::Key>(c.key));
+        EXPECT_FALSE(w.view.isVisible()) << c.key;
+        EXPECT_EQ(w.host.files.count(u"/out/Informations.txt"), c.writes ? 1u : 0u) << c.key;
+    }
+    // A check box keeps to Space.
+    Window w;
+    QTest::keyClick(w.view.widget(To_Rotin), Qt::Key_Return);
+    EXPECT_EQ(w.view.value(To_Rotin), 0);
+}
+
+// Qt's own words (the standard buttons) follow the locale's language.
+TEST(QtView, StandardButtonsSpeakTheLocalesLanguage) {
+    struct Case {
+        QLocale locale;
+        QString ok, cancel;
+    } cases[] = {
+        {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("ОК"),
+         QStringLiteral("Отмена")},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("OK"),
+         QStringLiteral("Cancel")},
+    };
+    for (const auto& c : cases) {
+        const auto translations = qt_translations(c.locale);
+        if (c.locale.language() == QLocale::Russian) {
+            EXPECT_FALSE(translations.empty());
+        }
+        QStringList seen;
+        auto texts = [&seen](QWidget* w) {
+            for (auto* b : w->findChildren<QAbstractButton*>()) seen << b->text().remove(u'&');
+        };
+        test::FakeHost host;
+        QtView view(host, test::fixed_sources());
+        view.setAttribute(Qt::WA_QuitOnClose, false);
+        on_next_popup(texts);
+        view.message(u"Создан файл");
+        EXPECT_EQ(seen, QStringList{c.ok}) << c.locale.name().toStdString();
+        seen.clear();
+        on_next_popup(texts);
+        (void)view.browse_folder(u"/tmp");
+        EXPECT_TRUE(seen.contains(c.ok) && seen.contains(c.cancel))
+            << seen.join(u',').toStdString();
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,10 @@ namespace kadmar {
 namespace {
 
 using enum Control;
+
+const wchar_t* w(const char16_t* t) {
+    return reinterpret_cast<const wchar_t*>(t);
+}
 
 // The real window with the beep counted and, unless a test wants the real box, the messages
 // recorded; the folder dialog answers at once.
@@ -64,6 +70,33 @@ struct Fixture : ::testing::Test {
         return p;
     }
     void type(Control c, wchar_t ch) { SendMessageW(view.control(c), WM_CHAR, ch, 1); }
+    void set_clipboard(const wchar_t* text) {
+        ASSERT_TRUE(OpenClipboard(view.window()));
+        EmptyClipboard();
+        const std::size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+        HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        std::memcpy(GlobalLock(g), text, bytes);
+        GlobalUnlock(g);
+        SetClipboardData(CF_UNICODETEXT, g);
+        CloseClipboard();
+    }
+    // A key as the message loop delivers it, with Shift held or not.
+    void key(Control c, WPARAM vk, bool shift) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        const BYTE was = keys[VK_SHIFT];
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        MSG down{view.control(c), WM_KEYDOWN, vk, 1, 0, {}};
+        TranslateMessage(&down);
+        DispatchMessageW(&down);
+        MSG m;
+        for (int i = 0; i < 16 && PeekMessageW(&m, view.control(c), WM_CHAR, WM_CHAR, PM_REMOVE);
+             ++i)
+            DispatchMessageW(&m);
+        keys[VK_SHIFT] = was;
+        SetKeyboardState(keys);
+    }
 
     TestView view;
     test::FakeHost host;
@@ -194,6 +227,50 @@ TEST_F(Win32ViewTest, FontHeightsAt96Dpi) {
     }
 }
 
+// Each caption, wrapped as its control wraps it, fits the part of the control that shows text,
+// measured with the font the control really draws with.
+TEST_F(Win32ViewTest, EveryCaptionFitsItsControl) {
+    for (const ControlSpec& s : controls()) {
+        if (*s.caption == u'\0') continue;
+        SCOPED_TRACE(test::utf8(s.name));
+        const HWND h = view.control(s.id);
+        HDC dc = GetDC(h);
+        const HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)));
+        RECT area{};
+        GetClientRect(h, &area);  // a label's frame lies outside it
+        UINT flags = DT_CALCRECT | DT_NOPREFIX;
+        switch (s.kind) {
+            case Kind::Label:
+                flags |=
+                    DT_WORDBREAK | DT_EXPANDTABS | (s.align == Align::Center ? DT_CENTER : DT_LEFT);
+                break;
+            case Kind::CheckBox: {  // the box, then half a digit's width of gap
+                INT digit = 0;
+                GetCharWidth32W(dc, L'0', L'0', &digit);
+                area.left += MulDiv(12, GetDeviceCaps(dc, LOGPIXELSX), 96) + 1 + digit / 2;
+                flags |= DT_WORDBREAK;
+                break;
+            }
+            case Kind::Button:  // inside the raised edge, on one line
+                InflateRect(&area, -2, -2);
+                flags |= DT_SINGLELINE | DT_CENTER;
+                break;
+            case Kind::TextBox:
+                break;
+        }
+        RECT need{0, 0, area.right - area.left, 0};
+        DrawTextW(dc, w(s.caption), -1, &need, flags);
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(dc, LF_FACESIZE, face);
+        SelectObject(dc, old);
+        ReleaseDC(h, dc);
+        const std::string drawn_in = test::utf8(Text(face, face + wcslen(face)));
+        EXPECT_LE(need.right - need.left, area.right - area.left) << drawn_in;
+        EXPECT_LE(need.bottom - need.top, area.bottom - area.top) << drawn_in;
+    }
+}
+
 TEST_F(Win32ViewTest, ColoursOfTheTable) {
     const COLORREF blue = RGB(192, 192, 255), grey = RGB(224, 224, 224);
     struct Case {
@@ -240,7 +317,8 @@ TEST_F(Win32ViewTest, DigitFilterOnTypedCharacters) {
             const int before = view.beeps;
             type(box, c.ch);
             const Text expected = c.passes ? Text(u"12") + static_cast<char16_t>(c.ch) : u"12";
-            EXPECT_EQ(view.text(box), expected) << test::utf8(control_spec(box).name) << " " << int(c.ch);
+            EXPECT_EQ(view.text(box), expected)
+                << test::utf8(control_spec(box).name) << " " << int(c.ch);
             EXPECT_EQ(view.beeps - before, c.passes ? 0 : 1);
         }
     }
@@ -251,6 +329,50 @@ TEST_F(Win32ViewTest, DigitFilterOnTypedCharacters) {
         EXPECT_EQ(view.text(box), u"a.Ж1") << test::utf8(control_spec(box).name);
     }
     EXPECT_EQ(view.beeps, 3 * refused);
+}
+
+// A paste is one act: the digits stay, the rest is dropped with one beep.
+TEST_F(Win32ViewTest, PasteIntoAFilteredBoxKeepsOnlyTheDigits) {
+    struct Case {
+        const char* name;
+        const wchar_t* clipboard;
+        std::function<void(Fixture&, Control)> paste;
+        Text text;
+        int beeps;
+    } cases[] = {
+        {"WM_PASTE, as the context menu sends it", L"77ab",
+         [](Fixture& f, Control c) { SendMessageW(f.view.control(c), WM_PASTE, 0, 0); }, u"77", 1},
+        {"shift+insert", L"4x2", [](Fixture& f, Control c) { f.key(c, VK_INSERT, true); }, u"42",
+         1},
+        {"digits only", L"7701",
+         [](Fixture& f, Control c) { SendMessageW(f.view.control(c), WM_PASTE, 0, 0); }, u"7701",
+         0},
+        {"replaces the selection", L"9 9",
+         [](Fixture& f, Control c) {
+             f.view.set_text(c, u"123");
+             SendMessageW(f.view.control(c), EM_SETSEL, 1, 2);
+             f.key(c, VK_INSERT, true);
+         },
+         u"1993", 1},
+        {"ctrl+v is a refused character", L"99", [](Fixture& f, Control c) { f.type(c, 0x16); },
+         u"", 1},
+        {"insert alone pastes nothing", L"99",
+         [](Fixture& f, Control c) { f.key(c, VK_INSERT, false); }, u"", 0},
+    };
+    for (const auto& c : cases) {
+        for (Control box : {ИНН, КПП, IP_END}) {
+            SCOPED_TRACE(std::string(c.name) + " in " + test::utf8(control_spec(box).name));
+            view.set_text(box, u"");
+            set_clipboard(c.clipboard);
+            const int before = view.beeps;
+            c.paste(*this, box);
+            EXPECT_EQ(test::utf8(view.text(box)), test::utf8(c.text));
+            EXPECT_EQ(view.beeps - before, c.beeps);
+        }
+    }
+    set_clipboard(L"ab.1");
+    SendMessageW(view.control(IP), WM_PASTE, 0, 0);
+    EXPECT_EQ(view.text(IP), u"ab.1");
 }
 
 TEST_F(Win32ViewTest, EnterInAFilteredBoxIsARefusedCharacterNotADialogKey) {
@@ -277,6 +399,25 @@ TEST_F(Win32ViewTest, FocusStartsInКППAndTabFollowsTheTabIndices) {
     }
 }
 
+// As the Linux window does: Return on a focused button presses it.
+TEST_F(Win32ViewTest, ReturnPressesAFocusedButton) {
+    for (Control button : {Комманда2, Комманда1}) {
+        TestView fresh;
+        Форма1 f{fresh, host, test::fixed_sources()};
+        fresh.attach(f);
+        fresh.chosen = u"C:\\out";
+        fresh.show();
+        // Tab to the button, as a user would, then Return.
+        while (GetFocus() != fresh.control(button)) {
+            MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0x000F0001, 0, {}};
+            ASSERT_TRUE(IsDialogMessageW(fresh.window(), &tab));
+        }
+        MSG ret{GetFocus(), WM_KEYDOWN, VK_RETURN, 0x001C0001, 0, {}};
+        EXPECT_TRUE(IsDialogMessageW(fresh.window(), &ret));
+        EXPECT_FALSE(IsWindow(fresh.window())) << test::utf8(control_spec(button).name);
+    }
+}
+
 TEST_F(Win32ViewTest, CheckBoxClickComesAfterItsTick) {
     SendMessageW(view.control(Проверка2), BM_CLICK, 0, 0);
     EXPECT_EQ(view.value(Проверка2), 1);
@@ -286,6 +427,73 @@ TEST_F(Win32ViewTest, CheckBoxClickComesAfterItsTick) {
     EXPECT_EQ(view.value(Проверка1), 1);
     view.set_value(Проверка3, 1);
     EXPECT_EQ(SendMessageW(view.control(Проверка3), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+// What the strip shows on the screen: read back from the window's own pixels.
+TEST_F(Win32ViewTest, ProgressStripPaintsOneFilledRedCellPerCharacter) {
+    view.show();
+    const HWND strip = view.control(Progress_1);
+    RECT r{};
+    GetClientRect(strip, &r);
+    const int w = r.right, h = r.bottom;
+    struct Run {
+        int from, to;  // columns, inclusive
+    };
+    auto red_runs = [&](std::vector<COLORREF>& px) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HDC screen = GetDC(strip);
+        HDC mem = CreateCompatibleDC(screen);
+        HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        const HGDIOBJ old = SelectObject(mem, bmp);
+        BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+        GdiFlush();
+        px.resize(static_cast<std::size_t>(w * h));
+        const auto* p = static_cast<const std::uint32_t*>(bits);
+        for (int i = 0; i < w * h; ++i)
+            px[i] = RGB((p[i] >> 16) & 255, (p[i] >> 8) & 255, p[i] & 255);
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+        DeleteDC(mem);
+        ReleaseDC(strip, screen);
+        std::vector<Run> runs;
+        const int mid = h / 2;
+        for (int x = 0; x < w; ++x) {
+            if (px[mid * w + x] != RGB(255, 0, 0)) continue;
+            if (!runs.empty() && runs.back().to == x - 1)
+                runs.back().to = x;
+            else
+                runs.push_back({x, x});
+        }
+        return runs;
+    };
+    struct Case {
+        int cells;
+    } cases[] = {{0}, {1}, {5}, {20}, {254}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cells);
+        view.set_text(Progress_1, Text(static_cast<std::size_t>(c.cells), u'\x04'));
+        RedrawWindow(strip, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        std::vector<COLORREF> px;
+        const std::vector<Run> runs = red_runs(px);
+        EXPECT_EQ(px[w + 1], RGB(192, 255, 192));  // the strip's green around the cells
+        if (c.cells <= 20) {
+            ASSERT_EQ(runs.size(), static_cast<std::size_t>(c.cells));
+        } else {  // full: the newest cells fill it to its right end
+            ASSERT_GE(runs.size(), 20u);
+            EXPECT_GT(runs.back().to, w - (runs.back().to - runs.back().from + 1) * 3);
+            EXPECT_LT(runs.front().from, (runs.front().to - runs.front().from + 1) * 3);
+        }
+        for (const Run& run : runs) {
+            EXPECT_GE(run.to - run.from + 1, 2);
+            // Filled, not an outline: red from a few rows above the middle to a few below.
+            for (int y = h / 2 - 3; y <= h / 2 + 3; ++y)
+                for (int x = run.from; x <= run.to; ++x)
+                    ASSERT_EQ(px[y * w + x], RGB(255, 0, 0)) << x << "," << y;
+        }
+    }
+    EXPECT_FALSE(IsWindowEnabled(strip));  // still takes no input
 }
 
 TEST_F(Win32ViewTest, ProgressStripShowsItsCharactersWhileDisabled) {
