@@ -10,7 +10,7 @@ linux_pkgs=(build-essential cmake ninja-build pkg-config git
   xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core fonts-liberation
   qt6-translations-l10n
   locales cups cups-client cups-bsd printer-driver-cups-pdf
-  iproute2 iputils-ping fping nmap inxi neofetch util-linux xdg-utils)
+  iproute2 iputils-ping fping nmap inxi neofetch util-linux xdg-utils python3 time)
 win_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386)
 
 want=("${linux_pkgs[@]}")

@@ -28,6 +28,9 @@ constexpr TextOption kTextOptions[] = {
 Text usage_text() {
     return u"Usage: kadmar                 open the window\n"
            u"       kadmar --batch [options]  write the report without a window\n"
+           u"       kadmar --read FILE [--format jsonl|csv|drives-csv]\n"
+           u"                             the runs of a report as records, in UTF-8 on standard\n"
+           u"                             output (FILE \"-\": standard input; default jsonl)\n"
            u"Options of --batch:\n"
            u"  --folder DIR        folder of Informations.txt (default: the current folder)\n"
            u"  --name TEXT         organization name\n"
@@ -44,7 +47,9 @@ Text usage_text() {
            u"  --tell              say whether the report file exists\n"
            u"  --help, --version\n"
            u"Exit status: 0 every line written, 1 a line not written or the run ended early,\n"
-           u"2 a usage error.\n";
+           u"2 a usage error.\n"
+           u"Exit status of --read: 0 every run complete, 1 some run cut short or not as\n"
+           u"written, 2 a usage error or a file that cannot be read.\n";
 }
 
 Command parse_command(const std::vector<Text>& args, const Text& current_folder) {
@@ -55,7 +60,8 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         cmd.error = std::move(why);
         return cmd;
     };
-    bool batch = false;
+    bool batch = false, read = false, batch_option = false;
+    std::optional<Text> format;
     for (std::size_t i = 0; i < args.size(); ++i) {
         Text name = args[i];
         std::optional<Text> inline_value;
@@ -81,6 +87,20 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
             cmd.kind = CommandKind::Version;
             return cmd;
         }
+        if (name == u"--read" || name == u"--format") {
+            auto v = value();
+            if (!v)
+                return fail(name == u"--read" ? u"--read needs a file (\"-\": standard input)"
+                                              : u"--format needs jsonl, csv or drives-csv");
+            if (name == u"--read") {
+                read = true;
+                cmd.read.file = *v;
+            } else {
+                format = *v;
+            }
+            continue;
+        }
+        batch_option = batch_option || name != u"--batch";
         if (name == u"--batch") {
             if (!flag(batch)) return fail(u"--batch takes no value");
             continue;
@@ -116,6 +136,17 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         if (opt->digits && !digits_only(*v)) return fail(name + u" takes digits only: " + *v);
         cmd.batch.texts[opt->control] = *v;
     }
+    if (read) {
+        if (batch || batch_option) return fail(u"--read takes no options of --batch");
+        if (format) {
+            const auto f = read_format(*format);
+            if (!f) return fail(u"--format needs jsonl, csv or drives-csv: " + *format);
+            cmd.read.format = *f;
+        }
+        cmd.kind = CommandKind::Read;
+        return cmd;
+    }
+    if (format) return fail(u"--format goes with --read");
     if (!batch) {
         if (!args.empty()) return fail(u"options other than --help and --version need --batch");
         return cmd;
@@ -134,6 +165,7 @@ std::optional<TextReply> text_reply(const Command& cmd, TextView version) {
             return TextReply{{}, {u"kadmar: " + cmd.error, u"Try 'kadmar --help'."}, kExitUsage};
         case CommandKind::Window:
         case CommandKind::Batch:
+        case CommandKind::Read:
             break;
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/host.h"
+#include "app/read/inventory_format.h"
 #include "app/run/sources.h"
 #include "app/view.h"
 
@@ -18,10 +19,16 @@ struct BatchOptions {
     int scan_parallel = 256;
 };
 
-enum class CommandKind { Window, Batch, Help, Version, UsageError };
+struct ReadOptions {
+    Text file;  // "-": standard input
+    ReadFormat format = ReadFormat::Jsonl;
+};
+
+enum class CommandKind { Window, Batch, Read, Help, Version, UsageError };
 struct Command {
     CommandKind kind = CommandKind::Window;
     BatchOptions batch;
+    ReadOptions read;
     Text error;  // for UsageError
 };
 

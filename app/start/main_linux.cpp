@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -21,6 +24,50 @@ void put(std::FILE* f, const Text& line) {
     std::fflush(f);
 }
 
+Text error_text(int error) {
+    return from_utf8(std::strerror(error));
+}
+
+// --read: the records go to standard output as they are complete.
+int read_report(const ReadOptions& options) {
+    const bool std_in = options.file == u"-";
+    const int fd = std_in ? 0 : ::open(to_utf8(options.file).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        put(stderr, u"kadmar: cannot read " + options.file + u": " + error_text(errno));
+        return kExitUsage;
+    }
+    int read_error = 0, write_error = 0;
+    const ReadSummary summary = read_inventory(
+        [&](char* buffer, std::size_t size) -> std::optional<std::size_t> {
+            for (;;) {
+                const ssize_t got = ::read(fd, buffer, size);
+                if (got >= 0) return static_cast<std::size_t>(got);
+                if (errno == EINTR) continue;
+                read_error = errno;
+                return std::nullopt;
+            }
+        },
+        [&](std::string_view bytes) {
+            while (!bytes.empty()) {
+                const ssize_t done = ::write(1, bytes.data(), bytes.size());
+                if (done < 0 && errno == EINTR) continue;
+                if (done <= 0) {
+                    write_error = errno;
+                    return false;
+                }
+                bytes.remove_prefix(static_cast<std::size_t>(done));
+            }
+            return true;
+        },
+        options.format);
+    if (!std_in) ::close(fd);
+    if (summary.read_failed)
+        put(stderr, u"kadmar: cannot read " + options.file + u": " + error_text(read_error));
+    if (summary.write_failed)
+        put(stderr, u"kadmar: cannot write the records: " + error_text(write_error));
+    return read_exit_status(summary);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,6 +83,7 @@ int main(int argc, char** argv) {
     }
     if (cmd.kind == CommandKind::Window)
         return run_window(argc, argv, system_host(), machine_sources());
+    if (cmd.kind == CommandKind::Read) return read_report(cmd.read);
     // A GUI application only where a display exists, so the screen line can carry its size; if
     // the display cannot be reached, the offscreen platform stands in and the line has no numbers.
     // Standard error carries the report's messages one per line; Qt's own notes would mix in.

@@ -1,7 +1,7 @@
-// kadmar.exe: the window, or --batch without one. A GUI-subsystem program has no console of its
-// own, so the text modes write to redirected handles as they are (UTF-8 bytes, CR LF) and
-// otherwise to the console of the parent, through WriteConsoleW so that Cyrillic survives any
-// console code page.
+// kadmar.exe: the window, or --batch or --read without one. A GUI-subsystem program has no
+// console of its own, so the text modes write to redirected handles as they are (UTF-8 bytes; CR
+// LF after each message, the records as --read makes them) and otherwise to the console of the
+// parent, through WriteConsoleW so that Cyrillic survives any console code page.
 #include <objbase.h>
 #include <shellapi.h>
 #include <windows.h>
@@ -73,6 +73,68 @@ Text current_folder() {
     return Text(buf.begin(), buf.end());
 }
 
+std::wstring wide(const Text& t) {
+    return std::wstring(t.begin(), t.end());
+}
+
+Text error_text(DWORD error) {
+    return u"error " + decimal(static_cast<std::uint64_t>(error));
+}
+
+// --read: the records go to standard output as they are complete, as UTF-8 bytes when it is
+// redirected and through WriteConsoleW on a console.
+int read_report(const ReadOptions& options) {
+    const bool std_in = options.file == u"-";
+    const HANDLE in = std_in
+                          ? GetStdHandle(STD_INPUT_HANDLE)
+                          : CreateFileW(wide(options.file).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (!usable(in)) {
+        put(STD_ERROR_HANDLE,
+            u"kadmar: cannot read " + options.file + u": " + error_text(GetLastError()));
+        return kExitUsage;
+    }
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0, read_error = 0, write_error = 0;
+    const bool console = usable(out) && GetConsoleMode(out, &mode);
+    const ReadSummary summary = read_inventory(
+        [&](char* buffer, std::size_t size) -> std::optional<std::size_t> {
+            DWORD got = 0;
+            if (ReadFile(in, buffer, static_cast<DWORD>(size), &got, nullptr)) return got;
+            const DWORD error = GetLastError();
+            if (error == ERROR_BROKEN_PIPE) return 0;  // the writing end of a pipe closed
+            read_error = error;
+            return std::nullopt;
+        },
+        [&](std::string_view bytes) {
+            DWORD done = 0;
+            if (console) {
+                const Text text = from_utf8(bytes);
+                if (WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &done,
+                                  nullptr))
+                    return true;
+            } else {
+                while (!bytes.empty() && usable(out) &&
+                       WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &done,
+                                 nullptr) &&
+                       done > 0)
+                    bytes.remove_prefix(done);
+                if (bytes.empty()) return true;
+            }
+            write_error = GetLastError();
+            return false;
+        },
+        options.format);
+    if (!std_in) CloseHandle(in);
+    if (summary.read_failed)
+        put(STD_ERROR_HANDLE,
+            u"kadmar: cannot read " + options.file + u": " + error_text(read_error));
+    if (summary.write_failed)
+        put(STD_ERROR_HANDLE, u"kadmar: cannot write the records: " + error_text(write_error));
+    return read_exit_status(summary);
+}
+
 int run(const Command& cmd) {
     if (cmd.kind == CommandKind::Window)
         return run_window(0, nullptr, system_host(), machine_sources());
@@ -82,6 +144,7 @@ int run(const Command& cmd) {
         for (const auto& line : reply->err) put(STD_ERROR_HANDLE, line);
         return reply->status;
     }
+    if (cmd.kind == CommandKind::Read) return read_report(cmd.read);
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {

@@ -41,6 +41,17 @@ TEST(BatchCommand, Kinds) {
         {args({u"--batch", u"--scan-parallel", u"1"}), CommandKind::Batch},
         {args({u"--batch", u"--inn", u""}), CommandKind::Batch},  // empty: the box left empty
         {args({u"--batch", u"--tel", u"+7 (495) abc"}), CommandKind::Batch},
+        {args({u"--read", u"Informations.txt"}), CommandKind::Read},
+        {args({u"--read=-", u"--format=drives-csv"}), CommandKind::Read},
+        {args({u"--format", u"csv", u"--read", u"-"}), CommandKind::Read},
+        {args({u"--read"}), CommandKind::UsageError},  // the file missing
+        {args({u"--read", u"f", u"--format"}), CommandKind::UsageError},
+        {args({u"--read", u"f", u"--format", u"xml"}), CommandKind::UsageError},
+        {args({u"--format", u"csv"}), CommandKind::UsageError},  // without --read
+        {args({u"--batch", u"--format", u"csv"}), CommandKind::UsageError},
+        {args({u"--batch", u"--read", u"f"}), CommandKind::UsageError},
+        {args({u"--read", u"f", u"--name", u"x"}), CommandKind::UsageError},
+        {args({u"--read", u"f", u"--help"}), CommandKind::Help},
     };
     for (const auto& c : cases) {
         const Command cmd = parse_command(c.args, u"/cwd");
@@ -71,6 +82,25 @@ TEST(BatchCommand, ValuesReachTheirBoxes) {
     EXPECT_TRUE(b.scan && b.fonts && b.open && b.tell);
     EXPECT_EQ(b.scan_parallel, 8);
     EXPECT_EQ(parse_command(args({u"--batch"}), u"/cwd").batch.folder, u"/cwd");
+}
+
+TEST(BatchCommand, ReadTakesItsFileAndFormat) {
+    struct Case {
+        std::vector<Text> args;
+        Text file;
+        ReadFormat format;
+    } cases[] = {
+        {args({u"--read", u"/tmp/a b.txt"}), u"/tmp/a b.txt", ReadFormat::Jsonl},
+        {args({u"--read", u"-", u"--format", u"csv"}), u"-", ReadFormat::Csv},
+        {args({u"--format=jsonl", u"--read=x"}), u"x", ReadFormat::Jsonl},
+        {args({u"--read", u"--format"}), u"--format", ReadFormat::Jsonl},  // a file so named
+    };
+    for (const auto& c : cases) {
+        const Command cmd = parse_command(c.args, u"/cwd");
+        ASSERT_EQ(cmd.kind, CommandKind::Read) << test::utf8(c.args.back());
+        EXPECT_EQ(cmd.read.file, c.file);
+        EXPECT_EQ(cmd.read.format, c.format);
+    }
 }
 
 struct Captured {

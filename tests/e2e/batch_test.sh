@@ -65,8 +65,62 @@ check "usage errors wrote nothing" "" "$(ls "$tmp/usage")"
 (cd "$tmp/usage" && "$kadmar" --batch >/dev/null 2>&1)
 check "default folder" 1 "$(ls "$tmp/usage" | grep -c '^Informations.txt$')"
 
+# --read: the report read back as records.
+json() {  # json FILE EXPRESSION: EXPRESSION of the records (a list named r), printed
+  python3 -c 'import json, sys; r = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")]; print(eval(sys.argv[2]))' "$@"
+}
+runs=$(report "$file" | grep -c 'Сведения об организации')  # the two above and --tell's
+drives=$(report "$file" | grep -c '^ Диск: ')
+"$kadmar" --read "$file" >"$tmp/records" 2>"$tmp/stderr"
+check "--read exit status" 0 $?
+check "--read nothing on stderr" "" "$(cat "$tmp/stderr")"
+check "--read one record per run" "$runs" "$(wc -l <"$tmp/records")"
+check "--read every run complete" True "$(json "$tmp/records" 'all(x["complete"] for x in r)')"
+check "--read organization" "ООО «Ромашка» №1|7701234567|770101001|+7 (495) 123|г. Москва, ул. Мира, д. 1" \
+  "$(json "$tmp/records" '"|".join(r[0]["organization"].values())')"
+check "--read computer name" "$(hostname)" "$(json "$tmp/records" 'r[1]["system"]["computer_name"]')"
+check "--read drives" "$drives" "$(json "$tmp/records" 'sum(len(x["drives"]) for x in r)')"
+check "--read local address" "$(report "$file" | tr -d '\r' | sed -n 's/^ Локальный IP адрес:________//p' | head -1)" \
+  "$(json "$tmp/records" 'r[0]["system"]["local_ip"]')"
+check "--read a run without the scan has no hosts" None "$(json "$tmp/records" 'r[0]["hosts"]')"
+"$kadmar" --read - <"$file" >"$tmp/stdin-records"
+check "--read - reads standard input" "" "$(cmp "$tmp/records" "$tmp/stdin-records" 2>&1)"
+tr -d '\r' <"$file" >"$tmp/lf.txt"
+check "--read LF line ends" "" "$(cmp "$tmp/records" <("$kadmar" --read "$tmp/lf.txt") 2>&1)"
+"$kadmar" --read "$file" --format csv >"$tmp/csv"
+check "--read csv: a header and a row per run" $((runs + 1)) "$(wc -l <"$tmp/csv")"
+check "--read csv: CR LF" $((runs + 1)) "$(grep -c $'\r$' "$tmp/csv")"
+"$kadmar" --read "$file" --format drives-csv >"$tmp/drives"
+check "--read drives-csv: a row per drive" $((drives + 1)) "$(wc -l <"$tmp/drives")"
+
+# Runs of the Windows program's shape beside this one's, and one cut short.
+python3 -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], encoding="utf-8", newline="").read().encode("cp1251", "replace"))' \
+  "$(dirname "$0")/../data/report.golden" >"$tmp/mixed.txt"
+cat "$file" >>"$tmp/mixed.txt"
+head -n 20 "$file" >>"$tmp/mixed.txt"
+"$kadmar" --read "$tmp/mixed.txt" >"$tmp/records"
+check "--read a run cut short: exit status" 1 $?
+check "--read both programs' runs" "$(printf 'True %.0s' $(seq $((runs + 1))))False" \
+  "$(json "$tmp/records" '" ".join(str(x["complete"]) for x in r)')"
+check "--read the golden run's fonts" "['Arial', 'Courier New', 'Times New Roman']" \
+  "$(json "$tmp/records" 'r[0]["fonts"]')"
+check "--read the cut run says so" "the input ends at line $(($(wc -l <"$tmp/mixed.txt"))) before this run's closing rule" \
+  "$(json "$tmp/records" 'r[-1]["problems"][-1]')"
+
+for bad in "$tmp/no-such-file" "$tmp"; do
+  "$kadmar" --read "$bad" >"$tmp/stdout" 2>"$tmp/stderr"
+  check "--read unreadable $bad: exit status" 2 $?
+  check "--read unreadable $bad: says why" 1 "$(grep -c "^kadmar: cannot read $bad: " "$tmp/stderr")"
+  check "--read unreadable $bad: no records" "" "$(cat "$tmp/stdout")"
+done
+for bad in "--read" "--read $file --format xml" "--format csv" "--read $file --name x"; do
+  "$kadmar" $bad >"$tmp/stdout" 2>"$tmp/stderr"
+  check "usage error $bad" 2 $?
+done
+
 "$kadmar" --help >"$tmp/stdout"; check "--help" 0 $?
 check "--help names --batch" 1 "$(grep -c -- '--batch \[options\]' "$tmp/stdout")"
+check "--help names --read" 1 "$(grep -c -- '--read FILE' "$tmp/stdout")"
 check "--version" 1 "$("$kadmar" --version | grep -c '^kadmar [0-9]')"
 
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <string>
+#include <vector>
+
+#include "tests/support/win32_temp.h"
+
+// kadmar.exe --read as a process of its own: the report that kadmar.exe --batch wrote on this
+// machine, read back; its records are compared with what the machine says of itself.
+namespace kadmar {
+namespace {
+
+using test::read_bytes;
+using test::TempFolder;
+using test::wide;
+
+struct Result {
+    DWORD exit = 0xFFFFFFFF;
+    std::string out, err;
+};
+
+// Runs kadmar.exe with `args`, standard input from `input` (none when empty).
+Result run(const std::vector<Text>& args, const TempFolder& io, const Text& input = {}) {
+    wchar_t full[MAX_PATH] = {};
+    GetFullPathNameW(wide(test::module_folder() + u"\\..\\..\\kadmar.exe").c_str(), MAX_PATH, full,
+                     nullptr);
+    std::wstring cmd = L"\"" + std::wstring(full) + L"\"";
+    for (const auto& a : args) cmd += L" \"" + wide(a) + L"\"";
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    auto file = [&](const Text& name) {
+        return CreateFileW(wide(io / name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
+                           CREATE_ALWAYS, 0, nullptr);
+    };
+    HANDLE out = file(u"out.txt"), err = file(u"err.txt");
+    HANDLE in = input.empty() ? nullptr
+                              : CreateFileW(wide(input).c_str(), GENERIC_READ, FILE_SHARE_READ, &sa,
+                                            OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in;
+    si.hStdOutput = out;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi{};
+    Result r;
+    if (CreateProcessW(full, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       wide(io.path()).c_str(), &si, &pi)) {
+        if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(pi.hProcess, &r.exit);
+        else
+            TerminateProcess(pi.hProcess, 99);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    for (HANDLE h : {in, out, err})
+        if (h != nullptr) CloseHandle(h);
+    r.out = read_bytes(io / u"out.txt");
+    r.err = read_bytes(io / u"err.txt");
+    return r;
+}
+
+std::string utf8(const std::wstring& w) {
+    return to_utf8(test::text(w));
+}
+
+// A JSON string as the records write it.
+std::string json(const std::string& s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
+std::size_t count(const std::string& s, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+}
+
+struct Read : ::testing::Test {
+    void SetUp() override {
+        SetEnvironmentVariableW(L"COMPUTERNAME", L"ПК-ТЕСТ");  // inherited by kadmar.exe
+        const Result batch =
+            run({u"--batch", u"--folder", reports.path(), u"--name", u"ООО «Ромашка», 1", u"--inn",
+                 u"7701234567", u"--kpp", u"770101001", u"--tel", u"+7 495", u"--address",
+                 u"Москва, ул. Тверская, 1", u"--fonts"},
+                io);
+        ASSERT_EQ(batch.exit, 0u) << batch.err;
+    }
+    TempFolder io, reports;
+    const Text report = reports / u"Informations.txt";
+};
+
+TEST_F(Read, TheWindowsProgramsReportReadsBackAsThisMachinesFacts) {
+    const Result r = run({u"--read", report}, io);
+    ASSERT_EQ(r.exit, 0u) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(count(r.out, "\n"), 1u) << r.out;
+    EXPECT_TRUE(r.out.ends_with("}\n")) << "UTF-8 JSON Lines, LF as on Linux";
+
+    wchar_t name[256] = {}, windows[MAX_PATH] = {};
+    DWORD size = 256;
+    ASSERT_TRUE(GetComputerNameW(name, &size));
+    ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    ASSERT_TRUE(EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+    MEMORYSTATUSEX memory{};
+    memory.dwLength = sizeof memory;
+    ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
+    const std::string facts[] = {
+        "{\"run\":1,\"line\":1,\"organization\":{\"name\":\"ООО «Ромашка», 1\","
+        "\"inn\":\"7701234567\",\"kpp\":\"770101001\",\"tel\":\"+7 495\","
+        "\"address\":\"Москва, ул. Тверская, 1\"},",
+        "\"computer\":\"ПК-ТЕСТ\",\"separators\":{\"date\":\".\",\"time\":\":\",\"decimal\":\",\"}",
+        "\"computer_name\":" + json(utf8(name)),
+        "\"windows_dir\":" + json(utf8(windows)),
+        "\"language\":\"Russian\",\"country\":\"Russia\"",
+        "\"day_names\":[\"понедельник\",\"вторник\",\"среда\",\"четверг\",\"пятница\","
+        "\"суббота\",\"воскресенье\"]",
+        "\"screen\":{\"width\":" + std::to_string(mode.dmPelsWidth) +
+            ",\"height\":" + std::to_string(mode.dmPelsHeight) + "}",
+        "\"os\":\"Windows NT ",
+        "\"memory_kb\":{\"physical_total\":" + std::to_string(memory.ullTotalPhys / 1024) + ",",
+        "\"hosts\":null,\"fonts\":[],\"complete\":true,\"problems\":[]}\n",
+    };
+    for (const auto& f : facts) EXPECT_NE(r.out.find(f), std::string::npos) << f << "\n" << r.out;
+    EXPECT_EQ(count(r.out, "{\"drive\":\""), std::bitset<32>(GetLogicalDrives()).count());
+    EXPECT_NE(r.out.find("{\"drive\":\"C\",\"type\":2,\"fs\":\""), std::string::npos);
+}
+
+TEST_F(Read, StandardInputFormatsAndExitStatuses) {
+    // A second run, then the first lines of a third: two complete records and one cut short.
+    ASSERT_TRUE(test::write_bytes(io / u"three.txt", read_bytes(report) + read_bytes(report) +
+                                                         read_bytes(report).substr(0, 300)));
+    const Result whole = run({u"--read", report}, io);
+    struct Case {
+        const char* name;
+        std::vector<Text> args;
+        Text input;
+        DWORD exit;
+        std::size_t lines;
+        std::string starts;
+    } cases[] = {
+        {"standard input", {u"--read", u"-"}, report, 0, 1, whole.out},
+        {"csv", {u"--read", report, u"--format", u"csv"}, {}, 0, 2, "run,organization,"},
+        {"drives-csv",
+         {u"--read", report, u"--format=drives-csv"},
+         {},
+         0,
+         1 + std::bitset<32>(GetLogicalDrives()).count(),
+         "run,organization,computer,"},
+        {"a run cut short", {u"--read", io / u"three.txt"}, {}, 1, 3, whole.out},
+        {"no such file", {u"--read", io / u"нет.txt"}, {}, 2, 0, ""},
+        {"a folder", {u"--read", io.path()}, {}, 2, 0, ""},
+        {"an unknown format", {u"--read", report, u"--format", u"xml"}, {}, 2, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args, io, c.input);
+        SCOPED_TRACE(c.name + std::string("|") + r.out + "|" + r.err);
+        EXPECT_EQ(r.exit, c.exit);
+        EXPECT_EQ(count(r.out, "\n"), c.lines);
+        EXPECT_TRUE(r.out.starts_with(c.starts));
+        EXPECT_EQ(r.err.empty(), c.exit != 2);
+    }
+    const Result csv = run({u"--read", report, u"--format", u"csv"}, io);
+    EXPECT_EQ(count(csv.out, "\r\n"), 2u) << "RFC 4180 rows end in CR LF";
+    EXPECT_NE(csv.out.find(",\"ООО «Ромашка», 1\",7701234567,"), std::string::npos) << csv.out;
+}
+
+}  // namespace
+}  // namespace kadmar
