@@ -31,7 +31,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Installing the i386 Wine stack can wipe compiled locales, so check them after it.
-for l in ru_RU en_US; do
+for l in ru_RU en_US en_IN; do
   if ! locale -a 2>/dev/null | grep -qix "$l.utf8"; then
     need_root localedef -i "$l" -c -f UTF-8 "$l.UTF-8"
   fi
