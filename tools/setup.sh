@@ -6,11 +6,13 @@ set -euo pipefail
 need_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 linux_pkgs=(build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev libcups2-dev libgtest-dev googletest
+  qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev libcups2-dev libblkid-dev
+  libgtest-dev googletest
   xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core fonts-liberation
   qt6-translations-l10n
   locales cups cups-client cups-bsd printer-driver-cups-pdf
-  iproute2 iputils-ping fping nmap inxi neofetch util-linux xdg-utils python3 time)
+  iproute2 iputils-ping fping nmap inxi neofetch util-linux xdg-utils python3 time
+  ntfs-3g exfatprogs exfat-fuse)
 win_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386)
 
 want=("${linux_pkgs[@]}")
