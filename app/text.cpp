@@ -116,12 +116,60 @@ Text decimal(std::int64_t value) {
 }
 
 Text grouped(std::uint64_t value, TextView separator) {
+    return grouped(value, separator, kGroupsOfThree);
+}
+
+Text grouped(std::uint64_t value, TextView separator, const DigitGrouping& sizes) {
     const Text digits = decimal(value);
+    // Where the separators go, counted in digits from the right.
+    std::vector<std::size_t> cuts;
+    std::size_t at = 0;
+    int size = 0;
+    bool repeat = false;
+    for (std::size_t k = 0; at < digits.size(); ++k) {
+        if (!repeat) {
+            if (k >= sizes.size() || sizes[k] < 0) break;  // the rest stays together
+            if (sizes[k] == 0) {
+                if (size == 0) break;
+                repeat = true;
+            } else {
+                size = sizes[k];
+            }
+        }
+        at += static_cast<std::size_t>(size);
+        if (at < digits.size()) cuts.push_back(at);
+    }
     Text out;
+    out.reserve(digits.size() + cuts.size() * separator.size());
     for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0) out.append(separator);
+        if (!cuts.empty() && digits.size() - i == cuts.back()) {
+            out.append(separator);
+            cuts.pop_back();
+        }
         out.push_back(digits[i]);
     }
+    return out;
+}
+
+DigitGrouping grouping_from_windows(TextView pattern) {
+    DigitGrouping sizes;
+    for (std::size_t i = 0; i < pattern.size(); i += 2) {
+        const char16_t c = pattern[i];
+        if (c < u'0' || c > u'9' || (i + 1 < pattern.size() && pattern[i + 1] != u';'))
+            return kGroupsOfThree;
+        sizes.push_back(c - u'0');
+    }
+    return sizes.empty() ? kGroupsOfThree : sizes;
+}
+
+DigitGrouping grouping_from_c(std::string_view sizes) {
+    DigitGrouping out;
+    for (const char c : sizes) {
+        const int size = static_cast<unsigned char>(c);
+        if (size == 0 || size >= 127) return out;  // CHAR_MAX: no further grouping
+        out.push_back(size);
+    }
+    if (!out.empty()) out.push_back(0);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kadmar {
 
@@ -36,5 +37,19 @@ inline Text decimal(unsigned value) {
 
 // Digits of `value` grouped in threes from the right with `separator` between groups.
 Text grouped(std::uint64_t value, TextView separator);
+
+// Sizes of the digit groups from the right, as Windows writes them: "3;2;0" is {3, 2, 0}. A
+// final 0 repeats the size before it; without it the digits left of the last group stay
+// together ({3} gives 1234567,890). Empty, or a first size of 0, groups nothing.
+using DigitGrouping = std::vector<int>;
+inline const DigitGrouping kGroupsOfThree = {3, 0};
+
+Text grouped(std::uint64_t value, TextView separator, const DigitGrouping& sizes);
+
+// A Windows grouping text ("3;2;0"); what is not a list of sizes from 0 to 9 gives threes.
+DigitGrouping grouping_from_windows(TextView pattern);
+// C's grouping bytes (nl_langinfo GROUPING, "\3\2"): the last size repeats unless CHAR_MAX
+// ends the list; no bytes group nothing.
+DigitGrouping grouping_from_c(std::string_view sizes);
 
 }  // namespace kadmar

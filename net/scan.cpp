@@ -50,10 +50,13 @@ std::optional<std::int32_t> scan_count(TextView text) {
     std::int64_t whole = 0;
     for (long k = 0; k < point; ++k)
         whole = whole * 10 + (k < static_cast<long>(digits.size()) ? digits[k] - '0' : 0);
-    // Rounding: the first digit after the point, then whether anything follows it.
+    // Rounding: the first digit after the point, then whether any nonzero digit follows it
+    // ("2.50" and "250e-2" are exact halves as much as "2.5").
     const int first =
         point >= 0 && point < static_cast<long>(digits.size()) ? digits[point] - '0' : 0;
-    const bool rest = point >= 0 && point + 1 < static_cast<long>(digits.size());
+    const bool rest =
+        point >= 0 && point + 1 < static_cast<long>(digits.size()) &&
+        digits.find_first_not_of('0', static_cast<std::size_t>(point) + 1) != std::string::npos;
     if (first > 5 || (first == 5 && (rest || whole % 2 == 1))) ++whole;
     if (negative) whole = -whole;
     if (whole > INT32_MAX || whole < INT32_MIN) return std::nullopt;

@@ -7,12 +7,14 @@
 
 namespace kadmar {
 
-// Free bytes in kilobytes, rounded to the nearest (halves up), grouped.
-Text free_kilobytes(std::uint64_t bytes, TextView group_separator);
+// Free bytes in kilobytes, rounded to the nearest (halves up), grouped as the locale groups
+// whole numbers.
+Text free_kilobytes(std::uint64_t bytes, TextView group_separator, const DigitGrouping& grouping);
 
-Text drive_line(const DriveFacts& drive, TextView group_separator);
+Text drive_line(const DriveFacts& drive, TextView group_separator, const DigitGrouping& grouping);
 
 // FUN_Disks: one line per drive, in the order given.
-void FUN_Disks(Report& report, const std::vector<DriveFacts>& drives, TextView group_separator);
+void FUN_Disks(Report& report, const std::vector<DriveFacts>& drives, TextView group_separator,
+               const DigitGrouping& grouping);
 
 }  // namespace kadmar

@@ -1,13 +1,16 @@
-// Drives on Linux: mounts from /proc/self/mountinfo, labels and ids from udev's /dev/disk links,
+// Drives on Linux: mounts from /proc/self/mountinfo, labels and ids from udev's /dev/disk links
+// or, where udev has none (containers, chroots, minimal systems), from the device itself,
 // removable and CD from sysfs, free space from statvfs in workers bounded by a deadline.
 #include "sysinfo/drives_linux.h"
 
+#include <blkid.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -171,6 +174,41 @@ std::string decode_udev_name(std::string_view s) {
     return out;
 }
 
+std::optional<std::string> udev_property(std::string_view record, std::string_view key) {
+    std::size_t at = 0;
+    while (at < record.size()) {
+        auto end = record.find('\n', at);
+        if (end == std::string_view::npos) end = record.size();
+        const auto line = record.substr(at, end - at);
+        if (line.starts_with("E:") && line.substr(2).starts_with(key) &&
+            line.size() > 2 + key.size() && line[2 + key.size()] == '=')
+            return std::string(line.substr(3 + key.size()));
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<Volume> probe_volume(const std::string& node) {
+    const blkid_probe probe = blkid_new_probe_from_filename(node.c_str());
+    if (!probe) return std::nullopt;
+    blkid_probe_enable_superblocks(probe, 1);
+    blkid_probe_set_superblocks_flags(probe,
+                                      BLKID_SUBLKS_TYPE | BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID);
+    std::optional<Volume> v;
+    if (blkid_do_safeprobe(probe) == 0) {
+        auto value = [&](const char* name) -> std::optional<std::string> {
+            const char* data = nullptr;
+            std::size_t size = 0;
+            if (blkid_probe_lookup_value(probe, name, &data, &size) != 0 || !data)
+                return std::nullopt;
+            return std::string(data, ::strnlen(data, size));  // the size counts the NUL
+        };
+        v = Volume{value("TYPE"), value("LABEL").value_or(std::string()), value("UUID")};
+    }
+    blkid_free_probe(probe);
+    return v;
+}
+
 std::vector<std::optional<std::uint64_t>> each_within(
     std::size_t n, std::function<std::optional<std::uint64_t>(std::size_t)> query,
     std::chrono::milliseconds deadline) {
@@ -277,10 +315,27 @@ std::vector<DriveFacts> read_drives(std::chrono::milliseconds deadline) {
             std::error_code ec;
             const std::string node = fs::canonical(m.source, ec).string();
             if (!ec) {
-                const auto l = labels.find(node);
-                d.volume_name = l == labels.end() ? Text() : from_utf8(l->second);
-                if (const auto u = uuids.find(node); u != uuids.end())
+                // The device is read at most once, and only for what udev does not say.
+                std::optional<std::optional<linux_drives::Volume>> probed;
+                auto volume = [&]() -> const std::optional<linux_drives::Volume>& {
+                    if (!probed) probed = linux_drives::probe_volume(node);
+                    return *probed;
+                };
+                if (m.fs_type == "fuseblk") {
+                    // A FUSE driver (NTFS, exFAT) serves the device: name what is on it.
+                    auto type = linux_drives::udev_property(
+                        read_small_file("/run/udev/data/b" + m.device), "ID_FS_TYPE");
+                    if (!type && volume()) type = volume()->type;
+                    if (type) d.file_system = from_utf8(*type);
+                }
+                if (const auto u = uuids.find(node); u != uuids.end()) {
+                    const auto l = labels.find(node);
+                    d.volume_name = l == labels.end() ? Text() : from_utf8(l->second);
                     d.serial = linux_drives::serial_from_uuid(u->second);
+                } else if (volume()) {
+                    d.volume_name = from_utf8(volume()->label);
+                    if (volume()->uuid) d.serial = linux_drives::serial_from_uuid(*volume()->uuid);
+                }
             }
         } else {
             d.volume_name = Text();  // RAM disks have no label

@@ -40,6 +40,19 @@ std::optional<std::int32_t> serial_from_uuid(std::string_view uuid);
 // udev's names under /dev/disk/by-label escape bytes as \xHH.
 std::string decode_udev_name(std::string_view name);
 
+// A property of udev's record of a device (/run/udev/data/b8:1, lines "E:ID_FS_TYPE=ntfs").
+std::optional<std::string> udev_property(std::string_view record, std::string_view key);
+
+// What a volume says of itself, read from the device as blkid reads it.
+struct Volume {
+    std::optional<std::string> type;  // "ntfs", "exfat", "ext4"
+    std::string label;                // empty for a volume without one
+    std::optional<std::string> uuid;
+    bool operator==(const Volume&) const = default;
+};
+// Absent when the device cannot be opened (no permission) or holds no file system it knows.
+std::optional<Volume> probe_volume(const std::string& device_node);
+
 // query(0) .. query(n - 1) run at once; what has not answered by the deadline is absent.
 std::vector<std::optional<std::uint64_t>> each_within(
     std::size_t n, std::function<std::optional<std::uint64_t>(std::size_t)> query,

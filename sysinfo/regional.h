@@ -20,6 +20,7 @@ struct RegionalFacts {
     std::array<std::optional<Text>, 7> day_names;        // Monday to Sunday
     std::array<std::optional<Text>, 7> short_day_names;  // Monday to Sunday
     Text group_separator;                                // between digit groups of numbers
+    DigitGrouping grouping = kGroupsOfThree;  // group sizes of whole numbers (the free space)
 };
 
 RegionalFacts read_regional();

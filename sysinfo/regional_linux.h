@@ -1,12 +1,28 @@
 #pragma once
-// Regional settings of any Qt locale, so that they can be checked for named locales.
+// Regional settings on Linux, each from the locale of its own category, so that they can be
+// checked for named locales.
 #include <QDate>
-#include <QLocale>
+#include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "sysinfo/regional.h"
 
 namespace kadmar {
 
-RegionalFacts regional_facts(const QLocale& locale, const QDate& today);
+// The locale a category ("LC_TIME") takes from the environment: LC_ALL, else the category's own
+// variable, else LANG; an empty variable counts as unset, and with none set it is "C".
+// LANGUAGE only orders translations and is never read.
+std::string category_locale(const char* category,
+                            const std::function<const char*(const char*)>& getenv = std::getenv);
+
+// The locale names of the categories the regional items come from: language, country, day
+// names and date and time pictures from the locale of dates and times; separators and digit
+// grouping from that of numbers; the currency from that of money.
+struct CategoryLocales {
+    std::string time, numeric, monetary;
+};
+
+RegionalFacts regional_facts(const CategoryLocales& locales, const QDate& today);
 
 }  // namespace kadmar

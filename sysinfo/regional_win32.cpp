@@ -62,6 +62,7 @@ RegionalFacts read_regional() {
         f.short_day_names[d] = item(LOCALE_SABBREVDAYNAME1 + d);
     }
     f.group_separator = item(LOCALE_STHOUSAND).value_or(Text());
+    if (const auto g = item(LOCALE_SGROUPING)) f.grouping = grouping_from_windows(*g);
     return f;
 }
 

@@ -6,11 +6,13 @@ set -euo pipefail
 need_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 linux_pkgs=(build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev libcups2-dev libgtest-dev googletest
+  qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev libcups2-dev libblkid-dev
+  libgtest-dev googletest
   xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core fonts-liberation
   qt6-translations-l10n
   locales cups cups-client cups-bsd printer-driver-cups-pdf
-  iproute2 iputils-ping fping nmap inxi neofetch util-linux xdg-utils python3 time)
+  iproute2 iputils-ping fping nmap inxi neofetch util-linux xdg-utils python3 time
+  ntfs-3g exfatprogs exfat-fuse)
 win_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386)
 
 want=("${linux_pkgs[@]}")
@@ -31,7 +33,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Installing the i386 Wine stack can wipe compiled locales, so check them after it.
-for l in ru_RU en_US; do
+for l in ru_RU en_US en_IN; do
   if ! locale -a 2>/dev/null | grep -qix "$l.utf8"; then
     need_root localedef -i "$l" -c -f UTF-8 "$l.UTF-8"
   fi

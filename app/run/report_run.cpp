@@ -47,9 +47,10 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& s) {
     r.write(u" ТЕЛ: " + view.text(Control::Тел));
     r.write(u" Адрес: " + view.text(Control::ADRR));
     r.write(kDriveHeader);
-    // Read once: the drive and memory figures are grouped with its separator.
+    // Read once: the drive and memory figures are grouped with its separator, the drive
+    // figures by its grouping too (the memory figures keep groups of three).
     const RegionalFacts regional = s.regional();
-    FUN_Disks(r, s.drives(), regional.group_separator);
+    FUN_Disks(r, s.drives(), regional.group_separator, regional.grouping);
     r.write(kSystemHeader);
     r.write(host.env(u"computername"));
     FUN_Separators(r, regional);

@@ -25,11 +25,11 @@ struct Probe {
         ReportSources s;
         s.drives = [=, this] {
             log("drives");
-            return std::vector<DriveFacts>{kDrive};
+            return std::vector<DriveFacts>{drive};
         };
         s.regional = [=, this] {
             log("regional");
-            return test::russian_regional();
+            return regional;
         };
         s.computer_name = [=, this] {
             log("computer_name");
@@ -53,7 +53,7 @@ struct Probe {
                       },
                       [=, this] {
                           log("memory");
-                          return kMemory;
+                          return memory;
                       }};
         s.sockets = {[=, this] {
                          log("startup");
@@ -81,10 +81,13 @@ struct Probe {
     }
 
     static inline const DriveFacts kDrive{u"C:\\", kDriveFixed, u"NTFS", 4096, {}, u"SYS", 7};
+    DriveFacts drive = kDrive;
+    RegionalFacts regional = test::russian_regional();
     static constexpr ScreenFacts kScreen{800, 600};
     static inline const VersionFacts kVersion{u"Windows NT ", 6, 1, 7601};
     static inline const ProcessorFacts kProcessor{u"CPU", 586};
     static constexpr MemoryFacts kMemory{1 << 30, 1 << 29, 1 << 30, 1 << 29};
+    MemoryFacts memory = kMemory;
 };
 
 const Text kOrg = u" ______________________ Сведения об организации______________________ ";
@@ -117,7 +120,8 @@ Text system_lines() {
 }
 
 Text drive_lines() {
-    return lines({drive_line(Probe::kDrive, test::russian_regional().group_separator)});
+    const RegionalFacts r = test::russian_regional();
+    return lines({drive_line(Probe::kDrive, r.group_separator, r.grouping)});
 }
 
 struct Scene {
@@ -176,6 +180,19 @@ TEST(ReportRun, WholeReportInOrderWithBothSectionsAndEveryOption) {
     EXPECT_EQ(s.host.opened, std::vector<Text>{u"C:\\WINDOWS|/out/Informations.txt"});
     EXPECT_EQ(s.view.messages, std::vector<Text>{u"Создан файл /out/Informations.txt"});
     EXPECT_EQ(s.view.browse_starts, std::vector<Text>{u"/opt/kadmar"});
+}
+
+// The regional settings reach the drive line whole; the memory lines keep groups of three.
+TEST(ReportRun, DriveFiguresTakeTheLocalesGroupingMemoryFiguresThrees) {
+    Scene s;
+    s.probe.regional.group_separator = u",";
+    s.probe.regional.grouping = {3, 2, 0};
+    s.probe.drive.free_bytes = 76764848ULL * 1024;
+    s.probe.memory.total_physical = 76764848ULL * 1024;
+    s.run();
+    const Text report = s.report();
+    EXPECT_NE(report.find(u"Своб.: 7,67,64,848 Кб."), Text::npos);
+    EXPECT_NE(report.find(u" Полная Физическая Память: ____76,764,848K\r\n"), Text::npos);
 }
 
 TEST(ReportRun, OptionalPartsFollowTheirBoxes) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fakes.h"
+
 namespace kadmar {
 namespace {
 
@@ -48,6 +50,54 @@ TEST(Numbers, DecimalAndGrouped) {
     EXPECT_EQ(grouped(1024, u"\u00A0"), u"1\u00A0024");
     EXPECT_EQ(grouped(999, u" "), u"999");
     EXPECT_EQ(grouped(17179869184ULL, u","), u"17,179,869,184");
+}
+
+TEST(Numbers, GroupedByThePattern) {
+    struct Case {
+        std::uint64_t value;
+        DigitGrouping sizes;
+        const char16_t* text;
+    } cases[] = {
+        {76764848, {3, 2, 0}, u"7,67,64,848"},  // India
+        {848, {3, 2, 0}, u"848"},
+        {1000, {3, 2, 0}, u"1,000"},
+        {100000, {3, 2, 0}, u"1,00,000"},
+        {76764848, {3, 0}, u"76,764,848"},
+        {1234567890, {3}, u"1234567,890"},  // no repeat: the rest stays together
+        {1234567890, {3, 2}, u"12345,67,890"},
+        {1234567890, {4, 0}, u"12,3456,7890"},
+        {1234567890, {}, u"1234567890"},
+        {1234567890, {0}, u"1234567890"},
+        {1234567890, {0, 0}, u"1234567890"},
+        {0, {3, 2, 0}, u"0"},
+        {18446744073709551615ULL, {3, 0}, u"18,446,744,073,709,551,615"},
+        {18446744073709551615ULL, {1, 0}, u"1,8,4,4,6,7,4,4,0,7,3,7,0,9,5,5,1,6,1,5"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(grouped(c.value, u",", c.sizes), c.text) << c.value;
+    EXPECT_EQ(grouped(1234567, u"\u00A0\u00A0", {3, 2, 0}), u"12\u00A0\u00A034\u00A0\u00A0567");
+}
+
+// Windows' LOCALE_SGROUPING text and C's nl_langinfo(GROUPING) bytes, in one form.
+TEST(Numbers, GroupingPatterns) {
+    const struct {
+        const char16_t* windows;
+        DigitGrouping sizes;
+    } windows[] = {
+        {u"3;0", {3, 0}}, {u"3;2;0", {3, 2, 0}}, {u"3", {3}},      {u"3;2", {3, 2}},
+        {u"0;0", {0, 0}}, {u"", {3, 0}},         {u"3;x", {3, 0}}, {u"12;0", {3, 0}},
+    };
+    for (const auto& c : windows)
+        EXPECT_EQ(grouping_from_windows(c.windows), c.sizes) << test::utf8(c.windows);
+    const struct {
+        std::string c;
+        DigitGrouping sizes;
+    } posix[] = {
+        {"\3\2", {3, 2, 0}},                                 // en_IN: "3;2" repeats the 2
+        {"\3", {3, 0}},      {"\3\3", {3, 3, 0}}, {"", {}},  // C: no grouping
+        {"\x7f", {}},        {"\3\x7f", {3}},                // CHAR_MAX: no more groups
+        {"\xff", {}},                                        // CHAR_MAX where char is unsigned
+    };
+    for (const auto& c : posix) EXPECT_EQ(grouping_from_c(c.c), c.sizes);
 }
 
 TEST(TrimBlanks, OnlyBlanks) {

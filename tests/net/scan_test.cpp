@@ -56,6 +56,20 @@ TEST(ScanCount, ReadsANumberFromTheStart) {
         {u"2.5", 2},  // exact halves go to the even neighbour
         {u"3.5", 4},
         {u"0.5", 0},
+        {u"2.50", 2},  // zeros after the 5 leave it an exact half
+        {u"2.500000000000000000000", 2},
+        {u"3.50", 4},
+        {u"0.50", 0},
+        {u"-2.50", -2},
+        {u"-3.50", -4},
+        {u"250e-2", 2},
+        {u"2500E-3", 2},
+        {u"25d-1", 2},  // the exponent may be written with D as well
+        {u"0.25e1", 2},
+        {u"0.050e1", 0},
+        {u"2.5 0", 2},
+        {u"2.5000001", 3},
+        {u"2.501", 3},
         {u"2.51", 3},
         {u"2.4999", 2},
         {u".6", 1},

@@ -97,7 +97,7 @@ TEST(LinuxMounts, OnlyWhatAUserCallsADrive) {
     EXPECT_EQ(linux_drives::parse_mountinfo("broken line\n1 2 3 4 5 6 - x\n").size(), 0u);
 }
 
-TEST(LinuxMounts, SerialFromVolumeIdAndUdevNames) {
+TEST(LinuxMounts, SerialFromVolumeIdAndUdevNamesAndRecords) {
     struct Case {
         const char* id;
         std::optional<std::int32_t> serial;
@@ -111,6 +111,24 @@ TEST(LinuxMounts, SerialFromVolumeIdAndUdevNames) {
     };
     for (const auto& c : cases) EXPECT_EQ(linux_drives::serial_from_uuid(c.id), c.serial) << c.id;
     EXPECT_EQ(linux_drives::decode_udev_name("My\\x20Disk\\x2fA"), "My Disk/A");
+
+    const std::string record =
+        "S:disk/by-uuid/1234\nI:7000\nE:ID_FS_TYPE_X=no\nE:ID_FS_TYPE=ntfs\n"
+        "E:ID_FS_LABEL=Мой\nE:ID_FS_USAGE=filesystem";
+    struct Record {
+        const char* key;
+        std::optional<std::string> value;
+    } records[] = {
+        {"ID_FS_TYPE", "ntfs"},
+        {"ID_FS_LABEL", "Мой"},
+        {"ID_FS_USAGE", "filesystem"},  // the last line, without its line feed
+        {"ID_FS", std::nullopt},        // a prefix of a key is not the key
+        {"disk/by-uuid/1234", std::nullopt},
+    };
+    for (const auto& r : records)
+        EXPECT_EQ(linux_drives::udev_property(record, r.key), r.value) << r.key;
+    EXPECT_EQ(linux_drives::udev_property("", "ID_FS_TYPE"), std::nullopt);
+    EXPECT_EQ(linux_drives::probe_volume("/nonexistent/device"), std::nullopt);
 }
 
 TEST(LinuxDrives, AQueryThatHangsIsAbsentAndHoldsNoOneElse) {
@@ -149,7 +167,14 @@ TEST(LinuxDrives, MatchFindmntAndDf) {
         const std::string point = utf8(*d.letter);
         points.push_back(point);
         ASSERT_TRUE(findmnt.count(point)) << point;
-        EXPECT_EQ(utf8(*d.file_system), findmnt[point].first) << point;
+        const auto& [type, source] = findmnt[point];
+        if (type != "fuseblk") {
+            EXPECT_EQ(utf8(*d.file_system), type) << point;
+        } else if (const std::string on_device =
+                       trimmed(output_of("blkid -o value -s TYPE '" + source + "' 2>/dev/null"));
+                   !on_device.empty()) {
+            EXPECT_EQ(utf8(*d.file_system), on_device) << point;  // what FUSE serves
+        }
         EXPECT_NE(point.rfind("/proc", 0), 0u);
         EXPECT_NE(point.rfind("/sys", 0), 0u);
         EXPECT_NE(point, "/dev/shm");

@@ -297,35 +297,57 @@ TEST(Win32PrinterFonts, TheDefaultPrintersFacesOnceEachAndNoneWithoutAPrinter) {
     EXPECT_TRUE(read_printer_fonts().empty());
 }
 
-// The user's locale, as the environment sets it for Wine (LANG): Russian, code page 1251, or
-// American English. Run once per locale (see CMakeLists.txt).
+// The user's locale, as the environment sets it for Wine (LANG): Russian, code page 1251,
+// American English or Indian English. Run once per locale (see CMakeLists.txt).
 TEST(Win32Locale, ItemsAndSeparatorsOfTheUsersLocale) {
     wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
     GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
+    SYSTEMTIME today{};
+    GetLocalTime(&today);
     struct Expected {
         const wchar_t* locale;
         UINT code_page;
+        // The short date's first field ("M/d/yyyy" shows a digit third in the first nine
+        // months, "d/M/yyyy" on the first nine days); 0 for a first field of two digits.
+        WORD first_field;
         std::string date_sep, time_sep, decimal_sep, language, country, group;
+        DigitGrouping grouping;
         std::vector<std::string> days, short_days;
     } const cases[] = {
         {L"ru-RU",
          1251,
+         0,
          ".",
          ":",
          ",",
          "Russian",
          "Russia",
          "\u00A0",
+         {3, 0},
          {"понедельник", "вторник", "среда", "четверг", "пятница", "суббота", "воскресенье"},
          {"пн", "вт", "ср", "чт", "пт", "сб", "вс"}},
         {L"en-US",
          1252,
+         today.wMonth,
          "/",
          ":",
          ".",
          "English",
          "United States",
          ",",
+         {3, 0},
+         {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"},
+         {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}},
+        {L"en-IN",
+         1252,
+         today.wDay,
+         "/",
+         ":",
+         ".",
+         "English",
+         "India",
+         ",",
+         {3, 2, 0},
          {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"},
          {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}},
     };
@@ -336,10 +358,7 @@ TEST(Win32Locale, ItemsAndSeparatorsOfTheUsersLocale) {
 
     const RegionalFacts f = read_regional();
     const auto lines = separator_lines(f);
-    SYSTEMTIME today{};
-    GetLocalTime(&today);
-    // "M/d/yyyy" shows a digit third in the first nine months; "dd.MM.yyyy" never does.
-    if (c->date_sep != "/" || today.wMonth >= 10) {
+    if (c->first_field == 0 || c->first_field >= 10) {
         EXPECT_EQ(utf8(lines[0]), " Разделитель Даты " + c->date_sep);
     }
     EXPECT_EQ(utf8(lines[1]), " Разделитель Времени " + c->time_sep);
@@ -349,6 +368,7 @@ TEST(Win32Locale, ItemsAndSeparatorsOfTheUsersLocale) {
     EXPECT_TRUE(f.currency && !f.currency->empty());
     EXPECT_NE(f.long_date.value_or(Text()).find(u"yyyy"), Text::npos);
     EXPECT_EQ(utf8(f.group_separator), c->group);
+    EXPECT_EQ(f.grouping, c->grouping);
     for (std::size_t d = 0; d < 7; ++d) {
         EXPECT_EQ(utf8(f.day_names[d].value_or(u"?")), c->days[d]) << d;
         EXPECT_EQ(utf8(f.short_day_names[d].value_or(u"?")), c->short_days[d]) << d;

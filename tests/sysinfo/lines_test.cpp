@@ -50,7 +50,29 @@ TEST(DriveLine, PiecesDropWithTheFactsThatCannotBeRead) {
         {"unreadable type takes the share name", no_type,
          u" Диск: /mnt/x\t Ф.С.: nfs4\t Кб. Имя :    srv:/export\t"},
     };
-    for (const auto& c : cases) EXPECT_EQ(utf8(drive_line(c.drive, kNbsp)), utf8(c.line)) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(utf8(drive_line(c.drive, kNbsp, kGroupsOfThree)), utf8(c.line)) << c.what;
+}
+
+// The figure takes the locale's separator and its pattern of group sizes.
+TEST(DriveLine, FreeSpaceGroupedAsTheLocaleGroups) {
+    struct Case {
+        const char* locale;
+        Text separator;
+        DigitGrouping grouping;
+        Text figure;
+    } cases[] = {
+        {"Russian", kNbsp, {3, 0}, u"76\u00A0764\u00A0848"},
+        {"American English", u",", {3, 0}, u"76,764,848"},
+        {"Indian English", u",", {3, 2, 0}, u"7,67,64,848"},
+        {"Swiss German", u"\u2019", {3, 0}, u"76\u2019764\u2019848"},
+        {"no grouping (C)", u",", {}, u"76764848"},
+    };
+    const DriveFacts d{u"C", 2, u"NTFS", 76764848ULL * 1024, {}, u"", {}};
+    for (const auto& c : cases)
+        EXPECT_EQ(utf8(drive_line(d, c.separator, c.grouping)),
+                  utf8(u" Диск: C\t Тип: 2\t Ф.С.: NTFS\tСвоб.: " + c.figure + u" Кб. Имя :    \t"))
+            << c.locale;
 }
 
 TEST(DriveLine, FreeSpaceRoundsToNearestKilobyte) {
@@ -61,17 +83,21 @@ TEST(DriveLine, FreeSpaceRoundsToNearestKilobyte) {
     const std::vector<Case> cases = {
         {0, u"0"},    {511, u"0"},         {512, u"1"},
         {1535, u"1"}, {1048576, u"1 024"}, {18446744073709551615ULL, u"18 014 398 509 481 984"}};
-    for (const auto& c : cases) EXPECT_EQ(free_kilobytes(c.bytes, u" "), c.figure) << c.bytes;
+    for (const auto& c : cases)
+        EXPECT_EQ(free_kilobytes(c.bytes, u" ", kGroupsOfThree), c.figure) << c.bytes;
 }
 
 TEST(Disks, OneLinePerDriveInOrder) {
     Collector run;
-    FUN_Disks(run.report, {{u"C", 2, {}, {}, {}, {}, {}}, {u"D", 4, {}, {}, {}, {}, {}}}, u",");
+    FUN_Disks(run.report, {{u"C", 2, {}, {}, {}, {}, {}}, {u"D", 4, {}, {}, {}, {}, {}}}, u",",
+              kGroupsOfThree);
     EXPECT_EQ(run.file(),
               u" Диск: C\t Тип: 2\t Кб. Имя :    \t\r\n Диск: D\t Тип: 4\t Кб. Имя :    \t\r\n");
 }
 
-RegionalFacts russian() { return test::russian_regional(); }
+RegionalFacts russian() {
+    return test::russian_regional();
+}
 
 TEST(Separators, CharacterAtItsPositionWhateverItIs) {
     struct Case {
