@@ -121,6 +121,13 @@ done
 "$kadmar" --help >"$tmp/stdout"; check "--help" 0 $?
 check "--help names --batch" 1 "$(grep -c -- '--batch \[options\]' "$tmp/stdout")"
 check "--help names --read" 1 "$(grep -c -- '--read FILE' "$tmp/stdout")"
+check "--help ends in one line end, no blank line" "$(printf '.\n' | od -An -c)" \
+  "$(tail -c 2 "$tmp/stdout" | od -An -c)"
 check "--version" 1 "$("$kadmar" --version | grep -c '^kadmar [0-9]')"
+check "-V" "$("$kadmar" --version)" "$("$kadmar" -V)"
+for bad in --help=x --version=x "-- x"; do
+  "$kadmar" $bad >"$tmp/stdout" 2>"$tmp/stderr"
+  check "usage error $bad" 2:: "$?:$(cat "$tmp/stdout"):"
+done
 
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }
