@@ -26,11 +26,12 @@ constexpr TextOption kTextOptions[] = {
 }  // namespace
 
 Text usage_text() {
-    return u"Usage: kadmar                 open the window\n"
-           u"       kadmar --batch [options]  write the report without a window\n"
-           u"       kadmar --read FILE [--format jsonl|csv|drives-csv]\n"
-           u"                             the runs of a report as records, in UTF-8 on standard\n"
-           u"                             output (FILE \"-\": standard input; default jsonl)\n"
+    return u"Usage: kadmar [--batch [OPTION]...]\n"
+           u"  or:  kadmar --read FILE [--format jsonl|csv|drives-csv]\n"
+           u"Without options, open the window. With --batch, append the report to\n"
+           u"Informations.txt without a window. With --read, write the runs of a report as\n"
+           u"records, in UTF-8 on standard output (FILE \"-\": standard input).\n"
+           u"\n"
            u"Options of --batch:\n"
            u"  --folder DIR        folder of Informations.txt (default: the current folder)\n"
            u"  --name TEXT         organization name\n"
@@ -45,14 +46,20 @@ Text usage_text() {
            u"  --fonts             list the default printer's fonts\n"
            u"  --open              open the report when done\n"
            u"  --tell              say whether the report file exists\n"
+           u"\n"
+           u"Options of --read:\n"
+           u"  --format FORMAT     jsonl (the default), csv or drives-csv\n"
+           u"\n"
            u"Other options:\n"
            u"  -h, --help          show this help and exit\n"
            u"  -V, --version       show the version and exit\n"
            u"  --                  end of the options\n"
-           u"Exit status: 0 every line written, 1 a line not written or the run ended early,\n"
-           u"2 a usage error.\n"
-           u"Exit status of --read: 0 every run complete, 1 some run cut short or not as\n"
-           u"written, 2 a usage error or a file that cannot be read.";
+           u"\n"
+           u"Exit status:\n"
+           u"  0  every line written (--read: every run complete)\n"
+           u"  1  a line not written, or the run ended early (--read: some run cut short or\n"
+           u"     not as written)\n"
+           u"  2  a usage error (--read: or a file that cannot be read)";
 }
 
 Command parse_command(const std::vector<Text>& args, const Text& current_folder) {

@@ -119,7 +119,7 @@ for bad in "--read" "--read $file --format xml" "--format csv" "--read $file --n
 done
 
 "$kadmar" --help >"$tmp/stdout"; check "--help" 0 $?
-check "--help names --batch" 1 "$(grep -c -- '--batch \[options\]' "$tmp/stdout")"
+check "--help names --batch" 1 "$(grep -c -- "^Usage: kadmar \[--batch \[OPTION\]...\]$" "$tmp/stdout")"
 check "--help names --read" 1 "$(grep -c -- '--read FILE' "$tmp/stdout")"
 check "--help ends in one line end, no blank line" "$(printf '.\n' | od -An -c)" \
   "$(tail -c 2 "$tmp/stdout" | od -An -c)"
