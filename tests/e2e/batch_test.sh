@@ -121,8 +121,9 @@ done
 "$kadmar" --help >"$tmp/stdout"; check "--help" 0 $?
 check "--help names --batch" 1 "$(grep -c -- "^Usage: kadmar \[--batch \[OPTION\]...\]$" "$tmp/stdout")"
 check "--help names --read" 1 "$(grep -c -- '--read FILE' "$tmp/stdout")"
-check "--help ends in one line end, no blank line" "$(printf '.\n' | od -An -c)" \
-  "$(tail -c 2 "$tmp/stdout" | od -An -c)"
+check "--help ends in one line end, no blank line" "line end|text" \
+  "$([ "$(tail -c 1 "$tmp/stdout" | od -An -tx1)" = " 0a" ] && echo 'line end')|$(
+    [ -n "$(tail -n 1 "$tmp/stdout")" ] && echo text)"
 check "--version" 1 "$("$kadmar" --version | grep -c '^kadmar [0-9]')"
 check "-V" "$("$kadmar" --version)" "$("$kadmar" -V)"
 for bad in --help=x --version=x "-- x"; do

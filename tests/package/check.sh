@@ -154,7 +154,11 @@ check "kadmar --batch from PATH: the report" " Наименование ООО �
   "$(iconv -f CP1251 "$tmp/run/Informations.txt" | tr -d '\r' | sed -n '2p' | tr '\n' '|')$(
     iconv -f CP1251 "$tmp/run/Informations.txt" | tr -d '\r' | sed -n '3p' | tr '\n' '|')$(
     iconv -f CP1251 "$tmp/run/Informations.txt" | tr -d '\r' | tail -1 | grep -q '^ =\{65\} ' && echo closed)"
-check "man kadmar finds the page" /usr/share/man/man1/kadmar.1.gz "$(man -w kadmar 2>&1)"
+if grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+  echo "SKIP man kadmar: dpkg on this machine leaves manual pages out"
+else
+  check "man kadmar finds the page" /usr/share/man/man1/kadmar.1.gz "$(man -w kadmar 2>&1)"
+fi
 check "bash completion is found by the command's name" "complete -F _kadmar kadmar" \
   "$(bash --norc -c 'source /usr/share/bash-completion/completions/kadmar && complete -p kadmar' 2>&1)"
 
