@@ -43,7 +43,8 @@ install(TARGETS kadmar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Modules of the program: shared objects that it loads at run time instead of linking (the
 # window, for window mode only), in <prefix>/lib/kadmar. A module target is installed by naming
-# it in KADMAR_MODULES; the program finds them at KADMAR_MODULE_PATH.
+# it in KADMAR_MODULES; KADMAR_MODULE_PATH is where the installed program looks for them (for a
+# compile definition of the program).
 set(KADMAR_MODULE_DIR lib/kadmar)
 set(KADMAR_MODULE_PATH ${CMAKE_INSTALL_PREFIX}/${KADMAR_MODULE_DIR})
 set(KADMAR_MODULES)
