@@ -25,7 +25,7 @@ package_pkgs=(help2man dpkg-dev file)
 # Test framework, X server and window manager for the window tests, the labs (a CUPS server
 # with a PDF printer, network namespaces, NTFS and exFAT volumes, locales), Python for the
 # scripts, the benchmarks' peers and GNU time (peak memory), and the package checks.
-test_pkgs=(libgtest-dev googletest xvfb xauth xdotool openbox x11-utils
+test_pkgs=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool openbox x11-utils
   locales cups cups-client printer-driver-cups-pdf iproute2 util-linux
   fping nmap inxi neofetch python3 time
   ntfs-3g exfatprogs exfat-fuse
@@ -56,8 +56,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   need_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The tests read Russian, American and Indian regional data, Wine the Russian code page. Installing the
-# i386 Wine stack can wipe compiled locales, so check them after it.
+# The tests read Russian, American and Indian regional data, Wine the Russian code page.
+# Installing the i386 Wine stack can wipe compiled locales, so check them after it.
 if [ "$mode" = test ] || [ "$mode" = windows ]; then
   for l in ru_RU en_US en_IN; do
     if ! locale -a 2>/dev/null | grep -qix "$l.utf8"; then
