@@ -109,10 +109,12 @@ line ends, as the program's Windows version writes it, so that reports from
 many machines can share one file. With --batch it writes the same report
 without a window, for logon scripts.")
 # Libraries from the binary's own needs; what it loads or runs by name is named here: Qt's X11
-# platform plugin shows the window; ping is the scan's last resort, xdg-open opens the report.
+# platform plugin shows the window. The window does without, but looks and reads as meant with,
+# an Arial-metric face and Qt's Russian texts; ping is the scan's last resort, xdg-open opens
+# the report.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "iputils-ping, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n, iputils-ping, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
