@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion against the program: it offers exactly the options --help lists, completes
-# folders after --folder, nothing in another option's value, and nothing after "--".
+# folders after --folder, files after --read, the formats after --format, nothing in another
+# option's value, and nothing after "--".
 set -uo pipefail
 kadmar=$(realpath "$1")
 completion=$(realpath "$2")
@@ -16,10 +17,10 @@ check() {  # check NAME EXPECTED ACTUAL
     echo "ok   $1"
   fi
 }
-complete_line() {  # complete_line WORD...: the last word is the one at the cursor
+complete_line() {  # complete_line WORD...: the last word is the one at the cursor ("@": empty)
   (cd "$tmp/work" && bash --norc --noprofile -c '
     source "$0" || exit 1
-    COMP_WORDS=(kadmar "$@"); COMP_CWORD=$#
+    COMP_WORDS=(kadmar "${@/#@/}"); COMP_CWORD=$#
     _kadmar
     printf "%s\n" "${COMPREPLY[@]}" | sort' "$completion" "$@")
 }
@@ -32,11 +33,13 @@ while IFS='|' read -r name words want; do
   # shellcheck disable=SC2086
   check "$name" "$(printf '%b' "$want")" "$(complete_line $words)"
 done <<'CASES'
-an option by its start|--fo|--folder\n--fonts
+an option by its start|--fo|--folder\n--fonts\n--format
 after --batch|--batch --sc|--scan\n--scan-parallel
 folders only after --folder|--folder re|renamed\nreports
+files and folders after --read|--read re|renamed\nreport.txt\nreports
+the formats after --format|--read report.txt --format @|csv\ndrives-csv\njsonl
 no option inside a value|--name --f|
-a value that looks like an end|--name -- --f|--folder\n--fonts
+a value that looks like an end|--name -- --fo|--folder\n--fonts\n--format
 nothing after the end of the options|-- --f|
 nothing after the end with --batch|--batch -- -|
 CASES
