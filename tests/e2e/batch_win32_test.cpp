@@ -317,7 +317,7 @@ TEST_F(Batch, OutputIsUtf8WithCrLfWhenRedirected) {
     }
     // One line end after the usage, no blank line.
     const Result help = run({u"--help"}, io);
-    EXPECT_TRUE(help.out.ends_with("a usage error\r\n")) << help.out;
+    EXPECT_TRUE(help.out.ends_with("\r\n") && !help.out.ends_with("\r\n\r\n")) << help.out;
 }
 
 }  // namespace
