@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a Release build and starts the program with the given options.
+# Installs what building and running need (nothing for the tests), builds a Release build and
+# starts the program with the given options.
 #   ./run.sh [options]            the Linux program, build/kadmar
 #   ./run.sh --windows [options]  the Windows program, build-win32/kadmar.exe under Wine
 set -euo pipefail
@@ -7,13 +8,13 @@ cd "$(dirname "$0")"
 windows=0
 if [ "${1:-}" = --windows ]; then windows=1; shift; fi
 if [ $windows = 1 ]; then
-  tools/setup.sh >&2
+  tools/setup.sh windows >&2
   cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=OFF >/dev/null
   cmake --build build-win32 --target kadmar >&2
   exec cmake/wine-run.sh build-win32/kadmar.exe "$@"
 fi
-KADMAR_NO_WINE=1 tools/setup.sh >&2
+tools/setup.sh run >&2
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=OFF >/dev/null
 cmake --build build --target kadmar >&2
 exec build/kadmar "$@"

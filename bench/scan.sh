@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 rounds=${1:-3}
 [ "$(id -u)" = 0 ] || { echo "bench/scan.sh needs root (network namespaces)" >&2; exit 2; }
 for tool in fping nmap ip iconv awk; do
-    command -v $tool >/dev/null || { echo "missing $tool: run tools/setup.sh" >&2; exit 2; }
+    command -v $tool >/dev/null || { echo "missing $tool: run tools/setup.sh test" >&2; exit 2; }
 done
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=OFF >/dev/null
 cmake --build build-bench --target kadmar >/dev/null

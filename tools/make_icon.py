@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Writes app/kadmar.ico: the program's icon, 32x32 and 16x16, 16 colours (4 bits per pixel).
+"""Draws the program's icon and writes it twice:
+  app/kadmar.ico                     32x32 and 16x16, 16 colours (4 bits per pixel), for Windows;
+  packaging/icons/kadmar-N.png       N = 16, 32, 48, 256, the same drawing, for the desktop menu.
 
 The picture: the window's light-blue ellipse with a white report sheet on it. Run it again after
-changing the drawing; the generated file is committed so that builds need no Python.
+changing the drawing; the generated files are committed so that builds need no Python.
+  make_icon.py [ICO [PNG_DIR]]
 """
 import struct
 import sys
+import zlib
 
 # The standard 16-colour palette, as (red, green, blue).
 PALETTE = [
@@ -29,23 +33,25 @@ def draw(n):
             if d <= 1.0:
                 px[y][x] = NAVY if d > (0.78 if n >= 32 else 0.62) else BLUE
     # The report sheet: white with a folded corner and text lines.
+    # s is the stroke: one pixel up to 63x63, thicker strokes on larger sizes.
     s = n // 32 if n >= 32 else 1
     left, right = int(n * 0.31), int(n * 0.69)
     top, bottom = int(n * 0.19), int(n * 0.81)
     fold = max(2, (right - left) // 3)
     for y in range(top, bottom + 1):
         for x in range(left, right + 1):
-            edge = x in (left, right) or y in (top, bottom)
+            edge = x < left + s or x > right - s or y < top + s or y > bottom - s
             if x > right - fold and y < top + fold:
                 if x - (right - fold) > y - top:
                     continue  # cut corner
-                edge = edge or x - (right - fold) == y - top
+                edge = edge or 0 <= (y - top) - (x - (right - fold)) < s
             px[y][x] = BLACK if edge else WHITE
     step = 3 * s if n >= 32 else 2
-    row = top + fold + step - 1
-    while row < bottom - 1:
-        for x in range(left + 2, right - 1):
-            px[row][x] = RED if row == top + fold + step - 1 else SILVER
+    first = row = top + fold + step - 1
+    while row + s - 1 < bottom - s:
+        for y in range(row, row + s):
+            for x in range(left + 1 + s, right - s):
+                px[y][x] = RED if row == first else SILVER
         row += step
     return px
 
@@ -72,7 +78,22 @@ def image(n):
     return header + palette + bytes(xor) + bytes(mask)
 
 
-def main(path):
+def png(n):
+    """The drawing as an 8-bit RGBA PNG, byte for byte the same on every run."""
+    raw = bytearray()
+    for row in draw(n):
+        raw.append(0)  # no filter
+        for v in row:
+            raw += bytes((0, 0, 0, 0)) if v is CLEAR else bytes(PALETTE[v] + (255,))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", n, n, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def write_ico(path):
     sizes = (32, 16)
     images = [image(n) for n in sizes]
     out = struct.pack("<HHH", 0, 1, len(images))
@@ -85,5 +106,11 @@ def main(path):
         f.write(out)
 
 
+PNG_SIZES = (16, 32, 48, 256)
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "app/kadmar.ico")
+    write_ico(sys.argv[1] if len(sys.argv) > 1 else "app/kadmar.ico")
+    png_dir = sys.argv[2] if len(sys.argv) > 2 else "packaging/icons"
+    for n in PNG_SIZES:
+        with open(f"{png_dir}/kadmar-{n}.png", "wb") as f:
+            f.write(png(n))

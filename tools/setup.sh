@@ -1,22 +1,46 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on Debian 12: packages, locales, the Wine prefix.
-# Quick when everything is already there; safe to re-run.
+# Installs what is missing on Debian 12, for one purpose; quick when everything is there, safe to
+# re-run:
+#   tools/setup.sh run       build and run the Linux program (./run.sh)
+#   tools/setup.sh windows   also cross-build the Windows program and run it under Wine
+#   tools/setup.sh package   build both packages (./package.sh): the cross compiler, no Wine
+#   tools/setup.sh test      everything the tests, labs and benchmarks use (./test.sh, CI), with
+#                            the locales and the Wine prefix; KADMAR_NO_WINE=1 leaves Wine out
 set -euo pipefail
 
+mode=${1:-test}
 need_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
-linux_pkgs=(build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev libcups2-dev libblkid-dev
-  libgtest-dev googletest
-  xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core fonts-liberation
-  qt6-translations-l10n
-  locales cups cups-client cups-bsd printer-driver-cups-pdf
-  iproute2 iputils-ping fping nmap inxi neofetch util-linux xdg-utils python3 time
-  ntfs-3g exfatprogs exfat-fuse)
-win_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386)
+# Building the Linux program and what it uses while it runs: Qt's X11 platform plugin, fonts
+# (an Arial-metric face for the captions) and Qt's own Russian texts for the window, the system
+# ping for the scan, xdg-open for the finished report.
+run_pkgs=(build-essential cmake ninja-build qt6-base-dev libxcb1-dev libcups2-dev libblkid-dev
+  qt6-qpa-plugins fonts-dejavu-core fonts-liberation qt6-translations-l10n iputils-ping xdg-utils)
+cross_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev)
+# Wine gives the program code page 1251 from the Russian locale, which has to be compiled.
+wine_pkgs=(wine wine32:i386 locales)
+# The manual page is made from --help; CPack's Debian generator reads libraries with
+# dpkg-shlibdeps and tells binaries apart with file.
+package_pkgs=(help2man dpkg-dev file)
+# Test framework, X server and window manager for the window tests, the labs (a CUPS server
+# with a PDF printer, network namespaces, NTFS and exFAT volumes, locales), Python for the
+# scripts, the benchmarks' peers and GNU time (peak memory), and the package checks.
+test_pkgs=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool openbox x11-utils
+  locales cups cups-client printer-driver-cups-pdf iproute2 util-linux
+  fping nmap inxi neofetch python3 time
+  ntfs-3g exfatprogs exfat-fuse
+  lintian desktop-file-utils appstream man-db unzip)
 
-want=("${linux_pkgs[@]}")
-[ "${KADMAR_NO_WINE:-}" = 1 ] || want+=("${win_pkgs[@]}")
+case $mode in
+run) want=("${run_pkgs[@]}") ;;
+windows) want=("${run_pkgs[@]}" "${cross_pkgs[@]}" "${wine_pkgs[@]}") ;;
+package) want=("${run_pkgs[@]}" "${cross_pkgs[@]}" "${package_pkgs[@]}") ;;
+test)
+  want=("${run_pkgs[@]}" "${cross_pkgs[@]}" "${package_pkgs[@]}" "${test_pkgs[@]}")
+  [ "${KADMAR_NO_WINE:-}" = 1 ] || want+=("${wine_pkgs[@]}")
+  ;;
+*) echo "usage: tools/setup.sh run|windows|package|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do
@@ -32,14 +56,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   need_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# The tests read Russian, American and Indian regional data, Wine the Russian code page.
 # Installing the i386 Wine stack can wipe compiled locales, so check them after it.
-for l in ru_RU en_US en_IN; do
-  if ! locale -a 2>/dev/null | grep -qix "$l.utf8"; then
-    need_root localedef -i "$l" -c -f UTF-8 "$l.UTF-8"
-  fi
-done
+if [ "$mode" = test ] || [ "$mode" = windows ]; then
+  for l in ru_RU en_US en_IN; do
+    if ! locale -a 2>/dev/null | grep -qix "$l.utf8"; then
+      need_root localedef -i "$l" -c -f UTF-8 "$l.UTF-8"
+    fi
+  done
+fi
 
-if [ "${KADMAR_NO_WINE:-}" != 1 ]; then
+if [ "$mode" = windows ] || { [ "$mode" = test ] && [ "${KADMAR_NO_WINE:-}" != 1 ]; }; then
   export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-kadmar}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "setup: creating Wine prefix $WINEPREFIX"

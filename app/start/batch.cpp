@@ -26,11 +26,12 @@ constexpr TextOption kTextOptions[] = {
 }  // namespace
 
 Text usage_text() {
-    return u"Usage: kadmar                 open the window\n"
-           u"       kadmar --batch [options]  write the report without a window\n"
-           u"       kadmar --read FILE [--format jsonl|csv|drives-csv]\n"
-           u"                             the runs of a report as records, in UTF-8 on standard\n"
-           u"                             output (FILE \"-\": standard input; default jsonl)\n"
+    return u"Usage: kadmar [--batch [OPTION]...]\n"
+           u"  or:  kadmar --read FILE [--format jsonl|csv|drives-csv]\n"
+           u"Without options, open the window. With --batch, append the report to\n"
+           u"Informations.txt without a window. With --read, write the runs of a report as\n"
+           u"records, in UTF-8 on standard output (FILE \"-\": standard input).\n"
+           u"\n"
            u"Options of --batch:\n"
            u"  --folder DIR        folder of Informations.txt (default: the current folder)\n"
            u"  --name TEXT         organization name\n"
@@ -45,11 +46,20 @@ Text usage_text() {
            u"  --fonts             list the default printer's fonts\n"
            u"  --open              open the report when done\n"
            u"  --tell              say whether the report file exists\n"
-           u"  --help, --version\n"
-           u"Exit status: 0 every line written, 1 a line not written or the run ended early,\n"
-           u"2 a usage error.\n"
-           u"Exit status of --read: 0 every run complete, 1 some run cut short or not as\n"
-           u"written, 2 a usage error or a file that cannot be read.\n";
+           u"\n"
+           u"Options of --read:\n"
+           u"  --format FORMAT     jsonl (the default), csv or drives-csv\n"
+           u"\n"
+           u"Other options:\n"
+           u"  -h, --help          show this help and exit\n"
+           u"  -V, --version       show the version and exit\n"
+           u"  --                  end of the options\n"
+           u"\n"
+           u"Exit status:\n"
+           u"  0  every line written (--read: every run complete)\n"
+           u"  1  a line not written, or the run ended early (--read: some run cut short or\n"
+           u"     not as written)\n"
+           u"  2  a usage error (--read: or a file that cannot be read)";
 }
 
 Command parse_command(const std::vector<Text>& args, const Text& current_folder) {
@@ -64,6 +74,11 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     std::optional<Text> format;
     for (std::size_t i = 0; i < args.size(); ++i) {
         Text name = args[i];
+        if (name == u"--") {
+            // The program takes no operands: whatever follows is one too many.
+            if (i + 1 < args.size()) return fail(u"unexpected argument: " + args[i + 1]);
+            break;
+        }
         std::optional<Text> inline_value;
         if (const auto eq = name.find(u'='); name.starts_with(u"--") && eq != Text::npos) {
             inline_value = name.substr(eq + 1);
@@ -79,12 +94,10 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
             target = true;
             return true;
         };
-        if (name == u"--help" || name == u"-h") {
-            cmd.kind = CommandKind::Help;
-            return cmd;
-        }
-        if (name == u"--version") {
-            cmd.kind = CommandKind::Version;
+        if (name == u"--help" || name == u"-h" || name == u"--version" || name == u"-V") {
+            if (inline_value) return fail(name + u" takes no value");
+            cmd.kind =
+                name == u"--help" || name == u"-h" ? CommandKind::Help : CommandKind::Version;
             return cmd;
         }
         if (name == u"--read" || name == u"--format") {
@@ -130,7 +143,9 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         }
         const auto* opt = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
                                        [&](const TextOption& o) { return name == o.name; });
-        if (opt == std::end(kTextOptions)) return fail(u"unknown option: " + args[i]);
+        if (opt == std::end(kTextOptions))
+            return fail((name.starts_with(u"-") ? u"unknown option: " : u"unexpected argument: ") +
+                        args[i]);
         auto v = value();
         if (!v) return fail(name + u" needs a value");
         if (opt->digits && !digits_only(*v)) return fail(name + u" takes digits only: " + *v);
@@ -148,7 +163,8 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     }
     if (format) return fail(u"--format goes with --read");
     if (!batch) {
-        if (!args.empty()) return fail(u"options other than --help and --version need --batch");
+        if (!args.empty() && args.front() != u"--")
+            return fail(u"options other than --help and --version need --batch");
         return cmd;
     }
     cmd.kind = CommandKind::Batch;

@@ -25,7 +25,17 @@ TEST(BatchCommand, Kinds) {
         {args({u"--help"}), CommandKind::Help},
         {args({u"-h"}), CommandKind::Help},
         {args({u"--batch", u"--version"}), CommandKind::Version},
-        {args({u"--name", u"x"}), CommandKind::UsageError},  // batch options need --batch
+        {args({u"-V"}), CommandKind::Version},
+        {args({u"--help=x"}), CommandKind::UsageError},
+        {args({u"--help="}), CommandKind::UsageError},
+        {args({u"--version=x"}), CommandKind::UsageError},
+        {args({u"--"}), CommandKind::Window},  // -- ends the options; none came
+        {args({u"--batch", u"--"}), CommandKind::Batch},
+        {args({u"--", u"--batch"}), CommandKind::UsageError},  // an operand, not an option
+        {args({u"--batch", u"--", u"x"}), CommandKind::UsageError},
+        {args({u"--batch", u"x"}), CommandKind::UsageError},
+        {args({u"--batch", u"--name", u"--"}), CommandKind::Batch},  // a value, taken as it is
+        {args({u"--name", u"x"}), CommandKind::UsageError},          // batch options need --batch
         {args({u"--batch", u"--bogus"}), CommandKind::UsageError},
         {args({u"--batch", u"--name"}), CommandKind::UsageError},  // value missing
         {args({u"--batch", u"--scan=1"}), CommandKind::UsageError},
@@ -82,6 +92,17 @@ TEST(BatchCommand, ValuesReachTheirBoxes) {
     EXPECT_TRUE(b.scan && b.fonts && b.open && b.tell);
     EXPECT_EQ(b.scan_parallel, 8);
     EXPECT_EQ(parse_command(args({u"--batch"}), u"/cwd").batch.folder, u"/cwd");
+    EXPECT_EQ(parse_command(args({u"--batch", u"--name", u"--"}), u"/cwd")
+                  .batch.texts.at(Control::Текст1),
+              u"--");
+}
+
+TEST(BatchCommand, UsageText) {
+    const Text usage = usage_text();
+    // Each program puts one line end after the text: a line end of its own would be a blank line.
+    EXPECT_FALSE(usage.ends_with(u"\n"));
+    for (const char16_t* opt : {u"-h, --help", u"-V, --version", u"--batch", u"--folder DIR"})
+        EXPECT_NE(usage.find(opt), Text::npos) << test::utf8(opt);
 }
 
 TEST(BatchCommand, ReadTakesItsFileAndFormat) {

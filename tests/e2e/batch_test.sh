@@ -119,8 +119,16 @@ for bad in "--read" "--read $file --format xml" "--format csv" "--read $file --n
 done
 
 "$kadmar" --help >"$tmp/stdout"; check "--help" 0 $?
-check "--help names --batch" 1 "$(grep -c -- '--batch \[options\]' "$tmp/stdout")"
+check "--help names --batch" 1 "$(grep -c -- "^Usage: kadmar \[--batch \[OPTION\]...\]$" "$tmp/stdout")"
 check "--help names --read" 1 "$(grep -c -- '--read FILE' "$tmp/stdout")"
+check "--help ends in one line end, no blank line" "line end|text" \
+  "$([ "$(tail -c 1 "$tmp/stdout" | od -An -tx1)" = " 0a" ] && echo 'line end')|$(
+    [ -n "$(tail -n 1 "$tmp/stdout")" ] && echo text)"
 check "--version" 1 "$("$kadmar" --version | grep -c '^kadmar [0-9]')"
+check "-V" "$("$kadmar" --version)" "$("$kadmar" -V)"
+for bad in --help=x --version=x "-- x"; do
+  "$kadmar" $bad >"$tmp/stdout" 2>"$tmp/stderr"
+  check "usage error $bad" 2:: "$?:$(cat "$tmp/stdout"):"
+done
 
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }

@@ -299,6 +299,8 @@ TEST_F(Batch, OutputIsUtf8WithCrLfWhenRedirected) {
          ""},
         {{u"--help"}, 0, "Usage: kadmar ", ""},
         {{u"--version"}, 0, "kadmar ", ""},
+        {{u"-V"}, 0, "kadmar ", ""},
+        {{u"--help=x"}, 2, "", "kadmar: --help takes no value\r\n"},
         {{u"--batch", u"--inn", u"12a"}, 2, "", "kadmar: --inn takes digits only: 12a\r\n"},
         {{u"--name", u"x"}, 2, "", "kadmar: options other than --help"},
     };
@@ -313,6 +315,9 @@ TEST_F(Batch, OutputIsUtf8WithCrLfWhenRedirected) {
         }
         EXPECT_EQ(r.out.find('\n'), r.out.empty() ? std::string::npos : r.out.find("\r\n") + 1);
     }
+    // One line end after the usage, no blank line.
+    const Result help = run({u"--help"}, io);
+    EXPECT_TRUE(help.out.ends_with("\r\n") && !help.out.ends_with("\r\n\r\n")) << help.out;
 }
 
 }  // namespace

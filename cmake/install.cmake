@@ -1,0 +1,121 @@
+# What `cmake --install` puts where, and the package CPack makes of it:
+#   Linux    kadmar_<version>_amd64.deb: the program, its menu entry, icons, AppStream data,
+#            manual page, bash completion, copyright and changelog
+#   Windows  kadmar-<version>-win32.zip: kadmar.exe and README.txt, side by side
+# package.sh builds both; nothing here is needed for an ordinary build.
+set(KADMAR_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
+set(KADMAR_VENDOR "The Ka_dmar developers")
+# The .invalid domain says that the project has no mail address yet.
+set(KADMAR_MAINTAINER "${KADMAR_VENDOR} <kadmar@kadmar.invalid>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+set(CPACK_PACKAGE_NAME kadmar)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR ${KADMAR_VENDOR})
+set(CPACK_PACKAGE_CONTACT ${KADMAR_MAINTAINER})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_GENERATOR "")
+
+if(WIN32)
+  install(TARGETS kadmar RUNTIME DESTINATION .)
+  # Notepad reads UTF-8 without a byte order mark as the ANSI code page, so the Cyrillic
+  # captions in README.txt need one; Windows line ends for every editor.
+  file(READ ${KADMAR_PACKAGING}/README-windows.txt.in readme)
+  string(ASCII 239 187 191 bom)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/packaging/README.txt CONTENT "${bom}${readme}"
+    @ONLY NEWLINE_STYLE CRLF)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${KADMAR_PACKAGING}/README-windows.txt.in)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME kadmar-${PROJECT_VERSION}-win32)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  include(CPack)
+  return()
+endif()
+
+include(GNUInstallDirs)
+set(datadir ${CMAKE_INSTALL_DATADIR})
+set(docdir ${CMAKE_INSTALL_DATADIR}/doc/kadmar)
+
+install(TARGETS kadmar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Modules of the program: shared objects that it loads at run time instead of linking (the
+# window, for window mode only), in <prefix>/lib/kadmar. A module target is installed by naming
+# it in KADMAR_MODULES; KADMAR_MODULE_PATH is where the installed program looks for them (for a
+# compile definition of the program).
+set(KADMAR_MODULE_DIR lib/kadmar)
+set(KADMAR_MODULE_PATH ${CMAKE_INSTALL_PREFIX}/${KADMAR_MODULE_DIR})
+set(KADMAR_MODULES)
+foreach(module IN LISTS KADMAR_MODULES)
+  install(TARGETS ${module} LIBRARY DESTINATION ${KADMAR_MODULE_DIR})
+endforeach()
+
+install(FILES ${KADMAR_PACKAGING}/kadmar.desktop DESTINATION ${datadir}/applications)
+install(FILES ${KADMAR_PACKAGING}/org.kadmar.kadmar.metainfo.xml DESTINATION ${datadir}/metainfo)
+foreach(size 16 32 48 256)
+  install(FILES ${KADMAR_PACKAGING}/icons/kadmar-${size}.png
+    DESTINATION ${datadir}/icons/hicolor/${size}x${size}/apps RENAME kadmar.png)
+endforeach()
+install(FILES ${KADMAR_PACKAGING}/kadmar.bash-completion
+  DESTINATION ${datadir}/bash-completion/completions RENAME kadmar)
+install(FILES ${KADMAR_PACKAGING}/copyright DESTINATION ${docdir})
+
+# Debian wants documentation compressed, without a time stamp in the gzip header.
+set(gen ${CMAKE_BINARY_DIR}/packaging)
+add_custom_command(OUTPUT ${gen}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${gen}
+  COMMAND gzip -9n -c ${KADMAR_PACKAGING}/changelog > ${gen}/changelog.gz
+  DEPENDS ${KADMAR_PACKAGING}/changelog VERBATIM)
+set(package_files ${gen}/changelog.gz)
+install(FILES ${gen}/changelog.gz DESTINATION ${docdir})
+
+# The manual page: the program's own --help, with the sections of kadmar.h2m around it. Not in
+# sanitizer builds, which are never installed and whose program help2man would run.
+find_program(KADMAR_HELP2MAN help2man)
+if(KADMAR_HELP2MAN AND NOT KADMAR_SANITIZE)
+  add_custom_command(OUTPUT ${gen}/kadmar.1.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${gen}
+    COMMAND ${KADMAR_HELP2MAN} --no-info --locale=C.UTF-8
+            --include=${KADMAR_PACKAGING}/kadmar.h2m --output=${gen}/kadmar.1 $<TARGET_FILE:kadmar>
+    COMMAND gzip -9n -f ${gen}/kadmar.1
+    DEPENDS kadmar ${KADMAR_PACKAGING}/kadmar.h2m VERBATIM)
+  list(APPEND package_files ${gen}/kadmar.1.gz)
+  install(FILES ${gen}/kadmar.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(STATUS "No manual page: help2man is missing or this is a sanitizer build")
+endif()
+add_custom_target(kadmar_package_files ALL DEPENDS ${package_files})
+
+set(CPACK_GENERATOR DEB)
+# package.sh configures with the prefix /usr, where a Debian package installs.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KADMAR_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "inventory report of an organization and its computer in a text file")
+set(CPACK_PACKAGE_DESCRIPTION
+  "A small utility for office administrators. One window with a Russian
+interface takes an organization's details (name, taxpayer number,
+registration reason code, telephone, address) and appends a report to
+Informations.txt in a chosen folder: the organization, one line per drive,
+the computer's name, regional settings, screen, operating system, processor,
+memory and local address, and optionally the hosts of a subnet that answer a
+ping and the default printer's fonts. The file is Windows-1251 with CR LF
+line ends, as the program's Windows version writes it, so that reports from
+many machines can share one file. With --batch it writes the same report
+without a window, for logon scripts.")
+# Libraries from the binary's own needs; what it loads or runs by name is named here: Qt's X11
+# platform plugin shows the window. The window does without, but looks and reads as meant with,
+# an Arial-metric face and Qt's Russian texts; ping is the scan's last resort, xdg-open opens
+# the report.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n, iputils-ping, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The bash completion against the program: it offers exactly the options --help lists, completes
+# folders after --folder, files after --read, the formats after --format, nothing in another
+# option's value, and nothing after "--".
+set -uo pipefail
+kadmar=$(realpath "$1")
+completion=$(realpath "$2")
+tmp=$(mktemp -d /tmp/kadmar-completion-XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/work/reports" "$tmp/work/renamed" && touch "$tmp/work/report.txt"
+failures=0
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    echo "FAIL $1"; echo "  expected: $(printf %q "$2")"; echo "  actual:   $(printf %q "$3")"
+    failures=$((failures + 1))
+  else
+    echo "ok   $1"
+  fi
+}
+complete_line() {  # complete_line WORD...: the last word is the one at the cursor ("@": empty)
+  (cd "$tmp/work" && bash --norc --noprofile -c '
+    source "$0" || exit 1
+    COMP_WORDS=(kadmar "${@/#@/}"); COMP_CWORD=$#
+    _kadmar
+    printf "%s\n" "${COMPREPLY[@]}" | sort' "$completion" "$@")
+}
+
+# Every option word --help names anywhere (the usage line names --batch).
+help_options=$("$kadmar" --help | grep -oP '(?<![\w-])(--[a-z-]*|-[a-zA-Z])(?=[\s,\]]|$)' | sort -u)
+check "every option of --help, and only those" "$help_options" "$(complete_line '')"
+
+while IFS='|' read -r name words want; do
+  # shellcheck disable=SC2086
+  check "$name" "$(printf '%b' "$want")" "$(complete_line $words)"
+done <<'CASES'
+an option by its start|--fo|--folder\n--fonts\n--format
+after --batch|--batch --sc|--scan\n--scan-parallel
+folders only after --folder|--folder re|renamed\nreports
+files and folders after --read|--read re|renamed\nreport.txt\nreports
+the formats after --format|--read report.txt --format @|csv\ndrives-csv\njsonl
+no option inside a value|--name --f|
+a value that looks like an end|--name -- --fo|--folder\n--fonts\n--format
+nothing after the end of the options|-- --f|
+nothing after the end with --batch|--batch -- -|
+CASES
+
+[ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }

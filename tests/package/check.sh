@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# Checks the packages that package.sh wrote, as a user and a Debian archive would see them: the
+# .deb's files, control fields and versions, its desktop entry, AppStream data, manual page and
+# lintian's verdict; the Windows zip's contents. As root it then installs the .deb with apt-get,
+# runs kadmar from PATH (a report) and from its menu entry (the window), removes it, and looks
+# for anything left behind.
+#   tests/package/check.sh [DIST]     (default: dist)
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+dist=${1:-dist}
+tmp=$(mktemp -d /tmp/kadmar-package-XXXXXX)
+installed_here=0
+cleanup() {
+  if [ $installed_here = 1 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq kadmar >/dev/null 2>&1
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+passed=0 failed=0
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    echo "FAIL $1"; echo "  expected: $(printf %q "$2")"; echo "  actual:   $(printf %q "$3")"
+    failed=$((failed + 1))
+  else
+    echo "ok   $1"
+    passed=$((passed + 1))
+  fi
+}
+finish() {
+  echo "package: $passed passed, $failed failed"
+  [ $failed = 0 ]
+  exit
+}
+yes_if() { "$@" >/dev/null 2>&1 && echo yes || echo no; }
+
+debs=("$dist"/kadmar_*_amd64.deb) zips=("$dist"/kadmar-*-win32.zip)
+check "one .deb and one zip in $dist" "1 1" "$(ls "${debs[@]}" 2>/dev/null | wc -l) $(ls "${zips[@]}" 2>/dev/null | wc -l)"
+[ -f "${debs[0]}" ] && [ -f "${zips[0]}" ] || finish
+deb=$(realpath "${debs[0]}") zip=$(realpath "${zips[0]}")
+version=$(dpkg-deb -f "$deb" Version)
+check "file names carry the version" "kadmar_${version}_amd64.deb kadmar-${version}-win32.zip" \
+  "$(basename "$deb") $(basename "$zip")"
+
+# --- The Debian package ---
+root=$tmp/root
+dpkg-deb -x "$deb" "$root"
+files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./|/|' | sort)
+check "file list" "$(sort <<'LIST'
+/usr/bin/kadmar
+/usr/share/applications/kadmar.desktop
+/usr/share/bash-completion/completions/kadmar
+/usr/share/doc/kadmar/changelog.gz
+/usr/share/doc/kadmar/copyright
+/usr/share/icons/hicolor/16x16/apps/kadmar.png
+/usr/share/icons/hicolor/256x256/apps/kadmar.png
+/usr/share/icons/hicolor/32x32/apps/kadmar.png
+/usr/share/icons/hicolor/48x48/apps/kadmar.png
+/usr/share/man/man1/kadmar.1.gz
+/usr/share/metainfo/org.kadmar.kadmar.metainfo.xml
+LIST
+)" "$files"
+check "owned by root, nothing writable by others" "" \
+  "$(dpkg-deb -c "$deb" | awk '$2 != "root/root" || $1 ~ /^.......w/')"
+
+depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g')
+check "Depends names runtime libraries only" "" \
+  "$(grep -v -e '^lib' -e '^qt6-qpa-plugins$' <<<"$depends"; grep -e '-dev$' -e '-dbg$' <<<"$depends")"
+check "Depends has the Qt libraries and CUPS" "libcups2 libqt6core6 libqt6gui6 libqt6widgets6" \
+  "$(grep -e '^libqt6' -e '^libcups' <<<"$depends" | sort | xargs)"
+
+zcat "$root/usr/share/doc/kadmar/changelog.gz" >"$tmp/changelog"
+check "one version everywhere: package, program, changelog, AppStream" \
+  "$version kadmar $version $version $version" \
+  "$version $("$root/usr/bin/kadmar" --version) $(dpkg-parsechangelog -l "$tmp/changelog" -S Version) \
+$(grep -oP '<release version="\K[^"]+' "$root/usr/share/metainfo/org.kadmar.kadmar.metainfo.xml" | head -1)"
+
+# The copyright file's licence paragraph is LICENSE's text, line for line.
+license_terms=$(sed -n '/^Permission is hereby granted/,$p' LICENSE)
+copyright_terms=$(awk '/^License: Expat$/ { n++; next } n == 2' "$root/usr/share/doc/kadmar/copyright" |
+  sed 's/^ //; s/^\.$//')
+check "copyright: MIT terms as in LICENSE" "$license_terms" "$copyright_terms"
+check "copyright: holder" 1 "$(grep -c '^Copyright: .* The Ka_dmar developers$' "$root/usr/share/doc/kadmar/copyright")"
+
+python3 tools/make_icon.py "$tmp/kadmar.ico" "$tmp" 2>&1
+check "the program's icon is the drawing of tools/make_icon.py" yes "$(yes_if cmp "$tmp/kadmar.ico" app/kadmar.ico)"
+for size in 16 32 48 256; do
+  png=$root/usr/share/icons/hicolor/${size}x$size/apps/kadmar.png
+  check "icon ${size}x$size: a PNG of that size, the same drawing" \
+    "PNG image data, $size x $size, 8-bit/color RGBA, yes" \
+    "$(file -b "$png" | cut -d, -f1-3), $(yes_if cmp "$png" "$tmp/kadmar-$size.png")"
+done
+
+desktop=$root/usr/share/applications/kadmar.desktop
+check "desktop-file-validate: no error or warning" "" \
+  "$(desktop-file-validate "$desktop" 2>&1 | grep -v ': hint: ' ; [ "${PIPESTATUS[0]}" = 0 ] || echo failed)"
+check "menu entry: Russian name and comment, categories, program, icon" \
+  "Ka_dmar|Сведения о компьютере|Дописывает|Utility;System;|kadmar|kadmar" \
+  "$(awk -F= '/^Name=/{n=$2} /^GenericName=/{g=$2} /^Comment=/{split($2, c, " "); m=c[1]}
+      /^Categories=/{k=$2} /^Exec=/{e=$2} /^Icon=/{i=$2} END{print n "|" g "|" m "|" k "|" e "|" i}' "$desktop")"
+check "appstreamcli validate --no-net" "" \
+  "$(appstreamcli validate --no-net "$root/usr/share/metainfo/org.kadmar.kadmar.metainfo.xml" >"$tmp/as" 2>&1 || cat "$tmp/as")"
+
+# The manual page renders without a warning, Russian intact, every option of --help in it.
+LC_ALL=C.UTF-8 MANWIDTH=100 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/kadmar.1.gz" \
+  >"$tmp/man" 2>"$tmp/man.err"
+check "man -l: renders" "0:" "$?:$(cat "$tmp/man.err")"
+check "man -l: title, name, the Russian captions" "KADMAR(1)|kadmar - |(ИНН)|\"Сохранить\"" \
+  "$(head -1 "$tmp/man" | grep -o '^KADMAR(1)')|$(grep -o 'kadmar - ' "$tmp/man")|$(grep -o -m1 '(ИНН)' "$tmp/man")|$(grep -o -m1 '"Сохранить"' "$tmp/man")"
+check "man -l: every option of --help" "" \
+  "$("$root/usr/bin/kadmar" --help | grep -oP '^  (-[a-zA-Z], )?\K--[a-z-]+' | while read -r o; do
+      grep -qF -- "$o" "$tmp/man" || echo "$o"; done)"
+
+lintian --fail-on error --display-info "$deb" >"$tmp/lintian" 2>&1
+status=$?
+grep -v '^running with root privileges' "$tmp/lintian" | sed 's/^/  lintian: /'
+check "lintian: no error" "0 0" "$status $(grep -c '^E: ' "$tmp/lintian")"
+
+# --- The Windows zip ---
+check "zip: kadmar.exe and README.txt, nothing else" "$(printf 'README.txt\nkadmar.exe')" \
+  "$(unzip -Z1 "$zip" | sort)"
+unzip -q -d "$tmp/zip" "$zip"
+readme=$tmp/zip/README.txt
+check "zip: kadmar.exe is a 32-bit Windows GUI program" "PE32 executable (GUI) Intel 80386" \
+  "$(file -b "$tmp/zip/kadmar.exe" | grep -o '^PE32 executable (GUI) Intel 80386')"
+check "zip: README.txt starts with the UTF-8 byte order mark" "efbbbf" "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')"
+check "zip: README.txt has CR LF line ends only" "$(wc -l <"$readme") $(wc -l <"$readme")" \
+  "$(grep -c $'\r$' "$readme") $(tr -cd '\r' <"$readme" | wc -c)"
+check "zip: README.txt names the version, the logon-script form and the file" "1 yes yes" \
+  "$(tr -d '\r' <"$readme" | grep -c "^Version $version\.\$") \
+$(grep -q 'kadmar.exe" --batch --folder' "$readme" && echo yes) $(grep -q 'Informations.txt' "$readme" && echo yes)"
+
+# --- Installed with apt-get, run, removed ---
+skip() { echo "SKIP install check: $1"; finish; }
+[ "$(id -u)" = 0 ] || skip "needs root (apt-get installs and removes the package)"
+if dpkg-query -W -f='${Status}' kadmar 2>/dev/null | grep -q 'ok installed'; then
+  skip "kadmar is installed on this machine already; the check would replace and remove it"
+fi
+apt() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=120 "$@" >"$tmp/apt" 2>&1 || cat "$tmp/apt"; }
+installed_here=1
+check "apt-get install ./$(basename "$deb")" "" "$(apt install --no-install-recommends "$deb")"
+check "installed" "install ok installed" "$(dpkg-query -W -f='${Status}' kadmar 2>&1)"
+dpkg -L kadmar >"$tmp/owned"
+
+clean_env=(env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8)
+check "kadmar on PATH" /usr/bin/kadmar "$("${clean_env[@]}" bash -c 'command -v kadmar')"
+chmod 711 "$tmp" && mkdir "$tmp/run" && chmod 777 "$tmp/run"
+# As an ordinary user, without a display, in a folder of its own.
+(cd "$tmp/run" && "${clean_env[@]}" HOME=/nonexistent setpriv --reuid=nobody --regid=nogroup --clear-groups \
+  kadmar --batch --name 'ООО «Тест»' --inn 7701234567 --tell >"$tmp/out" 2>"$tmp/err")
+check "kadmar --batch from PATH: exit status, message" "0 Создан файл $tmp/run/Informations.txt" \
+  "$? $(cat "$tmp/out")$(cat "$tmp/err")"
+check "kadmar --batch from PATH: the report" " Наименование ООО «Тест»| ИНН: 7701234567|closed" \
+  "$(iconv -f CP1251 "$tmp/run/Informations.txt" | tr -d '\r' | sed -n '2p' | tr '\n' '|')$(
+    iconv -f CP1251 "$tmp/run/Informations.txt" | tr -d '\r' | sed -n '3p' | tr '\n' '|')$(
+    iconv -f CP1251 "$tmp/run/Informations.txt" | tr -d '\r' | tail -1 | grep -q '^ =\{65\} ' && echo closed)"
+if grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+  echo "SKIP man kadmar: dpkg on this machine leaves manual pages out"
+else
+  check "man kadmar finds the page" /usr/share/man/man1/kadmar.1.gz "$(man -w kadmar 2>&1)"
+fi
+check "bash completion is found by the command's name" "complete -F _kadmar kadmar" \
+  "$(bash --norc -c 'source /usr/share/bash-completion/completions/kadmar && complete -p kadmar' 2>&1)"
+
+# The menu entry's command opens the window: on a private X server inside a network namespace
+# of its own, so that nothing the window does can reach a network.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v unshare >/dev/null; then
+  exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/kadmar.desktop)
+  window=$(unshare -n bash -c '
+    exec 3>"$1/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+    for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
+    export DISPLAY=:$(head -1 "$1/display")
+    (cd "$1" && exec '"$exec_line"') >/dev/null 2>&1 & app=$!
+    found=no
+    for _ in $(seq 100); do
+      xdotool search --name "^Ka_dmar\$" >/dev/null 2>&1 && { found=yes; break; }
+      kill -0 $app 2>/dev/null || break
+      sleep 0.1
+    done
+    echo $found
+    kill $app $xvfb 2>/dev/null; wait 2>/dev/null' _ "$tmp")
+  check "the menu entry ($exec_line) opens the window" yes "$window"
+else
+  echo "SKIP menu entry: Xvfb, xdotool or unshare is not installed"
+fi
+
+check "apt-get remove kadmar" "" "$(apt remove kadmar)"
+installed_here=0
+check "removed: not even its configuration is left" "" "$(dpkg-query -W -f='${Status}' kadmar 2>/dev/null | grep -v not-installed)"
+check "removed: every file the package had is gone" "" \
+  "$(while read -r f; do [ -f "$f" ] || [ -L "$f" ] && echo "$f"; done <"$tmp/owned")"
+check "removed: no directory of its own is left" "" \
+  "$(ls -d /usr/share/doc/kadmar /usr/lib/kadmar 2>/dev/null)"
+check "removed: nothing named kadmar under /usr, /etc, /var/lib, /opt" "" \
+  "$(find /usr /etc /var/lib /opt -xdev -name '*kadmar*' 2>/dev/null)"
+finish
