@@ -54,7 +54,8 @@ check "unwritable: every message is one line" 0 \
 
 # Usage errors are refused before anything is written.
 mkdir "$tmp/usage"
-for bad in "--inn 12a" "--kpp 1.0" "--count -5" "--bogus" "--scan-parallel 0" "--name"; do
+for bad in "--inn 12a" "--kpp 1.0" "--count -5" "--count 99999999999" "--bogus" \
+  "--scan-parallel 0" "--name" "stray"; do
   (cd "$tmp/usage" && "$kadmar" --batch $bad >"$tmp/stdout" 2>"$tmp/stderr")
   check "usage error $bad" 2 $?
   check "usage error $bad says why" yes "$([ -s "$tmp/stderr" ] && echo yes)"
