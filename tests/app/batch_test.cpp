@@ -31,7 +31,7 @@ TEST(BatchCommand, Kinds) {
         {args({u"--version=x"}), CommandKind::UsageError},
         {args({u"--"}), CommandKind::Window},  // -- ends the options; none came
         {args({u"--batch", u"--"}), CommandKind::Batch},
-        {args({u"--", u"--batch"}), CommandKind::UsageError},  // an operand, not an option
+        {args({u"--", u"--batch"}), CommandKind::Window},  // an operand, not an option
         {args({u"--batch", u"--", u"x"}), CommandKind::UsageError},
         {args({u"--batch", u"x"}), CommandKind::UsageError},
         {args({u"--batch", u"--name", u"--"}), CommandKind::Batch},  // a value, taken as it is
