@@ -127,7 +127,7 @@ check "--help ends in one line end, no blank line" "line end|text" \
     [ -n "$(tail -n 1 "$tmp/stdout")" ] && echo text)"
 check "--version" 1 "$("$kadmar" --version | grep -c '^kadmar [0-9]')"
 check "-V" "$("$kadmar" --version)" "$("$kadmar" -V)"
-for bad in --help=x --version=x "-- x"; do
+for bad in --help=x --version=x "--batch -- x"; do
   "$kadmar" $bad >"$tmp/stdout" 2>"$tmp/stderr"
   check "usage error $bad" 2:: "$?:$(cat "$tmp/stdout"):"
 done
