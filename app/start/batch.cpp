@@ -157,8 +157,7 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         }
         const auto* opt = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
                                        [&](const TextOption& o) { return name == o.name; });
-        if (opt == std::end(kTextOptions))
-            return fail(u"unknown option: " + args[i]);
+        if (opt == std::end(kTextOptions)) return fail(u"unknown option: " + args[i]);
         auto v = value();
         if (!v) return fail(name + u" needs a value");
         if (opt->digits && !digits_only(*v)) return fail(name + u" takes digits only: " + *v);
