@@ -42,6 +42,9 @@ class View {
     virtual ~View() = default;
     virtual Text text(Control c) const = 0;
     virtual void set_text(Control c, const Text& text) = 0;
+    // Adds `more` at the end of the text of `c` without copying what it already holds: the
+    // scan's progress grows by a character per address, to hundreds of thousands of them.
+    virtual void append_text(Control c, TextView more) = 0;
     virtual int value(Control check_box) const = 0;  // 0 unticked
     virtual void set_value(Control check_box, int value) = 0;
     virtual void beep() = 0;

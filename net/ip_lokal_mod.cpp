@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/bounded.h"
+
 namespace kadmar {
 namespace {
 
@@ -12,11 +14,16 @@ Text signed_number(std::int32_t n) {
 }
 
 // The bytes of the local address for the host entry of `name`. An entry whose first address is
-// not IPv4 gives that address as it is. A name the resolver does not know, or an entry without
-// an address, still leaves the default route's address, the machine's own.
-std::optional<std::vector<std::uint8_t>> local_address(const SocketFacts& facts,
+// not IPv4 gives that address as it is. A name the resolver does not know, a lookup that did not
+// answer in time, or an entry without an address still leaves the default route's address, the
+// machine's own.
+std::optional<std::vector<std::uint8_t>> local_address(View& view, const SocketFacts& facts,
                                                        const std::string& name) {
-    const auto entry = facts.lookup(name);
+    // Asked on a worker: it gets its own copy of the reader and the name, as it may outlive us.
+    const auto answer = within<std::optional<HostAddresses>>(
+        {kLookupBound, NoThread::RunHere, [&view] { view.repaint(); }},
+        [lookup = facts.lookup, name] { return lookup(name); });
+    const auto entry = answer ? *answer : std::nullopt;
     if (entry && !entry->empty() && !entry->front().empty() && entry->front().size() != 4)
         return entry->front();
     std::vector<Ipv4> found;
@@ -71,7 +78,7 @@ Text FUN_Local_IP(View& view, const SocketFacts& facts) {
     std::string name = h.name->substr(0, h.name->find('\0'));
     name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size()
                                                                    : name.find_first_not_of(' '));
-    const auto bytes = local_address(facts, name);
+    const auto bytes = local_address(view, facts, name);
     if (!bytes) {
         view.message(u"Windows Sockets are not responding. Unable to successfully get Host Name.");
         FUN_Sockets_Cleanup(view, facts);

@@ -1,53 +1,33 @@
 #include "net/lookup.h"
 
 #include <atomic>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace kadmar {
 namespace {
 
-// A resolver cannot be given a deadline, so a lookup runs on a detached thread whose result is
-// simply not waited for after the time-out. The cap bounds the threads left behind.
-constexpr int kMaxLookupThreads = 64;
-std::atomic<int> g_lookup_threads{0};
+// A resolver cannot be given a deadline, so a lookup's worker is simply not waited for after
+// the time-out. The cap bounds the workers that lookups leave behind, so a scan of names with a
+// resolver that hangs leaves room for the run's other queries.
+constexpr int kMaxLookups = 64;
+std::atomic<int> g_lookups{0};
 
 }  // namespace
 
-struct NameLookup::State {
-    std::mutex mutex;
-    bool done = false;
-    std::optional<Ipv4> address;
-};
-
 std::shared_ptr<NameLookup> NameLookup::start(const std::string& name, Resolver resolve) {
-    if (g_lookup_threads.fetch_add(1) >= kMaxLookupThreads) {
-        g_lookup_threads.fetch_sub(1);
+    if (g_lookups.fetch_add(1) >= kMaxLookups) {
+        g_lookups.fetch_sub(1);
         return nullptr;
     }
-    auto state = std::make_shared<State>();
-    try {
-        std::thread([state, name, resolve = std::move(resolve)] {
-            const std::optional<Ipv4> a = resolve(name);
-            {
-                std::lock_guard lock(state->mutex);
-                state->address = a;
-                state->done = true;
-            }
-            g_lookup_threads.fetch_sub(1);
-        }).detach();
-    } catch (const std::system_error&) {
-        g_lookup_threads.fetch_sub(1);
+    auto p = Pending<std::optional<Ipv4>>::start([name, resolve = std::move(resolve)] {
+        const std::optional<Ipv4> a = resolve(name);
+        g_lookups.fetch_sub(1);
+        return a;
+    });
+    if (!p) {
+        g_lookups.fetch_sub(1);
         return nullptr;
     }
-    return std::shared_ptr<NameLookup>(new NameLookup(std::move(state)));
-}
-
-std::optional<std::optional<Ipv4>> NameLookup::result() {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->done) return std::nullopt;
-    return state_->address;
+    return std::shared_ptr<NameLookup>(new NameLookup(std::move(*p)));
 }
 
 std::optional<std::string> lookup_name(const Text& text) {

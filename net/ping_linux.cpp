@@ -96,6 +96,9 @@ class EchoBase : public PolledEcho {
         std::optional<std::string> name;
         std::shared_ptr<NameLookup> lookup;
         std::uint16_t seq = 0;
+        bool seq_held = false;  // `seq` names this request among those in flight
+        bool unsent = false;    // waiting for the socket to take it, since queued_at
+        Clock::time_point queued_at;
         pid_t child = 0;  // the system ping's process, while it runs
     };
 
@@ -163,10 +166,62 @@ class SocketEcho final : public EchoBase {
   private:
     static constexpr std::size_t kPayload = 16;
 
+    // How long a request may wait for the socket to take it before it counts as failed. The
+    // socket refuses while the neighbours of earlier probes are being resolved; that takes
+    // seconds, not tens of them.
+    static constexpr std::chrono::seconds kSendPatience{10};
+
+    enum class Sent { Yes, Later, Failed };
+
     void send(std::uint32_t token, Request& r) override {
+        // Requests the socket could not take yet go first, in order.
+        if (!unsent_.empty() || try_send(token, r) == Sent::Later) {
+            unsent_.push_back(token);
+            r.unsent = true;
+            r.queued_at = Clock::now();
+            r.deadline = Clock::time_point::max();  // its time-out starts once it is sent
+        }
+    }
+
+    // Sends what waits for the socket, oldest first, until the socket refuses again.
+    void send_unsent() {
+        const auto now = Clock::now();
+        while (!unsent_.empty()) {
+            const auto it = requests_.find(unsent_.front());
+            if (it == requests_.end() || !it->second.unsent) {  // finished meanwhile
+                unsent_.pop_front();
+                continue;
+            }
+            if (now - it->second.queued_at > kSendPatience) {
+                unsent_.pop_front();
+                finish(it->first, kPingGeneralFailure);
+                continue;
+            }
+            if (try_send(it->first, it->second) == Sent::Later) return;
+            unsent_.pop_front();
+        }
+    }
+
+    void advance() override {
+        send_unsent();
+        EchoBase::advance();
+    }
+
+    Clock::time_point next_check(Clock::time_point until) const override {
+        until = EchoBase::next_check(until);
+        return unsent_.empty() ? until : std::min(until, Clock::now() + milliseconds(5));
+    }
+
+    // Sends the echo request; Later when the socket cannot take it now (its buffer is full of
+    // requests waiting for their neighbour, or the neighbour table is). Failed finishes it.
+    Sent try_send(std::uint32_t token, Request& r) {
         // A sequence number no request in flight holds, so a reply names exactly one request.
-        do r.seq = next_seq_++;
-        while (by_seq_.count(r.seq));
+        if (!r.seq_held) {
+            do r.seq = next_seq_++;
+            while (by_seq_.count(r.seq));
+            by_seq_[r.seq] = token;
+            r.seq_held = true;
+        }
         std::uint8_t packet[8 + kPayload] = {};
         packet[0] = ICMP_ECHO;
         packet[4] = ident_ >> 8;
@@ -185,21 +240,21 @@ class SocketEcho final : public EchoBase {
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&to),
                        sizeof to) == static_cast<ssize_t>(sizeof packet)) {
-                by_seq_[r.seq] = token;
-                return;
+                r.unsent = false;
+                r.deadline = Clock::now() + timeout_;
+                return Sent::Yes;
             }
+            if (errno == EAGAIN || errno == ENOBUFS) return Sent::Later;
             if (errno != EHOSTUNREACH && errno != ENETUNREACH && errno != ECONNREFUSED &&
-                errno != EHOSTDOWN && errno != EAGAIN && errno != ENOBUFS && errno != EINTR)
+                errno != EHOSTDOWN && errno != EINTR)
                 break;
         }
         finish(token, kPingGeneralFailure);
+        return Sent::Failed;
     }
 
     void forget(Request& r) override {
-        if (r.address) {
-            const auto it = by_seq_.find(r.seq);
-            if (it != by_seq_.end()) by_seq_.erase(it);
-        }
+        if (r.seq_held) by_seq_.erase(r.seq);
     }
 
     void wait_until(Clock::time_point until) override {
@@ -251,6 +306,7 @@ class SocketEcho final : public EchoBase {
     std::uint32_t cookie_;
     std::uint16_t ident_, next_seq_;
     std::map<std::uint16_t, std::uint32_t> by_seq_;
+    std::deque<std::uint32_t> unsent_;  // tokens the socket could not take yet
 };
 
 // ---- the system ping ----

@@ -76,14 +76,14 @@ struct Pending {
 
 }  // namespace
 
-void FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, int parallel) {
+bool FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, int parallel) {
     View& view = report.view();
     prefix_rule(view, local_ip());
     const Text prefix = view.text(Control::IP);
     const auto count = scan_count(view.text(Control::IP_END));
     if (!count) {
         view.message(kCountTooLargeMessage);
-        return;
+        return false;
     }
     if (!echo && *count >= 1) view.message(kNoEchoMessage);
     const std::size_t window = static_cast<std::size_t>(std::clamp(parallel, 1, kScanParallelMax));
@@ -94,9 +94,9 @@ void FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, i
     std::int64_t next = 1;        // the next address index to start
     std::int64_t first_open = 1;  // the index of pending.front()
     while (true) {
-        bool started = false;
+        std::size_t started = 0;
         while (next <= *count && pending.size() < window) {
-            view.set_text(Control::Progress_1, view.text(Control::Progress_1) + kProgressChar);
+            ++started;
             view.set_text(Control::IP, prefix + decimal(next));
             Pending p{view.text(Control::IP), std::nullopt};
             if (echo)
@@ -105,9 +105,13 @@ void FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, i
                 p.answered = false;
             pending.push_back(std::move(p));
             ++next;
-            started = true;
         }
-        if (started) view.repaint();
+        if (started) {
+            // One progress character per address started, added as one piece: nothing paints
+            // in between, and Progress_1 is never copied whole.
+            view.append_text(Control::Progress_1, Text(started, kProgressChar));
+            view.repaint();
+        }
         while (!pending.empty() && pending.front().answered) {
             if (*pending.front().answered) report.write(kScanLinePrefix + pending.front().address);
             pending.pop_front();
@@ -125,6 +129,7 @@ void FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, i
         }
         view.repaint();
     }
+    return echo || *count < 1;
 }
 
 }  // namespace kadmar

@@ -32,7 +32,8 @@ void scan_box(View& view, const std::function<Text()>& local_ip);
 
 // FUN_IP, the subnet scan. `echo` null: no way of sending echo requests is permitted; the addresses
 // are still walked through but none answers. `parallel` requests are in flight at most; 1 tries one
-// address after another.
-void FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, int parallel);
+// address after another. False when the scan could not do its work: no echo request could be
+// sent for the addresses it had to try, or their count does not fit.
+bool FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, int parallel);
 
 }  // namespace kadmar

@@ -35,7 +35,8 @@ struct SocketFacts {
     std::function<SocketsStartup()> startup;
     std::function<bool()> cleanup;  // false when the clean-up failed
     std::function<HostName()> host_name;
-    // The host entry of `name`; nullopt when the lookup gives none.
+    // The host entry of `name`; nullopt when the lookup gives none. Asked on a worker that may
+    // be left behind: it needs nothing of the caller's.
     std::function<std::optional<HostAddresses>(const std::string& name)> lookup;
     // The address of the interface carrying the default route with the lowest metric.
     std::function<std::optional<Ipv4>()> default_route;

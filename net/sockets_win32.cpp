@@ -57,13 +57,20 @@ HostName host_name() {
 }
 
 std::optional<HostAddresses> lookup(const std::string& name) {
-    const hostent* h = gethostbyname(name.c_str());
-    if (!h || !h->h_addr_list || !h->h_addr_list[0] || h->h_length <= 0) return std::nullopt;
-    HostAddresses found;
-    for (char** a = h->h_addr_list; *a && found.size() < 64; ++a) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(*a);
-        found.emplace_back(bytes, bytes + h->h_length);
+    // Asked on a worker that may outlive the caller's start-up and clean-up: it holds the
+    // sockets for itself.
+    WSADATA data{};
+    if (WSAStartup(kSocketsVersion, &data) != 0) return std::nullopt;
+    std::optional<HostAddresses> found;
+    const hostent* h = gethostbyname(name.c_str());  // the thread's own entry
+    if (h && h->h_addr_list && h->h_addr_list[0] && h->h_length > 0) {
+        found.emplace();
+        for (char** a = h->h_addr_list; *a && found->size() < 64; ++a) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(*a);
+            found->emplace_back(bytes, bytes + h->h_length);
+        }
     }
+    WSACleanup();
     return found;
 }
 

@@ -1,25 +1,27 @@
 // Drives on Linux: mounts from /proc/self/mountinfo, labels and ids from udev's /dev/disk links
 // or, where udev has none (containers, chroots, minimal systems), from the device itself,
-// removable and CD from sysfs, free space from statvfs in workers bounded by a deadline.
+// removable and CD from sysfs, free space from statfs in child processes bounded by a deadline.
 #include "sysinfo/drives_linux.h"
 
 #include <blkid.h>
-#include <sys/statvfs.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <set>
 #include <sstream>
-#include <thread>
 
+#include "app/bounded.h"
 #include "sysinfo/drives.h"
 
 namespace kadmar {
@@ -65,6 +67,17 @@ bool is_network_fs(std::string_view t) {
         "nfs",  "nfs4",       "cifs",      "smb3", "smbfs", "ncpfs",      "afs",
         "coda", "fuse.sshfs", "glusterfs", "ceph", "davfs", "fuse.davfs2"};
     return kinds.count(t) != 0;
+}
+
+std::uint64_t free_of(const struct statfs& st) {
+    const auto unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+    return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(unit);
+}
+
+std::optional<std::uint64_t> free_space_here(const char* path) {
+    struct statfs st {};
+    if (::statfs(path, &st) != 0) return std::nullopt;
+    return free_of(st);
 }
 
 bool is_hex(std::string_view s) {
@@ -209,32 +222,59 @@ std::optional<Volume> probe_volume(const std::string& node) {
     return v;
 }
 
-std::vector<std::optional<std::uint64_t>> each_within(
-    std::size_t n, std::function<std::optional<std::uint64_t>(std::size_t)> query,
-    std::chrono::milliseconds deadline) {
-    // One worker per query, so a mount that hangs costs one deadline, not one each. A worker
-    // still blocked at the deadline is left behind; it owns its share of the state.
-    struct Shared {
-        std::mutex m;
-        std::condition_variable done;
-        std::size_t left = 0;
-        std::vector<std::optional<std::uint64_t>> results;
-    };
-    auto q = std::make_shared<Shared>();
-    q->results.resize(n);
-    q->left = n;
-    auto shared_query = std::make_shared<decltype(query)>(std::move(query));
-    for (std::size_t i = 0; i < n; ++i) {
-        std::thread([q, i, shared_query] {
-            const auto r = (*shared_query)(i);
-            std::lock_guard lock(q->m);
-            q->results[i] = r;
-            if (--q->left == 0) q->done.notify_all();
-        }).detach();
+std::optional<std::uint64_t> free_space(const std::string& point,
+                                        std::chrono::milliseconds deadline, bool ask_here) {
+    using Clock = std::chrono::steady_clock;
+    const char* path = point.c_str();
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return ask_here ? free_space_here(path) : std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) {  // no process to be had: a process limit
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return ask_here ? free_space_here(path) : std::nullopt;
     }
-    std::unique_lock lock(q->m);
-    q->done.wait_for(lock, deadline, [&] { return q->left == 0; });
-    return q->results;
+    if (child == 0) {
+        // System calls only from here on: the parent has other threads. While it may hang, the
+        // child holds none of the parent's descriptors (a report's lock, a caller's pipe).
+        if (ends[1] != 3) ::dup2(ends[1], 3);
+        ::close_range(0, 2, 0);
+        ::close_range(4, ~0U, 0);
+        struct statfs st {};
+        std::uint64_t answer[2] = {0, 0};  // answered, bytes
+        if (::statfs(path, &st) == 0) {
+            answer[0] = 1;
+            answer[1] = free_of(st);
+        }
+        [[maybe_unused]] const auto n = ::write(3, answer, sizeof answer);
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::uint64_t answer[2] = {0, 0};
+    std::size_t got = 0;
+    const auto end = Clock::now() + deadline;
+    while (got < sizeof answer) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd p{ends[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        const ssize_t n =
+            ::read(ends[0], reinterpret_cast<char*>(answer) + got, sizeof answer - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(ends[0]);
+    if (got == sizeof answer) {
+        ::waitpid(child, nullptr, 0);  // it exits right after its answer
+        return answer[0] ? std::optional<std::uint64_t>(answer[1]) : std::nullopt;
+    }
+    // Reaped if it can die now; one the kernel holds stays behind, and outlives us harmlessly.
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, WNOHANG);
+    return std::nullopt;
 }
 
 }  // namespace linux_drives
@@ -288,16 +328,20 @@ std::vector<DriveFacts> read_drives(std::chrono::milliseconds deadline) {
     const auto mounts = linux_drives::parse_mountinfo(read_small_file("/proc/self/mountinfo"));
     const auto drives = linux_drives::select_drives(mounts, block_type);
 
+    // All drives at once, each asked by a child process of its own through a worker that waits
+    // for it no longer than the deadline; the workers themselves never hang, so the bound they
+    // are waited for has a little slack to take an answer that came at the last moment.
     std::vector<std::string> points;
-    for (const auto& d : drives) points.push_back(d.mount.mount_point);
-    const auto free = linux_drives::each_within(
-        points.size(),
-        [points](std::size_t i) -> std::optional<std::uint64_t> {
-            struct statvfs st {};
-            if (::statvfs(points[i].c_str(), &st) != 0) return std::nullopt;
-            return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
-        },
-        deadline);
+    std::vector<bool> ask_here;
+    for (const auto& d : drives) {
+        points.push_back(d.mount.mount_point);
+        ask_here.push_back(d.type != kDriveNetwork && !d.mount.fs_type.starts_with("fuse"));
+    }
+    const auto free = each_within<std::optional<std::uint64_t>>(
+        {deadline + std::chrono::milliseconds(200), NoThread::RunHere}, points.size(),
+        [points, ask_here, deadline](std::size_t i) {
+            return linux_drives::free_space(points[i], deadline, ask_here[i]);
+        });
 
     const auto labels = udev_names("label");
     const auto uuids = udev_names("uuid");
@@ -308,7 +352,7 @@ std::vector<DriveFacts> read_drives(std::chrono::milliseconds deadline) {
         d.letter = from_utf8(m.mount_point);
         d.type = drives[i].type;
         d.file_system = from_utf8(m.fs_type);
-        d.free_bytes = free[i];
+        d.free_bytes = free[i] ? *free[i] : std::nullopt;
         if (drives[i].type == kDriveNetwork) {
             d.share_name = from_utf8(m.source);
         } else if (m.source.starts_with("/dev/")) {

@@ -53,9 +53,12 @@ struct Volume {
 // Absent when the device cannot be opened (no permission) or holds no file system it knows.
 std::optional<Volume> probe_volume(const std::string& device_node);
 
-// query(0) .. query(n - 1) run at once; what has not answered by the deadline is absent.
-std::vector<std::optional<std::uint64_t>> each_within(
-    std::size_t n, std::function<std::optional<std::uint64_t>(std::size_t)> query,
-    std::chrono::milliseconds deadline);
+// The space free to the caller on the file system mounted at `point`, asked in a child process
+// that is left behind if it has not answered within `deadline`: a dead FUSE or network mount can
+// hold the asking thread in the kernel for good, and such a thread keeps its process from ever
+// exiting. Without a process to be had it is asked here when `ask_here` (a file system the kernel
+// answers for itself), else it is unknown.
+std::optional<std::uint64_t> free_space(const std::string& point,
+                                        std::chrono::milliseconds deadline, bool ask_here);
 
 }  // namespace kadmar::linux_drives

@@ -17,14 +17,18 @@ int type_code(unsigned win32_type);
 // The roots ("C:\") of a GetLogicalDriveStringsW answer: NUL-separated, ending in two NULs.
 std::vector<std::wstring> split_roots(const std::wstring& drive_strings);
 
-// Hands a change to the facts of one drive; each is applied at once, under a lock.
-using Update = std::function<void(const std::function<void(DriveFacts&)>&)>;
+// The facts of a drive in parts, each asked on its own, so that a part that hangs (the volume of
+// a network drive whose server is gone) keeps none of the others from answering.
+enum class DrivePart { Type, Volume, FreeSpace };
+inline constexpr DrivePart kDriveParts[] = {DrivePart::Type, DrivePart::Volume,
+                                            DrivePart::FreeSpace};
 
-// The facts of every root, `read` run for all at once, one worker each; whatever a worker has
-// not set by the deadline is absent. The letter comes from the root and is always there.
-std::vector<DriveFacts> read_all_within(
-    const std::vector<std::wstring>& roots,
-    std::function<void(const std::wstring& root, const Update& update)> read,
-    std::chrono::milliseconds deadline);
+// A part of one root's facts: only the fields of that part are set.
+using PartReader = std::function<DriveFacts(const std::wstring& root, DrivePart part)>;
+
+// The facts of every root, every part of every root asked at once (app/bounded.h); a part that
+// has not answered by the deadline is absent. The letter comes from the root and is always there.
+std::vector<DriveFacts> read_all_within(const std::vector<std::wstring>& roots, PartReader read,
+                                        std::chrono::milliseconds deadline);
 
 }  // namespace kadmar::win32_drives

@@ -5,12 +5,10 @@
 #include <winspool.h>
 // clang-format on
 
-#include <future>
-#include <memory>
 #include <set>
 #include <string>
-#include <thread>
 
+#include "app/bounded.h"
 #include "sysinfo/printer_fonts.h"
 
 namespace kadmar {
@@ -49,12 +47,9 @@ std::vector<Text> default_printer_fonts() {
 }  // namespace
 
 std::vector<Text> read_printer_fonts(std::chrono::milliseconds timeout) {
-    // A worker still waiting on the spooler at the limit is left behind with its own promise.
-    auto done = std::make_shared<std::promise<std::vector<Text>>>();
-    auto result = done->get_future();
-    std::thread([done] { done->set_value(default_printer_fonts()); }).detach();
-    if (result.wait_for(timeout) != std::future_status::ready) return {};
-    return result.get();
+    // The spooler has time-outs of its own: without a thread it is asked here.
+    return within<std::vector<Text>>({timeout, NoThread::RunHere}, default_printer_fonts)
+        .value_or(std::vector<Text>{});
 }
 
 }  // namespace kadmar

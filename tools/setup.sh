@@ -24,11 +24,12 @@ wine_pkgs=(wine wine32:i386 locales)
 package_pkgs=(help2man dpkg-dev file)
 # Test framework, X server and window manager for the window tests, the labs (a CUPS server
 # with a PDF printer, network namespaces, NTFS and exFAT volumes, locales), Python for the
-# scripts, the benchmarks' peers and GNU time (peak memory), and the package checks.
+# scripts, the benchmarks' peers and GNU time (peak memory), FUSE for a network drive whose
+# server is gone, and the package checks.
 test_pkgs=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool openbox x11-utils
   locales cups cups-client printer-driver-cups-pdf iproute2 util-linux
   fping nmap inxi neofetch python3 time
-  ntfs-3g exfatprogs exfat-fuse
+  ntfs-3g exfatprogs exfat-fuse libfuse3-dev fuse3
   lintian desktop-file-utils appstream man-db unzip)
 
 case $mode in

@@ -388,6 +388,15 @@ void QtView::set_text(Control c, const Text& text) {
     }
 }
 
+void QtView::append_text(Control c, TextView more) {
+    auto* e = qobject_cast<QLineEdit*>(widget(c));
+    if (!e) return set_text(c, text(c) + Text(more));
+    if (c == Control::Progress_1) progress_ += more;
+    const Text shown(more);
+    e->end(false);
+    e->insert(c == Control::Progress_1 ? progress_display(shown) : q(shown));
+}
+
 int QtView::value(Control c) const {
     auto* b = qobject_cast<QCheckBox*>(widget(c));
     return b && b->isChecked() ? 1 : 0;

@@ -47,6 +47,7 @@ class QtView final : public QWidget, public View {
 
     Text text(Control c) const override;
     void set_text(Control c, const Text& text) override;
+    void append_text(Control c, TextView more) override;
     int value(Control c) const override;
     void set_value(Control c, int v) override;
     void beep() override;

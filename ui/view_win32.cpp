@@ -354,6 +354,14 @@ void Win32View::set_text(Control c, const Text& text) {
     SetWindowTextW(control(c), w(text));
 }
 
+void Win32View::append_text(Control c, TextView more) {
+    const HWND h = control(c);
+    const int end = GetWindowTextLengthW(h);
+    SendMessageW(h, EM_SETSEL, end, end);
+    const std::wstring added(more.begin(), more.end());
+    SendMessageW(h, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+}
+
 int Win32View::value(Control c) const {
     return SendMessageW(control(c), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
 }

@@ -28,6 +28,7 @@ class Win32View : public View {
 
     Text text(Control c) const override;
     void set_text(Control c, const Text& text) override;
+    void append_text(Control c, TextView more) override;
     int value(Control check_box) const override;
     void set_value(Control check_box, int value) override;
     void beep() override;

@@ -37,7 +37,10 @@ void FUN_Yes_File(View& view, Host& host, const Text& report_path) {
 RunOutcome run_report(View& view, Host& host, const ReportSources& s) {
     const Text folder = FUN_Browse_Folder(view, host.program_folder(), host.path_separator());
     Report r(host, view, folder);
-    auto outcome = [&](bool completed) { return RunOutcome{completed, r.all_written(), r.path()}; };
+    bool scan_done = true;
+    auto outcome = [&](bool completed) {
+        return RunOutcome{completed, r.all_written(), scan_done, r.path()};
+    };
     auto local_ip = [&] { return FUN_Local_IP(view, s.sockets); };
 
     r.write(kOrgHeader);
@@ -63,8 +66,9 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& s) {
         r.write(kScanHeader);
         // The echo requests' sockets or handles live for one scan only.
         const auto echo = s.echo();
-        FUN_IP(r, local_ip, echo.get(), s.scan_parallel);  // the subnet scan
-        FUN_Sockets_Init(view, s.sockets);                 // its result unused, as the run has it
+        scan_done = FUN_IP(r, local_ip, echo.get(), s.scan_parallel);  // the subnet scan
+        // The run starts the sockets once more; when they do not start, the scan had none.
+        if (!FUN_Sockets_Init(view, s.sockets)) scan_done = false;
     }
     if (view.ticked(Control::Проверка3)) {
         r.write(kFontHeader);

@@ -9,6 +9,9 @@ namespace kadmar {
 struct RunOutcome {
     bool completed = false;    // false: ended early (the version query failed)
     bool all_written = false;  // every line reached the file
+    // false: the scan was asked for but could not do its work (no echo request could be sent,
+    // the sockets did not start)
+    bool scan_done = true;
     Text report_path;
 };
 

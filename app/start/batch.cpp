@@ -11,6 +11,14 @@ bool digits_only(const Text& t) {
     return std::all_of(t.begin(), t.end(), [](char16_t ch) { return ch >= u'0' && ch <= u'9'; });
 }
 
+// Digits that spell a number the scan's signed 32-bit count holds.
+bool fits_count(const Text& digits) {
+    const auto first = digits.find_first_not_of(u'0');
+    if (first == Text::npos) return true;
+    const Text significant = digits.substr(first);
+    return significant.size() < 10 || (significant.size() == 10 && significant <= u"2147483647");
+}
+
 struct TextOption {
     const char16_t* name;
     Control control;
@@ -57,8 +65,8 @@ Text usage_text() {
            u"\n"
            u"Exit status:\n"
            u"  0  every line written (--read: every run complete)\n"
-           u"  1  a line not written, or the run ended early (--read: some run cut short or\n"
-           u"     not as written)\n"
+           u"  1  a line not written, the run ended early or the scan could not run (--read:\n"
+           u"     some run cut short or not as written)\n"
            u"  2  a usage error (--read: or a file that cannot be read)";
 }
 
@@ -72,12 +80,18 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     };
     bool batch = false, read = false, batch_option = false;
     std::optional<Text> format;
+    std::optional<Text> operand;  // the first argument that is no option
     for (std::size_t i = 0; i < args.size(); ++i) {
         Text name = args[i];
-        if (name == u"--") {
-            // The program takes no operands: whatever follows is one too many.
-            if (i + 1 < args.size()) return fail(u"unexpected argument: " + args[i + 1]);
+        if (name == u"--") {  // what follows is no option
+            if (!operand && i + 1 < args.size()) operand = args[i + 1];
             break;
+        }
+        // Only what begins with "-" is an option: a file dropped on the program, or the path a
+        // shortcut adds, is not.
+        if (!name.starts_with(u"-")) {
+            if (!operand) operand = name;
+            continue;
         }
         std::optional<Text> inline_value;
         if (const auto eq = name.find(u'='); name.starts_with(u"--") && eq != Text::npos) {
@@ -143,16 +157,17 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         }
         const auto* opt = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
                                        [&](const TextOption& o) { return name == o.name; });
-        if (opt == std::end(kTextOptions))
-            return fail((name.starts_with(u"-") ? u"unknown option: " : u"unexpected argument: ") +
-                        args[i]);
+        if (opt == std::end(kTextOptions)) return fail(u"unknown option: " + args[i]);
         auto v = value();
         if (!v) return fail(name + u" needs a value");
         if (opt->digits && !digits_only(*v)) return fail(name + u" takes digits only: " + *v);
+        if (opt->control == Control::IP_END && !fits_count(*v))
+            return fail(u"--count needs a number from 0 to 2147483647: " + *v);
         cmd.batch.texts[opt->control] = *v;
     }
     if (read) {
         if (batch || batch_option) return fail(u"--read takes no options of --batch");
+        if (operand) return fail(u"unexpected argument: " + *operand);
         if (format) {
             const auto f = read_format(*format);
             if (!f) return fail(u"--format needs jsonl, csv or drives-csv: " + *format);
@@ -163,10 +178,10 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     }
     if (format) return fail(u"--format goes with --read");
     if (!batch) {
-        if (!args.empty() && args.front() != u"--")
-            return fail(u"options other than --help and --version need --batch");
-        return cmd;
+        if (batch_option) return fail(u"options other than --help and --version need --batch");
+        return cmd;  // the window, whatever else it was handed
     }
+    if (operand) return fail(u"unexpected argument: " + *operand);
     cmd.kind = CommandKind::Batch;
     return cmd;
 }
@@ -220,7 +235,7 @@ int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSour
     }
     form.click(Control::Комманда1);
     const auto& out = form.last_run();
-    return out.completed && out.all_written ? kExitOk : kExitIncomplete;
+    return out.completed && out.all_written && out.scan_done ? kExitOk : kExitIncomplete;
 }
 
 }  // namespace kadmar

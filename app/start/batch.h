@@ -55,6 +55,7 @@ class BatchView final : public View {
     BatchView(const BatchOptions& options, LineSink sink);
     Text text(Control c) const override;
     void set_text(Control c, const Text& text) override { texts_[c] = text; }
+    void append_text(Control c, TextView more) override { texts_[c] += more; }
     int value(Control c) const override;
     void set_value(Control c, int v) override { values_[c] = v; }
     void beep() override {}

@@ -31,7 +31,7 @@ TEST(BatchCommand, Kinds) {
         {args({u"--version=x"}), CommandKind::UsageError},
         {args({u"--"}), CommandKind::Window},  // -- ends the options; none came
         {args({u"--batch", u"--"}), CommandKind::Batch},
-        {args({u"--", u"--batch"}), CommandKind::UsageError},  // an operand, not an option
+        {args({u"--", u"--batch"}), CommandKind::Window},  // an operand, not an option
         {args({u"--batch", u"--", u"x"}), CommandKind::UsageError},
         {args({u"--batch", u"x"}), CommandKind::UsageError},
         {args({u"--batch", u"--name", u"--"}), CommandKind::Batch},  // a value, taken as it is
@@ -49,6 +49,18 @@ TEST(BatchCommand, Kinds) {
         {args({u"--batch", u"--scan-parallel", u"4097"}), CommandKind::UsageError},
         {args({u"--batch", u"--scan-parallel", u"99999999999"}), CommandKind::UsageError},
         {args({u"--batch", u"--scan-parallel", u"1"}), CommandKind::Batch},
+        {args({u"--batch", u"--count", u"99999999999"}), CommandKind::UsageError},
+        {args({u"--batch", u"--count", u"2147483648"}), CommandKind::UsageError},
+        {args({u"--batch", u"--count", u"2147483647"}), CommandKind::Batch},
+        {args({u"--batch", u"--count=0002147483647"}), CommandKind::Batch},  // leading zeros
+        {args({u"--batch", u"--count", u"0"}), CommandKind::Batch},
+        // Only what begins with "-" is an option: a dropped file or a shortcut's path opens the
+        // window.
+        {args({u"/tmp/report.txt"}), CommandKind::Window},
+        {args({u"C:\\Users\\Анна\\отчёт 1.txt", u"second"}), CommandKind::Window},
+        {args({u"/tmp/report.txt", u"--name", u"x"}), CommandKind::UsageError},
+        {args({u"-"}), CommandKind::UsageError},
+        {args({u"--batch", u"/tmp/report.txt"}), CommandKind::UsageError},  // a stray word
         {args({u"--batch", u"--inn", u""}), CommandKind::Batch},  // empty: the box left empty
         {args({u"--batch", u"--tel", u"+7 (495) abc"}), CommandKind::Batch},
         {args({u"--read", u"Informations.txt"}), CommandKind::Read},
@@ -145,6 +157,7 @@ TEST(BatchCommand, TextRepliesAndTheirStreams) {
                     u"Try 'kadmar --help'."},
                    kExitUsage}},
         {{}, std::nullopt},
+        {{u"/tmp/report.txt"}, std::nullopt},
         {{u"--batch"}, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -194,6 +207,37 @@ TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
             EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" Наименование Имя\r\n"),
                       Text::npos);
         }
+    }
+}
+
+TEST(BatchRun, AScanThatCouldNotRunIsExitOne) {
+    struct Case {
+        const char* what;
+        bool echo;  // a way of sending echo requests
+        bool sockets_start;
+        const char16_t* count;
+        int status;
+    } cases[] = {
+        {"scanned", true, true, u"3", kExitOk},
+        {"no right to send echo requests", false, true, u"3", kExitIncomplete},
+        {"the sockets do not start", true, false, u"3", kExitIncomplete},
+        {"nothing to try", false, true, u"0", kExitOk},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.scan = true;
+        o.texts[Control::IP] = u"10.0.0.";
+        o.texts[Control::IP_END] = c.count;
+        test::FakeEcho echo;
+        ReportSources sources = test::fixed_sources();
+        if (c.echo) sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+        if (!c.sockets_start) sources.sockets.startup = [] { return SocketsStartup{}; };
+        EXPECT_EQ(run_batch(o, host, cap.sink(), sources), c.status) << c.what;
+        // The report is whole either way.
+        EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" ====="), Text::npos) << c.what;
     }
 }
 

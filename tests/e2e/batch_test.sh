@@ -54,7 +54,8 @@ check "unwritable: every message is one line" 0 \
 
 # Usage errors are refused before anything is written.
 mkdir "$tmp/usage"
-for bad in "--inn 12a" "--kpp 1.0" "--count -5" "--bogus" "--scan-parallel 0" "--name"; do
+for bad in "--inn 12a" "--kpp 1.0" "--count -5" "--count 99999999999" "--bogus" \
+  "--scan-parallel 0" "--name" "stray"; do
   (cd "$tmp/usage" && "$kadmar" --batch $bad >"$tmp/stdout" 2>"$tmp/stderr")
   check "usage error $bad" 2 $?
   check "usage error $bad says why" yes "$([ -s "$tmp/stderr" ] && echo yes)"
@@ -126,7 +127,7 @@ check "--help ends in one line end, no blank line" "line end|text" \
     [ -n "$(tail -n 1 "$tmp/stdout")" ] && echo text)"
 check "--version" 1 "$("$kadmar" --version | grep -c '^kadmar [0-9]')"
 check "-V" "$("$kadmar" --version)" "$("$kadmar" -V)"
-for bad in --help=x --version=x "-- x"; do
+for bad in --help=x --version=x "--batch -- x"; do
   "$kadmar" $bad >"$tmp/stdout" 2>"$tmp/stderr"
   check "usage error $bad" 2:: "$?:$(cat "$tmp/stdout"):"
 done

@@ -3,6 +3,7 @@
 #include "net/ip_lokal_mod.h"
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
+#include "tests/support/gate.h"
 
 namespace kadmar {
 namespace {
@@ -159,6 +160,39 @@ TEST(LocalIp, TheLocalAddressIsTheMachinesOwnNotLoopback) {
         EXPECT_EQ(FUN_Local_IP(view, s), c.result) << c.what;
         EXPECT_TRUE(view.messages.empty()) << c.what;
         EXPECT_EQ(s.route_queries, c.route_queries) << c.what;
+    }
+}
+
+TEST(LocalIp, ALookupThatDoesNotAnswerInTimeFailsWhileTheWindowRepaints) {
+    struct Case {
+        const char* what;
+        std::optional<Ipv4> route;
+        Text result;
+        std::vector<Text> messages;
+    } cases[] = {
+        {"a default route", Ipv4{10, 0, 0, 2}, u"10.0.0.2", {}},
+        {"no route",
+         std::nullopt,
+         u"",
+         {u"Windows Sockets are not responding. Unable to successfully get Host Name."}},
+    };
+    for (const auto& c : cases) {
+        // The lookup answers only once FUN_Local_IP has given up on it.
+        const auto gate = test::Gate::make();
+        SocketFacts s;
+        s.startup = [] { return SocketsStartup{true, 0x0202, 100}; };
+        s.cleanup = [] { return true; };
+        s.host_name = [] { return HostName{std::string("vm"), 0}; };
+        s.lookup = [gate](const std::string&) {
+            gate->pass();
+            return std::optional<HostAddresses>({{192, 168, 1, 33}});
+        };
+        s.default_route = [&] { return c.route; };
+        FakeView view;
+        EXPECT_EQ(FUN_Local_IP(view, s), c.result) << c.what;
+        gate->open();
+        EXPECT_EQ(view.messages, c.messages) << c.what;
+        EXPECT_GE(view.repaints, 5) << c.what;  // every 50 ms of the one second
     }
 }
 

@@ -44,6 +44,40 @@ lab_up() {  # lab_up ID
     return 1
 }
 
+# A wider lab beside it: scanner $LAB_WIDE_S on a /20 bridge (${LAB_WIDE_NET}0.1), hosts at the
+# address indexes LAB_WIDE_HOSTS of the two-part prefix $LAB_WIDE_NET (index N is
+# ${LAB_WIDE_NET}$((N / 256)).$((N % 256))), most near the end: a scan of all 4094 waits for
+# thousands of neighbours that never answer, which fills the socket's buffer.
+LAB_WIDE_NET=10.253.
+LAB_WIDE_HOSTS=(2 2057 4040 4094)
+lab_wide_up() {  # lab_wide_up ID
+    LAB_WIDE_S=kdwide$1
+    ip netns add "$LAB_WIDE_S" || return 1
+    LAB_NS+=("$LAB_WIDE_S")
+    ip -n "$LAB_WIDE_S" link set lo up
+    ip -n "$LAB_WIDE_S" link add br0 type bridge
+    ip -n "$LAB_WIDE_S" link set br0 up
+    ip -n "$LAB_WIDE_S" addr add "${LAB_WIDE_NET}0.1/20" dev br0
+    local h ns
+    for h in "${LAB_WIDE_HOSTS[@]}"; do
+        ns=kdwide$1_$h
+        ip netns add "$ns" || return 1
+        LAB_NS+=("$ns")
+        ip link add "w$h" netns "$LAB_WIDE_S" type veth peer name eth0 netns "$ns" || return 1
+        ip -n "$LAB_WIDE_S" link set "w$h" master br0 up
+        ip -n "$ns" link set lo up
+        ip -n "$ns" link set eth0 up
+        ip -n "$ns" addr add "${LAB_WIDE_NET}$((h / 256)).$((h % 256))/20" dev eth0
+    done
+    local _
+    for _ in $(seq 1 50); do
+        ip netns exec "$LAB_WIDE_S" ping -n -q -c 1 -W 1 "${LAB_WIDE_NET}0.${LAB_WIDE_HOSTS[0]}" \
+            >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # lab_sysctl NAMESPACE NAME VALUE: sets net.ipv4.NAME inside NAMESPACE only (/proc/sys/net is
 # the namespace's own).
 lab_sysctl() {

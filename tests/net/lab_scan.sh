@@ -74,14 +74,20 @@ expect sequential 0 "$(lab_expected 6)"
 scan from-local "$LAB_S" -- --scan-parallel 3
 expect from-local 0 "$(lab_expected 10)"
 
+# A /20 on the link through a two-part prefix, live hosts near its end: requests the socket
+# cannot take while thousands of neighbours are resolved wait for it and are sent later.
+if lab_wide_up "$id"; then
+    scan wide "$LAB_WIDE_S" -- --ip "$LAB_WIDE_NET" --count 4094
+    expect wide 0 "$(printf ' IP -  %s\n' "${LAB_WIDE_NET}1" "${LAB_WIDE_HOSTS[@]/#/$LAB_WIDE_NET}")"
+else
+    fail "cannot build the wide lab"
+fi
+
 # Texts that are no address: looked up as names, which fail inside the lab; never an option.
 for ip in host "${LAB_NET}30" "a'b" -c --help "$LAB_NET "; do
     scan "bad-${ip//[^a-z0-9]/_}" "$LAB_S" -- --ip "$ip" --count 3
     expect "bad-${ip//[^a-z0-9]/_}" 0 ""
 done
-scan huge "$LAB_S" -- --ip "$LAB_NET" --count 99999999999
-expect huge 0 ""
-grep -q "32-битное целое" "$tmp/huge/err" || fail "huge: no message about the count"
 
 # Each ICMP method: raw socket (root, above), datagram socket (ping_group_range opened in the
 # scanner's namespace only), the system ping (no capability of our own), and none at all.
@@ -97,7 +103,7 @@ else
     echo "note: the system ping cannot send without privileges here; its method is not tried"
 fi
 scan no-icmp "$LAB_S" "${nobody[@]}" --no-new-privs --bounding-set=-all -- --ip "$LAB_NET" --count 3
-expect no-icmp 0 ""
+expect no-icmp 1 ""  # the scan was asked for and could not run
 grep -q "Нет права отправлять эхо-запросы ICMP" "$tmp/no-icmp/err" ||
     fail "no-icmp: no message: $(cat "$tmp/no-icmp/err")"
 

@@ -223,6 +223,33 @@ TEST(Scan, ManyInFlightStartEveryAddressBeforeAnyAnswer) {
     EXPECT_EQ(s.echo.max_in_flight, 6u);
 }
 
+TEST(Scan, ProgressGrowsWithoutCopyingWhatItHolds) {
+    // Counts the characters handed to Progress_1, whole or in pieces: a scan that copied the
+    // strip for each address would hand over n(n + 1) / 2 of them.
+    struct CountingView : FakeView {
+        void set_text(Control c, const Text& t) override {
+            if (c == Control::Progress_1) handed += t.size();
+            FakeView::set_text(c, t);
+        }
+        void append_text(Control c, TextView more) override {
+            if (c == Control::Progress_1) handed += more.size();
+            FakeView::append_text(c, more);
+        }
+        std::size_t handed = 0;
+    };
+    constexpr std::size_t kAddresses = 20000;
+    FakeHost host;
+    CountingView view;
+    Report report(host, view, u"/r/");
+    FakeEcho echo;
+    view.texts[Control::IP] = u"10.0.";
+    view.texts[Control::IP_END] = decimal(static_cast<std::uint64_t>(kAddresses));
+    FUN_IP(
+        report, [] { return Text(); }, &echo, 1);  // one at a time: a piece per address
+    EXPECT_EQ(view.text(Control::Progress_1), Text(kAddresses, kProgressChar));
+    EXPECT_EQ(view.handed, kAddresses);
+}
+
 TEST(Scan, NoEchoPermittedSaysSoAndStillWalksTheAddresses) {
     Scan s;
     s.run({"", u"10.1.1.", u"3", u"", {}, 256, {}, {}, u""}, nullptr);

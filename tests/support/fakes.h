@@ -14,6 +14,7 @@ class FakeView : public View {
   public:
     Text text(Control c) const override;
     void set_text(Control c, const Text& t) override { texts[c] = t; }
+    void append_text(Control c, TextView more) override { texts[c] += more; }
     int value(Control c) const override;
     void set_value(Control c, int v) override { values[c] = v; }
     void beep() override { ++beeps; }

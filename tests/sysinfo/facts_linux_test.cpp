@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <map>
 #include <sstream>
 
@@ -131,23 +131,23 @@ TEST(LinuxMounts, SerialFromVolumeIdAndUdevNamesAndRecords) {
     EXPECT_EQ(linux_drives::probe_volume("/nonexistent/device"), std::nullopt);
 }
 
-TEST(LinuxDrives, AQueryThatHangsIsAbsentAndHoldsNoOneElse) {
-    // Query 1 blocks until released after the deadline, like a stale network mount.
-    auto release = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release->get_future().share();
-    const auto got = linux_drives::each_within(
-        3,
-        [released](std::size_t i) -> std::optional<std::uint64_t> {
-            if (i == 1) released.wait();
-            return i * 10;
-        },
-        std::chrono::seconds(1));
-    release->set_value();
-    const std::vector<std::optional<std::uint64_t>> expected = {0, std::nullopt, 20};
-    EXPECT_EQ(got, expected);
+TEST(LinuxDrives, FreeSpaceInAChildProcess) {
+    struct Case {
+        const char* point;
+        bool ask_here;
+        bool answered;
+    } cases[] = {
+        {"/", false, true},
+        {"/", true, true},
+        {"/nonexistent/kadmar", true, false},
+    };
+    for (const auto& c : cases) {
+        const auto got = linux_drives::free_space(c.point, std::chrono::seconds(3), c.ask_here);
+        EXPECT_EQ(got.has_value(), c.answered) << c.point;
+    }
 }
 
-TEST(LinuxDrives, MatchFindmntAndDf) {
+TEST(LinuxDrives, MatchFindmnt) {
     // findmnt's view of every mount: target -> (fstype, source).
     std::map<std::string, std::pair<std::string, std::string>> findmnt;
     std::istringstream in(output_of("findmnt -rn -o TARGET,FSTYPE,SOURCE"));
@@ -181,16 +181,58 @@ TEST(LinuxDrives, MatchFindmntAndDf) {
     }
     EXPECT_TRUE(std::is_sorted(points.begin(), points.end()));
     EXPECT_EQ(std::adjacent_find(points.begin(), points.end()), points.end());
-
-    // The root file system, with df's figure for the space free to this user (it moves a
-    // little while other programs write; a wrong field or block size is far off).
     const auto root = std::find(points.begin(), points.end(), "/");
     ASSERT_NE(root, points.end());
-    const auto& d = drives[static_cast<std::size_t>(root - points.begin())];
-    EXPECT_EQ(*d.type, 2);
-    ASSERT_TRUE(d.free_bytes);
-    const double df = std::stod(trimmed(output_of("df -B1 --output=avail / | tail -n 1")));
-    EXPECT_NEAR(static_cast<double>(*d.free_bytes), df, df * 0.02 + (64 << 20));
+    EXPECT_EQ(*drives[static_cast<std::size_t>(root - points.begin())].type, 2);
+    // Mounts made for this test (tests/sysinfo/drives_lab.sh) are RAM disks here.
+    if (const char* lab = std::getenv("KADMAR_LAB_DRIVES")) {
+        std::istringstream want(lab);
+        for (std::string point; std::getline(want, point, ':');) {
+            const auto at = std::find(points.begin(), points.end(), point);
+            ASSERT_NE(at, points.end()) << point;
+            EXPECT_EQ(*drives[static_cast<std::size_t>(at - points.begin())].type, 5) << point;
+        }
+    }
+}
+
+// df's figure for the space free to this user on the file system mounted at `point`.
+std::optional<double> df_free(const std::string& point) {
+    std::string quoted = "'";
+    for (const char c : point) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    const std::string out = trimmed(
+        output_of("timeout 10 df -B1 --output=avail -- " + quoted + " 2>/dev/null | tail -n 1"));
+    if (out.empty() || out.find_first_not_of("0123456789 ") != std::string::npos)
+        return std::nullopt;
+    return std::stod(out);
+}
+
+TEST(LinuxDrives, EachDrivesFreeSpaceIsDfsForItsMount) {
+    // Others write meanwhile: the two figures may differ by a few MB, and a pair further apart
+    // is read again. A wrong field (the blocks free to root) or block size, or another drive's
+    // figure, stays far off.
+    constexpr double kSlack = 4 << 20;
+    const auto drives = read_drives();
+    int compared = 0;
+    for (const auto& d : drives) {
+        const std::string point = utf8(*d.letter);
+        if (point == "/") {
+            EXPECT_TRUE(d.free_bytes) << "the root answers";
+        }
+        if (!d.free_bytes) continue;  // a network drive whose server is gone
+        std::optional<double> ours = static_cast<double>(*d.free_bytes), df = df_free(point);
+        for (int again = 0; again < 3 && !(df && std::abs(*ours - *df) <= kSlack); ++again) {
+            ours.reset();
+            for (const auto& r : read_drives())
+                if (r.letter == d.letter && r.free_bytes) ours = static_cast<double>(*r.free_bytes);
+            df = df_free(point);
+            if (!ours) break;
+        }
+        ASSERT_TRUE(ours && df) << point;
+        EXPECT_NEAR(*ours, *df, kSlack) << point;
+        ++compared;
+    }
+    EXPECT_GE(compared, 1);
 }
 
 TEST(LinuxMemory, MeminfoWithFallbacks) {

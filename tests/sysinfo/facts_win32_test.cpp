@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <future>
 #include <sstream>
 
 #include "sysinfo/drives.h"
@@ -23,6 +22,7 @@
 #include "sysinfo/regional_lines.h"
 #include "sysinfo/screen.h"
 #include "tests/support/fakes.h"
+#include "tests/support/gate.h"
 
 namespace kadmar {
 namespace {
@@ -90,26 +90,42 @@ TEST(Win32Drives, TypeCodesAndRoots) {
     for (const auto& c : roots) EXPECT_EQ(win32_drives::split_roots(c.answer), c.roots);
 }
 
-TEST(Win32Drives, ADriveThatHangsKeepsWhatItAnsweredAndHoldsNoOneElse) {
-    // B: answers its type, then blocks until released after the deadline, like a network drive
-    // whose server is gone.
-    auto release = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release->get_future().share();
+TEST(Win32Drives, APartThatHangsIsAbsentAndHoldsNoOneElse) {
+    // B:'s volume blocks until released after the deadline, like a network drive whose server
+    // is gone; its type and free space still answer.
+    const auto gate = test::Gate::make();
     const auto got = win32_drives::read_all_within(
         {L"A:\\", L"B:\\", L"C:\\"},
-        [released](const std::wstring& root, const win32_drives::Update& update) {
-            update([](DriveFacts& d) { d.type = kDriveNetwork; });
-            if (root[0] == L'B') released.wait();
-            update([](DriveFacts& d) { d.serial = -5; });
+        [gate](const std::wstring& root, win32_drives::DrivePart part) {
+            DriveFacts d;
+            switch (part) {
+                case win32_drives::DrivePart::Type:
+                    d.type = kDriveNetwork;
+                    d.share_name = u"\\\\s\\" + Text(1, static_cast<char16_t>(root[0]));
+                    break;
+                case win32_drives::DrivePart::Volume:
+                    if (root[0] == L'B') gate->pass();
+                    d.serial = -5;
+                    d.file_system = u"NTFS";
+                    break;
+                case win32_drives::DrivePart::FreeSpace:
+                    d.free_bytes = 4096;
+                    break;
+            }
+            return d;
         },
         std::chrono::seconds(1));
-    release->set_value();
+    gate->open();
     ASSERT_EQ(got.size(), 3u);
     const char16_t letters[] = {u'A', u'B', u'C'};
     for (std::size_t i = 0; i < 3; ++i) {
+        const bool hung = i == 1;
         EXPECT_EQ(got[i].letter, Text(1, letters[i]));
         EXPECT_EQ(got[i].type, kDriveNetwork);
-        EXPECT_EQ(got[i].serial, i == 1 ? std::nullopt : std::optional<std::int32_t>(-5)) << i;
+        EXPECT_EQ(got[i].share_name, u"\\\\s\\" + Text(1, letters[i]));
+        EXPECT_EQ(got[i].free_bytes, 4096u);
+        EXPECT_EQ(got[i].serial, hung ? std::nullopt : std::optional<std::int32_t>(-5)) << i;
+        EXPECT_EQ(got[i].file_system, hung ? std::nullopt : std::optional<Text>(u"NTFS")) << i;
     }
 }
 

@@ -388,6 +388,17 @@ TEST(QtView, FocusStartsInКППAndTabVisitsTheOrderThenWraps) {
     }
 }
 
+TEST(QtView, AppendedTextJoinsWhatTheBoxHolds) {
+    Window w;
+    w.view.set_text(Progress_1, Text(3, u'\x04'));
+    w.view.append_text(Progress_1, Text(2, u'\x04'));
+    EXPECT_EQ(w.view.text(Progress_1), Text(5, u'\x04'));
+    EXPECT_EQ(w.edit(Progress_1)->text(), progress_display(Text(5, u'\x04')));
+    w.view.set_text(IP, u"10.0.");
+    w.view.append_text(IP, u"1");
+    EXPECT_EQ(w.view.text(IP), u"10.0.1");
+}
+
 TEST(QtView, ProgressStripShowsEachCharacterAsACellAndStaysDisabled) {
     Window w;
     const Text strip(3, u'\x04');

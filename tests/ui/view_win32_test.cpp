@@ -496,6 +496,16 @@ TEST_F(Win32ViewTest, ProgressStripPaintsOneFilledRedCellPerCharacter) {
     EXPECT_FALSE(IsWindowEnabled(strip));  // still takes no input
 }
 
+TEST_F(Win32ViewTest, AppendedTextJoinsWhatTheBoxHoldsPastTheEditsOwnLimit) {
+    // An edit box takes 30000 characters unless told otherwise; a scan appends one per address.
+    view.set_text(Progress_1, Text(5, u'\x04'));
+    view.append_text(Progress_1, Text(30000, u'\x04'));
+    EXPECT_EQ(view.text(Progress_1), Text(30005, u'\x04'));
+    view.set_text(IP, u"10.0.");
+    view.append_text(IP, u"1");
+    EXPECT_EQ(view.text(IP), u"10.0.1");
+}
+
 TEST_F(Win32ViewTest, ProgressStripShowsItsCharactersWhileDisabled) {
     const Text strip(5, u'\x04');
     view.set_text(Progress_1, strip);
