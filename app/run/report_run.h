@@ -1,5 +1,7 @@
 #pragma once
 // The report run behind "Сохранить".
+#include <vector>
+
 #include "app/host.h"
 #include "app/run/sources.h"
 #include "app/view.h"
@@ -10,6 +12,8 @@ struct RunOutcome {
     bool completed = false;    // false: ended early (the version query failed)
     bool all_written = false;  // every line reached the file
     Text report_path;
+    int failed_lines = 0;
+    std::vector<Text> failure_reasons;  // the OS's, each once
 };
 
 // Steps 1 to 19; the caller closes the window (step 20).
