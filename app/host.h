@@ -56,7 +56,7 @@ class Host {
     // blocks on anything that is not a regular file.
     virtual LockResult lock_report(const Text& path, std::chrono::milliseconds wait,
                                    const std::function<void()>& between_tries) = 0;
-    virtual bool file_exists(const Text& path) = 0;  // a file, not a folder
+    virtual bool file_exists(const Text& path) = 0;  // a file, not a folder nor a device
     virtual Text program_folder() = 0;               // the folder holding the executable
     virtual Text env(TextView name) = 0;             // name compared without case; "" when unset
     // Shows the finished report to the user without waiting (Notepad on Windows).

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -26,28 +27,23 @@ namespace kadmar {
 
 namespace {
 
-std::string utf16le(TextView text) {
-    std::string le;
-    le.reserve(text.size() * 2);
-    for (char16_t ch : text) {
-        le.push_back(static_cast<char>(ch & 0xFF));
-        le.push_back(static_cast<char>(ch >> 8));
-    }
-    return le;
+// Text as iconv takes it: the UTF-16 units in this machine's byte order.
+constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+std::string utf16_bytes(TextView text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
 }
 
-Text from_utf16le(std::string_view le) {
-    Text out;
-    out.reserve(le.size() / 2);
-    for (std::size_t i = 0; i + 1 < le.size(); i += 2)
-        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(le[i]) |
-                                            static_cast<unsigned char>(le[i + 1]) << 8));
+Text from_utf16_bytes(std::string_view bytes) {
+    Text out(bytes.size() / 2, u'\0');
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
     return out;
 }
 
 char16_t unit_at(const char* p) {
-    return static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
-                                 static_cast<unsigned char>(p[1]) << 8);
+    char16_t unit;
+    std::memcpy(&unit, p, 2);
+    return unit;
 }
 
 // Converts all of `in` with iconv from `from` to `to`. Where iconv stops at a sequence it cannot
@@ -75,7 +71,7 @@ bool convert(const char* to, const char* from, std::string in, std::string& out,
     return true;
 }
 
-// UTF-16LE input: a character outside the target (a surrogate pair counts as one) becomes "?".
+// UTF-16 input: a character outside the target (a surrogate pair counts as one) becomes "?".
 std::size_t question_mark(const char* at, std::size_t left, std::string& out) {
     out.push_back('?');
     const char16_t unit = unit_at(at);
@@ -102,7 +98,7 @@ std::string to_ansi(TextView text) {
     // Windows-1251, so that reports from Windows and Linux machines can share one file.
     std::string out;
     out.reserve(text.size());
-    if (!convert("CP1251", "UTF-16LE", utf16le(text), out, question_mark)) {
+    if (!convert("CP1251", kUtf16, utf16_bytes(text), out, question_mark)) {
         out.clear();
         for (char16_t ch : text) out.push_back(ch < 0x80 ? static_cast<char>(ch) : '?');
     }
@@ -112,14 +108,15 @@ std::string to_ansi(TextView text) {
 Text from_native(std::string_view bytes) {
     const char* cs = native_charset();
     if (cs == nullptr) return from_utf8_escaped(bytes);
-    std::string le;
-    const bool ok = convert("UTF-16LE", cs, std::string(bytes), le,
+    std::string units;
+    const bool ok = convert(kUtf16, cs, std::string(bytes), units,
                             [](const char* at, std::size_t, std::string& out) {
-                                out.push_back(static_cast<char>(at[0]));
-                                out.push_back('\xDC');
+                                const char16_t kept =
+                                    static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(*at));
+                                out.append(reinterpret_cast<const char*>(&kept), 2);
                                 return std::size_t{1};
                             });
-    return ok ? from_utf16le(le) : from_utf8_escaped(bytes);
+    return ok ? from_utf16_bytes(units) : from_utf8_escaped(bytes);
 }
 
 std::string to_native(TextView text) {
@@ -127,7 +124,7 @@ std::string to_native(TextView text) {
     if (cs == nullptr) return to_utf8_escaped(text);
     std::string out;
     const bool ok =
-        convert(cs, "UTF-16LE", utf16le(text), out, [](const char* at, std::size_t left,
+        convert(cs, kUtf16, utf16_bytes(text), out, [](const char* at, std::size_t left,
                                                        std::string& o) {
             const char16_t unit = unit_at(at);
             if (unit >= 0xDC80 && unit <= 0xDCFF) {  // a byte kept by from_native
@@ -152,35 +149,38 @@ void put_line(int fd, TextView line) {
 
 namespace {
 
-// A termination signal that comes while a line is written waits for the line. The writer and
+// A termination signal that comes while a line is written waits for the line. The writers and
 // the handler (on any thread) agree through two atomics: the handler ends the process at once
-// only if it can move the state from idle to ending; the writer looks for a pending signal after
-// each line.
-enum : int { kIdle, kInLine, kEnding };
-std::atomic<int> g_line_state{kIdle};
+// only if it can move the count of lines in progress from 0 to "ending"; the last writer to
+// finish a line looks for a pending signal.
+constexpr int kEnding = -1;
+std::atomic<int> g_lines_in_progress{0};
 std::atomic<int> g_pending_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void on_termination(int sig) {
-    g_pending_signal.store(sig);
-    int idle = kIdle;
-    if (g_line_state.compare_exchange_strong(idle, kEnding)) ::_exit(128 + sig);
+void end_if_asked() {
+    const int sig = g_pending_signal.load();
+    int none = 0;
+    if (sig != 0 && g_lines_in_progress.compare_exchange_strong(none, kEnding)) ::_exit(128 + sig);
 }
 
-// Held for one line's open, write, and close.
+extern "C" void on_termination(int sig) {
+    g_pending_signal.store(sig);
+    end_if_asked();
+}
+
+// Held for one line's open, write and close.
 class LineInProgress {
   public:
     LineInProgress() {
-        int idle = kIdle;
-        if (!g_line_state.compare_exchange_strong(idle, kInLine))
-            ::_exit(128 + g_pending_signal.load());  // a handler is ending the process
+        int n = g_lines_in_progress.load();
+        do {
+            if (n == kEnding) ::_exit(128 + g_pending_signal.load());  // a handler is ending it
+        } while (!g_lines_in_progress.compare_exchange_weak(n, n + 1));
     }
     ~LineInProgress() {
-        g_line_state.store(kIdle);
-        if (const int sig = g_pending_signal.load()) {
-            int idle = kIdle;
-            if (g_line_state.compare_exchange_strong(idle, kEnding)) ::_exit(128 + sig);
-        }
+        g_lines_in_progress.fetch_sub(1);
+        end_if_asked();
     }
     LineInProgress(const LineInProgress&) = delete;
     LineInProgress& operator=(const LineInProgress&) = delete;
@@ -353,7 +353,7 @@ class LinuxHost final : public Host {
         return at_path(to_native(path),
                        [&](int dir, const char* name) { return ::fstatat(dir, name, &st, 0); }) ==
                    0 &&
-               !S_ISDIR(st.st_mode);
+               S_ISREG(st.st_mode);  // what the lines can be written to
     }
 
     Text program_folder() override {
