@@ -106,7 +106,8 @@ bool FolderDialog::select(const QString& path) {
 
 Text FolderDialog::selected_path() const {
     const QModelIndex index = tree_->currentIndex();
-    // The bytes the model names the folder by, as every path is held.
+    // The bytes Qt names the folder by, as every path is held. (Qt lists no name that is not
+    // UTF-8, so a folder it shows has the bytes it gives back.)
     return index.isValid() ? from_native(QFile::encodeName(model_->filePath(index)).toStdString())
                            : Text();
 }
