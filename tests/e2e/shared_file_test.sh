@@ -113,4 +113,27 @@ check "every run is there, once" "$(printf '%s\n' "${expected[@]}" | sort)" \
 scans=$(grep -c "IP адреса сети" "$tmp/report.utf8")
 check "the scans are there" "$(( linux_runs / 5 + (wine_runs > 0 ? 1 : 0) ))" "$scans"
 
+# A Windows run while a Linux program holds the lock past the run's --lock-wait: Wine sees the
+# lock, and the run writes anyway and says so once.
+if [ "$wine_runs" -gt 0 ]; then
+  mkdir "$tmp/held"
+  perl -e '
+    open(my $f, ">>", $ARGV[0]) or die "open: $!";
+    my $fl = pack("s s x4 q q i x4", 1, 0, 1 << 62, 1, 0);  # F_WRLCK on the lock byte
+    fcntl($f, 37, $fl) or die "lock: $!";  # F_OFD_SETLK
+    open(my $r, ">", "$ARGV[0].held"); close $r;
+    sleep 30;' "$tmp/held/Informations.txt" &
+  holder=$!
+  for i in $(seq 100); do [ -e "$tmp/held/Informations.txt.held" ] && break; sleep 0.05; done
+  "$wine_run" "$exe" --batch --folder "Z:$(tr / '\\' <<<"$tmp/held")" --lock-wait 2 \
+    >"$tmp/out-held" 2>"$tmp/err-held"
+  check "Windows run, lock held by a Linux program: exit status" 0 $?
+  check "Windows run, lock held by a Linux program: said once" 1 \
+    "$(grep -c 'still locked by another run after 2 s; writing without the lock' "$tmp/err-held")"
+  check "Windows run, lock held by a Linux program: written whole" 1 \
+    "$(iconv -f CP1251 -t UTF-8 "$tmp/held/Informations.txt" | grep -c '^ =\{65\} ')"
+  kill $holder 2>/dev/null
+  wait $holder 2>/dev/null
+fi
+
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }
