@@ -109,13 +109,12 @@ Text from_native(std::string_view bytes) {
     const char* cs = native_charset();
     if (cs == nullptr) return from_utf8_escaped(bytes);
     std::string units;
-    const bool ok = convert(kUtf16, cs, std::string(bytes), units,
-                            [](const char* at, std::size_t, std::string& out) {
-                                const char16_t kept =
-                                    static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(*at));
-                                out.append(reinterpret_cast<const char*>(&kept), 2);
-                                return std::size_t{1};
-                            });
+    const bool ok = convert(
+        kUtf16, cs, std::string(bytes), units, [](const char* at, std::size_t, std::string& out) {
+            const char16_t kept = static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(*at));
+            out.append(reinterpret_cast<const char*>(&kept), 2);
+            return std::size_t{1};
+        });
     return ok ? from_utf16_bytes(units) : from_utf8_escaped(bytes);
 }
 
@@ -123,9 +122,8 @@ std::string to_native(TextView text) {
     const char* cs = native_charset();
     if (cs == nullptr) return to_utf8_escaped(text);
     std::string out;
-    const bool ok =
-        convert(cs, kUtf16, utf16_bytes(text), out, [](const char* at, std::size_t left,
-                                                       std::string& o) {
+    const bool ok = convert(
+        cs, kUtf16, utf16_bytes(text), out, [](const char* at, std::size_t left, std::string& o) {
             const char16_t unit = unit_at(at);
             if (unit >= 0xDC80 && unit <= 0xDCFF) {  // a byte kept by from_native
                 o.push_back(static_cast<char>(unit - 0xDC00));

@@ -69,12 +69,11 @@ namespace {
 // The system's words for an error, in English where the system has them, as the note is.
 Text os_reason(DWORD err) {
     wchar_t* buf = nullptr;
-    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                        FORMAT_MESSAGE_IGNORE_INSERTS;
+    const DWORD flags =
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     DWORD n = 0;
     for (const DWORD lang : {DWORD{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}, DWORD{0}}) {
-        n = FormatMessageW(flags, nullptr, err, lang, reinterpret_cast<wchar_t*>(&buf), 0,
-                           nullptr);
+        n = FormatMessageW(flags, nullptr, err, lang, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
         if (n != 0) break;
     }
     if (n == 0 || buf == nullptr) return u"error " + decimal(static_cast<std::uint64_t>(err));

@@ -45,8 +45,8 @@ ReportSources facts_without_controls(ReportSources s) {
     };
     s.regional = [read = std::move(s.regional)] {
         RegionalFacts r = read();
-        for (Text* t : {&r.today_short_date, &r.noon_long_time, &r.one_point_one,
-                        &r.group_separator})
+        for (Text* t :
+             {&r.today_short_date, &r.noon_long_time, &r.one_point_one, &r.group_separator})
             *t = without_controls(*t);
         for (auto* t : {&r.language, &r.country, &r.currency, &r.long_date}) clean(*t);
         for (auto& t : r.day_names) clean(t);

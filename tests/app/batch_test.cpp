@@ -78,14 +78,29 @@ TEST(BatchCommand, Kinds) {
 }
 
 TEST(BatchCommand, ValuesReachTheirBoxes) {
-    const Command cmd = parse_command(args({u"--batch", u"--folder",  u"/tmp/r",
-                                            u"--name",  u"ООО --x",   u"--inn=7701",
-                                            u"--kpp",   u"0",         u"--tel",
-                                            u"",        u"--address", u"ул. Мира",
-                                            u"--ip",    u"10.0.0.",   u"--count",
-                                            u"20",      u"--scan",    u"--fonts",
-                                            u"--open",  u"--tell",    u"--scan-parallel=8",
-                                            u"--lock-wait", u"5"}),
+    const Command cmd = parse_command(args({u"--batch",
+                                            u"--folder",
+                                            u"/tmp/r",
+                                            u"--name",
+                                            u"ООО --x",
+                                            u"--inn=7701",
+                                            u"--kpp",
+                                            u"0",
+                                            u"--tel",
+                                            u"",
+                                            u"--address",
+                                            u"ул. Мира",
+                                            u"--ip",
+                                            u"10.0.0.",
+                                            u"--count",
+                                            u"20",
+                                            u"--scan",
+                                            u"--fonts",
+                                            u"--open",
+                                            u"--tell",
+                                            u"--scan-parallel=8",
+                                            u"--lock-wait",
+                                            u"5"}),
                                       u"/cwd");
     ASSERT_EQ(cmd.kind, CommandKind::Batch);
     const BatchOptions& b = cmd.batch;
@@ -187,7 +202,7 @@ TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
         {"all written", u"/r", true, kExitOk, 0},
         // then "not created", then the sum of the failed lines
         {"unwritable", u"/readonly/r", true, kExitIncomplete, lines + 2},
-        {"ended early", u"/r", false, kExitIncomplete, 1},                 // the version message
+        {"ended early", u"/r", false, kExitIncomplete, 1},  // the version message
     };
     for (const auto& c : cases) {
         FakeHost host;
@@ -238,7 +253,8 @@ TEST(BatchRun, OneFailedLineIsSaidInTheSingular) {
     } one_bad;
     EXPECT_EQ(run_batch(o, one_bad, cap.sink(), sources), kExitIncomplete);
     ASSERT_EQ(cap.err.size(), 2u);
-    EXPECT_EQ(cap.err.back(), u"kadmar: 1 line not written to /r/Informations.txt: Input/output error");
+    EXPECT_EQ(cap.err.back(),
+              u"kadmar: 1 line not written to /r/Informations.txt: Input/output error");
 }
 
 TEST(BatchRun, MultiLineMessageBecomesOneLine) {

@@ -1,3 +1,5 @@
+#include "app/host_linux.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,7 +16,6 @@
 #include <thread>
 
 #include "app/host.h"
-#include "app/host_linux.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
 
@@ -88,7 +89,8 @@ TEST(LinuxHost, AWriteCutShortIsTakenBack) {
     ASSERT_TRUE(system_host().append_line(path, Text(98, u'a')).ok);  // 100 bytes
     rlimit old{};
     ::getrlimit(RLIMIT_FSIZE, &old);
-    struct sigaction ignore {}, before {};
+    struct sigaction ignore {
+    }, before{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &before);
     rlimit small = old;
@@ -169,7 +171,8 @@ TEST(LinuxHost, PathsAreTheirBytes) {
     EXPECT_EQ(lock.state, LockResult::State::Held);
     EXPECT_TRUE(system_host().append_line(file, u"deep").ok);
     EXPECT_TRUE(system_host().file_exists(file));
-    const Written missing = system_host().append_line(from_native(deep + "/no/Informations.txt"), u"x");
+    const Written missing =
+        system_host().append_line(from_native(deep + "/no/Informations.txt"), u"x");
     EXPECT_EQ(missing.reason, u"No such file or directory");
     // Read back and clear up from the inside out.
     std::string rel = name;
@@ -214,7 +217,7 @@ TEST(NativeStrings, FollowTheLocalesCharacterSet) {
         EXPECT_EQ(to_native(c.text), c.bytes) << c.locale << " " << c.bytes;
     }
     if (std::setlocale(LC_CTYPE, "ru_RU.KOI8-R") != nullptr) {
-        EXPECT_EQ(to_native(u"€ ok"), "? ok");  // KOI8-R has no euro sign
+        EXPECT_EQ(to_native(u"€ ok"), "? ok");      // KOI8-R has no euro sign
         EXPECT_EQ(to_native(u"x\xDCE9"), "x\xE9");  // a kept byte goes back as it came
     }
     std::setlocale(LC_CTYPE, saved.c_str());

@@ -22,14 +22,14 @@ Host& host() {
 // What the system says for `err`, as the host gives it.
 Text os_text(DWORD err) {
     wchar_t* buf = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, err, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                                   reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, err, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+        reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
     Text t(buf, buf + n);
     LocalFree(buf);
-    while (!t.empty() && (t.back() == u'\r' || t.back() == u'\n' || t.back() == u' ' ||
-                          t.back() == u'.'))
+    while (!t.empty() &&
+           (t.back() == u'\r' || t.back() == u'\n' || t.back() == u' ' || t.back() == u'.'))
         t.pop_back();
     return t;
 }
@@ -118,8 +118,8 @@ TEST(Win32Host, TheReportLockIsHeldByOneRunAtATime) {
     first.lock.reset();
     EXPECT_EQ(host().lock_report(file, std::chrono::milliseconds(0), nullptr).state,
               LockResult::State::Held);
-    const LockResult none = host().lock_report(dir / u"нет\\Informations.txt",
-                                               std::chrono::seconds(5), nullptr);
+    const LockResult none =
+        host().lock_report(dir / u"нет\\Informations.txt", std::chrono::seconds(5), nullptr);
     EXPECT_EQ(none.state, LockResult::State::NoFile);
 }
 

@@ -332,7 +332,9 @@ TEST(ReportRun, AFactNeverForgesALine) {
     DriveFacts cleaned = Probe::kDrive;
     cleaned.volume_name = u"label?? ИНН: 666";
     cleaned.letter = u"/mnt/a?b";
-    EXPECT_NE(report.find(u"\r\n" + drive_line(cleaned, test::russian_regional().group_separator) +
+    EXPECT_NE(report.find(u"\r\n" +
+                          drive_line(cleaned, test::russian_regional().group_separator,
+                                     test::russian_regional().grouping) +
                           u"\r\n"),
               Text::npos);
     EXPECT_NE(report.find(u"\r\nPC?? ИНН: 666\r\n"), Text::npos);
@@ -364,8 +366,7 @@ TEST(ReportRun, HoldsTheLockFromTheFirstLineToTheClosingRule) {
     const Text report = s.report();
     EXPECT_EQ(std::count(e.begin(), e.end(), u"line"),
               std::count(report.begin(), report.end(), u'\n'));
-    EXPECT_EQ(s.host.lock_waits,
-              std::vector<std::chrono::milliseconds>{std::chrono::seconds(3)});
+    EXPECT_EQ(s.host.lock_waits, std::vector<std::chrono::milliseconds>{std::chrono::seconds(3)});
 }
 
 TEST(ReportRun, FailedLinesAreCountedWithTheirReason) {

@@ -53,10 +53,10 @@ TEST(Utf8, EscapedKeepsEveryByteString) {
     } cases[] = {
         {"caf\xE9", u"caf\xDCE9"},
         {"caf\xC3\xA9", u"caf\u00E9"},
-        {"\xEF\xBF\xBD", u"\uFFFD"},                     // a real U+FFFD stays one
-        {"\xD0", u"\xDCD0"},                               // cut short
-        {"\xC0\xAF", u"\xDCC0\xDCAF"},                     // overlong
-        {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},           // an encoded surrogate
+        {"\xEF\xBF\xBD", u"\uFFFD"},              // a real U+FFFD stays one
+        {"\xD0", u"\xDCD0"},                      // cut short
+        {"\xC0\xAF", u"\xDCC0\xDCAF"},            // overlong
+        {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},  // an encoded surrogate
         {"\xF0\x9F\x98\x80\xFF", u"\U0001F600\xDCFF"},
         {"/\x80/\xFF", u"/\xDC80/\xDCFF"},
     };

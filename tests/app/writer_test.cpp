@@ -73,7 +73,7 @@ TEST(WriteLine, ControlCharactersOfAFactBecomeQuestionMarks) {
         {u"a\r\n ИНН: 1", u"a?? ИНН: 1"},
         {u"\tx\x0B\x0C\x1B\x7F", u"?x????"},
         {Text(u"nul\0end", 7), u"nul?end"},
-        {u"\u0085\u009F", u"??"},           // C1 controls, NEL among them
+        {u"\u0085\u009F", u"??"},                          // C1 controls, NEL among them
         {u"Ромашка «1» №\u00A0", u"Ромашка «1» №\u00A0"},  // printable text stays
         {u"", u""},
     };
@@ -130,7 +130,7 @@ TEST(ReportLock, WithoutTheLockTheRunWritesAnywayAndSaysSoOnce) {
         r.write(u"two");
         EXPECT_EQ(host.notes, c.notes);
         EXPECT_EQ(host.files[u"/r/Informations.txt"], u"one\r\ntwo\r\n");
-        EXPECT_EQ(view.repaints, 1);  // the window paints while the lock is waited for
+        EXPECT_EQ(view.repaints, 1);         // the window paints while the lock is waited for
         EXPECT_TRUE(view.messages.empty());  // the run never asks
     }
 }

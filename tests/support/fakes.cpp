@@ -59,7 +59,11 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-std::string utf8(const Text& t) { return to_utf8(t); }
-Text u16(const std::string& s) { return from_utf8(s); }
+std::string utf8(const Text& t) {
+    return to_utf8(t);
+}
+Text u16(const std::string& s) {
+    return from_utf8(s);
+}
 
 }  // namespace kadmar::test
