@@ -76,8 +76,8 @@ int read_report(const ReadOptions& options) {
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (!usable(in)) {
-        put(STD_ERROR_HANDLE,
-            u"kadmar: cannot read " + options.file + u": " + error_text(GetLastError()));
+        put_line(STD_ERROR_HANDLE,
+                 u"kadmar: cannot read " + options.file + u": " + error_text(GetLastError()));
         return kExitUsage;
     }
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -113,10 +113,10 @@ int read_report(const ReadOptions& options) {
         options.format);
     if (!std_in) CloseHandle(in);
     if (summary.read_failed)
-        put(STD_ERROR_HANDLE,
-            u"kadmar: cannot read " + options.file + u": " + error_text(read_error));
+        put_line(STD_ERROR_HANDLE,
+                 u"kadmar: cannot read " + options.file + u": " + error_text(read_error));
     if (summary.write_failed)
-        put(STD_ERROR_HANDLE, u"kadmar: cannot write the records: " + error_text(write_error));
+        put_line(STD_ERROR_HANDLE, u"kadmar: cannot write the records: " + error_text(write_error));
     return read_exit_status(summary);
 }
 
