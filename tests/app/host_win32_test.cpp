@@ -87,6 +87,11 @@ TEST(Win32Host, FailedWritesGiveTheSystemsReasonAndCreateNothing) {
     EXPECT_EQ(on_folder.reason, os_text(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(on_folder.reason.empty());
     EXPECT_FALSE(on_folder.reason.ends_with(u".") || on_folder.reason.ends_with(u"\n"));
+
+    // A device is no file: neither written nor locked, and nothing waits on it.
+    EXPECT_EQ(host().append_line(u"NUL", u"line").reason, u"Not a regular file");
+    EXPECT_EQ(host().lock_report(u"NUL", std::chrono::seconds(5), nullptr).state,
+              LockResult::State::NoFile);
 }
 
 // Two holders of the report's lock, as two runs: the second waits its time and gives up, while
