@@ -83,7 +83,7 @@ std::size_t question_mark(const char* at, std::size_t left, std::string& out) {
 }
 
 // The locale's character set for iconv, or null where native strings are UTF-8: a UTF-8 locale,
-// and the C locale, whose ASCII would turn every other byte into a stranger.
+// and the C locale, under which scripts and services pass UTF-8 that ASCII would not read.
 const char* native_charset() {
     const char* cs = nl_langinfo(CODESET);
     if (cs == nullptr || *cs == '\0' || std::strcmp(cs, "UTF-8") == 0 ||
