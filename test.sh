@@ -19,7 +19,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-test --output-on-
 if [ "${KADMAR_NO_WINE:-}" != 1 ]; then
   echo "== Windows (Wine) =="
   cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=ON -DKADMAR_LINUX_BUILD="$PWD/build-test" >/dev/null
   cmake --build build-win32 -j "$jobs"
   export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-kadmar}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   # A persistent wineserver and one warm-up keep Wine's services off ctest's pipes. Both start

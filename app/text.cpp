@@ -2,11 +2,20 @@
 
 namespace kadmar {
 
-Text from_utf8(std::string_view in) {
+namespace {
+
+// A byte that starts no well-formed sequence becomes U+FFFD, or with `escape` the lone
+// surrogate U+DC00 + byte, which keeps it.
+Text decode_utf8(std::string_view in, bool escape) {
     Text out;
     out.reserve(in.size());
-    constexpr char16_t bad = 0xFFFD;
-    for (std::size_t i = 0; i < in.size();) {
+    std::size_t i = 0;
+    auto bad = [&] {
+        out.push_back(escape ? static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(in[i]))
+                             : char16_t{0xFFFD});
+        ++i;
+    };
+    while (i < in.size()) {
         const auto c = static_cast<unsigned char>(in[i]);
         if (c < 0x80) {
             out.push_back(c);
@@ -15,8 +24,7 @@ Text from_utf8(std::string_view in) {
         }
         const int extra = (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
         if (extra < 0 || i + extra >= in.size()) {
-            out.push_back(bad);
-            ++i;
+            bad();
             continue;
         }
         char32_t cp = extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
@@ -31,8 +39,7 @@ Text from_utf8(std::string_view in) {
         }
         static constexpr char32_t min_for[] = {0, 0x80, 0x800, 0x10000};
         if (!ok || cp < min_for[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(bad);
-            ++i;
+            bad();
             continue;
         }
         i += extra + 1;
@@ -47,7 +54,7 @@ Text from_utf8(std::string_view in) {
     return out;
 }
 
-std::string to_utf8(TextView in) {
+std::string encode_utf8(TextView in, bool escape) {
     std::string out;
     out.reserve(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -56,6 +63,9 @@ std::string to_utf8(TextView in) {
             in[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
             ++i;
+        } else if (escape && cp >= 0xDC80 && cp <= 0xDCFF) {
+            out.push_back(static_cast<char>(cp - 0xDC00));
+            continue;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
@@ -76,6 +86,21 @@ std::string to_utf8(TextView in) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+Text from_utf8(std::string_view utf8) {
+    return decode_utf8(utf8, false);
+}
+std::string to_utf8(TextView text) {
+    return encode_utf8(text, false);
+}
+Text from_utf8_escaped(std::string_view bytes) {
+    return decode_utf8(bytes, true);
+}
+std::string to_utf8_escaped(TextView text) {
+    return encode_utf8(text, true);
 }
 
 Text FUN_Trim_Null(TextView text) {

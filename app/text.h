@@ -14,6 +14,10 @@ using TextView = std::u16string_view;
 // UTF-8 <-> UTF-16 without any locale. Malformed input becomes U+FFFD.
 Text from_utf8(std::string_view utf8);
 std::string to_utf8(TextView text);
+// The same, but a byte of no well-formed sequence is kept as the lone surrogate U+DC00 + byte
+// and written back as that byte, so any byte string comes back as it went in (a Linux path).
+Text from_utf8_escaped(std::string_view bytes);
+std::string to_utf8_escaped(TextView text);
 
 // The part before the first NUL; empty when there is no NUL at all.
 Text FUN_Trim_Null(TextView text);

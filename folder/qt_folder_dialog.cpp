@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFile>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/host_linux.h"
 #include "folder/folder_mod.h"
 
 namespace kadmar {
@@ -65,7 +67,7 @@ FolderDialog::FolderDialog(QWidget* owner, const Text& start)
              tree_, tree_->viewport(), tree_->verticalScrollBar(), tree_->horizontalScrollBar()})
         o->installEventFilter(this);
 
-    if (!start.empty()) select(QString::fromStdU16String(start));
+    if (!start.empty()) select(QFile::decodeName(QByteArray::fromStdString(to_native(start))));
     selection_changed();
 }
 
@@ -104,7 +106,10 @@ bool FolderDialog::select(const QString& path) {
 
 Text FolderDialog::selected_path() const {
     const QModelIndex index = tree_->currentIndex();
-    return index.isValid() ? model_->filePath(index).toStdU16String() : Text();
+    // The bytes Qt names the folder by, as every path is held. (Qt lists no name that is not
+    // UTF-8, so a folder it shows has the bytes it gives back.)
+    return index.isValid() ? from_native(QFile::encodeName(model_->filePath(index)).toStdString())
+                           : Text();
 }
 
 QString FolderDialog::status_text() const {

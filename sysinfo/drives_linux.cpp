@@ -93,9 +93,14 @@ std::vector<Mount> parse_mountinfo(std::string_view text) {
     std::istringstream in{std::string(text)};
     std::string line;
     while (std::getline(in, line)) {
-        std::istringstream f(line);
+        // Fields are parted by single blanks; the kernel escapes blank, tab, LF and backslash in
+        // them but not CR, which must stay inside its field.
         std::vector<std::string> w;
-        for (std::string s; f >> s;) w.push_back(s);
+        for (std::size_t at = 0; at <= line.size();) {
+            const auto blank = std::min(line.find(' ', at), line.size());
+            if (blank > at) w.push_back(line.substr(at, blank - at));
+            at = blank + 1;
+        }
         const auto dash = std::find(w.begin(), w.end(), "-");
         if (w.size() < 6 || dash == w.end() || dash - w.begin() < 6 || w.end() - dash < 3) continue;
         Mount m;

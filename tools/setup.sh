@@ -65,6 +65,10 @@ if [ "$mode" = test ] || [ "$mode" = windows ]; then
       need_root localedef -i "$l" -c -f UTF-8 "$l.UTF-8"
     fi
   done
+  # Arguments and paths in a locale that is not UTF-8 (the tests of native strings).
+  if ! locale -a 2>/dev/null | grep -qix 'ru_RU.koi8r'; then
+    need_root localedef -i ru_RU -c -f KOI8-R ru_RU.KOI8-R
+  fi
 fi
 
 if [ "$mode" = windows ] || { [ "$mode" = test ] && [ "${KADMAR_NO_WINE:-}" != 1 ]; }; then

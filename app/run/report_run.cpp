@@ -25,6 +25,58 @@ constexpr char16_t kFontHeader[] =
 constexpr char16_t kClosingRule[] =
     u" ================================================================= ";
 
+// Every text read from the machine has its control characters written as "?" (udev decodes
+// "\x0d\x0a" in a drive label, which would start a line of its own); the lines keep their own
+// TABs, and the five typed fields go as typed.
+void clean(std::optional<Text>& t) {
+    if (t) *t = without_controls(*t);
+}
+
+ReportSources facts_without_controls(ReportSources s) {
+    s.drives = [read = std::move(s.drives)] {
+        auto drives = read();
+        for (auto& d : drives) {
+            clean(d.letter);
+            clean(d.file_system);
+            clean(d.share_name);
+            clean(d.volume_name);
+        }
+        return drives;
+    };
+    s.regional = [read = std::move(s.regional)] {
+        RegionalFacts r = read();
+        for (Text* t :
+             {&r.today_short_date, &r.noon_long_time, &r.one_point_one, &r.group_separator})
+            *t = without_controls(*t);
+        for (auto* t : {&r.language, &r.country, &r.currency, &r.long_date}) clean(*t);
+        for (auto& t : r.day_names) clean(t);
+        for (auto& t : r.short_day_names) clean(t);
+        return r;
+    };
+    for (auto* text : {&s.computer_name, &s.windows_dir})
+        *text = [read = std::move(*text)] {
+            auto t = read();
+            clean(t);
+            return t;
+        };
+    s.sys_info.version = [read = std::move(s.sys_info.version)] {
+        auto v = read();
+        if (v) v->platform_word = without_controls(v->platform_word);
+        return v;
+    };
+    s.sys_info.processor = [read = std::move(s.sys_info.processor)] {
+        auto p = read();
+        clean(p.name);
+        return p;
+    };
+    s.printer_fonts = [read = std::move(s.printer_fonts)] {
+        auto fonts = read();
+        for (auto& f : fonts) f = without_controls(f);
+        return fonts;
+    };
+    return s;
+}
+
 }  // namespace
 
 void FUN_Yes_File(View& view, Host& host, const Text& report_path) {
@@ -34,12 +86,14 @@ void FUN_Yes_File(View& view, Host& host, const Text& report_path) {
         view.message(u"Файл создать не удалось");
 }
 
-RunOutcome run_report(View& view, Host& host, const ReportSources& s) {
+RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
+    const ReportSources s = facts_without_controls(sources);
     const Text folder = FUN_Browse_Folder(view, host.program_folder(), host.path_separator());
-    Report r(host, view, folder);
+    Report r(host, view, folder, s.lock_wait);
     bool scan_done = true;
     auto outcome = [&](bool completed) {
-        return RunOutcome{completed, r.all_written(), scan_done, r.path()};
+        return RunOutcome{completed, r.all_written(),  scan_done,
+                          r.path(),  r.failed_lines(), r.failure_reasons()};
     };
     auto local_ip = [&] { return FUN_Local_IP(view, s.sockets); };
 
@@ -55,7 +109,7 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& s) {
     const RegionalFacts regional = s.regional();
     FUN_Disks(r, s.drives(), regional.group_separator, regional.grouping);
     r.write(kSystemHeader);
-    r.write(host.env(u"computername"));
+    r.write(without_controls(host.env(u"computername")));
     FUN_Separators(r, regional);
     const Text computer_name = FUN_Comp_Name(s.computer_name());
     FUN_Locale(r, computer_name, FUN_Win_Dir(s.windows_dir()), regional);
@@ -75,6 +129,7 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& s) {
         FUN_FONTS(r, s.printer_fonts());
     }
     r.write(kClosingRule);
+    r.release();  // the next run may write; Notepad and the existence message need no lock
     if (view.ticked(Control::To_Rotin)) host.open_report(FUN_Win_Dir(s.windows_dir()), r.path());
     if (view.ticked(Control::Проверка1)) FUN_Yes_File(view, host, r.path());
     return outcome(true);

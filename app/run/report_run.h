@@ -1,5 +1,7 @@
 #pragma once
 // The report run behind "Сохранить".
+#include <vector>
+
 #include "app/host.h"
 #include "app/run/sources.h"
 #include "app/view.h"
@@ -13,6 +15,8 @@ struct RunOutcome {
     // the sockets did not start)
     bool scan_done = true;
     Text report_path;
+    int failed_lines = 0;
+    std::vector<Text> failure_reasons;  // the OS's, each once
 };
 
 // Steps 1 to 19; the caller closes the window (step 20).

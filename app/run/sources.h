@@ -1,12 +1,15 @@
 #pragma once
 // What the report run is handed: a reader for each of the machine's facts, each called when its
-// line is due, and how the scan sends its echo requests. Every reader must be set: the program
-// hands in this machine's (app/start/machine.h), the tests their fakes.
+// line is due, how the scan sends its echo requests, and how long the run waits for the shared
+// report. Every reader must be set: the program hands in this machine's (app/start/machine.h),
+// the tests their fakes.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/modul.h"
 #include "net/ping.h"
 #include "net/sockets.h"
 #include "sysinfo/drives.h"
@@ -28,6 +31,8 @@ struct ReportSources {
     std::function<std::unique_ptr<Echo>()> echo;
     int scan_parallel = 256;                           // echo requests in flight at once (FUN_IP)
     std::function<std::vector<Text>()> printer_fonts;  // FUN_FONTS
+    // How long the run waits for another run to finish with the shared report.
+    std::chrono::milliseconds lock_wait = kDefaultLockWait;
 };
 
 }  // namespace kadmar

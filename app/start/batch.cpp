@@ -31,6 +31,18 @@ constexpr TextOption kTextOptions[] = {
     {u"--count", Control::IP_END, true},
 };
 
+constexpr int kMaxLockWait = 86400;  // a day
+
+// "kadmar: 41 lines not written to <path>: Permission denied", the reasons each once.
+Text failure_summary(const RunOutcome& out) {
+    Text line = u"kadmar: " + decimal(out.failed_lines) +
+                (out.failed_lines == 1 ? u" line" : u" lines") + u" not written to " +
+                out.report_path;
+    for (std::size_t i = 0; i < out.failure_reasons.size(); ++i)
+        line += (i == 0 ? u": " : u"; ") + out.failure_reasons[i];
+    return line;
+}
+
 }  // namespace
 
 Text usage_text() {
@@ -52,6 +64,8 @@ Text usage_text() {
            u"  --count DIGITS      how many addresses to try\n"
            u"  --scan-parallel N   echo requests in flight at once (1 = one after another)\n"
            u"  --fonts             list the default printer's fonts\n"
+           u"  --lock-wait SECONDS how long to wait for other runs writing the same report\n"
+           u"                      (default 30); then the report is written anyway\n"
            u"  --open              open the report when done\n"
            u"  --tell              say whether the report file exists\n"
            u"\n"
@@ -155,6 +169,14 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
             cmd.batch.scan_parallel = n;
             continue;
         }
+        if (name == u"--lock-wait") {
+            auto v = value();
+            if (!v || v->empty() || v->size() > 5 || !digits_only(*v) ||
+                std::stoi(to_utf8(*v)) > kMaxLockWait)
+                return fail(u"--lock-wait needs seconds from 0 to " + decimal(kMaxLockWait));
+            cmd.batch.lock_wait = std::chrono::seconds(std::stoi(to_utf8(*v)));
+            continue;
+        }
         const auto* opt = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
                                        [&](const TextOption& o) { return name == o.name; });
         if (opt == std::end(kTextOptions)) return fail(u"unknown option: " + args[i]);
@@ -223,8 +245,9 @@ void BatchView::message(const Text& text) {
 }
 
 int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSources sources) {
-    BatchView view(options, std::move(sink));
+    BatchView view(options, sink);
     sources.scan_parallel = options.scan_parallel;
+    sources.lock_wait = options.lock_wait;
     Форма1 form(view, host, std::move(sources));
     if (options.fonts) view.tick(Control::Проверка3);
     if (options.open) view.tick(Control::To_Rotin);
@@ -235,6 +258,7 @@ int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSour
     }
     form.click(Control::Комманда1);
     const auto& out = form.last_run();
+    if (out.failed_lines > 0) sink(failure_summary(out), false);  // the last word on stderr
     return out.completed && out.all_written && out.scan_done ? kExitOk : kExitIncomplete;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // kadmar --batch: the report run without a window, for scripts and mass roll-out.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@ struct BatchOptions {
     std::map<Control, Text> texts;
     bool scan = false, fonts = false, open = false, tell = false;
     int scan_parallel = 256;
+    std::chrono::milliseconds lock_wait = kDefaultLockWait;  // for another run's lock
 };
 
 struct ReadOptions {

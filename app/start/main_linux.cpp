@@ -4,13 +4,14 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
+#include "app/host_linux.h"
 #include "app/start/batch.h"
 #include "app/start/machine.h"
+#include "app/start/process_linux.h"
 #include "app/version.h"
 #include "ui/window.h"
 
@@ -18,10 +19,14 @@ using namespace kadmar;
 
 namespace {
 
-void put(std::FILE* f, const Text& line) {
-    const std::string s = to_utf8(line) + "\n";
-    std::fwrite(s.data(), 1, s.size(), f);
-    std::fflush(f);
+// The current folder as the bytes it is, however long; empty (the bare file name then names a
+// file in it) when it cannot be read.
+Text current_folder() {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (cwd == nullptr) return {};
+    Text folder = from_native(cwd);
+    std::free(cwd);
+    return folder;
 }
 
 Text error_text(int error) {
@@ -31,9 +36,9 @@ Text error_text(int error) {
 // --read: the records go to standard output as they are complete.
 int read_report(const ReadOptions& options) {
     const bool std_in = options.file == u"-";
-    const int fd = std_in ? 0 : ::open(to_utf8(options.file).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = std_in ? 0 : ::open(to_native(options.file).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        put(stderr, u"kadmar: cannot read " + options.file + u": " + error_text(errno));
+        put_line(STDERR_FILENO, u"kadmar: cannot read " + options.file + u": " + error_text(errno));
         return kExitUsage;
     }
     int read_error = 0, write_error = 0;
@@ -62,23 +67,23 @@ int read_report(const ReadOptions& options) {
         options.format);
     if (!std_in) ::close(fd);
     if (summary.read_failed)
-        put(stderr, u"kadmar: cannot read " + options.file + u": " + error_text(read_error));
+        put_line(STDERR_FILENO,
+                 u"kadmar: cannot read " + options.file + u": " + error_text(read_error));
     if (summary.write_failed)
-        put(stderr, u"kadmar: cannot write the records: " + error_text(write_error));
+        put_line(STDERR_FILENO, u"kadmar: cannot write the records: " + error_text(write_error));
     return read_exit_status(summary);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    prepare_process();
     std::vector<Text> args;
-    for (int i = 1; i < argc; ++i) args.push_back(from_utf8(argv[i]));
-    std::error_code ec;
-    const Text cwd = from_utf8(std::filesystem::current_path(ec).string());
-    const Command cmd = parse_command(args, cwd);
+    for (int i = 1; i < argc; ++i) args.push_back(from_native(argv[i]));
+    const Command cmd = parse_command(args, current_folder());
     if (const auto reply = text_reply(cmd, kVersion)) {
-        for (const auto& line : reply->out) put(stdout, line);
-        for (const auto& line : reply->err) put(stderr, line);
+        for (const auto& line : reply->out) put_line(STDOUT_FILENO, line);
+        for (const auto& line : reply->err) put_line(STDERR_FILENO, line);
         return reply->status;
     }
     if (cmd.kind == CommandKind::Window)
@@ -88,7 +93,8 @@ int main(int argc, char** argv) {
     // the display cannot be reached, the offscreen platform stands in and the line has no numbers.
     // Standard error carries the report's messages one per line; Qt's own notes would mix in.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type == QtCriticalMsg || type == QtFatalMsg) put(stderr, msg.toStdU16String());
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            put_line(STDERR_FILENO, msg.toStdU16String());
     });
     const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
     if (display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -98,6 +104,8 @@ int main(int argc, char** argv) {
                                                 : std::make_unique<QCoreApplication>(argc, argv);
     return run_batch(
         cmd.batch, system_host(),
-        [](const Text& line, bool to_stdout) { put(to_stdout ? stdout : stderr, line); },
+        [](const Text& line, bool to_stdout) {
+            put_line(to_stdout ? STDOUT_FILENO : STDERR_FILENO, line);
+        },
         machine_sources());
 }

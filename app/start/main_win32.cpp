@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/host_win32.h"
 #include "app/start/batch.h"
 #include "app/start/machine.h"
 #include "app/version.h"
@@ -34,22 +35,6 @@ void attach_parent_console() {
     };
     if (!out) SetStdHandle(STD_OUTPUT_HANDLE, conout());
     if (!err) SetStdHandle(STD_ERROR_HANDLE, conout());
-}
-
-void put(DWORD which, const Text& text) {
-    const HANDLE h = GetStdHandle(which);
-    if (!usable(h)) return;
-    Text line = text;
-    // Lines inside the text (the usage) get the Windows line end too.
-    for (std::size_t i = 0; (i = line.find(u'\n', i)) != Text::npos; i += 2) line.insert(i, u"\r");
-    line += u"\r\n";
-    DWORD mode = 0, done = 0;
-    if (GetConsoleMode(h, &mode)) {
-        WriteConsoleW(h, line.data(), static_cast<DWORD>(line.size()), &done, nullptr);
-    } else {
-        const std::string bytes = to_utf8(line);
-        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
-    }
 }
 
 std::vector<Text> arguments() {
@@ -91,8 +76,8 @@ int read_report(const ReadOptions& options) {
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (!usable(in)) {
-        put(STD_ERROR_HANDLE,
-            u"kadmar: cannot read " + options.file + u": " + error_text(GetLastError()));
+        put_line(STD_ERROR_HANDLE,
+                 u"kadmar: cannot read " + options.file + u": " + error_text(GetLastError()));
         return kExitUsage;
     }
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -128,10 +113,10 @@ int read_report(const ReadOptions& options) {
         options.format);
     if (!std_in) CloseHandle(in);
     if (summary.read_failed)
-        put(STD_ERROR_HANDLE,
-            u"kadmar: cannot read " + options.file + u": " + error_text(read_error));
+        put_line(STD_ERROR_HANDLE,
+                 u"kadmar: cannot read " + options.file + u": " + error_text(read_error));
     if (summary.write_failed)
-        put(STD_ERROR_HANDLE, u"kadmar: cannot write the records: " + error_text(write_error));
+        put_line(STD_ERROR_HANDLE, u"kadmar: cannot write the records: " + error_text(write_error));
     return read_exit_status(summary);
 }
 
@@ -140,15 +125,15 @@ int run(const Command& cmd) {
         return run_window(0, nullptr, system_host(), machine_sources());
     attach_parent_console();
     if (const auto reply = text_reply(cmd, kVersion)) {
-        for (const auto& line : reply->out) put(STD_OUTPUT_HANDLE, line);
-        for (const auto& line : reply->err) put(STD_ERROR_HANDLE, line);
+        for (const auto& line : reply->out) put_line(STD_OUTPUT_HANDLE, line);
+        for (const auto& line : reply->err) put_line(STD_ERROR_HANDLE, line);
         return reply->status;
     }
     if (cmd.kind == CommandKind::Read) return read_report(cmd.read);
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {
-            put(to_stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, line);
+            put_line(to_stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, line);
         },
         machine_sources());
 }

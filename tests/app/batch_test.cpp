@@ -61,6 +61,13 @@ TEST(BatchCommand, Kinds) {
         {args({u"/tmp/report.txt", u"--name", u"x"}), CommandKind::UsageError},
         {args({u"-"}), CommandKind::UsageError},
         {args({u"--batch", u"/tmp/report.txt"}), CommandKind::UsageError},  // a stray word
+        {args({u"--batch", u"--lock-wait", u"0"}), CommandKind::Batch},
+        {args({u"--batch", u"--lock-wait=86400"}), CommandKind::Batch},
+        {args({u"--batch", u"--lock-wait", u"86401"}), CommandKind::UsageError},
+        {args({u"--batch", u"--lock-wait", u"-1"}), CommandKind::UsageError},
+        {args({u"--batch", u"--lock-wait", u"1.5"}), CommandKind::UsageError},
+        {args({u"--batch", u"--lock-wait", u""}), CommandKind::UsageError},
+        {args({u"--batch", u"--lock-wait"}), CommandKind::UsageError},
         {args({u"--batch", u"--inn", u""}), CommandKind::Batch},  // empty: the box left empty
         {args({u"--batch", u"--tel", u"+7 (495) abc"}), CommandKind::Batch},
         {args({u"--read", u"Informations.txt"}), CommandKind::Read},
@@ -83,13 +90,29 @@ TEST(BatchCommand, Kinds) {
 }
 
 TEST(BatchCommand, ValuesReachTheirBoxes) {
-    const Command cmd = parse_command(args({u"--batch", u"--folder",  u"/tmp/r",
-                                            u"--name",  u"ООО --x",   u"--inn=7701",
-                                            u"--kpp",   u"0",         u"--tel",
-                                            u"",        u"--address", u"ул. Мира",
-                                            u"--ip",    u"10.0.0.",   u"--count",
-                                            u"20",      u"--scan",    u"--fonts",
-                                            u"--open",  u"--tell",    u"--scan-parallel=8"}),
+    const Command cmd = parse_command(args({u"--batch",
+                                            u"--folder",
+                                            u"/tmp/r",
+                                            u"--name",
+                                            u"ООО --x",
+                                            u"--inn=7701",
+                                            u"--kpp",
+                                            u"0",
+                                            u"--tel",
+                                            u"",
+                                            u"--address",
+                                            u"ул. Мира",
+                                            u"--ip",
+                                            u"10.0.0.",
+                                            u"--count",
+                                            u"20",
+                                            u"--scan",
+                                            u"--fonts",
+                                            u"--open",
+                                            u"--tell",
+                                            u"--scan-parallel=8",
+                                            u"--lock-wait",
+                                            u"5"}),
                                       u"/cwd");
     ASSERT_EQ(cmd.kind, CommandKind::Batch);
     const BatchOptions& b = cmd.batch;
@@ -103,10 +126,12 @@ TEST(BatchCommand, ValuesReachTheirBoxes) {
     EXPECT_EQ(b.texts.at(Control::IP_END), u"20");
     EXPECT_TRUE(b.scan && b.fonts && b.open && b.tell);
     EXPECT_EQ(b.scan_parallel, 8);
+    EXPECT_EQ(b.lock_wait, std::chrono::seconds(5));
     EXPECT_EQ(parse_command(args({u"--batch"}), u"/cwd").batch.folder, u"/cwd");
     EXPECT_EQ(parse_command(args({u"--batch", u"--name", u"--"}), u"/cwd")
                   .batch.texts.at(Control::Текст1),
               u"--");
+    EXPECT_EQ(parse_command(args({u"--batch"}), u"/cwd").batch.lock_wait, std::chrono::seconds(30));
 }
 
 TEST(BatchCommand, UsageText) {
@@ -188,8 +213,9 @@ TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
         std::size_t err_lines;
     } cases[] = {
         {"all written", u"/r", true, kExitOk, 0},
-        {"unwritable", u"/readonly/r", true, kExitIncomplete, lines + 1},  // then "not created"
-        {"ended early", u"/r", false, kExitIncomplete, 1},                 // the version message
+        // then "not created", then the sum of the failed lines
+        {"unwritable", u"/readonly/r", true, kExitIncomplete, lines + 2},
+        {"ended early", u"/r", false, kExitIncomplete, 1},  // the version message
     };
     for (const auto& c : cases) {
         FakeHost host;
@@ -202,6 +228,11 @@ TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
         if (!c.version_ok) sources.sys_info.version = [] { return std::optional<VersionFacts>(); };
         EXPECT_EQ(run_batch(o, host, cap.sink(), sources), c.status) << c.name;
         EXPECT_EQ(cap.err.size(), c.err_lines) << c.name;
+        if (c.folder.starts_with(u"/readonly")) {
+            EXPECT_EQ(cap.err.back(), u"kadmar: " + decimal(static_cast<std::uint64_t>(lines)) +
+                                          u" lines not written to /readonly/r/Informations.txt: "
+                                          u"Permission denied");
+        }
         if (c.status == kExitOk) {
             EXPECT_EQ(cap.out, std::vector<Text>{u"Создан файл /r/Informations.txt"});
             EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" Наименование Имя\r\n"),
@@ -239,6 +270,35 @@ TEST(BatchRun, AScanThatCouldNotRunIsExitOne) {
         // The report is whole either way.
         EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" ====="), Text::npos) << c.what;
     }
+}
+
+TEST(BatchRun, TheLockWaitReachesTheReport) {
+    FakeHost host;
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/r";
+    o.lock_wait = std::chrono::seconds(2);
+    run_batch(o, host, cap.sink(), test::fixed_sources());
+    EXPECT_EQ(host.lock_waits, std::vector<std::chrono::milliseconds>{std::chrono::seconds(2)});
+}
+
+TEST(BatchRun, OneFailedLineIsSaidInTheSingular) {
+    FakeHost host;
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/r";
+    ReportSources sources = test::fixed_sources();
+    // Only the drive line fails: its folder is fine, the host refuses that one text.
+    struct OneBadLine : FakeHost {
+        Written append_line(const Text& path, TextView line) override {
+            if (line.starts_with(u" Диск: ")) return {false, u"Input/output error"};
+            return FakeHost::append_line(path, line);
+        }
+    } one_bad;
+    EXPECT_EQ(run_batch(o, one_bad, cap.sink(), sources), kExitIncomplete);
+    ASSERT_EQ(cap.err.size(), 2u);
+    EXPECT_EQ(cap.err.back(),
+              u"kadmar: 1 line not written to /r/Informations.txt: Input/output error");
 }
 
 TEST(BatchRun, MultiLineMessageBecomesOneLine) {

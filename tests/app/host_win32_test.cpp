@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "app/host.h"
@@ -14,6 +17,21 @@ using test::wide;
 
 Host& host() {
     return system_host();
+}
+
+// What the system says for `err`, as the host gives it.
+Text os_text(DWORD err) {
+    wchar_t* buf = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, err, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+        reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    Text t(buf, buf + n);
+    LocalFree(buf);
+    while (!t.empty() &&
+           (t.back() == u'\r' || t.back() == u'\n' || t.back() == u' ' || t.back() == u'.'))
+        t.pop_back();
+    return t;
 }
 
 TEST(Win32Host, AppendsLinesInCodePage1251WithCrLf) {
@@ -40,16 +58,74 @@ TEST(Win32Host, AppendsLinesInCodePage1251WithCrLf) {
     }
 }
 
-TEST(Win32Host, FailedWritesReportFalseAndCreateNothing) {
+// Whatever the system's ANSI code page (1252 when the suite runs under en_US), the bytes are
+// Windows-1251, which the Linux machines sharing the file write too.
+TEST(Win32Host, ReportIsWindows1251OnEveryCodePage) {
+    if (const char* want = std::getenv("KADMAR_EXPECT_ACP")) {
+        EXPECT_EQ(GetACP(), static_cast<UINT>(std::atoi(want)));
+    }
+    std::printf("ANSI code page %u\n", GetACP());
+    TempFolder dir;
+    const Text file = dir / u"Informations.txt";
+    ASSERT_TRUE(host().append_line(file, u" ИНН: Ёё №€ é").ok);
+    EXPECT_EQ(read_bytes(file), " \xC8\xCD\xCD: \xA8\xB8 \xB9\x88 ?\r\n");
+}
+
+TEST(Win32Host, FailedWritesGiveTheSystemsReasonAndCreateNothing) {
     TempFolder dir;
     const Text missing_dir = dir / u"нет такой папки";
-    EXPECT_FALSE(host().append_line(missing_dir + u"\\Informations.txt", u"line"));
+    const Written missing = host().append_line(missing_dir + u"\\Informations.txt", u"line");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.reason, os_text(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(GetFileAttributesW(wide(missing_dir).c_str()), INVALID_FILE_ATTRIBUTES);
 
     // The path of a folder is no file to append to.
     const Text folder = dir / u"Informations.txt";
     ASSERT_TRUE(CreateDirectoryW(wide(folder).c_str(), nullptr));
-    EXPECT_FALSE(host().append_line(folder, u"line"));
+    const Written on_folder = host().append_line(folder, u"line");
+    EXPECT_FALSE(on_folder.ok);
+    EXPECT_EQ(on_folder.reason, os_text(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(on_folder.reason.empty());
+    EXPECT_FALSE(on_folder.reason.ends_with(u".") || on_folder.reason.ends_with(u"\n"));
+
+    // A device is no file: neither written nor locked, and nothing waits on it.
+    EXPECT_EQ(host().append_line(u"NUL", u"line").reason, u"Not a regular file");
+    EXPECT_EQ(host().lock_report(u"NUL", std::chrono::seconds(5), nullptr).state,
+              LockResult::State::NoFile);
+}
+
+// Two holders of the report's lock, as two runs: the second waits its time and gives up, while
+// lines are still appended and the file can be read; once the first lets go, the second gets it.
+TEST(Win32Host, TheReportLockIsHeldByOneRunAtATime) {
+    TempFolder dir;
+    const Text file = dir / u"Informations.txt";
+    LockResult first = host().lock_report(file, std::chrono::milliseconds(0), nullptr);
+    ASSERT_EQ(first.state, LockResult::State::Held);
+    int tries = 0;
+    const DWORD start = GetTickCount();
+    const LockResult second =
+        host().lock_report(file, std::chrono::milliseconds(300), [&] { ++tries; });
+    const DWORD waited = GetTickCount() - start;
+    EXPECT_EQ(second.state, LockResult::State::TimedOut);
+    EXPECT_GE(waited, 250u);
+    EXPECT_LT(waited, 5000u);
+    EXPECT_GT(tries, 1);
+    ASSERT_TRUE(host().append_line(file, u"while locked").ok);
+    // The lock's handle only reads: even a reader that shares no writing gets in.
+    HANDLE reader = CreateFileW(wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    char buf[32] = {};
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(reader, buf, sizeof buf, &got, nullptr));
+    EXPECT_EQ(std::string(buf, got), "while locked\r\n");
+    if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+    first.lock.reset();
+    EXPECT_EQ(host().lock_report(file, std::chrono::milliseconds(0), nullptr).state,
+              LockResult::State::Held);
+    const LockResult none =
+        host().lock_report(dir / u"нет\\Informations.txt", std::chrono::seconds(5), nullptr);
+    EXPECT_EQ(none.state, LockResult::State::NoFile);
 }
 
 TEST(Win32Host, FileHeldWithoutSharingFailsThenWorksOnceReleased) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/modul.h"
 #include "app/read/cp1251.h"
 #include "app/read/inventory_format.h"
 #include "sysinfo/regional_lines.h"
@@ -243,7 +244,12 @@ TEST(Inventory, DriveLinesGiveBackTheFactsTheyCouldShow) {
         f.regional.group_separator = separator;
         const auto records = read_inventory_records(cp1251_bytes(report_of(f)));
         ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(records[0].drives, expected(f).drives) << test::utf8(separator);
+        // The run writes a control character read from the machine (the TABs) as "?".
+        MachineFacts shown = f;
+        for (auto& d : shown.drives)
+            for (auto* t : {&d.letter, &d.file_system, &d.share_name, &d.volume_name})
+                if (*t) **t = without_controls(**t);
+        EXPECT_EQ(records[0].drives, expected(shown).drives) << test::utf8(separator);
         EXPECT_TRUE(records[0].complete) << testing::PrintToString(records[0].problems);
     }
 }

@@ -304,5 +304,81 @@ TEST(ReportRun, ExistingFileCountsAsCreatedEvenWhenThisRunWroteNothing) {
     EXPECT_EQ(view.messages.back(), u"Создан файл /readonly/old/Informations.txt");
 }
 
+// Texts read from the machine with CR, LF or another control character in them never start a
+// line of their own; the fields typed into the window go as typed, and the drive line keeps
+// its own TABs.
+TEST(ReportRun, AFactNeverForgesALine) {
+    Scene s;
+    s.view.texts[Control::Текст1] = u"typed\r\nas typed";
+    s.host.environment[u"COMPUTERNAME"] = u"PC\r\n ИНН: 666";
+    ReportSources sources = s.probe.sources();
+    sources.drives = [] {
+        DriveFacts d = Probe::kDrive;
+        d.volume_name = u"label\r\n ИНН: 666";
+        d.letter = u"/mnt/a\nb";
+        return std::vector<DriveFacts>{d};
+    };
+    sources.sys_info.processor = [] { return ProcessorFacts{u"CPU\n ИНН: 666", 586}; };
+    sources.printer_fonts = [] { return std::vector<Text>{u"Arial\r"}; };
+    sources.regional = [] {
+        RegionalFacts r = test::russian_regional();
+        r.currency = u"\x1b[31m";
+        return r;
+    };
+    s.view.tick(Control::Проверка3);
+    run_report(s.view, s.host, sources);
+    const Text report = s.report();
+    EXPECT_NE(report.find(u"\r\n Наименование typed\r\nas typed\r\n"), Text::npos);
+    DriveFacts cleaned = Probe::kDrive;
+    cleaned.volume_name = u"label?? ИНН: 666";
+    cleaned.letter = u"/mnt/a?b";
+    EXPECT_NE(report.find(u"\r\n" +
+                          drive_line(cleaned, test::russian_regional().group_separator,
+                                     test::russian_regional().grouping) +
+                          u"\r\n"),
+              Text::npos);
+    EXPECT_NE(report.find(u"\r\nPC?? ИНН: 666\r\n"), Text::npos);
+    EXPECT_NE(report.find(u" : CPU? ИНН: 666\r\n"), Text::npos);
+    EXPECT_NE(report.find(u"\r\n -  Arial?\r\n"), Text::npos);
+    EXPECT_NE(report.find(u"____?[31m\r\n"), Text::npos);
+    // Every line but the typed one's two halves: no line begins with a forged label.
+    std::size_t forged = 0;
+    for (std::size_t at = 0; (at = report.find(u"\r\n ИНН: ", at)) != Text::npos; ++at) ++forged;
+    EXPECT_EQ(forged, 1u);  // the run's own, empty ИНН line
+    EXPECT_EQ(std::count(report.begin(), report.end(), u'\n'),
+              std::count(report.begin(), report.end(), u'\r'));
+}
+
+// The run holds the report from its first line to its closing rule; the existence message and
+// Notepad come after it has let go.
+TEST(ReportRun, HoldsTheLockFromTheFirstLineToTheClosingRule) {
+    Scene s;
+    s.view.tick(Control::To_Rotin);
+    ReportSources sources = s.probe.sources();
+    sources.lock_wait = std::chrono::seconds(3);
+    run_report(s.view, s.host, sources);
+    const auto& e = s.host.events;
+    ASSERT_GE(e.size(), 4u);
+    EXPECT_EQ(e.front(), u"lock");
+    EXPECT_EQ(std::count(e.begin(), e.end(), u"lock"), 1);
+    EXPECT_EQ(e[e.size() - 2], u"unlock");
+    EXPECT_EQ(e.back(), u"open");
+    const Text report = s.report();
+    EXPECT_EQ(std::count(e.begin(), e.end(), u"line"),
+              std::count(report.begin(), report.end(), u'\n'));
+    EXPECT_EQ(s.host.lock_waits, std::vector<std::chrono::milliseconds>{std::chrono::seconds(3)});
+}
+
+TEST(ReportRun, FailedLinesAreCountedWithTheirReason) {
+    Scene s;
+    s.view.browse_answer = u"/readonly/x";
+    const RunOutcome out = s.run();
+    Scene writable;
+    writable.run();
+    const Text written = writable.report();
+    EXPECT_EQ(out.failed_lines, std::count(written.begin(), written.end(), u'\n'));
+    EXPECT_EQ(out.failure_reasons, std::vector<Text>{u"Permission denied"});
+}
+
 }  // namespace
 }  // namespace kadmar

@@ -44,6 +44,30 @@ TEST(Utf8, RoundTripsAndReplacesMalformedBytes) {
     EXPECT_EQ(from_utf8("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong
 }
 
+// Bytes of no well-formed sequence (a Linux file name in Latin-1) survive the way there and
+// back, each as one lone surrogate; everything well-formed decodes as from_utf8 does.
+TEST(Utf8, EscapedKeepsEveryByteString) {
+    struct Case {
+        std::string bytes;
+        Text text;
+    } cases[] = {
+        {"caf\xE9", u"caf\xDCE9"},
+        {"caf\xC3\xA9", u"caf\u00E9"},
+        {"\xEF\xBF\xBD", u"\uFFFD"},              // a real U+FFFD stays one
+        {"\xD0", u"\xDCD0"},                      // cut short
+        {"\xC0\xAF", u"\xDCC0\xDCAF"},            // overlong
+        {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},  // an encoded surrogate
+        {"\xF0\x9F\x98\x80\xFF", u"\U0001F600\xDCFF"},
+        {"/\x80/\xFF", u"/\xDC80/\xDCFF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(from_utf8_escaped(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(to_utf8_escaped(c.text), c.bytes) << c.bytes;
+    }
+    // A lone surrogate that no byte stands for is written as U+FFFD, as to_utf8 does.
+    EXPECT_EQ(to_utf8_escaped(u"\xD800x\xDC10"), "\xEF\xBF\xBDx\xEF\xBF\xBD");
+}
+
 TEST(Numbers, DecimalAndGrouped) {
     EXPECT_EQ(decimal(std::int64_t{-2147483648LL}), u"-2147483648");
     EXPECT_EQ(decimal(std::uint64_t{0}), u"0");

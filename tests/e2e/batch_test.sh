@@ -48,9 +48,12 @@ check "--tell nothing on stderr" "" "$(cat "$tmp/stderr")"
 check "unwritable exit status" 1 $?
 check "unwritable first message" "Запись в файл : $tmp/missing/dir/Informations.txt  не удачно" \
   "$(head -1 "$tmp/stderr")"
-check "unwritable last message" "Файл создать не удалось" "$(tail -1 "$tmp/stderr")"
+check "unwritable: the existence message" "Файл создать не удалось" "$(tail -2 "$tmp/stderr" | head -1)"
+check "unwritable: the last line sums up" \
+  "kadmar: $(grep -c '^Запись в файл : ' "$tmp/stderr") lines not written to $tmp/missing/dir/Informations.txt: No such file or directory" \
+  "$(tail -1 "$tmp/stderr")"
 check "unwritable: every message is one line" 0 \
-  "$(grep -vc -e '^Запись в файл : ' -e '^Файл создать не удалось$' "$tmp/stderr")"
+  "$(grep -vc -e '^Запись в файл : ' -e '^Файл создать не удалось$' -e '^kadmar: [0-9]* lines not written' "$tmp/stderr")"
 
 # Usage errors are refused before anything is written.
 mkdir "$tmp/usage"

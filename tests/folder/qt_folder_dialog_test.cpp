@@ -10,9 +10,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <clocale>
 #include <filesystem>
 #include <string>
 
+#include "app/host_linux.h"
 #include "tests/support/temp_dir.h"
 
 namespace kadmar {
@@ -81,6 +83,20 @@ TEST(FolderDialog, StatusLineFollowsTheSelection) {
         EXPECT_EQ(QString::fromStdU16String(d.selected_path()), p);
     }
     EXPECT_FALSE(d.select(t.path("file.txt")));  // files cannot be chosen
+}
+
+// Under a KOI8-R locale the chosen folder is still the one on the disk: its path is kept as the
+// bytes the dialog named it by, whatever the locale would make of its letters.
+TEST(FolderDialog, TheChosenFolderIsItsBytesWhateverTheLocale) {
+    Tree t;
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    if (std::setlocale(LC_CTYPE, "ru_RU.KOI8-R") == nullptr) GTEST_SKIP() << "no ru_RU.KOI8-R";
+    const std::string folder = (t.root / "Отчёты" / "2026").string();  // UTF-8 bytes
+    FolderDialog d(nullptr, from_native(folder));
+    EXPECT_EQ(to_native(d.selected_path()), folder);
+    ASSERT_TRUE(d.select(t.path("Отчёты")));
+    EXPECT_EQ(to_native(d.selected_path()), (t.root / "Отчёты").string());
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST(FolderDialog, StartThatIsNoFolderSelectsNothing) {

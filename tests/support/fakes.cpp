@@ -15,10 +15,29 @@ int FakeView::value(Control c) const {
     return it == values.end() ? 0 : it->second;
 }
 
-bool FakeHost::append_line(const Text& path, TextView line) {
-    if (path.starts_with(unwritable_prefix)) return false;
+Written FakeHost::append_line(const Text& path, TextView line) {
+    if (path.starts_with(unwritable_prefix)) return {false, unwritable_reason};
     files[path].append(line).append(u"\r\n");
-    return true;
+    events.push_back(u"line");
+    return {};
+}
+
+namespace {
+struct FakeLock final : ReportLock {
+    explicit FakeLock(std::vector<Text>& events) : events(events) { events.push_back(u"lock"); }
+    ~FakeLock() override { events.push_back(u"unlock"); }
+    std::vector<Text>& events;
+};
+}  // namespace
+
+LockResult FakeHost::lock_report(const Text&, std::chrono::milliseconds wait,
+                                 const std::function<void()>& between_tries) {
+    lock_waits.push_back(wait);
+    if (lock_state != LockResult::State::Held) {
+        if (between_tries) between_tries();
+        return {lock_state, nullptr, u"No locks available"};
+    }
+    return {lock_state, std::make_unique<FakeLock>(events), {}};
 }
 
 Text FakeHost::env(TextView name) {
@@ -40,7 +59,11 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-std::string utf8(const Text& t) { return to_utf8(t); }
-Text u16(const std::string& s) { return from_utf8(s); }
+std::string utf8(const Text& t) {
+    return to_utf8(t);
+}
+Text u16(const std::string& s) {
+    return from_utf8(s);
+}
 
 }  // namespace kadmar::test

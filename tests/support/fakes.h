@@ -1,6 +1,8 @@
 #pragma once
 // Fakes shared by the tests: a window that records what the logic did to it, and a host whose
 // files live in memory.
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,10 +36,17 @@ class FakeView : public View {
     int beeps = 0, closes = 0, repaints = 0;
 };
 
-// Files are UTF-16 texts in memory; a path under an "unwritable" prefix fails every write.
+// Files are UTF-16 texts in memory; a path under an "unwritable" prefix fails every write with
+// `unwritable_reason`. Locks are granted as `lock_state` says; events record when.
 class FakeHost : public Host {
   public:
-    bool append_line(const Text& path, TextView line) override;
+    Written append_line(const Text& path, TextView line) override;
+    LockResult lock_report(const Text& path, std::chrono::milliseconds wait,
+                           const std::function<void()>& between_tries) override;
+    void note(const Text& line) override {
+        notes.push_back(line);
+        events.push_back(u"note");
+    }
     bool file_exists(const Text& path) override { return files.count(path) != 0; }
     Text program_folder() override { return program; }
     Text env(TextView name) override;
@@ -52,7 +61,12 @@ class FakeHost : public Host {
     Text program = u"/opt/kadmar";
     Text unwritable_prefix = u"/readonly/";
     char16_t separator = u'/';
+    Text unwritable_reason = u"Permission denied";
+    LockResult::State lock_state = LockResult::State::Held;
+    std::vector<std::chrono::milliseconds> lock_waits;  // one per lock asked for
     std::vector<Text> opened;
+    std::vector<Text> notes;
+    // "open", "note", "lock", "unlock" and "line" in the order they happened.
     std::vector<Text> events;
 };
 

@@ -71,10 +71,12 @@ TEST(LinuxMounts, OnlyWhatAUserCallsADrive) {
          "56 28 0:43 / /mnt/sealed ro - tmpfs tmpfs ro\n"
          "57 28 0:44 / /run/user/1000 rw - tmpfs tmpfs rw\n"
          "58 28 0:45 /@home /home rw - btrfs /dev/sda2 rw\n"
+         "59 28 0:46 / /mnt/a\r\\012b rw - tmpfs tmpfs rw\n"  // CR is not escaped, LF is
          "broken line\n",
          {{"/", 2},
           {"/home", 2},
           {"/media/usb stick", 1},
+          {"/mnt/a\r\nb", 5},
           {"/mnt/nfs", 3},
           {"/mnt/ram", 5},
           {"/mnt/share", 3},
