@@ -48,12 +48,12 @@ std::vector<Text> default_printer_fonts() {
 
 }  // namespace
 
-std::vector<Text> read_printer_fonts(std::chrono::milliseconds timeout) {
+std::optional<std::vector<Text>> read_printer_fonts(std::chrono::milliseconds timeout) {
     // A worker still waiting on the spooler at the limit is left behind with its own promise.
     auto done = std::make_shared<std::promise<std::vector<Text>>>();
     auto result = done->get_future();
     std::thread([done] { done->set_value(default_printer_fonts()); }).detach();
-    if (result.wait_for(timeout) != std::future_status::ready) return {};
+    if (result.wait_for(timeout) != std::future_status::ready) return std::nullopt;
     return result.get();
 }
 

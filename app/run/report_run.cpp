@@ -37,7 +37,10 @@ void FUN_Yes_File(View& view, Host& host, const Text& report_path) {
 RunOutcome run_report(View& view, Host& host, const ReportSources& s) {
     const Text folder = FUN_Browse_Folder(view, host.program_folder(), host.path_separator());
     Report r(host, view, folder);
-    auto outcome = [&](bool completed) { return RunOutcome{completed, r.all_written(), r.path()}; };
+    bool fonts_in_time = true;
+    auto outcome = [&](bool completed) {
+        return RunOutcome{completed, r.all_written(), r.path(), fonts_in_time};
+    };
     auto local_ip = [&] { return FUN_Local_IP(view, s.sockets); };
 
     r.write(kOrgHeader);
@@ -68,7 +71,9 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& s) {
     }
     if (view.ticked(Control::Проверка3)) {
         r.write(kFontHeader);
-        FUN_FONTS(r, s.printer_fonts());
+        const auto fonts = s.printer_fonts();
+        fonts_in_time = fonts.has_value();
+        FUN_FONTS(r, fonts.value_or(std::vector<Text>{}));
     }
     r.write(kClosingRule);
     if (view.ticked(Control::To_Rotin)) host.open_report(FUN_Win_Dir(s.windows_dir()), r.path());

@@ -10,6 +10,7 @@ struct RunOutcome {
     bool completed = false;    // false: ended early (the version query failed)
     bool all_written = false;  // every line reached the file
     Text report_path;
+    bool fonts_in_time = true;  // false: the fonts were asked for and no answer came in time
 };
 
 // Steps 1 to 19; the caller closes the window (step 20).

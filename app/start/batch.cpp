@@ -220,7 +220,9 @@ int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSour
     }
     form.click(Control::Комманда1);
     const auto& out = form.last_run();
-    return out.completed && out.all_written ? kExitOk : kExitIncomplete;
+    if (!out.fonts_in_time)
+        view.note(u"kadmar: the print server did not answer in time; no printer fonts listed");
+    return out.completed && out.all_written && out.fonts_in_time ? kExitOk : kExitIncomplete;
 }
 
 }  // namespace kadmar
