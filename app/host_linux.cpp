@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 #include "app/host.h"
 
@@ -22,7 +23,9 @@ std::string to_ansi(TextView text) {
     // character the code page lacks becomes "?", as Windows does.
     std::string out;
     out.reserve(text.size());
-    iconv_t cd = iconv_open("CP1251", "UTF-16LE");
+    // Opened once: opening costs more than converting a whole report.
+    static std::mutex converting;
+    static const iconv_t cd = iconv_open("CP1251", "UTF-16LE");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         for (char16_t ch : text) out.push_back(ch < 0x80 ? static_cast<char>(ch) : '?');
         return out;
@@ -33,6 +36,8 @@ std::string to_ansi(TextView text) {
         le.push_back(static_cast<char>(ch & 0xFF));
         le.push_back(static_cast<char>(ch >> 8));
     }
+    const std::lock_guard lock(converting);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh start for each text
     char* in = le.data();
     std::size_t in_left = le.size();
     char buf[4096];
@@ -57,7 +62,6 @@ std::string to_ansi(TextView text) {
         in += skip;
         in_left -= skip;
     }
-    iconv_close(cd);
     return out;
 }
 
