@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-20}
-KADMAR_NO_WINE=1 tools/setup.sh >&2
+KADMAR_NO_WINE=1 tools/setup.sh test >&2
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=OFF >/dev/null
 cmake --build build-bench --target kadmar >&2
 work=$(mktemp -d)

@@ -57,9 +57,10 @@ Text usage_text() {
            u"\n"
            u"Exit status:\n"
            u"  0  every line written (--read: every run complete)\n"
-           u"  1  a line not written, or the run ended early (--read: some run cut short or\n"
-           u"     not as written)\n"
-           u"  2  a usage error (--read: or a file that cannot be read)";
+           u"  1  a line not written, the run ended early, or --fonts and the print server did\n"
+           u"     not answer in time (--read: some run cut short or not as written)\n"
+           u"  2  a usage error (--read: or a file that cannot be read); the window without a\n"
+           u"     display";
 }
 
 Command parse_command(const std::vector<Text>& args, const Text& current_folder) {

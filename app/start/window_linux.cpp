@@ -1,6 +1,6 @@
 // Window mode on Linux. Without a display the toolkit would abort the program, so the display is
 // checked first; only then is the window module (the Qt widgets and all they pull in) loaded,
-// from beside the program (the build tree) or from ../lib/kadmar beside its folder (installed).
+// from beside the program (the build tree) or from the install rules' module folder.
 #include "app/start/window_linux.h"
 
 #include <dlfcn.h>
@@ -77,9 +77,12 @@ std::string program_folder() {
     return exe.substr(0, exe.rfind('/') + 1);
 }
 
+// KADMAR_MODULE_DIR_FROM_BIN, from the install rules: the installed module's folder, relative to
+// the program's.
+
 WindowEntry load_window(std::string& error) {
     const std::string folder = program_folder();
-    for (const char* place : {"", "../lib/kadmar/"}) {
+    for (const char* place : {"", KADMAR_MODULE_DIR_FROM_BIN "/"}) {
         const std::string path = folder + place + kWindowModule;
         if (::access(path.c_str(), F_OK) != 0) continue;
         void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -90,7 +93,8 @@ WindowEntry load_window(std::string& error) {
         error = ::dlerror();
         return nullptr;
     }
-    error = std::string(kWindowModule) + " нет ни рядом с программой, ни в ../lib/kadmar";
+    error =
+        std::string(kWindowModule) + " нет ни рядом с программой, ни в " KADMAR_MODULE_DIR_FROM_BIN;
     return nullptr;
 }
 

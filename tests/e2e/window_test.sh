@@ -105,10 +105,10 @@ wait_for 10 bash -c "! kill -0 $app" || { echo "FAIL: Выход did not end the
 wait $app; check "Выход exit status" 0 $?
 check "Выход wrote nothing" no "$([ -e "$file" ] && echo yes || echo no)"
 
-# Installed, the module is in ../lib/kadmar beside the program's folder.
-mkdir -p "$tmp/inst/bin" "$tmp/inst/lib/kadmar"
-cp "$kadmar" "$tmp/inst/bin/"
-cp "$(dirname "$kadmar")/kadmar-window.so" "$tmp/inst/lib/kadmar/"
+# Installed by the install rules, the module is found from the program's folder.
+cmake --install "$(dirname "$kadmar")" --prefix "$tmp/inst" >/dev/null
+check "installed: the module in a folder of its own" 1 \
+  "$(find "$tmp/inst" -path '*/kadmar/kadmar-window.so' | wc -l)"
 (cd /tmp && exec "$tmp/inst/bin/kadmar") >"$tmp/log" 2>&1 &
 app=$!
 pids+=($app)
