@@ -42,12 +42,15 @@ set(docdir ${CMAKE_INSTALL_DATADIR}/doc/kadmar)
 install(TARGETS kadmar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Modules of the program: shared objects that it loads at run time instead of linking (the
-# window, for window mode only), in <prefix>/lib/kadmar. A module target is installed by naming
-# it in KADMAR_MODULES; KADMAR_MODULE_PATH is where the installed program looks for them (for a
-# compile definition of the program).
-set(KADMAR_MODULE_DIR lib/kadmar)
-set(KADMAR_MODULE_PATH ${CMAKE_INSTALL_PREFIX}/${KADMAR_MODULE_DIR})
-set(KADMAR_MODULES)
+# window, for window mode only), in the library folder's kadmar/ (the multiarch one under /usr),
+# where the program looks for them relative to its own folder. A module target is installed by
+# naming it in KADMAR_MODULES. Not in lib/ itself: a shared object there would give the package
+# ldconfig scripts it has no use for.
+set(KADMAR_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/kadmar)
+file(RELATIVE_PATH module_dir_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
+  ${CMAKE_INSTALL_PREFIX}/${KADMAR_MODULE_DIR})
+target_compile_definitions(kadmar PRIVATE KADMAR_MODULE_DIR_FROM_BIN="${module_dir_from_bin}")
+set(KADMAR_MODULES kadmar-window)
 foreach(module IN LISTS KADMAR_MODULES)
   install(TARGETS ${module} LIBRARY DESTINATION ${KADMAR_MODULE_DIR})
 endforeach()
@@ -113,7 +116,9 @@ without a window, for logon scripts.")
 # an Arial-metric face and Qt's Russian texts; ping is the scan's last resort, xdg-open opens
 # the report.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+# The program loads the CUPS client for the fonts and the X client for the screen when it needs
+# them, so the library scan cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcups2, libxcb-randr0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n, iputils-ping, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -12,7 +12,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/host_linux.h"
+#include "app/native_linux.h"
 #include "folder/folder_mod.h"
 
 namespace kadmar {

@@ -1,12 +1,16 @@
 #pragma once
-// The fonts of the default printer, in the printer's own order; none without a default printer.
+// The fonts of the default printer, in the printer's own order; none without a default printer
+// or without a printing system. Nothing (nullopt) when the printing system did not answer within
+// `timeout`, the whole exchange counted.
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "app/text.h"
 
 namespace kadmar {
 
-std::vector<Text> read_printer_fonts(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+std::optional<std::vector<Text>> read_printer_fonts(
+    std::chrono::milliseconds timeout = std::chrono::seconds(6));
 
 }  // namespace kadmar

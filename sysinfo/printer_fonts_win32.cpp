@@ -46,10 +46,9 @@ std::vector<Text> default_printer_fonts() {
 
 }  // namespace
 
-std::vector<Text> read_printer_fonts(std::chrono::milliseconds timeout) {
+std::optional<std::vector<Text>> read_printer_fonts(std::chrono::milliseconds timeout) {
     // The spooler has time-outs of its own: without a thread it is asked here.
-    return within<std::vector<Text>>({timeout, NoThread::RunHere}, default_printer_fonts)
-        .value_or(std::vector<Text>{});
+    return within<std::vector<Text>>({timeout, NoThread::RunHere}, default_printer_fonts);
 }
 
 }  // namespace kadmar

@@ -71,7 +71,8 @@ ReportSources facts_without_controls(ReportSources s) {
     };
     s.printer_fonts = [read = std::move(s.printer_fonts)] {
         auto fonts = read();
-        for (auto& f : fonts) f = without_controls(f);
+        if (fonts)
+            for (auto& f : *fonts) f = without_controls(f);
         return fonts;
     };
     return s;
@@ -90,10 +91,10 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     const ReportSources s = facts_without_controls(sources);
     const Text folder = FUN_Browse_Folder(view, host.program_folder(), host.path_separator());
     Report r(host, view, folder, s.lock_wait);
-    bool scan_done = true;
+    bool scan_done = true, fonts_in_time = true;
     auto outcome = [&](bool completed) {
-        return RunOutcome{completed, r.all_written(),  scan_done,
-                          r.path(),  r.failed_lines(), r.failure_reasons()};
+        return RunOutcome{completed,        r.all_written(),     scan_done,    r.path(),
+                          r.failed_lines(), r.failure_reasons(), fonts_in_time};
     };
     auto local_ip = [&] { return FUN_Local_IP(view, s.sockets); };
 
@@ -126,7 +127,9 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     }
     if (view.ticked(Control::Проверка3)) {
         r.write(kFontHeader);
-        FUN_FONTS(r, s.printer_fonts());
+        const auto fonts = s.printer_fonts();
+        fonts_in_time = fonts.has_value();
+        FUN_FONTS(r, fonts.value_or(std::vector<Text>{}));
     }
     r.write(kClosingRule);
     r.release();  // the next run may write; Notepad and the existence message need no lock

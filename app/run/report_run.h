@@ -17,6 +17,7 @@ struct RunOutcome {
     Text report_path;
     int failed_lines = 0;
     std::vector<Text> failure_reasons;  // the OS's, each once
+    bool fonts_in_time = true;  // false: the fonts were asked for and no answer came in time
 };
 
 // Steps 1 to 19; the caller closes the window (step 20).

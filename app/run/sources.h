@@ -29,8 +29,9 @@ struct ReportSources {
     SocketFacts sockets;                                 // FUN_Local_IP, FUN_Sockets_Init
     // The scan's echo requests, made afresh for each scan; null when none may be sent.
     std::function<std::unique_ptr<Echo>()> echo;
-    int scan_parallel = 256;                           // echo requests in flight at once (FUN_IP)
-    std::function<std::vector<Text>()> printer_fonts;  // FUN_FONTS
+    int scan_parallel = 256;  // echo requests in flight at once (FUN_IP)
+    // FUN_FONTS; nothing when the printing system did not answer in time.
+    std::function<std::optional<std::vector<Text>>()> printer_fonts;
     // How long the run waits for another run to finish with the shared report.
     std::chrono::milliseconds lock_wait = kDefaultLockWait;
 };

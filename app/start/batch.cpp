@@ -79,9 +79,11 @@ Text usage_text() {
            u"\n"
            u"Exit status:\n"
            u"  0  every line written (--read: every run complete)\n"
-           u"  1  a line not written, the run ended early or the scan could not run (--read:\n"
-           u"     some run cut short or not as written)\n"
-           u"  2  a usage error (--read: or a file that cannot be read)";
+           u"  1  a line not written, the run ended early, the scan could not run, or --fonts\n"
+           u"     and the print server did not answer in time (--read: some run cut short or\n"
+           u"     not as written)\n"
+           u"  2  a usage error (--read: or a file that cannot be read); the window without a\n"
+           u"     display";
 }
 
 Command parse_command(const std::vector<Text>& args, const Text& current_folder) {
@@ -258,8 +260,11 @@ int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSour
     }
     form.click(Control::Комманда1);
     const auto& out = form.last_run();
+    if (!out.fonts_in_time)
+        view.note(u"kadmar: the print server did not answer in time; no printer fonts listed");
     if (out.failed_lines > 0) sink(failure_summary(out), false);  // the last word on stderr
-    return out.completed && out.all_written && out.scan_done ? kExitOk : kExitIncomplete;
+    return out.completed && out.all_written && out.scan_done && out.fonts_in_time ? kExitOk
+                                                                                  : kExitIncomplete;
 }
 
 }  // namespace kadmar

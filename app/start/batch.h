@@ -62,6 +62,7 @@ class BatchView final : public View {
     void set_value(Control c, int v) override { values_[c] = v; }
     void beep() override {}
     void message(const Text& text) override;
+    void note(const Text& line) { sink_(line, false); }  // the program's own, not the window's
     std::optional<Text> browse_folder(const Text&) override { return folder_; }
     void close() override {}
     void repaint() override {}

@@ -1,19 +1,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include <QString>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "app/host_linux.h"
 #include "app/start/batch.h"
 #include "app/start/machine.h"
 #include "app/start/process_linux.h"
+#include "app/start/window_linux.h"
 #include "app/version.h"
-#include "ui/window.h"
 
 using namespace kadmar;
 
@@ -86,22 +86,15 @@ int main(int argc, char** argv) {
         for (const auto& line : reply->err) put_line(STDERR_FILENO, line);
         return reply->status;
     }
-    if (cmd.kind == CommandKind::Window)
-        return run_window(argc, argv, system_host(), machine_sources());
+    if (cmd.kind == CommandKind::Window) return start_window(argc, argv);
     if (cmd.kind == CommandKind::Read) return read_report(cmd.read);
-    // A GUI application only where a display exists, so the screen line can carry its size; if
-    // the display cannot be reached, the offscreen platform stands in and the line has no numbers.
+    // No application object and no toolkit platform: the facts are read without them, so no
+    // display setting can stop the run.
     // Standard error carries the report's messages one per line; Qt's own notes would mix in.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
         if (type == QtCriticalMsg || type == QtFatalMsg)
             put_line(STDERR_FILENO, msg.toStdU16String());
     });
-    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
-    if (display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
-    std::unique_ptr<QCoreApplication> app = display
-                                                ? std::make_unique<QGuiApplication>(argc, argv)
-                                                : std::make_unique<QCoreApplication>(argc, argv);
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {

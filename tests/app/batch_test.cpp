@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
 #include "tests/support/sources.h"
@@ -299,6 +302,37 @@ TEST(BatchRun, OneFailedLineIsSaidInTheSingular) {
     ASSERT_EQ(cap.err.size(), 2u);
     EXPECT_EQ(cap.err.back(),
               u"kadmar: 1 line not written to /r/Informations.txt: Input/output error");
+}
+
+TEST(BatchRun, FontsThePrintServerDidNotGiveInTimeEndWithANote) {
+    // The report is the same either way; only a print server that did not answer is a fault.
+    using Fonts = std::optional<std::vector<Text>>;
+    const Text note = u"kadmar: the print server did not answer in time; no printer fonts listed";
+    struct Case {
+        const char* name;
+        Fonts fonts;
+        int status;
+        std::vector<Text> err;
+    } const cases[] = {
+        {"fonts listed", std::vector<Text>{u"Arial"}, kExitOk, {}},
+        {"no print server or no default printer", std::vector<Text>{}, kExitOk, {}},
+        {"no answer in time", std::nullopt, kExitIncomplete, {note}},
+    };
+    std::map<std::string, Text> reports;
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.fonts = true;
+        ReportSources sources = test::fixed_sources();
+        sources.printer_fonts = [&] { return c.fonts; };
+        EXPECT_EQ(run_batch(o, host, cap.sink(), sources), c.status) << c.name;
+        EXPECT_EQ(cap.err, c.err) << c.name;
+        reports[c.name] = host.files[u"/r/Informations.txt"];
+    }
+    EXPECT_EQ(reports["no answer in time"], reports["no print server or no default printer"]);
+    EXPECT_NE(reports["fonts listed"].find(u" -  Arial\r\n"), Text::npos);
 }
 
 TEST(BatchRun, MultiLineMessageBecomesOneLine) {

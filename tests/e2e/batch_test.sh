@@ -135,4 +135,114 @@ for bad in --help=x --version=x "--batch -- x"; do
   check "usage error $bad" 2:: "$?:$(cat "$tmp/stdout"):"
 done
 
+# The screen line: the X server's own size with a display, no numbers without one, and no display
+# setting can stop the run.
+screen_line() { report "$1/Informations.txt" | grep '^ Разрешение экрана: ' | tr -d '\r'; }
+batch_in() {  # batch_in NAME ENV...: a run into a folder of its own; its exit status is checked
+  rm -rf "$tmp/$1"
+  mkdir "$tmp/$1"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${@:2}" \
+    timeout 60 "$kadmar" --batch --folder "$tmp/$1" >"$tmp/$1.out" 2>"$tmp/$1.err"
+  check "$1: exit status" 0 $?
+}
+# The libraries a run maps, from the loader's own account (LD_DEBUG=files LD_DEBUG_OUTPUT=PREFIX).
+loaded() { cat "$1".* | grep -o 'file=[^ ]*' | sed 's/^file=//' | sort -u; }
+maps() { loaded "$1" | grep -qE "$2" && echo yes || echo no; }  # maps PREFIX PATTERN
+gui='libQt6(Widgets|Gui|PrintSupport)\.' cups='libcups\.'
+no_numbers=" Разрешение экрана: __________ X "
+batch_in no-display LD_DEBUG=files LD_DEBUG_OUTPUT="$tmp/no-display.ld"
+check "no display: no numbers" "$no_numbers" "$(screen_line "$tmp/no-display")"
+check "no display: no GUI or print library" no "$(maps "$tmp/no-display.ld" "$gui|$cups")"
+batch_in dead-display DISPLAY=:7391
+check "a display nobody serves: no numbers" "$no_numbers" "$(screen_line "$tmp/dead-display")"
+batch_in dead-xcb QT_QPA_PLATFORM=xcb DISPLAY=:7391
+check "QT_QPA_PLATFORM=xcb, display dead: no numbers" "$no_numbers" "$(screen_line "$tmp/dead-xcb")"
+batch_in wayland-only QT_QPA_PLATFORM=wayland
+check "QT_QPA_PLATFORM=wayland, no compositor: no numbers" "$no_numbers" \
+  "$(screen_line "$tmp/wayland-only")"
+if command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null; then
+  exec 3>"$tmp/display"
+  # -noreset: a desktop has clients all the time, so the server does not reset after each run.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+  display=:$(head -1 "$tmp/display")
+  dims=$(DISPLAY=$display xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) .*/\1 X \2/p')
+  check "Xvfb answers" "1280 X 1024" "$dims"
+  batch_in display DISPLAY="$display" LD_DEBUG=files LD_DEBUG_OUTPUT="$tmp/display.ld"
+  check "display: xdpyinfo's dimensions" " Разрешение экрана: __________$dims" \
+    "$(screen_line "$tmp/display")"
+  check "display: no GUI or print library" no "$(maps "$tmp/display.ld" "$gui|$cups")"
+  batch_in display-wayland DISPLAY="$display" QT_QPA_PLATFORM=wayland
+  check "QT_QPA_PLATFORM=wayland beside a display: xdpyinfo's dimensions" \
+    " Разрешение экрана: __________$dims" "$(screen_line "$tmp/display-wayland")"
+  kill $xvfb
+  wait $xvfb 2>/dev/null
+else
+  echo "SKIP: the screen line against xdpyinfo needs Xvfb and xdpyinfo"
+fi
+
+# Fonts: no print server is a fact (exit 0); one that does not answer in time is not (exit 1, a
+# note), the report the same, and the step ends within its bound however the server trickles.
+fonts_in() {  # fonts_in NAME CUPS_SERVER: a --fonts run; sets its status
+  rm -rf "$tmp/$1"
+  mkdir "$tmp/$1"
+  SECONDS=0
+  CUPS_SERVER=$2 LD_DEBUG=files LD_DEBUG_OUTPUT="$tmp/$1.ld" timeout 60 "$kadmar" --batch \
+    --fonts --folder "$tmp/$1" >"$tmp/$1.out" 2>"$tmp/$1.err"
+  status=$?
+  took=$SECONDS
+}
+font_block() { report "$1/Informations.txt" | sed -n '/Доступные шрифты/,$p'; }
+fonts_in no-server /nonexistent/cups.sock
+check "no print server: exit status" 0 "$status"
+check "no print server: nothing on stderr" "" "$(cat "$tmp/no-server.err")"
+check "fonts: the print client is loaded" yes "$(maps "$tmp/no-server.ld" "$cups")"
+check "fonts: still no GUI library" no "$(maps "$tmp/no-server.ld" "$gui")"
+if command -v python3 >/dev/null; then
+  # Accepts, then sends one byte every 2 s; never an answer.
+  python3 -c '
+import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(4); s.settimeout(0.2)
+print(s.getsockname()[1], flush=True)
+clients, end, tick = [], time.time() + 30, time.time()
+while time.time() < end:
+    try: clients.append(s.accept()[0])
+    except socket.timeout: pass
+    if time.time() >= tick:
+        for c in clients:
+            try: c.send(b"H")
+            except OSError: pass
+        tick += 2
+' >"$tmp/port" &
+  trickler=$!
+  for _ in $(seq 50); do [ -s "$tmp/port" ] && break; sleep 0.1; done
+  fonts_in trickle "127.0.0.1:$(cat "$tmp/port")"
+  kill $trickler
+  check "trickling print server: exit status" 1 "$status"
+  check "trickling print server: one note" \
+    "kadmar: the print server did not answer in time; no printer fonts listed" \
+    "$(cat "$tmp/trickle.err")"
+  check "trickling print server: ended within its bound" yes "$([ "$took" -le 10 ] && echo yes)"
+  check "trickling print server: the report as with no server" "$(font_block "$tmp/no-server")" \
+    "$(font_block "$tmp/trickle")"
+else
+  echo "SKIP: the trickling print server needs python3"
+fi
+# A real queue on a private CUPS server still lists its fonts.
+lab=$(dirname "$0")/../sysinfo/cups_lab.sh
+ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+if [ "$(id -u)" = 0 ] && [ -x /usr/sbin/cupsd ] && [ -f "$ppd" ]; then
+  bash "$lab" start "$tmp/cups"
+  lpadmin -h "$tmp/cups/cups.sock" -p KadmarPDF -E -v cups-pdf:/ -P "$ppd" 2>/dev/null
+  lpadmin -h "$tmp/cups/cups.sock" -d KadmarPDF
+  fonts_in lab "$tmp/cups/cups.sock"
+  bash "$lab" stop "$tmp/cups"
+  check "CUPS queue: exit status" 0 "$status"
+  check "CUPS queue: one line per font of its PPD" "$(grep -c '^\*Font ' "$ppd")" \
+    "$(font_block "$tmp/lab" | grep -c '^ -  ')"
+else
+  echo "SKIP: the CUPS queue needs root, cupsd and printer-driver-cups-pdf"
+fi
+
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }

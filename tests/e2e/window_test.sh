@@ -3,7 +3,7 @@
 # would with xdotool: type, tick, save, accept the folder dialog, read the report.
 set -uo pipefail
 kadmar=$(realpath "$1")
-for tool in Xvfb openbox xdotool xprop; do
+for tool in Xvfb openbox xdotool xprop xdpyinfo xrdb; do
   command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
 tmp=$(mktemp -d /tmp/kadmar-window-XXXXXX)
@@ -25,8 +25,21 @@ wait_for() {  # wait_for SECONDS COMMAND...: polls every 0.1 s
   return 1
 }
 
+# Window mode without a display says so and points to --batch, whatever the toolkit would do.
+no_display() {  # no_display NAME ENV...: exit status 2 and one line naming --batch
+  local out
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${@:2}" timeout 20 "$kadmar" 2>&1 >/dev/null)
+  check "$1: exit status" 2 $?
+  check "$1: one line naming --batch" 1 "$(grep -c -- '--batch' <<<"$out")"
+  check "$1: the line is Russian" 1 "$(grep -c 'дисплей' <<<"$out")"
+}
+no_display "DISPLAY and WAYLAND_DISPLAY unset"
+no_display "DISPLAY nobody serves" DISPLAY=:7391
+no_display "WAYLAND_DISPLAY nobody serves" WAYLAND_DISPLAY=kadmar-none XDG_RUNTIME_DIR="$tmp"
+no_display "QT_QPA_PLATFORM=xcb with a display nobody serves" QT_QPA_PLATFORM=xcb DISPLAY=:7391
+
 exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 wait_for 10 test -s "$tmp/display" || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=:$(head -1 "$tmp/display")
@@ -34,9 +47,12 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 0.5
 
-# The program's own folder is where the report goes when the dialog is accepted as it opens.
+no_display "QT_QPA_PLATFORM=wayland with no compositor" QT_QPA_PLATFORM=wayland DISPLAY="$DISPLAY"
+
+# The program's own folder is where the report goes when the dialog is accepted as it opens. The
+# window is a module beside the program.
 mkdir "$tmp/app"
-cp "$kadmar" "$tmp/app/kadmar"
+cp "$kadmar" "$(dirname "$kadmar")/kadmar-window.so" "$tmp/app/"
 (cd /tmp && exec "$tmp/app/kadmar") >"$tmp/log" 2>&1 &
 app=$!
 pids+=($app)
@@ -88,5 +104,54 @@ click $((6960 / 15 + 50)) $((3150 / 15 + 14))  # Выход
 wait_for 10 bash -c "! kill -0 $app" || { echo "FAIL: Выход did not end the program"; exit 1; }
 wait $app; check "Выход exit status" 0 $?
 check "Выход wrote nothing" no "$([ -e "$file" ] && echo yes || echo no)"
+
+# Installed by the install rules, the module is found from the program's folder.
+cmake --install "$(dirname "$kadmar")" --prefix "$tmp/inst" >/dev/null
+check "installed: the module in a folder of its own" 1 \
+  "$(find "$tmp/inst" -path '*/kadmar/kadmar-window.so' | wc -l)"
+(cd /tmp && exec "$tmp/inst/bin/kadmar") >"$tmp/log" 2>&1 &
+app=$!
+pids+=($app)
+check "installed: the window opens" yes \
+  "$(wait_for 10 xdotool search --name '^Ka_dmar$' && echo yes || cat "$tmp/log")"
+kill $app 2>/dev/null; wait $app 2>/dev/null
+
+# The screen line gives the X server's pixels whatever the scaling: QT_SCALE_FACTOR and Xft.dpi.
+dims=$(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) .*/\1 X \2/p')
+save_report() {  # save_report PERCENT ENV...: a run saved into the program's folder
+  local pct=$1
+  shift
+  rm -f "$file"
+  (cd /tmp && exec env "$@" "$tmp/app/kadmar") >"$tmp/log" 2>&1 &
+  app=$!
+  pids+=($app)
+  wait_for 10 xdotool search --name '^Ka_dmar$' || { echo "FAIL: no window at $pct %"; return; }
+  win=$(xdotool search --name '^Ka_dmar$' | head -1)
+  wait_for 10 active "$win" || { echo "FAIL: the window never became active at $pct %"; return; }
+  sleep 0.3
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  click $(((450 / 15 + 50) * pct / 100)) $(((3150 / 15 + 14) * pct / 100))  # Сохранить
+  # The folder dialog is accepted as it opens (scaled, it can close before it is seen).
+  dialog_or_end() { xdotool search --name '^Выбор нужной папки\.$' || ! kill -0 $app; }
+  wait_for 10 dialog_or_end || { echo "FAIL: neither a dialog nor the end at $pct %"; return; }
+  dialog=$(xdotool search --name '^Выбор нужной папки\.$' 2>/dev/null | head -1)
+  if [ -n "$dialog" ]; then
+    xdotool windowactivate --sync "$dialog" 2>/dev/null
+    wait_for 10 active "$dialog"
+    xdotool key --window "$dialog" Return
+  fi
+  wait_for 10 bash -c "! kill -0 $app"
+  wait $app
+}
+for pct in 100 150 175 200; do
+  save_report $pct QT_SCALE_FACTOR=$(awk "BEGIN { print $pct / 100 }")
+  check "screen at QT_SCALE_FACTOR $pct %" " Разрешение экрана: __________$dims" \
+    "$(iconv -f CP1251 "$file" 2>/dev/null | grep '^ Разрешение экрана' | tr -d '\r')"
+done
+echo 'Xft.dpi: 144' | xrdb -merge
+save_report 150
+xrdb -remove
+check "screen at Xft.dpi 144" " Разрешение экрана: __________$dims" \
+  "$(iconv -f CP1251 "$file" 2>/dev/null | grep '^ Разрешение экрана' | tr -d '\r')"
 
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }

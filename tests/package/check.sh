@@ -46,8 +46,10 @@ check "file names carry the version" "kadmar_${version}_amd64.deb kadmar-${versi
 root=$tmp/root
 dpkg-deb -x "$deb" "$root"
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./|/|' | sort)
-check "file list" "$(sort <<'LIST'
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
+check "file list" "$(sort <<LIST
 /usr/bin/kadmar
+/usr/lib/$multiarch/kadmar/kadmar-window.so
 /usr/share/applications/kadmar.desktop
 /usr/share/bash-completion/completions/kadmar
 /usr/share/doc/kadmar/changelog.gz

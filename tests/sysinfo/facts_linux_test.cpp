@@ -1,17 +1,27 @@
 // Linux facts: the parsing on small fixtures, then the readers against independent sources on
-// this machine (findmnt, df, /proc/meminfo, uname, lscpu, a private CUPS server).
+// this machine (findmnt, df, /proc/meminfo, uname, lscpu, xdpyinfo, a private CUPS server).
 #include <cups/cups.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "sysinfo/drives.h"
 #include "sysinfo/drives_linux.h"
@@ -325,21 +335,93 @@ TEST(LinuxProcessor, ModelNameAsLscpuShowsIt) {
     EXPECT_EQ(utf8(*p.name), lscpu);
 }
 
-TEST(LinuxScreen, OnlyARealDisplayHasASize) {
-    ASSERT_EQ(QCoreApplication::instance(), nullptr);
-    EXPECT_EQ(read_screen(), std::nullopt) << "no GUI application";
+// An X server of the test's own (Xvfb), gone with the object.
+class PrivateX {
+  public:
+    explicit PrivateX(const char* size) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size, "-nolisten",
+                     "tcp", "-noreset", nullptr);
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char buf[16] = "";
+        pollfd p{fds[0], POLLIN, 0};
+        if (pid_ > 0 && ::poll(&p, 1, 10000) == 1) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+            if (n > 0) display_ = ":" + trimmed(std::string(buf, static_cast<std::size_t>(n)));
+        }
+        ::close(fds[0]);
+    }
+    ~PrivateX() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    const std::string& display() const { return display_; }  // empty if it did not start
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// DISPLAY set for one scope.
+class DisplayIs {
+  public:
+    explicit DisplayIs(const char* value) {
+        if (const char* old = std::getenv("DISPLAY")) old_ = old;
+        value ? ::setenv("DISPLAY", value, 1) : ::unsetenv("DISPLAY");
+    }
+    ~DisplayIs() { old_ ? ::setenv("DISPLAY", old_->c_str(), 1) : ::unsetenv("DISPLAY"); }
+
+  private:
+    std::optional<std::string> old_;
+};
+
+std::string dimensions(const std::optional<ScreenFacts>& s) {
+    return s ? std::to_string(s->width) + "x" + std::to_string(s->height) : "none";
+}
+
+TEST(LinuxScreen, TheXServersOwnPixelsOrNone) {
+    {
+        DisplayIs unset(nullptr);
+        EXPECT_EQ(dimensions(read_screen()), "none") << "no display";
+    }
+    {
+        DisplayIs dead(":7391");
+        EXPECT_EQ(dimensions(read_screen()), "none") << "a display nobody serves";
+    }
+    PrivateX x("1280x1024x24");
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    DisplayIs live(x.display().c_str());
     const std::string dims = trimmed(
         output_of("xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\\([0-9x]*\\).*/\\1/p'"));
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || dims.empty())
-        GTEST_SKIP() << "no X display to compare with";
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    static int argc = 1;
-    static char name[] = "kadmar_facts_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);  // lives until the end of the tests
-    const auto s = read_screen();
-    ASSERT_TRUE(s);
-    EXPECT_EQ(std::to_string(s->width) + "x" + std::to_string(s->height), dims);
+    ASSERT_EQ(dims, "1280x1024");
+    EXPECT_EQ(dimensions(read_screen()), dims);
+    // Toolkit scaling is the toolkit's: the server's pixels stay what they are.
+    ::setenv("QT_SCALE_FACTOR", "1.5", 1);
+    EXPECT_EQ(dimensions(read_screen()), dims) << "QT_SCALE_FACTOR=1.5";
+    ::unsetenv("QT_SCALE_FACTOR");
+}
+
+TEST(LinuxScreen, SeveralMonitorsGiveThePrimaryOne) {
+    PrivateX x("2944x1080x24");
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    DisplayIs live(x.display().c_str());
+    // Two monitors side by side, the right one primary, as a desktop sets them.
+    if (std::system("xrandr --setmonitor KADMAR-LEFT 1024/270x768/200+0+0 none >/dev/null 2>&1 && "
+                    "xrandr --setmonitor '*KADMAR-RIGHT' 1920/500x1080/280+1024+0 none "
+                    ">/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xrandr cannot set monitors here";
+    EXPECT_EQ(dimensions(read_screen()), "1920x1080");
 }
 
 // A private CUPS server with a PDF queue; the machine's own server is left alone.
@@ -369,15 +451,17 @@ class CupsLab : public testing::Test {
     bool started_ = false;
 };
 
+using Fonts = std::optional<std::vector<Text>>;
+
 TEST_F(CupsLab, FontsOfTheDefaultPrinterInItsOrder) {
-    EXPECT_TRUE(read_printer_fonts().empty()) << "no printer installed yet";
+    EXPECT_EQ(read_printer_fonts(), Fonts(std::vector<Text>{})) << "no printer installed yet";
     ASSERT_EQ(lpadmin(std::string("-p KadmarPDF -E -v cups-pdf:/ -P ") + kPpd), 0);
-    EXPECT_TRUE(read_printer_fonts().empty()) << "a printer, but no default";
+    EXPECT_EQ(read_printer_fonts(), Fonts(std::vector<Text>{})) << "a printer, but no default";
     ASSERT_EQ(lpadmin("-d KadmarPDF"), 0);
     std::ifstream ppd(kPpd);
     const auto expected = fonts_from_ppd(ppd);
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(read_printer_fonts(), expected);
+    EXPECT_EQ(read_printer_fonts(), Fonts(expected));
 }
 
 TEST(LinuxFonts, PpdFontEntriesAndNoServer) {
@@ -387,8 +471,77 @@ TEST(LinuxFonts, PpdFontEntriesAndNoServer) {
         "*Font Courier: Standard \"(002.004S)\" Standard ROM\n*FontBad\n");
     EXPECT_EQ(fonts_from_ppd(ppd), (std::vector<Text>{u"Courier", u"Times-Roman", u"Courier"}));
     cupsSetServer("/nonexistent/cups.sock");
-    EXPECT_TRUE(read_printer_fonts(std::chrono::milliseconds(500)).empty());
+    EXPECT_EQ(read_printer_fonts(std::chrono::milliseconds(500)), Fonts(std::vector<Text>{}))
+        << "no server is no printer";
     cupsSetServer(nullptr);
+}
+
+// A print server on 127.0.0.1 that accepts and then sends one byte every `every` (nothing, when
+// zero), for at most ten seconds.
+class FakePrintServer {
+  public:
+    explicit FakePrintServer(std::chrono::milliseconds every) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(listener_, 8) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        address_ = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        worker_ = std::thread([this, every] {
+            using Clock = std::chrono::steady_clock;
+            const auto end = Clock::now() + std::chrono::seconds(10);
+            auto next = Clock::now() + every;
+            std::vector<int> clients;
+            while (!stop_ && Clock::now() < end) {
+                pollfd p{listener_, POLLIN, 0};
+                if (::poll(&p, 1, 20) == 1)
+                    clients.push_back(::accept(listener_, nullptr, nullptr));
+                if (every.count() > 0 && Clock::now() >= next) {
+                    for (int c : clients) ::send(c, "H", 1, MSG_NOSIGNAL);
+                    next += every;
+                }
+            }
+            for (int c : clients) ::close(c);
+        });
+    }
+    ~FakePrintServer() {
+        stop_ = true;
+        if (worker_.joinable()) worker_.join();
+        ::close(listener_);
+    }
+    const std::string& address() const { return address_; }
+
+  private:
+    int listener_ = -1;
+    std::string address_;
+    std::atomic<bool> stop_ = false;
+    std::thread worker_;
+};
+
+TEST(LinuxFonts, AServerThatDoesNotAnswerInTimeEndsTheStepAtItsBound) {
+    using namespace std::chrono;
+    struct Case {
+        const char* what;
+        milliseconds every;
+    } const cases[] = {
+        {"accepts and never answers", milliseconds(0)},
+        {"trickles a byte more often than any one read waits", milliseconds(200)},
+    };
+    for (const auto& c : cases) {
+        FakePrintServer server(c.every);
+        ASSERT_FALSE(server.address().empty());
+        cupsSetServer(server.address().c_str());
+        const auto start = steady_clock::now();
+        const Fonts fonts = read_printer_fonts(seconds(1));
+        const auto took = steady_clock::now() - start;
+        cupsSetServer(nullptr);
+        EXPECT_EQ(fonts, std::nullopt) << c.what;
+        EXPECT_LT(took, seconds(3)) << c.what << ": the whole exchange has one bound";
+    }
 }
 
 }  // namespace

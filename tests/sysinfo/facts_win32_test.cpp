@@ -294,9 +294,11 @@ TEST(Win32PrinterFonts, TheDefaultPrintersFacesOnceEachAndNoneWithoutAPrinter) {
         ASSERT_TRUE(dc);
         EnumFontFamiliesW(dc, nullptr, add_family, reinterpret_cast<LPARAM>(&families));
         DeleteDC(dc);
-        const auto fonts = read_printer_fonts();
+        const auto answered = read_printer_fonts();
+        ASSERT_TRUE(answered) << "the spooler answered in time";
+        const std::vector<Text> fonts = *answered;
         ASSERT_FALSE(fonts.empty());
-        EXPECT_EQ(read_printer_fonts(), fonts);  // the same order every time
+        EXPECT_EQ(read_printer_fonts(), answered);  // the same order every time
         auto sorted = [](std::vector<Text> v) {
             std::sort(v.begin(), v.end());
             return v;
@@ -310,7 +312,7 @@ TEST(Win32PrinterFonts, TheDefaultPrintersFacesOnceEachAndNoneWithoutAPrinter) {
     wchar_t name[512] = {};
     DWORD size = 512;
     if (GetDefaultPrinterW(name, &size)) GTEST_SKIP() << "this prefix has a printer of its own";
-    EXPECT_TRUE(read_printer_fonts().empty());
+    EXPECT_EQ(read_printer_fonts(), std::optional<std::vector<Text>>(std::vector<Text>{}));
 }
 
 // The user's locale, as the environment sets it for Wine (LANG): Russian, code page 1251,
