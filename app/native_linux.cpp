@@ -6,8 +6,14 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "app/host.h"
 
@@ -34,20 +40,44 @@ char16_t unit_at(const char* p) {
     return unit;
 }
 
+// An open conversion of iconv, used by one caller at a time. Opening one costs more than
+// converting a whole report, so each is opened once, at first use, and kept.
+struct Conversion {
+    explicit Conversion(iconv_t c) : cd(c) {}
+    ~Conversion() { iconv_close(cd); }
+    iconv_t cd;
+    std::mutex busy;
+};
+
+Conversion* conversion(const char* to, const char* from) {
+    static std::mutex opening;
+    static std::map<std::pair<std::string, std::string>, std::unique_ptr<Conversion>> opened;
+    const std::lock_guard lock(opening);
+    auto& c = opened[{to, from}];
+    if (!c) {
+        const iconv_t cd = iconv_open(to, from);
+        if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+        c = std::make_unique<Conversion>(cd);
+    }
+    return c.get();
+}
+
 // Converts all of `in` with iconv from `from` to `to`. Where iconv stops at a sequence it cannot
 // convert, `bad(at, left, out)` appends what stands for it and gives how many bytes it covers.
 // False when iconv knows no such conversion.
 template <class Bad>
 bool convert(const char* to, const char* from, std::string in, std::string& out, Bad bad) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    Conversion* c = conversion(to, from);
+    if (c == nullptr) return false;
+    const std::lock_guard lock(c->busy);
+    iconv(c->cd, nullptr, nullptr, nullptr, nullptr);  // a fresh start for each text
     char* at = in.data();
     std::size_t left = in.size();
     char buf[4096];
     while (left > 0) {
         char* o = buf;
         std::size_t o_left = sizeof buf;
-        const std::size_t r = iconv(cd, &at, &left, &o, &o_left);
+        const std::size_t r = iconv(c->cd, &at, &left, &o, &o_left);
         out.append(buf, static_cast<std::size_t>(o - buf));
         if (r != static_cast<std::size_t>(-1)) break;
         if (errno == E2BIG) continue;
@@ -55,7 +85,6 @@ bool convert(const char* to, const char* from, std::string in, std::string& out,
         at += skip;
         left -= skip;
     }
-    iconv_close(cd);
     return true;
 }
 

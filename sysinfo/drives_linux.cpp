@@ -74,11 +74,15 @@ std::uint64_t free_of(const struct statfs& st) {
     return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(unit);
 }
 
+}  // namespace
+
 std::optional<std::uint64_t> free_space_here(const char* path) {
     struct statfs st {};
     if (::statfs(path, &st) != 0) return std::nullopt;
     return free_of(st);
 }
+
+namespace {
 
 bool is_hex(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
@@ -333,9 +337,11 @@ std::vector<DriveFacts> read_drives(std::chrono::milliseconds deadline) {
     const auto mounts = linux_drives::parse_mountinfo(read_small_file("/proc/self/mountinfo"));
     const auto drives = linux_drives::select_drives(mounts, block_type);
 
-    // All drives at once, each asked by a child process of its own through a worker that waits
-    // for it no longer than the deadline; the workers themselves never hang, so the bound they
-    // are waited for has a little slack to take an answer that came at the last moment.
+    // All drives at once, each on a worker waited for no longer than the deadline. A file system
+    // the kernel answers for itself is asked by its worker; a network or FUSE one, whose server
+    // can hold the asking thread in the kernel for good, by a child process of its own, which
+    // its worker waits for no longer than the deadline: those workers never hang, so the bound
+    // has a little slack to take an answer that came at the last moment.
     std::vector<std::string> points;
     std::vector<bool> ask_here;
     for (const auto& d : drives) {
@@ -345,7 +351,8 @@ std::vector<DriveFacts> read_drives(std::chrono::milliseconds deadline) {
     const auto free = each_within<std::optional<std::uint64_t>>(
         {deadline + std::chrono::milliseconds(200), NoThread::RunHere}, points.size(),
         [points, ask_here, deadline](std::size_t i) {
-            return linux_drives::free_space(points[i], deadline, ask_here[i]);
+            if (ask_here[i]) return linux_drives::free_space_here(points[i].c_str());
+            return linux_drives::free_space(points[i], deadline, false);
         });
 
     const auto labels = udev_names("label");
