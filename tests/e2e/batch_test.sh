@@ -4,15 +4,7 @@ set -uo pipefail
 kadmar=$(realpath "$1")
 tmp=$(mktemp -d /tmp/kadmar-e2e-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
-failures=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1"; echo "  expected: $(printf %q "$2")"; echo "  actual:   $(printf %q "$3")"
-    failures=$((failures + 1))
-  else
-    echo "ok   $1"
-  fi
-}
+. "$(dirname "$0")/check.sh"
 report() { iconv -f CP1251 -t UTF-8 "$1"; }
 
 # A whole run, twice into one folder: appended, CR LF, Windows-1251.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/run_win32.h"
 #include "tests/support/win32_temp.h"
 
 // kadmar.exe --batch run as a process of its own; the report's bytes and the process's output
@@ -15,52 +16,10 @@ namespace kadmar {
 namespace {
 
 using test::read_bytes;
+using test::Result;
+using test::run_kadmar;
 using test::TempFolder;
 using test::wide;
-
-struct Result {
-    DWORD exit = 0xFFFFFFFF;
-    std::string out, err;  // UTF-8
-};
-
-std::wstring quoted(const Text& arg) {
-    return L"\"" + wide(arg) + L"\"";
-}
-
-Result run(const std::vector<Text>& args, const TempFolder& io) {
-    wchar_t full[MAX_PATH] = {};
-    GetFullPathNameW(wide(test::module_folder() + u"\\..\\..\\kadmar.exe").c_str(), MAX_PATH, full,
-                     nullptr);
-    std::wstring cmd = L"\"" + std::wstring(full) + L"\"";
-    for (const auto& a : args) cmd += L" " + quoted(a);
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    auto file = [&](const Text& name) {
-        return CreateFileW(wide(io / name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
-                           CREATE_ALWAYS, 0, nullptr);
-    };
-    HANDLE out = file(u"out.txt"), err = file(u"err.txt");
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out;
-    si.hStdError = err;
-    PROCESS_INFORMATION pi{};
-    Result r;
-    if (CreateProcessW(full, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       wide(io.path()).c_str(), &si, &pi)) {
-        if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
-            GetExitCodeProcess(pi.hProcess, &r.exit);
-        else
-            TerminateProcess(pi.hProcess, 99);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    CloseHandle(out);
-    CloseHandle(err);
-    r.out = read_bytes(io / u"out.txt");
-    r.err = read_bytes(io / u"err.txt");
-    return r;
-}
 
 std::string cp1251(const Text& t) {
     const std::wstring w = wide(t);
@@ -129,7 +88,7 @@ TEST_F(Batch, ReportIsWindows1251WithCrLfAndAppendsRunAfterRun) {
                                     u"+7 495 000-00-00",
                                     u"--address",
                                     u"Москва, ул. Тверская, 1"};
-    const Result first = run(args, io);
+    const Result first = run_kadmar(args, io);
     EXPECT_EQ(first.exit, 0u) << first.err;
     const std::string report = read_bytes(folder + u"\\Informations.txt");
     const auto lines = crlf_lines(report);
@@ -169,7 +128,7 @@ TEST_F(Batch, ReportIsWindows1251WithCrLfAndAppendsRunAfterRun) {
 
     // A second run appends as many lines after the first, the first run's bytes untouched;
     // only measured values (free space, memory) may differ between the two.
-    const Result second = run(args, io);
+    const Result second = run_kadmar(args, io);
     EXPECT_EQ(second.exit, 0u);
     const std::string both = read_bytes(folder + u"\\Informations.txt");
     EXPECT_TRUE(both.starts_with(report));
@@ -204,7 +163,7 @@ std::string utf8(const wchar_t* w) {
 
 TEST_F(Batch, SystemBlockHasEveryLineInItsFormatWithThisMachinesValues) {
     TempFolder reports;
-    const Result r = run({u"--batch", u"--folder", reports.path(), u"--fonts"}, io);
+    const Result r = run_kadmar({u"--batch", u"--folder", reports.path(), u"--fonts"}, io);
     ASSERT_EQ(r.exit, 0u) << r.err;
     std::vector<std::string> lines;
     for (const auto& l : crlf_lines(read_bytes(reports / u"Informations.txt")))
@@ -293,7 +252,7 @@ TEST_F(Batch, SystemBlockHasEveryLineInItsFormatWithThisMachinesValues) {
 
 TEST_F(Batch, UnwritableFolderGivesOneMessagePerLineAndTheRunGoesOn) {
     const Text missing = io / u"нет такой папки";
-    const Result r = run({u"--batch", u"--folder", missing, u"--tell"}, io);
+    const Result r = run_kadmar({u"--batch", u"--folder", missing, u"--tell"}, io);
     EXPECT_EQ(r.exit, 1u);
     EXPECT_EQ(GetFileAttributesW(wide(missing).c_str()), INVALID_FILE_ATTRIBUTES);
     const std::string msg =
@@ -330,7 +289,7 @@ TEST_F(Batch, OutputIsUtf8WithCrLfWhenRedirected) {
         {{u"--name", u"x"}, 2, "", "kadmar: options other than --help"},
     };
     for (const auto& c : cases) {
-        const Result r = run(c.args, io);
+        const Result r = run_kadmar(c.args, io);
         SCOPED_TRACE(r.out + "|" + r.err);
         EXPECT_EQ(r.exit, c.exit);
         EXPECT_TRUE(r.out.starts_with(c.out_starts));
@@ -341,7 +300,7 @@ TEST_F(Batch, OutputIsUtf8WithCrLfWhenRedirected) {
         EXPECT_EQ(r.out.find('\n'), r.out.empty() ? std::string::npos : r.out.find("\r\n") + 1);
     }
     // One line end after the usage, no blank line.
-    const Result help = run({u"--help"}, io);
+    const Result help = run_kadmar({u"--help"}, io);
     EXPECT_TRUE(help.out.ends_with("\r\n") && !help.out.ends_with("\r\n\r\n")) << help.out;
 }
 

@@ -8,15 +8,7 @@ completion=$(realpath "$2")
 tmp=$(mktemp -d /tmp/kadmar-completion-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/work/reports" "$tmp/work/renamed" && touch "$tmp/work/report.txt"
-failures=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1"; echo "  expected: $(printf %q "$2")"; echo "  actual:   $(printf %q "$3")"
-    failures=$((failures + 1))
-  else
-    echo "ok   $1"
-  fi
-}
+. "$(dirname "$0")/check.sh"
 complete_line() {  # complete_line WORD...: the last word is the one at the cursor ("@": empty)
   (cd "$tmp/work" && bash --norc --noprofile -c '
     source "$0" || exit 1

@@ -18,15 +18,7 @@ tmp=$(mktemp -d /tmp/kadmar-faults-XXXXXX)
 chmod 755 "$tmp"
 cleanup() { wait 2>/dev/null; dead_resolver_down; rm -rf "$tmp"; }
 trap cleanup EXIT
-failures=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1"; echo "  expected: $(printf %q "$2")"; echo "  actual:   $(printf %q "$3")"
-    failures=$((failures + 1))
-  else
-    echo "ok   $1"
-  fi
-}
+. "$(dirname "$0")/check.sh"
 report() { iconv -f CP1251 -t UTF-8 "$1/Informations.txt" 2>/dev/null | tr -d '\r'; }
 folder() { mkdir -p "$tmp/$1" && chmod 777 "$tmp/$1" && echo "$tmp/$1"; }
 at_most() { awk -v e="$1" -v m="$2" 'BEGIN {print (e <= m) ? "yes" : "no, " e " s"}'; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/run_win32.h"
 #include "tests/support/win32_temp.h"
 
 // kadmar.exe --read as a process of its own: the report that kadmar.exe --batch wrote on this
@@ -12,53 +13,10 @@ namespace kadmar {
 namespace {
 
 using test::read_bytes;
+using test::Result;
+using test::run_kadmar;
 using test::TempFolder;
 using test::wide;
-
-struct Result {
-    DWORD exit = 0xFFFFFFFF;
-    std::string out, err;
-};
-
-// Runs kadmar.exe with `args`, standard input from `input` (none when empty).
-Result run(const std::vector<Text>& args, const TempFolder& io, const Text& input = {}) {
-    wchar_t full[MAX_PATH] = {};
-    GetFullPathNameW(wide(test::module_folder() + u"\\..\\..\\kadmar.exe").c_str(), MAX_PATH, full,
-                     nullptr);
-    std::wstring cmd = L"\"" + std::wstring(full) + L"\"";
-    for (const auto& a : args) cmd += L" \"" + wide(a) + L"\"";
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    auto file = [&](const Text& name) {
-        return CreateFileW(wide(io / name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
-                           CREATE_ALWAYS, 0, nullptr);
-    };
-    HANDLE out = file(u"out.txt"), err = file(u"err.txt");
-    HANDLE in = input.empty() ? nullptr
-                              : CreateFileW(wide(input).c_str(), GENERIC_READ, FILE_SHARE_READ, &sa,
-                                            OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = in;
-    si.hStdOutput = out;
-    si.hStdError = err;
-    PROCESS_INFORMATION pi{};
-    Result r;
-    if (CreateProcessW(full, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       wide(io.path()).c_str(), &si, &pi)) {
-        if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
-            GetExitCodeProcess(pi.hProcess, &r.exit);
-        else
-            TerminateProcess(pi.hProcess, 99);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    for (HANDLE h : {in, out, err})
-        if (h != nullptr) CloseHandle(h);
-    r.out = read_bytes(io / u"out.txt");
-    r.err = read_bytes(io / u"err.txt");
-    return r;
-}
 
 std::string utf8(const std::wstring& w) {
     return to_utf8(test::text(w));
@@ -84,10 +42,10 @@ struct Read : ::testing::Test {
     void SetUp() override {
         SetEnvironmentVariableW(L"COMPUTERNAME", L"ПК-ТЕСТ");  // inherited by kadmar.exe
         const Result batch =
-            run({u"--batch", u"--folder", reports.path(), u"--name", u"ООО «Ромашка», 1", u"--inn",
-                 u"7701234567", u"--kpp", u"770101001", u"--tel", u"+7 495", u"--address",
-                 u"Москва, ул. Тверская, 1", u"--fonts"},
-                io);
+            run_kadmar({u"--batch", u"--folder", reports.path(), u"--name", u"ООО «Ромашка», 1",
+                        u"--inn", u"7701234567", u"--kpp", u"770101001", u"--tel", u"+7 495",
+                        u"--address", u"Москва, ул. Тверская, 1", u"--fonts"},
+                       io);
         ASSERT_EQ(batch.exit, 0u) << batch.err;
     }
     TempFolder io, reports;
@@ -95,7 +53,7 @@ struct Read : ::testing::Test {
 };
 
 TEST_F(Read, TheWindowsProgramsReportReadsBackAsThisMachinesFacts) {
-    const Result r = run({u"--read", report}, io);
+    const Result r = run_kadmar({u"--read", report}, io);
     ASSERT_EQ(r.exit, 0u) << r.err;
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(count(r.out, "\n"), 1u) << r.out;
@@ -136,7 +94,7 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
     // A second run, then the first lines of a third: two complete records and one cut short.
     ASSERT_TRUE(test::write_bytes(io / u"three.txt", read_bytes(report) + read_bytes(report) +
                                                          read_bytes(report).substr(0, 300)));
-    const Result whole = run({u"--read", report}, io);
+    const Result whole = run_kadmar({u"--read", report}, io);
     struct Case {
         const char* name;
         std::vector<Text> args;
@@ -159,14 +117,14 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
         {"an unknown format", {u"--read", report, u"--format", u"xml"}, {}, 2, 0, ""},
     };
     for (const auto& c : cases) {
-        const Result r = run(c.args, io, c.input);
+        const Result r = run_kadmar(c.args, io, c.input);
         SCOPED_TRACE(c.name + std::string("|") + r.out + "|" + r.err);
         EXPECT_EQ(r.exit, c.exit);
         EXPECT_EQ(count(r.out, "\n"), c.lines);
         EXPECT_TRUE(r.out.starts_with(c.starts));
         EXPECT_EQ(r.err.empty(), c.exit != 2);
     }
-    const Result csv = run({u"--read", report, u"--format", u"csv"}, io);
+    const Result csv = run_kadmar({u"--read", report, u"--format", u"csv"}, io);
     EXPECT_EQ(count(csv.out, "\r\n"), 2u) << "RFC 4180 rows end in CR LF";
     EXPECT_NE(csv.out.find(",\"ООО «Ромашка», 1\",7701234567,"), std::string::npos) << csv.out;
 }

@@ -10,15 +10,7 @@ tmp=$(mktemp -d /tmp/kadmar-file-XXXXXX)
 pids=()
 cleanup() { kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"; }
 trap cleanup EXIT
-failures=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1"; echo "  expected: $(printf %q "$2")"; echo "  actual:   $(printf %q "$3")"
-    failures=$((failures + 1))
-  else
-    echo "ok   $1"
-  fi
-}
+. "$(dirname "$0")/check.sh"
 report() { iconv -f CP1251 -t UTF-8 "$1"; }
 wait_for() {  # wait_for SECONDS COMMAND...: polls every 0.05 s
   local n=$(($1 * 20)); shift

@@ -14,15 +14,7 @@ wine_runs=${6:-4}
 [ -n "$exe" ] || wine_runs=0
 tmp=$(mktemp -d /tmp/kadmar-shared-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
-failures=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1"; echo "  expected: $(printf %q "$2")"; echo "  actual:   $(printf %q "$3")"
-    failures=$((failures + 1))
-  else
-    echo "ok   $1"
-  fi
-}
+. "$(dirname "$0")/check.sh"
 
 mkdir "$tmp/shared"
 file="$tmp/shared/Informations.txt"
