@@ -14,7 +14,10 @@ status=0
 echo "== Linux =="
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKADMAR_SANITIZE=ON -DKADMAR_TESTS=ON >/dev/null
 cmake --build build-test -j "$jobs"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 600
+# A test that fails gets one more run: the shared machine can fail a start-up (once a view test
+# found its fresh X display refusing connections); a real fault fails both runs.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-test --output-on-failure -j "$jobs" \
+  --timeout 600 --repeat until-pass:2
 
 if [ "${KADMAR_NO_WINE:-}" != 1 ]; then
   echo "== Windows (Wine) =="

@@ -82,13 +82,13 @@ void skip_taskbar(QWidget* w) {
 // Where the face itself is missing (it is a Windows bitmap font), a sans serif of Arial's
 // metrics stands in: close enough to its widths that every caption fits its box as it does on
 // Windows, which a wider fallback such as DejaVu Sans does not.
-QFont form_font(FontSpec spec) {
+QFont form_font(FontSpec font) {
     QFont f;
     f.setFamilies({q(kFontFace), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
                    QStringLiteral("Arial")});
     f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(spec.points);
-    f.setBold(spec.bold);
+    f.setPointSizeF(font.points);
+    f.setBold(font.bold);
     return f;
 }
 

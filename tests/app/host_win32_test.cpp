@@ -19,21 +19,6 @@ Host& host() {
     return system_host();
 }
 
-// What the system says for `err`, as the host gives it.
-Text os_text(DWORD err) {
-    wchar_t* buf = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, err, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-        reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-    Text t(buf, buf + n);
-    LocalFree(buf);
-    while (!t.empty() &&
-           (t.back() == u'\r' || t.back() == u'\n' || t.back() == u' ' || t.back() == u'.'))
-        t.pop_back();
-    return t;
-}
-
 TEST(Win32Host, AppendsLinesInCodePage1251WithCrLf) {
     struct Case {
         const char* what;
@@ -76,7 +61,7 @@ TEST(Win32Host, FailedWritesGiveTheSystemsReasonAndCreateNothing) {
     const Text missing_dir = dir / u"нет такой папки";
     const Written missing = host().append_line(missing_dir + u"\\Informations.txt", u"line");
     EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.reason, os_text(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(missing.reason, test::os_text(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(GetFileAttributesW(wide(missing_dir).c_str()), INVALID_FILE_ATTRIBUTES);
 
     // The path of a folder is no file to append to.
@@ -84,7 +69,7 @@ TEST(Win32Host, FailedWritesGiveTheSystemsReasonAndCreateNothing) {
     ASSERT_TRUE(CreateDirectoryW(wide(folder).c_str(), nullptr));
     const Written on_folder = host().append_line(folder, u"line");
     EXPECT_FALSE(on_folder.ok);
-    EXPECT_EQ(on_folder.reason, os_text(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(on_folder.reason, test::os_text(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(on_folder.reason.empty());
     EXPECT_FALSE(on_folder.reason.ends_with(u".") || on_folder.reason.ends_with(u"\n"));
 

@@ -45,21 +45,6 @@ std::vector<std::string> crlf_lines(const std::string& bytes) {
     return lines;
 }
 
-// What the system says for `err`, in English, without its final full stop.
-Text os_text(DWORD err) {
-    wchar_t* buf = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, err, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-        reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-    Text t(buf, buf + n);
-    LocalFree(buf);
-    while (!t.empty() &&
-           (t.back() == u'\r' || t.back() == u'\n' || t.back() == u' ' || t.back() == u'.'))
-        t.pop_back();
-    return t;
-}
-
 struct Batch : ::testing::Test {
     void SetUp() override {
         SetEnvironmentVariableW(L"COMPUTERNAME", L"ПК-ТЕСТ");  // inherited by kadmar.exe
@@ -262,10 +247,10 @@ TEST_F(Batch, UnwritableFolderGivesOneMessagePerLineAndTheRunGoesOn) {
         ++count;
     EXPECT_GE(count, 11u);  // the run's own lines at least, each with its own message
     // Then the existence message, and last the sum with the system's reason.
-    EXPECT_TRUE(
-        r.err.ends_with(to_utf8(u"Файл создать не удалось\r\nkadmar: ") + std::to_string(count) +
-                        " lines not written to " + to_utf8(missing) +
-                        "\\Informations.txt: " + to_utf8(os_text(ERROR_PATH_NOT_FOUND)) + "\r\n"))
+    EXPECT_TRUE(r.err.ends_with(
+        to_utf8(u"Файл создать не удалось\r\nkadmar: ") + std::to_string(count) +
+        " lines not written to " + to_utf8(missing) +
+        "\\Informations.txt: " + to_utf8(test::os_text(ERROR_PATH_NOT_FOUND)) + "\r\n"))
         << r.err;
     EXPECT_EQ(r.out, "");
 }

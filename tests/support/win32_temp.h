@@ -85,4 +85,19 @@ class TempFolder {
     Text path_;
 };
 
+// What the system says for `err`, in English, without its final full stop.
+inline Text os_text(DWORD err) {
+    wchar_t* buf = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, err, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+        reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    Text t(buf, buf + n);
+    LocalFree(buf);
+    while (!t.empty() &&
+           (t.back() == u'\r' || t.back() == u'\n' || t.back() == u' ' || t.back() == u'.'))
+        t.pop_back();
+    return t;
+}
+
 }  // namespace kadmar::test
