@@ -17,6 +17,7 @@
 #include "net/ping_win32.h"
 #include "net/scan.h"
 #include "net/sockets.h"
+#include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
 
 namespace kadmar {
@@ -151,25 +152,8 @@ TEST(EchoWin32, ScanOfTheLoopbackNetWritesEveryAddressInOrder) {
 }
 
 TEST(EchoWin32, AReusedTokenComesBackOnce) {
-    const struct {
-        IcmpMethod method;
-        const char* name;
-    } methods[] = {{IcmpMethod::Wmi, "WMI"}, {IcmpMethod::IcmpApi, "ICMP API"}};
-    // A token started again while in flight names its first request: it comes back once, also
-    // when the first has already finished but not yet been collected.
-    for (const auto& m : methods) {
-        auto echo = make_echo({m.method, kEchoTimeout});
-        if (!echo) continue;
-        echo->start(1, u"two words");  // fails at once
-        echo->start(1, u"two words");
-        echo->start(2, u"127.0.0.1");
-        echo->start(2, u"127.0.0.1");
-        std::map<std::uint32_t, int> times;
-        const auto end = std::chrono::steady_clock::now() + kEchoTimeout + std::chrono::seconds(2);
-        while (std::chrono::steady_clock::now() < end)
-            for (const auto& r : echo->collect(std::chrono::milliseconds(100))) ++times[r.token];
-        EXPECT_EQ(times, (std::map<std::uint32_t, int>{{1, 1}, {2, 1}})) << m.name;
-    }
+    test::expect_reused_tokens_come_back_once(
+        {{IcmpMethod::Wmi, "WMI"}, {IcmpMethod::IcmpApi, "ICMP API"}});
 }
 
 TEST(EchoWin32, ForeignMethodsGiveNoEcho) {

@@ -1,7 +1,12 @@
 #pragma once
 // Fakes of the network facts: scripted sockets start-up and lookups, and echo requests that
-// answer a fixed set of addresses, replying highest token first so that order matters.
+// answer a fixed set of addresses, replying highest token first so that order matters; and the
+// promise every real echo method must keep.
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <chrono>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -85,5 +90,28 @@ class FakeEcho : public Echo {
     std::function<std::size_t()> lines_written;  // the report's scan lines so far
     std::vector<std::size_t> lines_at_start;
 };
+
+// Each OS's echo methods keep one promise: a token started again while in flight names its first
+// request and comes back once, also when the first has already finished but not yet been
+// collected. Methods this process may not use are passed over.
+struct NamedMethod {
+    IcmpMethod method;
+    const char* name;
+};
+inline void expect_reused_tokens_come_back_once(std::initializer_list<NamedMethod> methods) {
+    for (const auto& m : methods) {
+        auto echo = make_echo({m.method, kEchoTimeout});
+        if (!echo) continue;
+        echo->start(1, u"two words");  // fails at once
+        echo->start(1, u"two words");
+        echo->start(2, u"127.0.0.1");
+        echo->start(2, u"127.0.0.1");
+        std::map<std::uint32_t, int> times;
+        const auto end = std::chrono::steady_clock::now() + kEchoTimeout + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end)
+            for (const auto& r : echo->collect(std::chrono::milliseconds(100))) ++times[r.token];
+        EXPECT_EQ(times, (std::map<std::uint32_t, int>{{1, 1}, {2, 1}})) << m.name;
+    }
+}
 
 }  // namespace kadmar::test
