@@ -1,25 +1,20 @@
-// Regional settings on Linux: Qt's data for the locale each category names in the environment.
-// Its date and time pictures use the same letters as Windows' pictures, and its days start on
-// Monday. The sizes of digit groups come from the C library's definition of the locale of
-// numbers, where the user's own settings live.
+// Regional settings on Linux: the toolkit's data (locale_table.h) for the locale each category
+// names in the environment. Its date and time pictures use the same letters as Windows'
+// pictures, and its days start on Monday. The sizes of digit groups come from the C library's
+// definition of the locale of numbers, where the user's own settings live.
 #include "sysinfo/regional_linux.h"
 
 #include <langinfo.h>
 #include <locale.h>
+#include <time.h>
 
-#include <QLocale>
-#include <QTime>
-#include <cstdlib>
+#include "app/native_linux.h"
 
 namespace kadmar {
 namespace {
 
-Text text(const QString& s) {
-    return s.toStdU16String();
-}
-
-QLocale qt_locale(const std::string& name) {
-    return QLocale(QString::fromStdString(name));
+Text text(locale_table::PoolText t) {
+    return Text(pool_text(t));
 }
 
 // Threes where the C library does not have the locale.
@@ -42,31 +37,39 @@ std::string category_locale(const char* category,
     return "C";
 }
 
-RegionalFacts regional_facts(const CategoryLocales& names, const QDate& today) {
-    const QLocale time = qt_locale(names.time);
-    const QLocale numeric = qt_locale(names.numeric);
-    const QLocale monetary = qt_locale(names.monetary);
+RegionalFacts regional_facts(const CategoryLocales& names, const CivilDate& today, TextView zone) {
+    const LocaleRow& time = locale_row(names.time);
+    const LocaleRow& numeric = locale_row(names.numeric);
+    const LocaleRow& monetary = locale_row(names.monetary);
     RegionalFacts f;
-    f.today_short_date = text(time.toString(today, QLocale::ShortFormat));
-    f.noon_long_time = text(time.toString(QTime(12, 0, 0), QLocale::LongFormat));
-    f.one_point_one = text(numeric.toString(1.1, 'g', QLocale::FloatingPointShortest));
-    f.language = text(QLocale::languageToString(time.language()));
-    f.country = text(QLocale::territoryToString(time.territory()));
-    f.currency = text(monetary.currencySymbol(QLocale::CurrencySymbol));
-    f.long_date = text(time.dateFormat(QLocale::LongFormat));
-    for (int d = 1; d <= 7; ++d) {
-        f.day_names[d - 1] = text(time.dayName(d, QLocale::LongFormat));
-        f.short_day_names[d - 1] = text(time.dayName(d, QLocale::ShortFormat));
+    f.today_short_date = format_date(time, pool_text(time.short_date), today);
+    f.noon_long_time = format_time(time, pool_text(time.long_time), {12, 0, 0, 0}, zone);
+    f.one_point_one = text(numeric.one_point_one);
+    f.language = text(time.language);
+    f.country = text(time.territory);
+    f.currency = text(monetary.currency);
+    f.long_date = text(time.long_date);
+    for (std::size_t d = 0; d < 7; ++d) {
+        f.day_names[d] = text(time.days[d]);
+        f.short_day_names[d] = text(time.short_days[d]);
     }
-    f.group_separator = text(numeric.groupSeparator());
+    f.group_separator = text(numeric.group);
     f.grouping = c_grouping(names.numeric);
     return f;
 }
 
 RegionalFacts read_regional() {
+    ::tzset();
+    const time_t now = ::time(nullptr);
+    struct tm local {};
+    ::localtime_r(&now, &local);
+    const CivilDate today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                          local.tm_wday == 0 ? 7 : local.tm_wday};
+    // The zone's name in the C library's own list, as the toolkit writes "t".
+    const char* zone = ::tzname[local.tm_isdst > 0 ? 1 : 0];
     return regional_facts(
         {category_locale("LC_TIME"), category_locale("LC_NUMERIC"), category_locale("LC_MONETARY")},
-        QDate::currentDate());
+        today, from_native(zone ? zone : ""));
 }
 
 }  // namespace kadmar

@@ -1,11 +1,11 @@
 #pragma once
 // Regional settings on Linux, each from the locale of its own category, so that they can be
 // checked for named locales.
-#include <QDate>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "sysinfo/locale_table.h"
 #include "sysinfo/regional.h"
 
 namespace kadmar {
@@ -23,6 +23,7 @@ struct CategoryLocales {
     std::string time, numeric, monetary;
 };
 
-RegionalFacts regional_facts(const CategoryLocales& locales, const QDate& today);
+// `zone` is the time zone's abbreviation, which long time pictures carry.
+RegionalFacts regional_facts(const CategoryLocales& locales, const CivilDate& today, TextView zone);
 
 }  // namespace kadmar

@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QString>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -90,11 +89,6 @@ int main(int argc, char** argv) {
     if (cmd.kind == CommandKind::Read) return read_report(cmd.read);
     // No application object and no toolkit platform: the facts are read without them, so no
     // display setting can stop the run.
-    // Standard error carries the report's messages one per line; Qt's own notes would mix in.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            put_line(STDERR_FILENO, msg.toStdU16String());
-    });
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {

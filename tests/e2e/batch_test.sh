@@ -140,11 +140,11 @@ batch_in() {  # batch_in NAME ENV...: a run into a folder of its own; its exit s
 # The libraries a run maps, from the loader's own account (LD_DEBUG=files LD_DEBUG_OUTPUT=PREFIX).
 loaded() { cat "$1".* | grep -o 'file=[^ ]*' | sed 's/^file=//' | sort -u; }
 maps() { loaded "$1" | grep -qE "$2" && echo yes || echo no; }  # maps PREFIX PATTERN
-gui='libQt6(Widgets|Gui|PrintSupport)\.' cups='libcups\.'
+gui='libQt6(Core|Widgets|Gui|PrintSupport)\.' cups='libcups\.'
 no_numbers=" Разрешение экрана: __________ X "
 batch_in no-display LD_DEBUG=files LD_DEBUG_OUTPUT="$tmp/no-display.ld"
 check "no display: no numbers" "$no_numbers" "$(screen_line "$tmp/no-display")"
-check "no display: no GUI or print library" no "$(maps "$tmp/no-display.ld" "$gui|$cups")"
+check "no display: no toolkit or print library" no "$(maps "$tmp/no-display.ld" "$gui|$cups")"
 batch_in dead-display DISPLAY=:7391
 check "a display nobody serves: no numbers" "$no_numbers" "$(screen_line "$tmp/dead-display")"
 batch_in dead-xcb QT_QPA_PLATFORM=xcb DISPLAY=:7391
@@ -164,7 +164,7 @@ if command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null; then
   batch_in display DISPLAY="$display" LD_DEBUG=files LD_DEBUG_OUTPUT="$tmp/display.ld"
   check "display: xdpyinfo's dimensions" " Разрешение экрана: __________$dims" \
     "$(screen_line "$tmp/display")"
-  check "display: no GUI or print library" no "$(maps "$tmp/display.ld" "$gui|$cups")"
+  check "display: no toolkit or print library" no "$(maps "$tmp/display.ld" "$gui|$cups")"
   batch_in display-wayland DISPLAY="$display" QT_QPA_PLATFORM=wayland
   check "QT_QPA_PLATFORM=wayland beside a display: xdpyinfo's dimensions" \
     " Разрешение экрана: __________$dims" "$(screen_line "$tmp/display-wayland")"

@@ -1,6 +1,6 @@
 // Regional settings on Linux: exact lines for named locales, each item from its own category,
-// and the user's locale as the environment sets it (run under several settings, see
-// CMakeLists.txt).
+// the user's locale as the environment sets it (run under several settings, see
+// CMakeLists.txt), and the table they come from against the toolkit it was made from.
 #include "sysinfo/regional_linux.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +20,10 @@ CategoryLocales all(const std::string& name) {
     return {name, name, name};
 }
 
+constexpr CivilDate kDec22{2026, 12, 22, 2};
+
 TEST(RegionalLinux, RussianLinesExactly) {
-    const auto f = regional_facts(all("ru_RU.UTF-8"), QDate(2026, 12, 22));
+    const auto f = regional_facts(all("ru_RU.UTF-8"), kDec22, u"UTC");
     EXPECT_EQ(separator_lines(f),
               (std::array<Text, 3>{u" Разделитель Даты .", u" Разделитель Времени :",
                                    u" Разделитель Десятичный ,"}));
@@ -53,7 +55,7 @@ TEST(RegionalLinux, RussianLinesExactly) {
 }
 
 TEST(RegionalLinux, AmericanEnglish) {
-    const auto f = regional_facts(all("en_US.UTF-8"), QDate(2026, 1, 5));
+    const auto f = regional_facts(all("en_US.UTF-8"), CivilDate{2026, 1, 5, 1}, u"UTC");
     // "1/5/26": a one-digit month puts the day's digit where the separator would be.
     EXPECT_EQ(separator_lines(f),
               (std::array<Text, 3>{u" Разделитель Даты 5", u" Разделитель Времени :",
@@ -117,7 +119,7 @@ TEST(RegionalLinux, EachItemFromItsOwnCategory) {
          {}},
     };
     for (const auto& c : cases) {
-        const auto f = regional_facts(c.locales, QDate(2026, 12, 22));
+        const auto f = regional_facts(c.locales, kDec22, u"UTC");
         EXPECT_EQ(f.language, Text(c.language)) << c.what;
         EXPECT_EQ(f.country, Text(c.country)) << c.what;
         EXPECT_EQ(f.day_names[0], Text(c.monday)) << c.what;

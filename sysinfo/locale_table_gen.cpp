@@ -1,0 +1,184 @@
+// Build tool: writes the locale table (sysinfo/locale_table.h) from the toolkit's own locale
+// data, so that the program reads regional settings without loading the toolkit and the window
+// and the batch run take them from one source.
+//   kadmar-locale-table OUTPUT.cpp
+#include <QDate>
+#include <QHash>
+#include <QLocale>
+#include <QTime>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Key = std::tuple<int, int, int>;  // language, script, territory
+
+struct Pool {
+    std::u16string chars;
+    std::map<std::u16string, std::uint32_t> seen;
+    std::uint32_t add(const QString& s) {
+        std::u16string t = s.toStdU16String();
+        if (t.size() > 255) {
+            std::fprintf(stderr, "locale text longer than 255 units\n");
+            std::exit(1);
+        }
+        if (auto it = seen.find(t); it != seen.end()) return it->second;
+        const std::uint32_t ref = std::uint32_t(chars.size()) << 8 | std::uint32_t(t.size());
+        chars += t;
+        seen.emplace(t, ref);
+        return ref;
+    }
+};
+
+Key key(const QLocale& l) {
+    return {l.language(), l.script(), l.territory()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.cpp\n", argv[0]);
+        return 2;
+    }
+    const QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    std::map<Key, int> row_of;
+    for (int i = 0; i < locales.size(); ++i) row_of[key(locales[i])] = i;
+    const auto row = [&](const QString& name) {
+        const auto it = row_of.find(key(QLocale(name)));
+        if (it == row_of.end()) {
+            std::fprintf(stderr, "%s resolves to no listed locale\n", qPrintable(name));
+            std::exit(1);
+        }
+        return it->second;
+    };
+
+    Pool pool;
+    std::string rows;
+    const auto ref = [&](const QString& s) { return std::to_string(pool.add(s)) + ","; };
+    for (const QLocale& l : locales) {
+        std::string r = "{";
+        r += ref(QLocale::languageToString(l.language()));
+        r += ref(QLocale::territoryToString(l.territory()));
+        r += ref(l.currencySymbol(QLocale::CurrencySymbol));
+        r += ref(l.dateFormat(QLocale::LongFormat));
+        r += ref(l.dateFormat(QLocale::ShortFormat));
+        r += ref(l.timeFormat(QLocale::LongFormat));
+        for (const QString& t : {l.amText(), l.pmText()})
+            r += ref(t) + ref(t.toUpper()) + ref(t.toLower());
+        r += ref(l.toString(1.1, 'g', QLocale::FloatingPointShortest));
+        r += ref(l.groupSeparator());
+        r += ref(l.zeroDigit());
+        for (auto format : {QLocale::LongFormat, QLocale::ShortFormat}) {
+            r += "{";
+            for (int d = 1; d <= 7; ++d) r += ref(l.dayName(d, format));
+            r += "},{";
+            for (int m = 1; m <= 12; ++m) r += ref(l.monthName(m, format));
+            r += "},";
+        }
+        rows += r + "},\n";
+    }
+
+    // Codes, as the toolkit reads them: languages and territories in any case, scripts exactly.
+    std::vector<std::pair<std::string, int>> languages, territories, scripts;
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    for (char a : letters)
+        for (char b : letters) {
+            for (const std::string& code : {std::string{a, b}}) {
+                if (int id = QLocale::codeToLanguage(QString::fromStdString(code)))
+                    languages.emplace_back(code, id);
+                if (int id = QLocale::codeToTerritory(QString::fromStdString(code)))
+                    territories.emplace_back(code, id);
+            }
+            for (char c : letters) {
+                const std::string code{a, b, c};
+                if (int id = QLocale::codeToLanguage(QString::fromStdString(code)))
+                    languages.emplace_back(code, id);
+                if (int id = QLocale::codeToTerritory(QString::fromStdString(code)))
+                    territories.emplace_back(code, id);
+            }
+        }
+    std::set<std::string> numbers;
+    for (int n = 0; n < 1000; ++n) {
+        numbers.insert(std::to_string(n));
+        numbers.insert(std::string(n < 10 ? "00" : n < 100 ? "0" : "") + std::to_string(n));
+    }
+    for (const std::string& code : numbers)
+        if (int id = QLocale::codeToTerritory(QString::fromStdString(code)))
+            territories.emplace_back(code, id);
+    for (int s = 1; s <= QLocale::LastScript; ++s) {
+        const QString code = QLocale::scriptToCode(QLocale::Script(s));
+        if (code.size() != 4) continue;
+        scripts.emplace_back(code.toStdString(), s);
+    }
+
+    // Resolution: what the toolkit makes of language[_script][_territory], stored where it
+    // differs from the step before (see locale_table.cpp).
+    std::vector<std::pair<std::string, int>> territory_codes;
+    for (int t = 1; t <= QLocale::LastTerritory; ++t) {
+        const QString code = QLocale::territoryToCode(QLocale::Territory(t));
+        if (!code.isEmpty()) territory_codes.emplace_back(code.toStdString(), t);
+    }
+    std::vector<int> defaults(QLocale::LastLanguage + 1, 0);
+    std::map<Key, int> matches;
+    for (int lang = 2; lang <= QLocale::LastLanguage; ++lang) {
+        const QString code = QLocale::languageToCode(QLocale::Language(lang));
+        if (code.isEmpty() || QLocale::codeToLanguage(code) != lang) continue;
+        const int base = defaults[lang] = row(code);
+        for (const auto& [tc, t] : territory_codes)
+            if (int r = row(code + "_" + QString::fromStdString(tc)); r != base)
+                matches[{lang, 0, t}] = r;
+        std::set<int> own;
+        for (const QLocale& l : locales)
+            if (l.language() == lang) own.insert(l.script());
+        for (int s : own) {
+            const QString with = code + "_" + QLocale::scriptToCode(QLocale::Script(s));
+            const int script_base = matches[{lang, s, 0}] = row(with);
+            for (const auto& [tc, t] : territory_codes)
+                if (int r = row(with + "_" + QString::fromStdString(tc)); r != script_base)
+                    matches[{lang, s, t}] = r;
+        }
+    }
+
+    FILE* out = std::fopen(argv[1], "w");
+    if (!out) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    std::fprintf(out,
+                 "// Made by kadmar-locale-table from the toolkit's locale data; do not edit.\n"
+                 "#include \"sysinfo/locale_table.h\"\n\nnamespace kadmar::locale_table {\n\n");
+    std::fprintf(out, "const char16_t kPool[] = {");
+    for (std::size_t i = 0; i < pool.chars.size(); ++i)
+        std::fprintf(out, "%s%u,", i % 16 ? "" : "\n", unsigned(pool.chars[i]));
+    std::fprintf(out, "0};\n\nconst Row kRows[] = {\n%s};\nconst std::size_t kRowCount = %zu;\n",
+                 rows.c_str(), std::size_t(locales.size()));
+    const auto codes = [&](const char* name, std::vector<std::pair<std::string, int>> list) {
+        std::sort(list.begin(), list.end());
+        std::fprintf(out, "\nconst Code %s[] = {\n", name);
+        for (const auto& [c, id] : list) std::fprintf(out, "{\"%s\", %d},\n", c.c_str(), id);
+        std::fprintf(out, "};\nconst std::size_t %sCount = %zu;\n", name, list.size());
+    };
+    codes("kLanguages", languages);
+    codes("kTerritories", territories);
+    codes("kScripts", scripts);
+    std::fprintf(out, "\nconst std::uint16_t kCRow = %d;\n", row_of.at(key(QLocale::c())));
+    std::fprintf(out, "\nconst std::uint16_t kLanguageRows[] = {");
+    for (std::size_t i = 0; i < defaults.size(); ++i)
+        std::fprintf(out, "%s%d,", i % 16 ? "" : "\n", defaults[i]);
+    std::fprintf(out, "};\nconst std::size_t kLanguageRowCount = %zu;\n", defaults.size());
+    std::fprintf(out, "\nconst Match kMatches[] = {\n");
+    for (const auto& [k, r] : matches)
+        std::fprintf(out, "{%d,%d,%d,%d},\n", std::get<0>(k), std::get<1>(k), std::get<2>(k), r);
+    std::fprintf(
+        out, "};\nconst std::size_t kMatchCount = %zu;\n\n}  // namespace kadmar::locale_table\n",
+        matches.size());
+    return std::fclose(out) == 0 ? 0 : 1;
+}
