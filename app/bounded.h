@@ -65,6 +65,12 @@ class Pending {
         return state_->answer;
     }
 
+    // Waits until the answer has come.
+    void wait() const {
+        std::unique_lock lock(state_->mutex);
+        state_->came.wait(lock, [&] { return state_->answer.has_value(); });
+    }
+
     // Waits until the answer has come, or `until`; true when it has come.
     bool wait_until(Clock::time_point until) const {
         std::unique_lock lock(state_->mutex);
@@ -112,6 +118,18 @@ template <class T>
 std::optional<T> within(const Bound& bound, std::function<T()> query) {
     return std::move(
         each_within<T>(bound, 1, [q = std::move(query)](std::size_t) { return q(); }).front());
+}
+
+// Starts `query` now on a worker; the reader returned waits for that one answer, however long it
+// takes, and hands it over at every call (where no worker could be had it asks at each call).
+template <class T>
+std::function<T()> asked_early(std::function<T()> query) {
+    auto pending = std::make_shared<std::optional<Pending<T>>>(Pending<T>::start(query));
+    return [pending, query = std::move(query)]() -> T {
+        if (!*pending) return query();
+        (*pending)->wait();
+        return *(*pending)->answer();
+    };
 }
 
 }  // namespace kadmar

@@ -1,8 +1,8 @@
 #pragma once
 // What the report run is handed: a reader for each of the machine's facts, each called when its
-// line is due, how the scan sends its echo requests, and how long the run waits for the shared
-// report. Every reader must be set: the program hands in this machine's (app/start/machine.h),
-// the tests their fakes.
+// line is due (--batch hands in readers that asked ahead, read_ahead()), how the scan sends its
+// echo requests, and how long the run waits for the shared report. Every reader must be set: the
+// program hands in this machine's (app/start/machine.h), the tests their fakes.
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/bounded.h"
 #include "ui/handlers.h"
 
 namespace kadmar {
@@ -265,6 +266,28 @@ int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSour
     if (out.failed_lines > 0) sink(failure_summary(out), false);  // the last word on stderr
     return out.completed && out.all_written && out.scan_done && out.fonts_in_time ? kExitOk
                                                                                   : kExitIncomplete;
+}
+
+ReportSources read_ahead(ReportSources s) {
+    s.drives = asked_early(std::move(s.drives));
+    s.regional = asked_early(std::move(s.regional));
+    s.computer_name = asked_early(std::move(s.computer_name));
+    s.windows_dir = asked_early(std::move(s.windows_dir));
+    s.screen = asked_early(std::move(s.screen));
+    s.sys_info.version = asked_early(std::move(s.sys_info.version));
+    s.sys_info.processor = asked_early(std::move(s.sys_info.processor));
+    s.sys_info.memory = asked_early(std::move(s.sys_info.memory));
+    s.sockets.default_route = asked_early(std::move(s.sockets.default_route));
+    // The run looks up the own name; another name is looked up when asked.
+    if (const auto own = s.sockets.host_name().name) {
+        auto lookup = std::move(s.sockets.lookup);
+        auto early =
+            asked_early<std::optional<HostAddresses>>([lookup, own] { return lookup(*own); });
+        s.sockets.lookup = [lookup, own, early](const std::string& name) {
+            return name == *own ? early() : lookup(name);
+        };
+    }
+    return s;
 }
 
 }  // namespace kadmar

@@ -94,5 +94,5 @@ int main(int argc, char** argv) {
         [](const Text& line, bool to_stdout) {
             put_line(to_stdout ? STDOUT_FILENO : STDERR_FILENO, line);
         },
-        machine_sources());
+        read_ahead(machine_sources()));
 }

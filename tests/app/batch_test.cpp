@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 
+#include "tests/app/machines.h"
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
 #include "tests/support/sources.h"
@@ -367,6 +371,71 @@ TEST(BatchRun, ScanTicksTheBoxesAndRunsTheScanBoxHandler) {
     EXPECT_EQ(echo.max_in_flight, 3u);
     EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" IP -  192.168.1.2\r\n"), Text::npos);
     EXPECT_EQ(cap.out.size(), 1u);  // --scan implies the existence message
+}
+
+// Read ahead, every reader is asked once and all of them at once: each waits until all the others
+// have started (a run that asked them in turn would find none started and give up on each after
+// a while), and the report is the same to the byte.
+TEST(BatchRun, ReadAheadAsksEveryReaderAtOnce) {
+    test::Machine plain(test::golden_machine());
+    const Text expected = plain.run(u"D:\\Отчёты", u'\\');
+
+    struct Meeting {
+        std::mutex m;
+        std::condition_variable all_came;
+        int started = 0;
+        std::map<std::string, int> calls;
+        bool missed = false;
+    };
+    auto meeting = std::make_shared<Meeting>();
+    constexpr int kReaders = 10;
+    // The reader, counted, once every reader has started (or after a while: missed).
+    const auto met = [meeting](const char* name, auto reader) {
+        return [meeting, name, reader](auto&&... args) {
+            std::unique_lock lock(meeting->m);
+            ++meeting->calls[name];
+            ++meeting->started;
+            meeting->all_came.notify_all();
+            if (!meeting->all_came.wait_for(lock, std::chrono::seconds(5),
+                                            [&] { return meeting->started >= kReaders; }))
+                meeting->missed = true;
+            lock.unlock();
+            return reader(std::forward<decltype(args)>(args)...);
+        };
+    };
+    test::Machine m(test::golden_machine());
+    m.prepare = [&](ReportSources s) {
+        s.drives = met("drives", s.drives);
+        s.regional = met("regional", s.regional);
+        s.computer_name = met("computer name", s.computer_name);
+        s.windows_dir = met("windows dir", s.windows_dir);
+        s.screen = met("screen", s.screen);
+        s.sys_info.version = met("version", s.sys_info.version);
+        s.sys_info.processor = met("processor", s.sys_info.processor);
+        s.sys_info.memory = met("memory", s.sys_info.memory);
+        s.sockets.default_route = met("default route", s.sockets.default_route);
+        s.sockets.lookup = met("lookup", s.sockets.lookup);
+        return read_ahead(std::move(s));
+    };
+    EXPECT_EQ(test::utf8(m.run(u"D:\\Отчёты", u'\\')), test::utf8(expected));
+    std::lock_guard lock(meeting->m);
+    EXPECT_FALSE(meeting->missed);
+    EXPECT_EQ(meeting->calls.size(), std::size_t(kReaders));
+    for (const auto& [name, n] : meeting->calls) EXPECT_EQ(n, 1) << name;
+    EXPECT_EQ(m.sockets.looked_up, std::vector<std::string>{"vm"});
+}
+
+// A name other than the own one is looked up when asked, and only then.
+TEST(BatchRun, ReadAheadLooksUpOtherNamesWhenAsked) {
+    test::FakeSockets sockets;
+    ReportSources s = test::fixed_sources();
+    s.sockets = sockets;
+    const ReportSources ahead = read_ahead(s);
+    ASSERT_TRUE(ahead.sockets.lookup("printer.local").has_value());
+    ASSERT_TRUE(ahead.sockets.lookup("vm").has_value());
+    std::vector<std::string> asked = sockets.looked_up;
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"printer.local", "vm"}));
 }
 
 }  // namespace

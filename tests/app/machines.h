@@ -1,6 +1,7 @@
 #pragma once
 // Made-up machines for whole report runs: their facts, handed to the real run as its readers.
 // The golden machine's report is tests/data/report.golden.
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -118,7 +119,7 @@ struct Machine {
         view.texts = facts.boxes;
         if (facts.fonts) view.tick(Control::Проверка3);
         if (open) view.tick(Control::To_Rotin);
-        Форма1 form(view, host, sources());
+        Форма1 form(view, host, prepare(sources()));
         if (facts.answering) {
             view.tick(Control::Проверка2);
             form.click(Control::Проверка2);
@@ -127,6 +128,8 @@ struct Machine {
         return host.files[folder + separator + kReportFileName];
     }
 
+    // What the readers go through on their way to the run.
+    std::function<ReportSources(ReportSources)> prepare = [](ReportSources s) { return s; };
     MachineFacts facts;
     FakeHost host;
     FakeView view;
