@@ -120,16 +120,54 @@ std::optional<T> within(const Bound& bound, std::function<T()> query) {
         each_within<T>(bound, 1, [q = std::move(query)](std::size_t) { return q(); }).front());
 }
 
-// Starts `query` now on a worker; the reader returned waits for that one answer, however long it
-// takes, and hands it over at every call (where no worker could be had it asks at each call).
+// Queries asked one after another on one worker of their own, from start() on; the reader add()
+// returns waits for its query's answer, however long it takes, and hands it over at every call.
+// Where no worker could be had, each reader asks its query at each call.
+class InTurn {
+  public:
+    template <class T>
+    std::function<T()> add(std::function<T()> query) {
+        auto answer = std::make_shared<Answer<T>>();
+        jobs_.push_back([answer, query] { answer->give(query()); });
+        return [answer, query, started = started_]() -> T {
+            return *started ? answer->take() : query();
+        };
+    }
+
+    void start() {
+        *started_ = start_worker([jobs = std::move(jobs_)] {
+            for (const auto& job : jobs) job();
+        });
+    }
+
+  private:
+    template <class T>
+    struct Answer {
+        void give(T a) {
+            std::lock_guard lock(mutex);
+            answer = std::move(a);
+            came.notify_all();
+        }
+        T take() {
+            std::unique_lock lock(mutex);
+            came.wait(lock, [&] { return answer.has_value(); });
+            return *answer;
+        }
+        std::mutex mutex;
+        std::condition_variable came;
+        std::optional<T> answer;
+    };
+    std::vector<std::function<void()>> jobs_;
+    std::shared_ptr<bool> started_ = std::make_shared<bool>(false);
+};
+
+// One query asked now on a worker of its own (InTurn with one query).
 template <class T>
 std::function<T()> asked_early(std::function<T()> query) {
-    auto pending = std::make_shared<std::optional<Pending<T>>>(Pending<T>::start(query));
-    return [pending, query = std::move(query)]() -> T {
-        if (!*pending) return query();
-        (*pending)->wait();
-        return *(*pending)->answer();
-    };
+    InTurn turn;
+    auto reader = turn.add(std::move(query));
+    turn.start();
+    return reader;
 }
 
 }  // namespace kadmar

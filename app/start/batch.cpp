@@ -269,15 +269,19 @@ int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSour
 }
 
 ReportSources read_ahead(ReportSources s) {
+    // The waits on others each on a worker of their own; what the kernel answers at once in turn
+    // on one more (a thread costs about as much as such a query).
     s.drives = asked_early(std::move(s.drives));
-    s.regional = asked_early(std::move(s.regional));
-    s.computer_name = asked_early(std::move(s.computer_name));
-    s.windows_dir = asked_early(std::move(s.windows_dir));
     s.screen = asked_early(std::move(s.screen));
-    s.sys_info.version = asked_early(std::move(s.sys_info.version));
-    s.sys_info.processor = asked_early(std::move(s.sys_info.processor));
-    s.sys_info.memory = asked_early(std::move(s.sys_info.memory));
-    s.sockets.default_route = asked_early(std::move(s.sockets.default_route));
+    InTurn kernel;
+    s.regional = kernel.add(std::move(s.regional));
+    s.computer_name = kernel.add(std::move(s.computer_name));
+    s.windows_dir = kernel.add(std::move(s.windows_dir));
+    s.sys_info.version = kernel.add(std::move(s.sys_info.version));
+    s.sys_info.processor = kernel.add(std::move(s.sys_info.processor));
+    s.sys_info.memory = kernel.add(std::move(s.sys_info.memory));
+    s.sockets.default_route = kernel.add(std::move(s.sockets.default_route));
+    kernel.start();
     // The run looks up the own name; another name is looked up when asked.
     if (const auto own = s.sockets.host_name().name) {
         auto lookup = std::move(s.sockets.lookup);

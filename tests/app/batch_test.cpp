@@ -373,55 +373,55 @@ TEST(BatchRun, ScanTicksTheBoxesAndRunsTheScanBoxHandler) {
     EXPECT_EQ(cap.out.size(), 1u);  // --scan implies the existence message
 }
 
-// Read ahead, every reader is asked once and all of them at once: each waits until all the others
-// have started (a run that asked them in turn would find none started and give up on each after
-// a while), and the report is the same to the byte.
-TEST(BatchRun, ReadAheadAsksEveryReaderAtOnce) {
+// Read ahead, every reader is asked once, before the run asks for any, and the report is the
+// same to the byte.
+TEST(BatchRun, ReadAheadAsksEveryReaderBeforeTheRun) {
     test::Machine plain(test::golden_machine());
     const Text expected = plain.run(u"D:\\Отчёты", u'\\');
 
-    struct Meeting {
+    struct Calls {
         std::mutex m;
-        std::condition_variable all_came;
-        int started = 0;
-        std::map<std::string, int> calls;
-        bool missed = false;
+        std::condition_variable came;
+        std::map<std::string, int> by_reader;
+        int total = 0;
     };
-    auto meeting = std::make_shared<Meeting>();
-    constexpr int kReaders = 10;
-    // The reader, counted, once every reader has started (or after a while: missed).
-    const auto met = [meeting](const char* name, auto reader) {
-        return [meeting, name, reader](auto&&... args) {
-            std::unique_lock lock(meeting->m);
-            ++meeting->calls[name];
-            ++meeting->started;
-            meeting->all_came.notify_all();
-            if (!meeting->all_came.wait_for(lock, std::chrono::seconds(5),
-                                            [&] { return meeting->started >= kReaders; }))
-                meeting->missed = true;
-            lock.unlock();
+    auto calls = std::make_shared<Calls>();
+    const auto counted = [calls](const char* name, auto reader) {
+        return [calls, name, reader](auto&&... args) {
+            {
+                std::lock_guard lock(calls->m);
+                ++calls->by_reader[name];
+                ++calls->total;
+                calls->came.notify_all();
+            }
             return reader(std::forward<decltype(args)>(args)...);
         };
     };
+    constexpr int kReaders = 10;
+    bool all_before_the_run = false;
     test::Machine m(test::golden_machine());
     m.prepare = [&](ReportSources s) {
-        s.drives = met("drives", s.drives);
-        s.regional = met("regional", s.regional);
-        s.computer_name = met("computer name", s.computer_name);
-        s.windows_dir = met("windows dir", s.windows_dir);
-        s.screen = met("screen", s.screen);
-        s.sys_info.version = met("version", s.sys_info.version);
-        s.sys_info.processor = met("processor", s.sys_info.processor);
-        s.sys_info.memory = met("memory", s.sys_info.memory);
-        s.sockets.default_route = met("default route", s.sockets.default_route);
-        s.sockets.lookup = met("lookup", s.sockets.lookup);
-        return read_ahead(std::move(s));
+        s.drives = counted("drives", s.drives);
+        s.regional = counted("regional", s.regional);
+        s.computer_name = counted("computer name", s.computer_name);
+        s.windows_dir = counted("windows dir", s.windows_dir);
+        s.screen = counted("screen", s.screen);
+        s.sys_info.version = counted("version", s.sys_info.version);
+        s.sys_info.processor = counted("processor", s.sys_info.processor);
+        s.sys_info.memory = counted("memory", s.sys_info.memory);
+        s.sockets.default_route = counted("default route", s.sockets.default_route);
+        s.sockets.lookup = counted("lookup", s.sockets.lookup);
+        ReportSources ahead = read_ahead(std::move(s));
+        std::unique_lock lock(calls->m);
+        all_before_the_run = calls->came.wait_for(lock, std::chrono::seconds(10),
+                                                  [&] { return calls->total >= kReaders; });
+        return ahead;
     };
     EXPECT_EQ(test::utf8(m.run(u"D:\\Отчёты", u'\\')), test::utf8(expected));
-    std::lock_guard lock(meeting->m);
-    EXPECT_FALSE(meeting->missed);
-    EXPECT_EQ(meeting->calls.size(), std::size_t(kReaders));
-    for (const auto& [name, n] : meeting->calls) EXPECT_EQ(n, 1) << name;
+    EXPECT_TRUE(all_before_the_run);
+    std::lock_guard lock(calls->m);
+    EXPECT_EQ(calls->by_reader.size(), std::size_t(kReaders));
+    for (const auto& [name, n] : calls->by_reader) EXPECT_EQ(n, 1) << name;
     EXPECT_EQ(m.sockets.looked_up, std::vector<std::string>{"vm"});
 }
 
