@@ -23,12 +23,13 @@ cleanup() {
 trap cleanup EXIT
 
 # The floors, built with the project's compiler: the second maps every library kadmar maps at
-# start (its NEEDED entries) and runs none of its code.
+# start (its NEEDED entries, and no other: the C++ runtime only where kadmar maps it) and runs
+# none of its code.
 echo 'int main() { return 0; }' >"$work/empty.cpp"
 c++ -O2 "$work/empty.cpp" -o "$work/empty"
 needed=$(readelf -d build-bench/kadmar | sed -n 's/.*(NEEDED).*\[\(.*\)\]/-l:\1/p')
 # shellcheck disable=SC2086
-c++ -O2 -fPIE "$work/empty.cpp" -o "$work/empty-linked" -Wl,--no-as-needed $needed
+c++ -O2 -fPIE "$work/empty.cpp" -o "$work/empty-linked" -Wl,--no-as-needed $needed -Wl,--as-needed
 
 # A display as a desktop has one: -noreset, since a desktop always has clients and the server
 # does not start afresh after each of them.
