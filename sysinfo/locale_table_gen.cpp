@@ -88,24 +88,18 @@ int main(int argc, char** argv) {
 
     // Codes, as the toolkit reads them: languages and territories in any case, scripts exactly.
     std::vector<std::pair<std::string, int>> languages, territories, scripts;
+    const auto try_code = [&](const std::string& code) {
+        const QString c = QString::fromStdString(code);
+        if (int id = QLocale::codeToLanguage(c)) languages.emplace_back(code, id);
+        if (int id = QLocale::codeToTerritory(c)) territories.emplace_back(code, id);
+    };
     const std::string letters = "abcdefghijklmnopqrstuvwxyz";
     for (char a : letters)
         for (char b : letters) {
-            for (const std::string& code : {std::string{a, b}}) {
-                if (int id = QLocale::codeToLanguage(QString::fromStdString(code)))
-                    languages.emplace_back(code, id);
-                if (int id = QLocale::codeToTerritory(QString::fromStdString(code)))
-                    territories.emplace_back(code, id);
-            }
-            for (char c : letters) {
-                const std::string code{a, b, c};
-                if (int id = QLocale::codeToLanguage(QString::fromStdString(code)))
-                    languages.emplace_back(code, id);
-                if (int id = QLocale::codeToTerritory(QString::fromStdString(code)))
-                    territories.emplace_back(code, id);
-            }
+            try_code({a, b});
+            for (char c : letters) try_code({a, b, c});
         }
-    std::set<std::string> numbers;
+    std::set<std::string> numbers;  // territories may have numeric codes too
     for (int n = 0; n < 1000; ++n) {
         numbers.insert(std::to_string(n));
         numbers.insert(std::string(n < 10 ? "00" : n < 100 ? "0" : "") + std::to_string(n));
