@@ -15,6 +15,7 @@
 #include <mutex>
 #include <utility>
 
+#include "app/cp1251.h"
 #include "app/host.h"
 
 namespace kadmar {
@@ -112,14 +113,9 @@ const char* native_charset() {
 }  // namespace
 
 std::string to_ansi(TextView text) {
-    // Windows-1251, so that reports from Windows and Linux machines can share one file.
-    std::string out;
-    out.reserve(text.size());
-    if (!convert("CP1251", kUtf16, utf16_bytes(text), out, question_mark)) {
-        out.clear();
-        for (char16_t ch : text) out.push_back(ch < 0x80 ? static_cast<char>(ch) : '?');
-    }
-    return out;
+    // Windows-1251, so that reports from Windows and Linux machines can share one file; the
+    // program's own table writes what iconv's would, with no converter to load.
+    return cp1251_bytes(text);
 }
 
 Text from_native(std::string_view bytes) {

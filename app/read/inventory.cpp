@@ -3,7 +3,7 @@
 #include <array>
 #include <bitset>
 
-#include "app/read/cp1251.h"
+#include "app/cp1251.h"
 
 namespace kadmar {
 namespace {

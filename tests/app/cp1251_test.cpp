@@ -1,10 +1,10 @@
-// The reader's own Windows-1251 table against the converter the writer uses on this platform
-// (iconv on Linux, WideCharToMultiByte on Windows).
-#include "app/read/cp1251.h"
+// The program's own Windows-1251 table against this platform's converter (iconv on Linux,
+// WideCharToMultiByte on Windows): the Linux writer and the reader use the table.
+#include "app/cp1251.h"
 
 #include <gtest/gtest.h>
 
-#include "app/host.h"
+#include "tests/app/code_page.h"
 
 namespace kadmar {
 namespace {
@@ -13,14 +13,16 @@ TEST(Cp1251, TableAgreesWithThePlatformsConverter) {
     for (int b = 0x80; b <= 0xFF; ++b) {
         if (b == 0x98) continue;  // the one byte the code page leaves undefined
         const Text ch(1, cp1251_char(static_cast<unsigned char>(b)));
-        EXPECT_EQ(to_ansi(ch), std::string(1, static_cast<char>(b))) << std::hex << b;
+        EXPECT_EQ(test::platform_cp1251(ch), std::string(1, static_cast<char>(b))) << std::hex << b;
     }
     // Every character of the Basic Multilingual Plane: the same byte, or "?" on both sides. U+0098
     // is left out: Windows gives it the undefined byte, iconv has no byte for it.
     Text all;
     for (char32_t c = 1; c < 0x10000; ++c)
         if ((c < 0xD800 || c > 0xDFFF) && c != 0x98) all.push_back(static_cast<char16_t>(c));
-    EXPECT_EQ(cp1251_bytes(all), to_ansi(all));
+    // And the ends of the code space: a pair is one character, a lone half is one.
+    all += u"\U0001F600\xD800x\xDC00";
+    EXPECT_EQ(cp1251_bytes(all), test::platform_cp1251(all));
 }
 
 TEST(Cp1251, DecodesToUtf8) {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/read/cp1251.h"
+#include "app/cp1251.h"
 #include "tests/support/fakes.h"
 
 namespace kadmar {

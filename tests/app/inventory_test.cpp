@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/modul.h"
-#include "app/read/cp1251.h"
+#include "app/cp1251.h"
 #include "app/read/inventory_format.h"
 #include "sysinfo/regional_lines.h"
 #include "tests/app/machines.h"

@@ -1,4 +1,4 @@
-#include "app/read/cp1251.h"
+#include "app/cp1251.h"
 
 namespace kadmar {
 namespace {

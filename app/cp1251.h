@@ -1,6 +1,6 @@
 #pragma once
-// Windows-1251, the report's code page, without any converter of the platform: the reader decodes
-// reports on every OS the same way.
+// Windows-1251, the report's code page, without any converter of the platform: the Linux
+// program writes reports with it and the reader decodes them on every OS the same way.
 #include <string>
 #include <string_view>
 
