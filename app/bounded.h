@@ -65,12 +65,6 @@ class Pending {
         return state_->answer;
     }
 
-    // Waits until the answer has come.
-    void wait() const {
-        std::unique_lock lock(state_->mutex);
-        state_->came.wait(lock, [&] { return state_->answer.has_value(); });
-    }
-
     // Waits until the answer has come, or `until`; true when it has come.
     bool wait_until(Clock::time_point until) const {
         std::unique_lock lock(state_->mutex);
@@ -120,9 +114,10 @@ std::optional<T> within(const Bound& bound, std::function<T()> query) {
         each_within<T>(bound, 1, [q = std::move(query)](std::size_t) { return q(); }).front());
 }
 
-// Queries asked one after another on one worker of their own, from start() on; the reader add()
-// returns waits for its query's answer, however long it takes, and hands it over at every call.
-// Where no worker could be had, each reader asks its query at each call.
+// Queries asked one after another on one worker of their own, from start() on (all are added
+// before it); the reader add() returns waits for its query's answer, however long it takes, and
+// hands it over at every call. Where no worker could be had, each reader asks its query at each
+// call.
 class InTurn {
   public:
     template <class T>

@@ -77,12 +77,12 @@ class BatchView final : public View {
 // Runs the report headless on `sources`, with the options' scan width, and gives the exit status.
 int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSources sources);
 
-// The same readers, each asked once at once on a worker of its own, the own host name's lookup
-// among them: their waits (an X server's round trips, the kernel's files, the resolver) then
-// overlap one another and the writing of the lines before them, and a reader hands over its
-// early answer when its line is due. For --batch, whose run starts as the program does; the
-// window reads each fact when its line is due. Where no worker can be had a reader asks when
-// called, as before.
+// The same readers, each asked once and all as the run starts, the own host name's lookup among
+// them: those that wait on others (the drives, the X server, the resolver) on a worker each, the
+// rest in turn on one more. Their waits then overlap one another and the writing of the lines
+// before them, and a reader hands over its early answer when its line is due. For --batch, whose
+// run starts as the program does; the window reads each fact when its line is due. Where no
+// worker can be had a reader asks when called, as before.
 ReportSources read_ahead(ReportSources sources);
 
 }  // namespace kadmar
