@@ -4,13 +4,11 @@
 #include "sysinfo/locale_table.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <time.h>
 
 #include <QDate>
 #include <QLocale>
 #include <QTime>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,38 +87,16 @@ bool same_locale(const std::string& name) {
            pool_text(r.days[0]) == q(l.dayName(1)) && pool_text(r.months[0]) == q(l.monthName(1));
 }
 
-class ZoneScope {
-  public:
-    explicit ZoneScope(const char* tz) {
-        if (const char* old = ::getenv("TZ")) old_ = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~ZoneScope() {
-        if (old_) {
-            ::setenv("TZ", old_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-
-  private:
-    std::optional<std::string> old_;
-};
-
 // Every locale the toolkit has, on days that move the separators (one- and two-digit days and
-// months, the turn of a year and of a century) and in zones whose names long times carry.
+// months, the turn of a year and of a century), in the zone the process runs in, whose name long
+// times carry (run in several zones, see CMakeLists.txt).
 TEST(LocaleTable, EveryLocaleWritesAsTheToolkit) {
     const QDate days[] = {{2026, 12, 22}, {2026, 1, 5},  {2000, 10, 1},
                           {1999, 2, 28},  {2031, 11, 9}, {2100, 3, 31}};
-    for (const char* tz : {"UTC0", "MSK-3", "EST5EDT,M3.2.0,M11.1.0", "<+0530>-5:30"}) {
-        const ZoneScope zone(tz);
-        const Text abbreviation = zone_now();
-        for (const QLocale& l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
-                                                         QLocale::AnyTerritory))
-            for (const QDate& day : days) expect_same(l.name().toStdString(), day, abbreviation);
-    }
+    const Text zone = zone_now();
+    for (const QLocale& l :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory))
+        for (const QDate& day : days) expect_same(l.name().toStdString(), day, zone);
 }
 
 // Names as the environment gives them: every language code in any case, with every territory,
@@ -216,7 +192,6 @@ TEST(LocaleTable, EveryNameResolvesAsTheToolkit) {
 
 // The machine's own locales, whatever `locale -a` lists, through the whole of the settings.
 TEST(LocaleTable, InstalledLocalesAsTheToolkit) {
-    const ZoneScope zone("MSK-3");
     FILE* p = ::popen("locale -a 2>/dev/null", "r");
     ASSERT_NE(p, nullptr);
     char buf[256];
