@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 tools/setup.sh test
 
 jobs=$(nproc)
-export ASAN_OPTIONS="abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export ASAN_OPTIONS="abort_on_error=1:detect_stack_use_after_return=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 
 echo "== Linux =="

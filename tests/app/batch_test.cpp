@@ -436,6 +436,17 @@ TEST(BatchRun, ReadAheadLooksUpOtherNamesWhenAsked) {
     std::vector<std::string> asked = sockets.looked_up;
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked, (std::vector<std::string>{"printer.local", "vm"}));
+    // The workers ask the fakes of this test: every early answer is taken before they go.
+    ahead.drives();
+    ahead.screen();
+    ahead.regional();
+    ahead.computer_name();
+    ahead.windows_dir();
+    ahead.sys_info.version();
+    ahead.sys_info.processor();
+    ahead.sys_info.memory();
+    ahead.sockets.default_route();
+    EXPECT_EQ(sockets.route_queries, 1);
 }
 
 }  // namespace
