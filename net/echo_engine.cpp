@@ -22,8 +22,8 @@ std::vector<EchoResult> PolledEcho::collect(std::chrono::milliseconds most) {
     return out;
 }
 
-void PolledEcho::finish(std::uint32_t token, PingStatuses statuses) {
-    ready_.push_back({token, std::move(statuses)});
+void PolledEcho::finish(std::uint32_t token, PingStatuses statuses, bool refused) {
+    ready_.push_back({token, std::move(statuses), refused});
 }
 
 std::unique_ptr<Echo> probed_on_loopback(std::unique_ptr<Echo> echo,

@@ -18,6 +18,7 @@ class PolledEcho : public Echo {
     // starting it again is ignored, so it still comes back once.
     void start(std::uint32_t token, const Text& address) final;
     std::vector<EchoResult> collect(std::chrono::milliseconds most) final;
+    bool met_load() const final { return load_; }
 
   protected:
     using Clock = std::chrono::steady_clock;
@@ -31,9 +32,12 @@ class PolledEcho : public Echo {
     // Waits until `until` at most, taking what arrives (replies, children, completions).
     virtual void wait_until(Clock::time_point until) = 0;
 
-    void finish(std::uint32_t token, PingStatuses statuses);
+    void finish(std::uint32_t token, PingStatuses statuses, bool refused = false);
+    // Something showed that answers may be lost (see Echo::met_load).
+    void note_load() { load_ = true; }
 
   private:
+    bool load_ = false;
     std::set<std::uint32_t> outstanding_;
     std::vector<EchoResult> ready_;
 };

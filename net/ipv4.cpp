@@ -10,24 +10,51 @@ Text dotted(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<Ipv4> parse_dotted(TextView text) {
-    Ipv4 out{};
+    std::uint32_t parts[4] = {};
+    int count = 0;
     std::size_t pos = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (pos >= text.size() || text[pos] != u'.') return std::nullopt;
-            ++pos;
+    while (true) {
+        if (count == 4) return std::nullopt;
+        unsigned base = 10;
+        if (pos + 1 < text.size() && text[pos] == u'0' &&
+            (text[pos + 1] == u'x' || text[pos + 1] == u'X')) {
+            base = 16;
+            pos += 2;
+        } else if (pos < text.size() && text[pos] == u'0') {
+            base = 8;
         }
         const std::size_t start = pos;
-        unsigned value = 0;
-        while (pos < text.size() && pos - start < 4 && text[pos] >= u'0' && text[pos] <= u'9')
-            value = value * 10 + (text[pos++] - u'0');
-        const std::size_t len = pos - start;
-        if (len == 0 || len > 3 || value > 255 || (len > 1 && text[start] == u'0'))
-            return std::nullopt;
-        out[part] = static_cast<std::uint8_t>(value);
+        std::uint64_t value = 0;
+        for (; pos < text.size(); ++pos) {
+            const char16_t c = text[pos];
+            unsigned digit;
+            if (c >= u'0' && c <= u'9')
+                digit = c - u'0';
+            else if (base == 16 && c >= u'a' && c <= u'f')
+                digit = c - u'a' + 10;
+            else if (base == 16 && c >= u'A' && c <= u'F')
+                digit = c - u'A' + 10;
+            else
+                break;
+            if (digit >= base) return std::nullopt;  // 8 or 9 in an octal number
+            value = value * base + digit;
+            if (value > 0xffffffffu) return std::nullopt;
+        }
+        if (pos == start) return std::nullopt;  // no digit ("", "1..2", a bare "0x")
+        parts[count++] = static_cast<std::uint32_t>(value);
+        if (pos == text.size()) break;
+        if (text[pos] != u'.') return std::nullopt;
+        ++pos;
     }
-    if (pos != text.size()) return std::nullopt;
-    return out;
+    // Every number but the last is one byte; the last fills the bytes that are left.
+    const int last_bits = 8 * (5 - count);
+    for (int i = 0; i + 1 < count; ++i)
+        if (parts[i] > 0xff) return std::nullopt;
+    if (last_bits < 32 && parts[count - 1] >> last_bits) return std::nullopt;
+    std::uint32_t whole = parts[count - 1];
+    for (int i = 0; i + 1 < count; ++i) whole |= parts[i] << (24 - 8 * i);
+    return Ipv4{static_cast<std::uint8_t>(whole >> 24), static_cast<std::uint8_t>(whole >> 16),
+                static_cast<std::uint8_t>(whole >> 8), static_cast<std::uint8_t>(whole)};
 }
 
 }  // namespace kadmar

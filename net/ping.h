@@ -3,6 +3,7 @@
 // ascending order and collects what has finished; each platform sends them its own way
 // (ping_linux.cpp, ping_win32.cpp).
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,17 +17,29 @@ inline constexpr std::chrono::milliseconds kEchoTimeout{1000};
 struct EchoResult {
     std::uint32_t token;
     PingStatuses statuses;
+    // The system refused to send the request for as long as the echo waited for it: the address
+    // was never asked.
+    bool refused = false;
 };
 
 class Echo {
   public:
     virtual ~Echo() = default;
     // Starts one echo request for the address text; `token` comes back with its result. A text
-    // that is not a dotted address is looked up as a host name within the same time-out.
+    // that is not a numeric address is looked up as a host name first, within one time-out. A
+    // request's time-out counts from when the system took it.
     virtual void start(std::uint32_t token, const Text& address) = 0;
     // Waits at most `most` and returns the requests finished by then. Every started request
     // comes back exactly once, at the latest shortly after its time-out.
     virtual std::vector<EchoResult> collect(std::chrono::milliseconds most) = 0;
+    // Up to `in_flight` requests are about to be in flight at once: room is made for them where
+    // the platform keeps it per socket.
+    virtual void reserve(std::size_t /*in_flight*/) {}
+    // Whether these requests met load so far: answers came late (after their time-out, or in
+    // its second half), so a request given up as unanswered may have had an answer on its way.
+    // A send the system refuses for a while is no such sign: it is sent later, and its time-out
+    // starts then.
+    virtual bool met_load() const { return false; }
 };
 
 // How the echo requests leave the machine, where a platform has more than one way: on Linux a

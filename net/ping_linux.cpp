@@ -22,12 +22,14 @@
 #include <random>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "net/echo_engine.h"
 #include "net/ipv4.h"
 #include "net/lookup.h"
 #include "net/ping.h"
+#include "net/ping_linux.h"
 #include "net/sockets.h"
 
 extern char** environ;
@@ -58,22 +60,36 @@ class EchoBase : public PolledEcho {
     explicit EchoBase(milliseconds timeout) : timeout_(timeout) {}
 
   protected:
+    struct Request {
+        Clock::time_point deadline = Clock::time_point::max();
+        std::optional<in_addr> address;  // nullopt: the host name is still being looked up
+        std::optional<std::string> name;
+        std::shared_ptr<NameLookup> lookup;
+        std::uint16_t seq = 0;
+        bool seq_held = false;  // `seq` names this request among those in flight
+        bool unsent = false;    // waiting for the socket to take it
+        Clock::time_point sent_at;
+        pid_t child = 0;  // the system ping's process, while it runs
+    };
+
     void begin(std::uint32_t token, const Text& address) override {
-        Request r;
-        r.deadline = Clock::now() + timeout_;
         if (const auto a = parse_dotted(address)) {
+            Request& r = requests_[token];
             r.address = to_in_addr(*a);
-            requests_.emplace(token, std::move(r));
-            send(token, requests_.at(token));
+            send(token, r);
             return;
         }
-        r.name = lookup_name(address);
-        if (!r.name) {
+        auto name = lookup_name(address);
+        if (!name) {
             finish(token, kPingGeneralFailure);
             return;
         }
+        // The name's lookup and the echo share the one time-out.
+        Request& r = requests_[token];
+        r.name = std::move(name);
         r.lookup = NameLookup::start(*r.name, resolve_ipv4);
-        requests_.emplace(token, std::move(r));
+        start_clock(token, r);
+        naming_.insert(token);
     }
 
     void advance() override {
@@ -82,36 +98,36 @@ class EchoBase : public PolledEcho {
     }
 
     Clock::time_point next_check(Clock::time_point until) const override {
-        for (const auto& [token, r] : requests_) {
-            // Waiting lookups and children are looked at every few milliseconds.
-            if (!r.address || r.child > 0) until = std::min(until, Clock::now() + milliseconds(5));
-            until = std::min(until, r.deadline);
-        }
+        // Waiting lookups and children are looked at every few milliseconds.
+        if (!naming_.empty() || busy()) until = std::min(until, Clock::now() + milliseconds(5));
+        if (!deadlines_.empty()) until = std::min(until, deadlines_.front().first);
         return until;
     }
-
-    struct Request {
-        Clock::time_point deadline;
-        std::optional<in_addr> address;  // nullopt: the host name is still being looked up
-        std::optional<std::string> name;
-        std::shared_ptr<NameLookup> lookup;
-        std::uint16_t seq = 0;
-        bool seq_held = false;  // `seq` names this request among those in flight
-        bool unsent = false;    // waiting for the socket to take it, since queued_at
-        Clock::time_point queued_at;
-        pid_t child = 0;  // the system ping's process, while it runs
-    };
 
     // Sends the echo request of a request whose address is known; may finish it at once.
     virtual void send(std::uint32_t token, Request& r) = 0;
     virtual void forget(Request&) {}
+    // Called before a request that ran out of time is finished.
+    virtual void timed_out(const Request&) {}
+    // Work of the method's own that wants looking at every few milliseconds.
+    virtual bool busy() const { return false; }
 
-    void finish(std::uint32_t token, std::int32_t status) {
+    // The request's time-out starts now. Every clock runs for the same time-out, so the
+    // deadlines come due in the order they were set.
+    void start_clock(std::uint32_t token, Request& r) {
+        r.deadline = Clock::now() + timeout_;
+        deadlines_.emplace_back(r.deadline, token);
+    }
+    // Waiting for something else first (the socket, a process): no time-out runs.
+    static void stop_clock(Request& r) { r.deadline = Clock::time_point::max(); }
+
+    void finish(std::uint32_t token, std::int32_t status, bool refused = false) {
         if (const auto it = requests_.find(token); it != requests_.end()) {
             forget(it->second);
             requests_.erase(it);
         }
-        PolledEcho::finish(token, {status});
+        naming_.erase(token);
+        PolledEcho::finish(token, {status}, refused);
     }
 
     milliseconds timeout_;
@@ -120,11 +136,11 @@ class EchoBase : public PolledEcho {
   private:
     void advance_lookups() {
         std::vector<std::uint32_t> resolved, failed;
-        for (auto& [token, r] : requests_) {
-            if (r.address) continue;
+        for (const auto token : naming_) {
+            Request& r = requests_.at(token);
             if (!r.lookup) {
                 r.lookup =
-                    NameLookup::start(*r.name, resolve_ipv4);  // waiting for a free lookup thread
+                    NameLookup::start(*r.name, resolve_ipv4);  // waiting for room in the queue
                 continue;
             }
             const auto result = r.lookup->result();
@@ -136,40 +152,75 @@ class EchoBase : public PolledEcho {
             resolved.push_back(token);
         }
         for (const auto t : failed) finish(t, kPingGeneralFailure);
-        for (const auto t : resolved)
+        for (const auto t : resolved) {
+            naming_.erase(t);
             if (const auto it = requests_.find(t); it != requests_.end()) send(t, it->second);
+        }
     }
 
     void expire() {
         const auto now = Clock::now();
-        std::vector<std::uint32_t> late;
-        for (const auto& [token, r] : requests_)
-            if (now >= r.deadline) late.push_back(token);
-        for (const auto t : late) finish(t, kPingTimedOut);
+        while (!deadlines_.empty() && deadlines_.front().first <= now) {
+            const auto [when, token] = deadlines_.front();
+            deadlines_.pop_front();
+            const auto it = requests_.find(token);
+            // Passed over: finished already, or its clock started again later.
+            if (it == requests_.end() || it->second.deadline != when) continue;
+            timed_out(it->second);
+            finish(token, kPingTimedOut);
+        }
     }
+
+    std::deque<std::pair<Clock::time_point, std::uint32_t>> deadlines_;  // oldest first
+    std::unordered_set<std::uint32_t> naming_;  // requests whose name is being looked up
 };
 
 // ---- datagram and raw sockets ----
 
+ssize_t system_sendto(int fd, const void* data, std::size_t size, const sockaddr_in& to) {
+    return sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+// Raises a socket buffer to `bytes` at least: past the system's cap where this process may
+// (CAP_NET_ADMIN), else up to the cap. Never lowers it.
+void raise_buffer(int fd, int force_option, int option, int bytes) {
+    int now = 0;
+    socklen_t len = sizeof now;
+    if (getsockopt(fd, SOL_SOCKET, option, &now, &len) == 0 && now >= bytes) return;
+    // The kernel doubles the value it is given, for its own bookkeeping.
+    const int half = bytes / 2;
+    if (setsockopt(fd, SOL_SOCKET, force_option, &half, sizeof half) == 0) return;
+    setsockopt(fd, SOL_SOCKET, option, &half, sizeof half);
+}
+
 class SocketEcho final : public EchoBase {
   public:
-    SocketEcho(int fd, bool raw, milliseconds timeout) : EchoBase(timeout), fd_(fd), raw_(raw) {
+    SocketEcho(int fd, bool raw, milliseconds timeout, SendTo send_to = system_sendto,
+               milliseconds patience = kSendPatience)
+        : EchoBase(timeout), fd_(fd), raw_(raw), send_to_(std::move(send_to)), patience_(patience) {
         std::random_device rd;
         cookie_ = rd();
         ident_ = static_cast<std::uint16_t>(rd());
         next_seq_ = static_cast<std::uint16_t>(rd());
-        const int buf = 1 << 20;
-        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf);
+        reserve(kDefaultRoom);
     }
     ~SocketEcho() override { close(fd_); }
 
+    // Each request waiting for its neighbour holds a packet in the socket's send buffer, and its
+    // reply one in the receive buffer: both are made big enough for the whole window.
+    void reserve(std::size_t in_flight) override {
+        const int bytes = static_cast<int>(std::min<std::size_t>(in_flight, 1 << 16) * kPerRequest);
+        raise_buffer(fd_, SO_SNDBUFFORCE, SO_SNDBUF, bytes);
+        raise_buffer(fd_, SO_RCVBUFFORCE, SO_RCVBUF, bytes);
+    }
+
   private:
     static constexpr std::size_t kPayload = 16;
-
-    // How long a request may wait for the socket to take it before it counts as failed. The
-    // socket refuses while the neighbours of earlier probes are being resolved; that takes
-    // seconds, not tens of them.
-    static constexpr std::chrono::seconds kSendPatience{10};
+    // Send-buffer bytes per request in the window. A packet to an absent neighbour stays charged
+    // to the socket until the neighbour has failed (three probes a second apart), so about
+    // three windows' packets of some 770 bytes each are held at once.
+    static constexpr std::size_t kPerRequest = 2048;
+    static constexpr std::size_t kDefaultRoom = 1024;
 
     enum class Sent { Yes, Later, Failed };
 
@@ -178,33 +229,34 @@ class SocketEcho final : public EchoBase {
         if (!unsent_.empty() || try_send(token, r) == Sent::Later) {
             unsent_.push_back(token);
             r.unsent = true;
-            r.queued_at = Clock::now();
-            r.deadline = Clock::time_point::max();  // its time-out starts once it is sent
+            stop_clock(r);  // its time-out starts once it is sent
         }
     }
 
-    // Sends what waits for the socket, oldest first, until the socket refuses again.
+    // Sends what waits for the socket, oldest first, until the socket refuses again; when it has
+    // refused everything for the whole patience, what waits is given up as refused.
     void send_unsent() {
-        const auto now = Clock::now();
         while (!unsent_.empty()) {
             const auto it = requests_.find(unsent_.front());
             if (it == requests_.end() || !it->second.unsent) {  // finished meanwhile
                 unsent_.pop_front();
                 continue;
             }
-            if (now - it->second.queued_at > kSendPatience) {
-                unsent_.pop_front();
-                finish(it->first, kPingGeneralFailure);
-                continue;
-            }
-            if (try_send(it->first, it->second) == Sent::Later) return;
+            if (try_send(it->first, it->second) == Sent::Later) break;
             unsent_.pop_front();
         }
+        // The socket refuses while the neighbours of earlier probes are resolved; each of them is
+        // settled within seconds, which frees its room. Refusing for longer is for good.
+        if (unsent_.empty() || Clock::now() - refusing_since_ < patience_) return;
+        for (const auto token : std::exchange(unsent_, {}))
+            if (const auto it = requests_.find(token); it != requests_.end() && it->second.unsent)
+                finish(token, kPingGeneralFailure, true);
     }
 
     void advance() override {
         send_unsent();
         EchoBase::advance();
+        forget_late();
     }
 
     Clock::time_point next_check(Clock::time_point until) const override {
@@ -220,6 +272,7 @@ class SocketEcho final : public EchoBase {
             do r.seq = next_seq_++;
             while (by_seq_.count(r.seq));
             by_seq_[r.seq] = token;
+            late_.erase(r.seq);
             r.seq_held = true;
         }
         std::uint8_t packet[8 + kPayload] = {};
@@ -238,13 +291,19 @@ class SocketEcho final : public EchoBase {
         to.sin_addr = *r.address;
         // An ICMP error for an earlier probe can fail the next send once: retry it.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&to),
-                       sizeof to) == static_cast<ssize_t>(sizeof packet)) {
+            if (send_to_(fd_, packet, sizeof packet, to) == static_cast<ssize_t>(sizeof packet)) {
                 r.unsent = false;
-                r.deadline = Clock::now() + timeout_;
+                start_clock(token, r);
+                r.sent_at = Clock::now();
+                refusing_ = false;
                 return Sent::Yes;
             }
-            if (errno == EAGAIN || errno == ENOBUFS) return Sent::Later;
+            if (errno == EAGAIN || errno == ENOBUFS) {
+                if (!refusing_) refusing_since_ = Clock::now();
+                // No sign of a lost answer: its time-out starts only once it is sent.
+                refusing_ = true;
+                return Sent::Later;
+            }
             if (errno != EHOSTUNREACH && errno != ENETUNREACH && errno != ECONNREFUSED &&
                 errno != EHOSTDOWN && errno != EINTR)
                 break;
@@ -255,6 +314,20 @@ class SocketEcho final : public EchoBase {
 
     void forget(Request& r) override {
         if (r.seq_held) by_seq_.erase(r.seq);
+    }
+
+    // A request given up for its time-out is remembered a while, so that an answer still on its
+    // way shows the load that delayed it.
+    void timed_out(const Request& r) override {
+        if (r.seq_held && r.address)
+            late_[r.seq] = {r.address->s_addr, Clock::now() + 2 * timeout_};
+    }
+
+    void forget_late() {
+        const auto now = Clock::now();
+        if (now < next_late_sweep_) return;
+        next_late_sweep_ = now + milliseconds(200);
+        std::erase_if(late_, [&](const auto& l) { return l.second.until <= now; });
     }
 
     void wait_until(Clock::time_point until) override {
@@ -288,25 +361,45 @@ class SocketEcho final : public EchoBase {
         // A datagram socket's identifier is the kernel's, which matches replies to it already.
         if (raw_ && ((buf[4] << 8) | buf[5]) != ident_) return;
         const std::uint16_t seq = static_cast<std::uint16_t>((buf[6] << 8) | buf[7]);
-        const auto it = by_seq_.find(seq);
-        if (it == by_seq_.end()) return;
-        const std::uint32_t token = it->second;
         std::uint32_t cookie, echoed;
         std::memcpy(&cookie, buf + 8, 4);
         std::memcpy(&echoed, buf + 12, 4);
+        if (cookie != cookie_) return;
+        const auto it = by_seq_.find(seq);
+        if (it == by_seq_.end()) {
+            const auto l = late_.find(seq);
+            if (l != late_.end() && l->second.address == from.s_addr) {
+                note_load();  // the answer of a request given up too early
+                late_.erase(l);
+            }
+            return;
+        }
+        const std::uint32_t token = it->second;
         const auto r = requests_.find(token);
-        if (cookie != cookie_ || echoed != token || r == requests_.end() ||
+        if (echoed != token || r == requests_.end() ||
             r->second.address->s_addr != from.s_addr)
             return;
+        if (Clock::now() - r->second.sent_at >= timeout_ / 2) note_load();
         finish(token, kPingSuccess);
     }
 
+    struct Late {
+        in_addr_t address;
+        Clock::time_point until;
+    };
+
     int fd_;
     bool raw_;
+    SendTo send_to_;
+    milliseconds patience_;
     std::uint32_t cookie_;
     std::uint16_t ident_, next_seq_;
     std::map<std::uint16_t, std::uint32_t> by_seq_;
+    std::map<std::uint16_t, Late> late_;  // requests given up for their time-out, by sequence
+    Clock::time_point next_late_sweep_;
     std::deque<std::uint32_t> unsent_;  // tokens the socket could not take yet
+    bool refusing_ = false;             // the last send was refused, since refusing_since_
+    Clock::time_point refusing_since_;
 };
 
 // ---- the system ping ----
@@ -330,14 +423,16 @@ class CommandEcho final : public EchoBase {
     static constexpr int kMaxChildren = 128;
 
     void send(std::uint32_t token, Request& r) override {
-        if (running_ >= kMaxChildren || !spawn(r)) {
-            r.deadline = Clock::time_point::max();
+        if (running_ >= kMaxChildren || !spawn(token, r)) {
+            stop_clock(r);
             queue_.push_back(token);
         }
     }
 
+    bool busy() const override { return running_ > 0 || !queue_.empty(); }
+
     // Starts the system ping on the request's address; false when no process can be had now.
-    bool spawn(Request& r) {
+    bool spawn(std::uint32_t token, Request& r) {
         // The address is passed as the dotted text of its four parsed bytes, after "--": no
         // typed text ever reaches the command line.
         char dotted_text[INET_ADDRSTRLEN] = {};
@@ -359,7 +454,7 @@ class CommandEcho final : public EchoBase {
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) return false;
         r.child = pid;
-        r.deadline = Clock::now() + timeout_;
+        start_clock(token, r);
         ++running_;
         return true;
     }
@@ -388,7 +483,7 @@ class CommandEcho final : public EchoBase {
         for (const auto& [token, status] : done) finish(token, status);
         while (!queue_.empty() && running_ < kMaxChildren) {
             const auto it = requests_.find(queue_.front());
-            if (it != requests_.end() && !spawn(it->second)) {
+            if (it != requests_.end() && !spawn(it->first, it->second)) {
                 // Not even one process to be had: the request cannot be sent at all.
                 if (running_ == 0)
                     finish(queue_.front(), kPingGeneralFailure);
@@ -408,14 +503,13 @@ class CommandEcho final : public EchoBase {
     std::deque<std::uint32_t> queue_;
 };
 
-std::unique_ptr<Echo> datagram_echo(milliseconds timeout) {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP);
-    return fd < 0 ? nullptr : std::make_unique<SocketEcho>(fd, false, timeout);
-}
-
-std::unique_ptr<Echo> raw_echo(milliseconds timeout) {
-    const int fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP);
-    return fd < 0 ? nullptr : std::make_unique<SocketEcho>(fd, true, timeout);
+std::unique_ptr<Echo> icmp_socket_echo(bool raw, milliseconds timeout,
+                                       SendTo send_to = system_sendto,
+                                       milliseconds patience = kSendPatience) {
+    const int fd = socket(AF_INET, (raw ? SOCK_RAW : SOCK_DGRAM) | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                          IPPROTO_ICMP);
+    if (fd < 0) return nullptr;
+    return std::make_unique<SocketEcho>(fd, raw, timeout, std::move(send_to), patience);
 }
 
 // The system ping, once it has shown that it may send: it needs its own capability, which a
@@ -430,12 +524,18 @@ std::unique_ptr<Echo> command_echo(milliseconds timeout, bool probe) {
 
 }  // namespace
 
+std::unique_ptr<Echo> socket_echo(IcmpMethod method, milliseconds timeout, SendTo send_to,
+                                  milliseconds patience) {
+    if (method != IcmpMethod::Datagram && method != IcmpMethod::Raw) return nullptr;
+    return icmp_socket_echo(method == IcmpMethod::Raw, timeout, std::move(send_to), patience);
+}
+
 std::unique_ptr<Echo> make_echo(const EchoOptions& o) {
     switch (o.method) {
         case IcmpMethod::Datagram:
-            return datagram_echo(o.timeout);
+            return icmp_socket_echo(false, o.timeout);
         case IcmpMethod::Raw:
-            return raw_echo(o.timeout);
+            return icmp_socket_echo(true, o.timeout);
         case IcmpMethod::Command:
             return command_echo(o.timeout, false);
         case IcmpMethod::Wmi:
@@ -444,8 +544,8 @@ std::unique_ptr<Echo> make_echo(const EchoOptions& o) {
         case IcmpMethod::Automatic:
             break;
     }
-    if (auto e = datagram_echo(o.timeout)) return e;
-    if (auto e = raw_echo(o.timeout)) return e;
+    if (auto e = icmp_socket_echo(false, o.timeout)) return e;
+    if (auto e = icmp_socket_echo(true, o.timeout)) return e;
     return command_echo(o.timeout, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <thread>
 
 namespace kadmar {
 
@@ -69,9 +70,19 @@ void scan_box(View& view, const std::function<Text()>& local_ip) {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// How long a "no answer" waits before it is final, while other requests are still out: an answer
+// held up by load comes soon after its time-out, and the load it shows is what makes the
+// address be asked again. Nothing waits once all requests are back and no load was seen.
+constexpr auto kHold = kEchoTimeout;
+
 struct Pending {
     Text address;
-    std::optional<bool> answered;  // nullopt: still in flight
+    std::optional<bool> answered;  // nullopt: in flight
+    bool retried = false;          // asked a second time, or answered with an error
+    bool refused = false;          // the system never sent it
+    Clock::time_point settled;     // when "no answer" came back
 };
 
 }  // namespace
@@ -87,22 +98,66 @@ bool FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, i
     }
     if (!echo && *count >= 1) view.message(kNoEchoMessage);
     const std::size_t window = static_cast<std::size_t>(std::clamp(parallel, 1, kScanParallelMax));
+    if (echo && *count >= 1) echo->reserve(std::min<std::size_t>(window, *count));
+    // With one request at a time each address is settled before the next starts, as the
+    // strictly sequential scan does; under load a "no answer" is still asked once more.
+    const bool hold = window > 1;
 
     // Addresses started but not yet written, lowest first: a line goes out once every lower
     // address has its answer, so the lines stay ascending whatever order the replies come in.
     std::deque<Pending> pending;
-    std::int64_t next = 1;        // the next address index to start
-    std::int64_t first_open = 1;  // the index of pending.front()
+    std::deque<std::int64_t> again;  // indexes to ask once more, before any new address
+    std::int64_t next = 1;           // the next address index to start
+    std::int64_t first_open = 1;     // the index of pending.front()
+    std::size_t in_flight = 0;
+    bool load = false, refused = false;
+    auto at = [&](std::int64_t index) -> Pending& {
+        return pending[static_cast<std::size_t>(index - first_open)];
+    };
+    auto end_open = [&] { return first_open + static_cast<std::int64_t>(pending.size()); };
+    auto ask_again = [&](std::int64_t index) {
+        Pending& p = at(index);
+        p.retried = true;
+        p.answered.reset();
+        again.push_back(index);
+    };
     while (true) {
+        bool all_back = in_flight == 0 && again.empty() && next > *count;
+        if (all_back && load) {
+            // Load seen late: every "no answer" still held is asked once more.
+            for (std::int64_t i = first_open; i < end_open(); ++i)
+                if (at(i).answered == false && !at(i).retried && !at(i).refused) ask_again(i);
+            all_back = again.empty();
+        }
+        const auto now = Clock::now();
+        while (!pending.empty() && pending.front().answered) {
+            Pending& p = pending.front();
+            if (!*p.answered && hold && !p.retried && !p.refused && !all_back &&
+                now - p.settled < kHold)
+                break;
+            if (*p.answered) report.write(kScanLinePrefix + p.address);
+            pending.pop_front();
+            ++first_open;
+        }
+        if (pending.empty() && next > *count) break;
+        while (!again.empty() && in_flight < window) {
+            echo->start(static_cast<std::uint32_t>(again.front()), at(again.front()).address);
+            again.pop_front();
+            ++in_flight;
+        }
         std::size_t started = 0;
-        while (next <= *count && pending.size() < window) {
+        // Answers held for their hold count too, so the addresses kept in memory stay bounded.
+        while (next <= *count && in_flight < window && again.empty() &&
+               pending.size() < 4 * window) {
             ++started;
             view.set_text(Control::IP, prefix + decimal(next));
-            Pending p{view.text(Control::IP), std::nullopt};
-            if (echo)
+            Pending p{view.text(Control::IP), std::nullopt, false, false, {}};
+            if (echo) {
                 echo->start(static_cast<std::uint32_t>(next), p.address);
-            else
+                ++in_flight;
+            } else {
                 p.answered = false;
+            }
             pending.push_back(std::move(p));
             ++next;
         }
@@ -112,22 +167,45 @@ bool FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, i
             view.append_text(Control::Progress_1, Text(started, kProgressChar));
             view.repaint();
         }
-        while (!pending.empty() && pending.front().answered) {
-            if (*pending.front().answered) report.write(kScanLinePrefix + pending.front().address);
-            pending.pop_front();
-            ++first_open;
+        if (!echo) continue;
+        const auto results = echo->collect(std::chrono::milliseconds(50));
+        if (!load && echo->met_load()) {
+            // The first sign of load: what was given up unanswered and is still held is asked
+            // once more.
+            load = true;
+            for (std::int64_t i = first_open; i < end_open(); ++i)
+                if (at(i).answered == false && !at(i).retried && !at(i).refused) ask_again(i);
         }
-        if (pending.empty()) {
-            if (next > *count) break;
-            continue;
+        for (const auto& r : results) {
+            const std::int64_t index = static_cast<std::int64_t>(r.token);
+            if (index < first_open || index >= end_open()) continue;
+            Pending& p = at(index);
+            if (p.answered) continue;
+            --in_flight;
+            if (r.refused) {
+                p.answered = false;
+                p.refused = refused = true;
+            } else if (ping_answered(r.statuses)) {
+                p.answered = true;
+            } else if (r.statuses.empty() || r.statuses.back() != kPingTimedOut) {
+                p.answered = false;  // an error, not a silence: no answer is on its way
+                p.retried = true;
+            } else if (load && !p.retried) {
+                ask_again(index);
+            } else {
+                p.answered = false;
+                p.settled = Clock::now();
+            }
         }
-        for (const auto& r : echo->collect(std::chrono::milliseconds(50))) {
-            const std::int64_t at = static_cast<std::int64_t>(r.token) - first_open;
-            if (at >= 0 && at < static_cast<std::int64_t>(pending.size()) &&
-                !pending[static_cast<std::size_t>(at)].answered)
-                pending[static_cast<std::size_t>(at)].answered = ping_answered(r.statuses);
+        if (in_flight == 0 && again.empty() && pending.size() >= 4 * window) {
+            // Only held answers wait: nothing to do until their hold is over.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         view.repaint();
+    }
+    if (refused) {
+        view.message(kRefusedMessage);
+        return false;
     }
     return echo || *count < 1;
 }

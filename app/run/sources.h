@@ -29,7 +29,7 @@ struct ReportSources {
     SocketFacts sockets;                                 // FUN_Local_IP, FUN_Sockets_Init
     // The scan's echo requests, made afresh for each scan; null when none may be sent.
     std::function<std::unique_ptr<Echo>()> echo;
-    int scan_parallel = 256;  // echo requests in flight at once (FUN_IP)
+    int scan_parallel = 4096;  // echo requests in flight at most (FUN_IP)
     // FUN_FONTS; nothing when the printing system did not answer in time.
     std::function<std::optional<std::vector<Text>>()> printer_fonts;
     // How long the run waits for another run to finish with the shared report.

@@ -17,7 +17,7 @@ struct BatchOptions {
     Text folder;  // as if chosen in the folder dialog
     std::map<Control, Text> texts;
     bool scan = false, fonts = false, open = false, tell = false;
-    int scan_parallel = 256;
+    int scan_parallel = 4096;
     std::chrono::milliseconds lock_wait = kDefaultLockWait;  // for another run's lock
 };
 

@@ -1,15 +1,22 @@
 // The Linux echo requests and sockets facts against this machine. Only loopback addresses and
 // names that /etc/hosts or the checks settle are used, so nothing leaves the machine.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "net/ip_lokal_mod.h"
+#include "net/ipv4.h"
 #include "net/ping.h"
+#include "net/ping_linux.h"
 #include "net/sockets.h"
 #include "net/sockets_linux.h"
 #include "tests/net/net_fakes.h"
@@ -75,6 +82,69 @@ TEST(EchoLinux, EveryPermittedMethodAnswersLoopbackOnly) {
             EXPECT_EQ(got.at(token++), t.answers) << m.name << ": " << test::utf8(t.text);
     }
     if (tried == 0) GTEST_SKIP() << "no ICMP method is permitted to this process";
+}
+
+TEST(EchoLinux, ASendTheSystemRefusesIsSentLaterOrSaidToBeRefused) {
+    struct Case {
+        const char* what;
+        std::vector<int> errors;  // what the first sends fail with, in turn
+        bool forever;             // then every send fails with the last of them
+        bool answered, refused;
+    } cases[] = {
+        {"no room in the send buffer", {EAGAIN, EAGAIN, EAGAIN}, false, true, false},
+        {"no buffers for the packet", {ENOBUFS, ENOBUFS}, false, true, false},
+        {"both, in turn", {ENOBUFS, EAGAIN, ENOBUFS}, false, true, false},
+        {"an earlier probe's ICMP error", {EHOSTUNREACH}, false, true, false},
+        {"refused for good", {ENOBUFS}, true, false, true},
+        {"not permitted", {EPERM}, false, false, false},
+    };
+    int tried = 0;
+    for (const auto method : {IcmpMethod::Datagram, IcmpMethod::Raw}) {
+        for (const auto& c : cases) {
+            std::size_t calls = 0;
+            const SendTo refusing = [&](int fd, const void* data, std::size_t size,
+                                        const sockaddr_in& to) -> ssize_t {
+                const std::size_t n = calls++;
+                if (n < c.errors.size() || (c.forever && !c.errors.empty())) {
+                    errno = c.errors[std::min(n, c.errors.size() - 1)];
+                    return -1;
+                }
+                return sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to),
+                              sizeof to);
+            };
+            auto echo =
+                socket_echo(method, kEchoTimeout, refusing, std::chrono::milliseconds(300));
+            if (!echo) break;  // this socket is not permitted here
+            ++tried;
+            echo->start(7, u"127.0.0.1");
+            std::vector<EchoResult> back;
+            for (int round = 0; round < 50 && back.empty(); ++round)
+                back = echo->collect(std::chrono::milliseconds(100));
+            ASSERT_EQ(back.size(), 1u) << c.what;
+            EXPECT_EQ(back[0].token, 7u) << c.what;
+            EXPECT_EQ(ping_answered(back[0].statuses), c.answered) << c.what;
+            EXPECT_EQ(back[0].refused, c.refused) << c.what;
+            EXPECT_GT(calls, c.errors.size() - (c.answered ? 0 : 1)) << c.what;
+            EXPECT_FALSE(echo->met_load()) << c.what;  // a quick answer shows no load
+        }
+    }
+    if (tried == 0) GTEST_SKIP() << "no ICMP socket is permitted to this process";
+}
+
+TEST(EchoLinux, NumericAddressesAreReadAsTheCLibraryReadsThem) {
+    const char* texts[] = {"10.0.0.1",   "10.253.4040", "10.0.05",    "167772161", "0x0a.0.0.1",
+                           "0377.1",     "010.0.0.1",   "1.2.3.08",   "0x",        "1..2",
+                           "1.2.3.4.5",  "4294967296",  "10.65536.1", "0xffffffff", "1.2.3.",
+                           "00000000001", "0x1.0x2.0x3.0x4", "255.255.255.256", "", "a.b"};
+    for (const char* t : texts) {
+        in_addr a{};
+        const bool c_ok = inet_aton(t, &a) != 0;
+        const auto ours = parse_dotted(from_utf8(t));
+        ASSERT_EQ(ours.has_value(), c_ok) << t;
+        if (ours) {
+            EXPECT_EQ(std::memcmp(ours->data(), &a.s_addr, 4), 0) << t;
+        }
+    }
 }
 
 TEST(EchoLinux, AReusedTokenComesBackOnce) {

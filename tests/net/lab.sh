@@ -44,30 +44,41 @@ lab_up() {  # lab_up ID
     return 1
 }
 
-# A wider lab beside it: scanner $LAB_WIDE_S on a /20 bridge (${LAB_WIDE_NET}0.1), hosts at the
-# address indexes LAB_WIDE_HOSTS of the two-part prefix $LAB_WIDE_NET (index N is
-# ${LAB_WIDE_NET}$((N / 256)).$((N % 256))), most near the end: a scan of all 4094 waits for
-# thousands of neighbours that never answer, which fills the socket's buffer.
+# A wider lab beside it: scanner $LAB_WIDE_S on a bridge of the /BITS network ${LAB_WIDE_NET}0.0
+# (its own address ${LAB_WIDE_NET}0.1), and N live hosts spread evenly over the address indexes
+# 2..2^(32-BITS)-2, the last one among them, shared out among four host namespaces (each answers
+# for all of its addresses). The indexes go to LAB_WIDE_HOSTS: index I is the text
+# ${LAB_WIDE_NET}I that a scan with the prefix $LAB_WIDE_NET tries (the last part of a three-part
+# address is 16 bits wide), the address ${LAB_WIDE_NET}$((I / 256)).$((I % 256)). A scan of all of
+# them waits for thousands of neighbours that never answer, which fills the socket's buffer.
 LAB_WIDE_NET=10.253.
-LAB_WIDE_HOSTS=(2 2057 4040 4094)
-lab_wide_up() {  # lab_wide_up ID
-    LAB_WIDE_S=kdwide$1
+LAB_WIDE_HOSTS=()
+lab_wide_up() {  # lab_wide_up ID BITS N
+    local id=$1 bits=$2 n=$3
+    local count=$(((1 << (32 - bits)) - 2)) k ns h
+    LAB_WIDE_COUNT=$count
+    LAB_WIDE_HOSTS=()
+    for ((k = 0; k < n; k++)); do LAB_WIDE_HOSTS+=($((2 + k * (count - 2) / (n - 1)))); done
+    LAB_WIDE_S=kdwide$id
     ip netns add "$LAB_WIDE_S" || return 1
     LAB_NS+=("$LAB_WIDE_S")
     ip -n "$LAB_WIDE_S" link set lo up
     ip -n "$LAB_WIDE_S" link add br0 type bridge
     ip -n "$LAB_WIDE_S" link set br0 up
-    ip -n "$LAB_WIDE_S" addr add "${LAB_WIDE_NET}0.1/20" dev br0
-    local h ns
-    for h in "${LAB_WIDE_HOSTS[@]}"; do
-        ns=kdwide$1_$h
+    ip -n "$LAB_WIDE_S" addr add "${LAB_WIDE_NET}0.1/$bits" dev br0
+    for ((h = 0; h < ${LAB_WIDE_NSES:-4}; h++)); do
+        ns=kdwide${id}_$h
         ip netns add "$ns" || return 1
         LAB_NS+=("$ns")
         ip link add "w$h" netns "$LAB_WIDE_S" type veth peer name eth0 netns "$ns" || return 1
         ip -n "$LAB_WIDE_S" link set "w$h" master br0 up
         ip -n "$ns" link set lo up
         ip -n "$ns" link set eth0 up
-        ip -n "$ns" addr add "${LAB_WIDE_NET}$((h / 256)).$((h % 256))/20" dev eth0
+    done
+    for ((k = 0; k < n; k++)); do
+        h=${LAB_WIDE_HOSTS[k]}
+        ip -n "kdwide${id}_$((k % ${LAB_WIDE_NSES:-4}))" addr add "${LAB_WIDE_NET}$((h / 256)).$((h % 256))/$bits" \
+            dev eth0 || return 1
     done
     local _
     for _ in $(seq 1 50); do
@@ -76,6 +87,11 @@ lab_wide_up() {  # lab_wide_up ID
         sleep 0.1
     done
     return 1
+}
+
+# The scan lines a scan of the whole wide lab must give: the scanner's own address and the hosts'.
+lab_wide_expected() {
+    printf ' IP -  %s\n' "${LAB_WIDE_NET}1" "${LAB_WIDE_HOSTS[@]/#/$LAB_WIDE_NET}"
 }
 
 # lab_sysctl NAMESPACE NAME VALUE: sets net.ipv4.NAME inside NAMESPACE only (/proc/sys/net is

@@ -74,11 +74,17 @@ expect sequential 0 "$(lab_expected 6)"
 scan from-local "$LAB_S" -- --scan-parallel 3
 expect from-local 0 "$(lab_expected 10)"
 
-# A /20 on the link through a two-part prefix, live hosts near its end: requests the socket
-# cannot take while thousands of neighbours are resolved wait for it and are sent later.
-if lab_wide_up "$id"; then
-    scan wide "$LAB_WIDE_S" -- --ip "$LAB_WIDE_NET" --count 4094
-    expect wide 0 "$(printf ' IP -  %s\n' "${LAB_WIDE_NET}1" "${LAB_WIDE_HOSTS[@]/#/$LAB_WIDE_NET}")"
+# A /20 on the link through a three-part prefix, 37 live hosts spread over it: thousands of
+# neighbours that never answer are resolved at once, and every host must still be found, with
+# the default window and with the widest one.
+if lab_wide_up "$id" 20 37; then
+    for parallel in default 4096; do
+        opts=()
+        [ "$parallel" = default ] || opts=(--scan-parallel "$parallel")
+        ip -n "$LAB_WIDE_S" neigh flush all
+        scan "wide-$parallel" "$LAB_WIDE_S" -- --ip "$LAB_WIDE_NET" --count "$LAB_WIDE_COUNT" "${opts[@]}"
+        expect "wide-$parallel" 0 "$(lab_wide_expected)"
+    done
 else
     fail "cannot build the wide lab"
 fi

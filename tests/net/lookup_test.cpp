@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -52,40 +53,50 @@ TEST(NameLookup, GivesTheResolversAnswerOnceItIsThere) {
     EXPECT_EQ(wait_for(*missing), std::optional<std::optional<Ipv4>>(std::in_place));
 }
 
-TEST(NameLookup, ResolversThatHangHoldAtMost64ThreadsThenFreeThem) {
+TEST(NameLookup, ResolversThatHangHoldAFewWorkersWhileTheRestWaitInTheQueue) {
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
-    const Resolver hang = [&](const std::string&) {
+    int asking = 0, most_asking = 0, given_up_asked = 0;
+    const Resolver hang = [&](const std::string& n) {
         std::unique_lock lock(m);
+        most_asking = std::max(most_asking, ++asking);
+        if (n == "given up") ++given_up_asked;
         cv.wait(lock, [&] { return release; });
+        --asking;
         return std::optional<Ipv4>();
     };
-    std::vector<std::shared_ptr<NameLookup>> running;
-    for (int i = 0; i < 64; ++i) running.push_back(NameLookup::start("x", hang));
-    for (const auto& l : running) EXPECT_TRUE(l);
-    EXPECT_FALSE(NameLookup::start("y", hang));  // the 65th must wait
-    if (running.front()) {
-        EXPECT_FALSE(running.front()->result());
+    // Many more lookups than workers: all are taken, none is answered while the resolver hangs.
+    std::vector<std::shared_ptr<NameLookup>> waiting;
+    for (int i = 0; i < 300; ++i) waiting.push_back(NameLookup::start("x", hang));
+    for (const auto& l : waiting) ASSERT_TRUE(l);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const auto& l : waiting) EXPECT_FALSE(l->result());
+    // A full queue takes no more; a lookup given up before its turn never reaches the resolver.
+    std::vector<std::shared_ptr<NameLookup>> filler;
+    while (filler.size() < kLookupQueue + 10) {
+        auto l = NameLookup::start("given up", hang);
+        if (!l) break;
+        filler.push_back(std::move(l));
     }
+    EXPECT_LT(filler.size(), kLookupQueue);
+    filler.clear();
+    const auto last = NameLookup::start("x", hang);  // room again once the given-up ones go
+    ASSERT_TRUE(last);
     {
         std::lock_guard lock(m);
         release = true;
+        EXPECT_LE(most_asking, kLookupWorkers);
     }
     cv.notify_all();
-    for (const auto& l : running) {
-        if (l) {
-            EXPECT_TRUE(wait_for(*l));
-        }
+    for (const auto& l : waiting) {
+        const auto r = wait_for(*l);
+        EXPECT_EQ(r, std::optional<std::optional<Ipv4>>(std::in_place));
     }
-    // Finished threads give their places back.
-    std::shared_ptr<NameLookup> again;
-    for (int i = 0; i < 2000 && !again; ++i) {
-        again = NameLookup::start("z", [](const std::string&) { return std::optional<Ipv4>(); });
-        if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(again);
-    EXPECT_TRUE(wait_for(*again));
+    EXPECT_TRUE(wait_for(*last));  // queued behind the given-up ones, so they have been passed
+    std::lock_guard lock(m);
+    EXPECT_LE(most_asking, kLookupWorkers);
+    EXPECT_EQ(given_up_asked, 0);
 }
 
 }  // namespace

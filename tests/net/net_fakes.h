@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -89,6 +90,50 @@ class FakeEcho : public Echo {
     int collects = 0;
     std::function<std::size_t()> lines_written;  // the report's scan lines so far
     std::vector<std::size_t> lines_at_start;
+};
+
+// Echo requests that follow a script per address: what each ask of it gives, in turn (the last
+// outcome repeats). Replies come highest token first, one per collect. `load_from` names the
+// address whose return makes met_load() true (empty: never; "*": from the start).
+class ScriptedEcho : public Echo {
+  public:
+    enum Outcome { Answer, Silence, Error, Refused };
+    void start(std::uint32_t token, const Text& address) override {
+        tried.push_back(address);
+        if (ip) ip_at_start.push_back(ip());
+        in_flight[token] = address;
+        max_in_flight = std::max(max_in_flight, in_flight.size());
+    }
+    std::vector<EchoResult> collect(std::chrono::milliseconds) override {
+        if (in_flight.empty()) return {};
+        const auto last = std::prev(in_flight.end());
+        const Text address = last->second;
+        const auto& outcomes = script[address];
+        const std::size_t ask = asks[address]++;
+        const Outcome o =
+            outcomes.empty() ? Silence : outcomes[std::min(ask, outcomes.size() - 1)];
+        EchoResult r{last->first, {}, false};
+        switch (o) {
+            case Answer: r.statuses = {kPingSuccess}; break;
+            case Silence: r.statuses = {kPingTimedOut}; break;
+            case Error: r.statuses = {kPingGeneralFailure}; break;
+            case Refused: r.statuses = {kPingGeneralFailure}; r.refused = true; break;
+        }
+        in_flight.erase(last);
+        if (load_from == u"*" || address == load_from) load = true;
+        return {r};
+    }
+    bool met_load() const override { return load || load_from == u"*"; }
+
+    std::map<Text, std::vector<Outcome>> script;
+    Text load_from;
+    bool load = false;
+    std::vector<Text> tried;
+    std::map<Text, std::size_t> asks;
+    std::map<std::uint32_t, Text> in_flight;
+    std::size_t max_in_flight = 0;
+    std::function<Text()> ip;  // the IP box, read at each start
+    std::vector<Text> ip_at_start;
 };
 
 // Each OS's echo methods keep one promise: a token started again while in flight names its first

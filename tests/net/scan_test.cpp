@@ -267,6 +267,90 @@ TEST(Scan, CountBeyond32BitsTriesNothing) {
     EXPECT_EQ(s.view.text(Control::IP), u"10.1.1.");
 }
 
+TEST(Scan, UnderLoadSilentAddressesAreAskedOnceMore) {
+    using E = test::ScriptedEcho;
+    const Text n = u"10.2.2.";
+    struct Case {
+        const char* what;
+        std::map<Text, std::vector<E::Outcome>> script;
+        Text load_from;
+        int parallel;
+        std::vector<Text> lines;
+        std::map<Text, std::size_t> asks;  // addresses asked more than once, and how often
+        bool done;
+        std::size_t messages;
+    } cases[] = {
+        {"a quiet scan asks each address once",
+         {{n + u"2", {E::Silence, E::Answer}}, {n + u"4", {E::Answer}}},
+         u"", 8, {u" IP -  10.2.2.4"}, {}, true, 0},
+        {"load from the start: the silent ones again",
+         {{n + u"2", {E::Silence, E::Answer}}, {n + u"4", {E::Answer}}},
+         u"*", 8, {u" IP -  10.2.2.2", u" IP -  10.2.2.4"},
+         {{n + u"1", 2}, {n + u"2", 2}, {n + u"3", 2}, {n + u"5", 2}}, true, 0},
+        {"load shown with the last reply: the held silences again",
+         {{n + u"2", {E::Silence, E::Answer}}, {n + u"4", {E::Answer}}},
+         n + u"1", 8, {u" IP -  10.2.2.2", u" IP -  10.2.2.4"},
+         {{n + u"1", 2}, {n + u"2", 2}, {n + u"3", 2}, {n + u"5", 2}}, true, 0},
+        {"one at a time, load shown late: only what follows is asked again",
+         {{n + u"4", {E::Silence, E::Answer}}, {n + u"5", {E::Silence, E::Answer}}},
+         n + u"3", 1, {u" IP -  10.2.2.4", u" IP -  10.2.2.5"},
+         {{n + u"3", 2}, {n + u"4", 2}, {n + u"5", 2}}, true, 0},
+        {"one at a time under load",
+         {{n + u"2", {E::Silence, E::Answer}}, {n + u"4", {E::Answer}}},
+         u"*", 1, {u" IP -  10.2.2.2", u" IP -  10.2.2.4"},
+         {{n + u"1", 2}, {n + u"2", 2}, {n + u"3", 2}, {n + u"5", 2}}, true, 0},
+        {"an error is no silence: asked once",
+         {{n + u"1", {E::Error}}, {n + u"2", {E::Error}}, {n + u"3", {E::Error}},
+          {n + u"4", {E::Answer}}, {n + u"5", {E::Error}}},
+         u"*", 8, {u" IP -  10.2.2.4"}, {}, true, 0},
+        {"a send refused for good says so",
+         {{n + u"3", {E::Refused}}, {n + u"4", {E::Answer}}},
+         u"", 8, {u" IP -  10.2.2.4"}, {}, false, 1},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        FakeView view;
+        Report report(host, view, u"/r/");
+        E echo;
+        echo.script = c.script;
+        echo.load_from = c.load_from;
+        echo.ip = [&] { return view.text(Control::IP); };
+        view.texts[Control::IP] = n;
+        view.texts[Control::IP_END] = u"5";
+        const bool done = FUN_IP(
+            report, [] { return Text(); }, &echo, c.parallel);
+        EXPECT_EQ(done, c.done) << c.what;
+        std::vector<Text> lines;
+        const Text& f = host.files[report.path()];
+        for (std::size_t at = 0; at < f.size();) {
+            const auto end = f.find(u"\r\n", at);
+            lines.push_back(f.substr(at, end - at));
+            at = end + 2;
+        }
+        EXPECT_EQ(lines, c.lines) << c.what;
+        std::map<Text, std::size_t> more;
+        for (const auto& [a, k] : echo.asks)
+            if (k > 1) more[a] = k;
+        EXPECT_EQ(more, c.asks) << c.what;
+        // An address asked again adds no progress character and leaves IP as it was.
+        EXPECT_EQ(view.text(Control::Progress_1), Text(5, kProgressChar)) << c.what;
+        EXPECT_EQ(view.text(Control::IP), n + u"5") << c.what;
+        std::set<Text> seen;
+        for (std::size_t i = 0; i < echo.tried.size(); ++i) {
+            if (seen.insert(echo.tried[i]).second) {
+                EXPECT_EQ(echo.ip_at_start[i], echo.tried[i]) << c.what;
+            } else {
+                EXPECT_EQ(echo.ip_at_start[i], i ? echo.ip_at_start[i - 1] : Text()) << c.what;
+            }
+        }
+        EXPECT_LE(echo.max_in_flight, static_cast<std::size_t>(c.parallel)) << c.what;
+        EXPECT_EQ(view.messages.size(), c.messages) << c.what;
+        if (c.messages) {
+            EXPECT_EQ(view.messages.front(), kRefusedMessage) << c.what;
+        }
+    }
+}
+
 // The click of Проверка2 through the form, with the real scan-box collector's logic.
 TEST(ScanBox, TickFillsScanFieldsAndTicksProverka1) {
     struct Case {
