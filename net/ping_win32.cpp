@@ -278,6 +278,7 @@ class IcmpEcho final : public PolledEcho {
     Clock::time_point next_check(Clock::time_point until) const override {
         for (const auto& [token, r] : requests_) {
             if (!r->sent) until = std::min(until, Clock::now() + milliseconds(5));
+            if (r->waiting) continue;
             until = std::min(until, r->deadline);
         }
         return until;
@@ -300,6 +301,7 @@ class IcmpEcho final : public PolledEcho {
         std::shared_ptr<NameLookup> lookup;
         Ipv4 address{};
         bool sent = false;                // an APC is to come
+        bool waiting = false;             // the system had no room for it yet
         volatile bool completed = false;  // it came
         alignas(8) unsigned char reply[kReplySize] = {};
     };
@@ -319,8 +321,20 @@ class IcmpEcho final : public PolledEcho {
         std::memset(payload, 'a', sizeof payload);
         const DWORD n = IcmpSendEcho2(handle_, nullptr, on_reply, &r, to, payload, kPayload,
                                       nullptr, r.reply, kReplySize, wait);
-        if (n == 0 && GetLastError() == ERROR_IO_PENDING) {
+        const DWORD error = n == 0 ? GetLastError() : 0;
+        if (n == 0 && error == ERROR_IO_PENDING) {
             r.sent = true;
+            refusing_ = false;
+            return;
+        }
+        if (n == 0 && (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ||
+                       error == ERROR_NO_SYSTEM_RESOURCES || error == WSAENOBUFS)) {
+            // No room for it now: sent again later, its time-out starting then.
+            if (!refusing_) refusing_since_ = Clock::now();
+            refusing_ = true;
+            r.waiting = true;
+            r.deadline = Clock::time_point::max();
+            unsent_.push_back(r.token);
             return;
         }
         if (n > 0) {
@@ -346,14 +360,48 @@ class IcmpEcho final : public PolledEcho {
         std::memcpy(&from, r.address.data(), 4);
         // A reply from another address (an error a router sent back) is no answer.
         if (reply.Status == IP_SUCCESS && reply.Address != from) return kPingGeneralFailure;
+        if (reply.Status == IP_SUCCESS && reply.RoundTripTime >= timeout_.count() / 2) note_load();
         return static_cast<std::int32_t>(reply.Status);
     }
 
+    // Sends what waits for room, oldest first, until the system refuses again; refusing
+    // everything for the whole patience is for good.
+    void send_unsent() {
+        while (!unsent_.empty()) {
+            const auto it = requests_.find(unsent_.front());
+            if (it == requests_.end() || !it->second->waiting) {
+                unsent_.pop_front();
+                continue;
+            }
+            const std::uint32_t token = unsent_.front();
+            Request& r = *it->second;
+            r.waiting = false;
+            r.deadline = Clock::now() + timeout_ + kGrace;
+            unsent_.pop_front();
+            send(r, Ipv4(r.address));  // may finish it
+            const auto again = requests_.find(token);
+            if (again != requests_.end() && again->second->waiting) {  // refused again
+                unsent_.pop_back();
+                unsent_.push_front(token);
+                break;
+            }
+        }
+        if (unsent_.empty() || Clock::now() - refusing_since_ < kSendPatience) return;
+        for (const auto token : std::exchange(unsent_, {}))
+            if (const auto it = requests_.find(token);
+                it != requests_.end() && it->second->waiting) {
+                PolledEcho::finish(token, {kPingGeneralFailure}, true);
+                requests_.erase(it);
+            }
+    }
+
     void advance() override {
+        send_unsent();
         const auto now = Clock::now();
         std::vector<std::pair<std::uint32_t, std::int32_t>> done;
         std::vector<std::pair<Request*, Ipv4>> resolved;
         for (auto& [token, r] : requests_) {
+            if (r->waiting) continue;
             if (r->sent) {
                 if (r->completed)
                     done.emplace_back(token, reply_status(*r));
@@ -398,9 +446,15 @@ class IcmpEcho final : public PolledEcho {
         return false;
     }
 
+    // How long the system may refuse every request before those waiting count as refused.
+    static constexpr std::chrono::seconds kSendPatience{10};
+
     HANDLE handle_;
     milliseconds timeout_;
     std::map<std::uint32_t, std::unique_ptr<Request>> requests_;
+    std::deque<std::uint32_t> unsent_;  // requests the system had no room for yet
+    bool refusing_ = false;             // the last send was refused, since refusing_since_
+    Clock::time_point refusing_since_;
     // Reported, but the APC that writes into their buffers is still to come.
     std::vector<std::unique_ptr<Request>> answered_;
 };
