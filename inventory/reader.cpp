@@ -4,6 +4,7 @@
 #include <bitset>
 
 #include "base/cp1251.h"
+#include "base/report_labels.h"
 
 namespace kadmar {
 namespace {
@@ -59,57 +60,54 @@ struct Shape {
     Kind kind;
     Form form;
     const char16_t* label;
-    int underscores;
+    std::size_t underscores;
     const char* what;  // for problems
 };
 
-// Labels as the report writes them.
-constexpr Shape kShapes[] = {
-    {Kind::OrgHeader, Form::Whole,
-     u" ______________________ Сведения об организации______________________ ", 0,
-     "organization header"},
-    {Kind::Name, Form::Prefix, u" Наименование ", 0, "name line"},
-    {Kind::Inn, Form::Prefix, u" ИНН: ", 0, "ИНН line"},
-    {Kind::Kpp, Form::Prefix, u" КПП: ", 0, "КПП line"},
-    {Kind::Tel, Form::Prefix, u" ТЕЛ: ", 0, "telephone line"},
-    {Kind::Address, Form::Prefix, u" Адрес: ", 0, "address line"},
-    {Kind::DriveHeader, Form::Whole,
-     u" _______________________ Сведения о дисках_______________________ ", 0, "drive header"},
-    {Kind::SystemHeader, Form::Whole,
-     u" _______________________ Сведения о системе_______________________ ", 0, "system header"},
-    {Kind::DateSeparator, Form::Prefix, u" Разделитель Даты ", 0, "date separator line"},
-    {Kind::TimeSeparator, Form::Prefix, u" Разделитель Времени ", 0, "time separator line"},
-    {Kind::DecimalSeparator, Form::Prefix, u" Разделитель Десятичный ", 0,
-     "decimal separator line"},
-    {Kind::ComputerName, Form::Aligned, u" Имя компьютера: ", 13, "computer name line"},
-    {Kind::WindowsDir, Form::Aligned, u" Путь к Windows: ", 13, "Windows directory line"},
-    {Kind::Language, Form::Aligned, u" Язык: ", 23, "language line"},
-    {Kind::Country, Form::Aligned, u" Страна: ", 21, "country line"},
-    {Kind::Currency, Form::Aligned, u" Денежный символ: ", 12, "currency line"},
-    {Kind::LongDate, Form::Aligned, u" Формат даты: ", 16, "long date line"},
-    {Kind::DayName, Form::Aligned, u" Полное название дней недели: ", 1, "full day name line"},
-    {Kind::ShortDayName, Form::Aligned, u" Короткое название дней недели: ", 1,
-     "short day name line"},
-    {Kind::Screen, Form::Aligned, u" Разрешение экрана: ", 10, "screen line"},
-    {Kind::Os, Form::Aligned, u" Версия ОС ", 18, "version line"},
-    {Kind::Processor, Form::Prefix, u" Процессор : ", 0, "processor line"},
-    {Kind::PhysicalTotal, Form::Aligned, u" Полная Физическая Память: ", 4,
-     "total physical memory line"},
-    {Kind::PhysicalAvailable, Form::Aligned, u" Доступная Физическая Память: ", 4,
-     "available physical memory line"},
-    {Kind::VirtualTotal, Form::Aligned, u" Полная Виртуальная Память:  ", 4,
-     "total virtual memory line"},
-    {Kind::VirtualAvailable, Form::Aligned, u" Доступная  Виртуальная Память: ", 7,
-     "available virtual memory line"},
-    {Kind::LocalIp, Form::Prefix, u" Локальный IP адрес:________", 0, "local address line"},
-    {Kind::ScanHeader, Form::Whole,
-     u" _______________________ IP адреса сети_______________________ ", 0, "scan header"},
-    {Kind::Host, Form::Prefix, u" IP -  ", 0, "scan line"},
-    {Kind::FontHeader, Form::Whole,
-     u" _______________________ Доступные шрифты_______________________ ", 0, "font header"},
-    {Kind::Font, Form::Prefix, u" -  ", 0, "font line"},
-    {Kind::ClosingRule, Form::Whole,
-     u" ================================================================= ", 0, "closing rule"},
+constexpr Shape whole(Kind k, const char16_t* text, const char* what) {
+    return {k, Form::Whole, text, 0, what};
+}
+constexpr Shape prefix(Kind k, const char16_t* text, const char* what) {
+    return {k, Form::Prefix, text, 0, what};
+}
+Shape aligned(Kind k, const label::Aligned& a, const char* what) {
+    return {k, Form::Aligned, a.label, a.underscores(), what};
+}
+
+// The lines as the report writes them.
+const Shape kShapes[] = {
+    whole(Kind::OrgHeader, label::kOrgHeader, "organization header"),
+    prefix(Kind::Name, label::kName, "name line"),
+    prefix(Kind::Inn, label::kInn, "ИНН line"),
+    prefix(Kind::Kpp, label::kKpp, "КПП line"),
+    prefix(Kind::Tel, label::kTel, "telephone line"),
+    prefix(Kind::Address, label::kAddress, "address line"),
+    whole(Kind::DriveHeader, label::kDriveHeader, "drive header"),
+    whole(Kind::SystemHeader, label::kSystemHeader, "system header"),
+    prefix(Kind::DateSeparator, label::kDateSeparator, "date separator line"),
+    prefix(Kind::TimeSeparator, label::kTimeSeparator, "time separator line"),
+    prefix(Kind::DecimalSeparator, label::kDecimalSeparator, "decimal separator line"),
+    aligned(Kind::ComputerName, label::kComputerName, "computer name line"),
+    aligned(Kind::WindowsDir, label::kWindowsDir, "Windows directory line"),
+    aligned(Kind::Language, label::kLanguage, "language line"),
+    aligned(Kind::Country, label::kCountry, "country line"),
+    aligned(Kind::Currency, label::kCurrency, "currency line"),
+    aligned(Kind::LongDate, label::kLongDate, "long date line"),
+    aligned(Kind::DayName, label::kDayName, "full day name line"),
+    aligned(Kind::ShortDayName, label::kShortDayName, "short day name line"),
+    aligned(Kind::Screen, label::kScreen, "screen line"),
+    aligned(Kind::Os, label::kOs, "version line"),
+    prefix(Kind::Processor, label::kProcessor, "processor line"),
+    aligned(Kind::PhysicalTotal, label::kPhysicalTotal, "total physical memory line"),
+    aligned(Kind::PhysicalAvailable, label::kPhysicalAvailable, "available physical memory line"),
+    aligned(Kind::VirtualTotal, label::kVirtualTotal, "total virtual memory line"),
+    aligned(Kind::VirtualAvailable, label::kVirtualAvailable, "available virtual memory line"),
+    prefix(Kind::LocalIp, label::kLocalIp, "local address line"),
+    whole(Kind::ScanHeader, label::kScanHeader, "scan header"),
+    prefix(Kind::Host, label::kHost, "scan line"),
+    whole(Kind::FontHeader, label::kFontHeader, "font header"),
+    prefix(Kind::Font, label::kFont, "font line"),
+    whole(Kind::ClosingRule, label::kClosingRule, "closing rule"),
 };
 
 const char* what(Kind k) {
@@ -122,12 +120,12 @@ const char* what(Kind k) {
 
 // The pieces of a drive line.
 struct DriveLabels {
-    std::string disk = cp1251_bytes(u" Диск: ");
-    std::string type = cp1251_bytes(u" Тип: ");
-    std::string fs = cp1251_bytes(u" Ф.С.: ");
-    std::string free = cp1251_bytes(u"Своб.: ");
-    std::string kb_name = cp1251_bytes(u" Кб. Имя :    ");
-    std::string serial = "\t SN: ";
+    std::string disk = cp1251_bytes(label::kDriveLetter);
+    std::string type = cp1251_bytes(label::kDriveType);
+    std::string fs = cp1251_bytes(label::kDriveFs);
+    std::string free = cp1251_bytes(label::kDriveFree);
+    std::string kb_name = cp1251_bytes(Text(label::kDriveKb) + label::kDriveName);
+    std::string serial = "\t" + cp1251_bytes(label::kDriveSerial);
 };
 
 bool cyrillic_letter(unsigned char c) {
@@ -323,7 +321,7 @@ Classified classify(std::string_view line) {
         std::string_view value = line.substr(label.size());
         if (s.form == Form::Whole && !value.empty()) continue;
         if (s.form == Form::Aligned) {
-            const auto n = static_cast<std::size_t>(s.underscores);
+            const auto n = s.underscores;
             if (value.size() < n || value.substr(0, n).find_first_not_of('_') != value.npos)
                 continue;
             value.remove_prefix(n);
