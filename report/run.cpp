@@ -103,7 +103,7 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     Ekran(r, s.screen());
     if (!FUN_Sys_Info(r, s.sys_info, regional.group_separator)) return outcome(false);
     r.write(label::kLocalIp + local_ip());
-    if (view.ticked(Control::Проверка2)) {
+    if (view.ticked(kScanBox)) {
         r.write(label::kScanHeader);
         // The echo requests' sockets or handles live for one scan only.
         const auto echo = s.echo();
@@ -111,7 +111,7 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
         // The run starts the sockets once more; when they do not start, the scan had none.
         if (!FUN_Sockets_Init(view, s.sockets)) scan_done = false;
     }
-    if (view.ticked(Control::Проверка3)) {
+    if (view.ticked(kFontsBox)) {
         r.write(label::kFontHeader);
         const auto fonts = s.printer_fonts();
         fonts_in_time = fonts.has_value();
@@ -119,8 +119,8 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     }
     r.write(label::kClosingRule);
     r.release();  // the next run may write; Notepad and the existence message need no lock
-    if (view.ticked(Control::To_Rotin)) host.open_report(FUN_Win_Dir(s.windows_dir()), r.path());
-    if (view.ticked(Control::Проверка1)) FUN_Yes_File(view, host, r.path());
+    if (view.ticked(kOpenBox)) host.open_report(FUN_Win_Dir(s.windows_dir()), r.path());
+    if (view.ticked(kTellBox)) FUN_Yes_File(view, host, r.path());
     return outcome(true);
 }
 
