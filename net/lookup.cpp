@@ -5,7 +5,7 @@
 #include <deque>
 #include <mutex>
 
-#include "app/bounded.h"
+#include "base/bounded.h"
 
 namespace kadmar {
 

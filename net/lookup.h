@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "net/ipv4.h"
 
 namespace kadmar {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "net/ping_mod.h"
+#include "net/ping_status.h"
 
 namespace kadmar {
 

@@ -87,7 +87,7 @@ struct Pending {
 
 }  // namespace
 
-bool FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, int parallel) {
+bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel) {
     View& view = report.view();
     prefix_rule(view, local_ip());
     const Text prefix = view.text(Control::IP);
@@ -135,7 +135,7 @@ bool FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, i
             if (!*p.answered && hold && !p.retried && !p.refused && !all_back &&
                 now - p.settled < kHold)
                 break;
-            if (*p.answered) report.write(kScanLinePrefix + p.address);
+            if (*p.answered) report.write(label::kHost + p.address);
             pending.pop_front();
             ++first_open;
         }

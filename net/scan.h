@@ -6,13 +6,14 @@
 #include <functional>
 #include <optional>
 
-#include "app/modul.h"
+#include "base/report_labels.h"
+#include "base/report_lines.h"
+#include "base/view.h"
 #include "net/ping.h"
 
 namespace kadmar {
 
 inline constexpr char16_t kProgressChar = u'\x04';
-inline constexpr char16_t kScanLinePrefix[] = u" IP -  ";
 inline constexpr int kScanParallelMax = 4096;
 inline constexpr char16_t kNoEchoMessage[] =
     u"Нет права отправлять эхо-запросы ICMP: адреса сети не проверяются.";
@@ -38,6 +39,6 @@ void scan_box(View& view, const std::function<Text()>& local_ip);
 // sent for the addresses it had to try, the system refused some of them for good, or their count
 // does not fit. A scan that meets load (Echo::met_load) asks each unanswered address once more,
 // without a progress character and leaving IP as it was.
-bool FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, int parallel);
+bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel);
 
 }  // namespace kadmar

@@ -1,7 +1,7 @@
 #pragma once
 // This platform's sockets as raw facts: the start-up, the own host name, a host entry's
 // addresses and the default route's address (sockets_linux.cpp, sockets_win32.cpp). Which
-// address counts as the local one is decided in ip_lokal_mod.cpp.
+// address counts as the local one is decided in local_address.cpp.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -13,8 +13,8 @@
 #include <map>
 #include <sstream>
 
-#include "net/ip_lokal_mod.h"
 #include "net/ipv4.h"
+#include "net/local_address.h"
 #include "net/ping.h"
 #include "net/ping_linux.h"
 #include "net/sockets.h"
