@@ -270,19 +270,22 @@ int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSour
 }
 
 ReportSources read_ahead(ReportSources s) {
-    // The waits on others each on a worker of their own; what the kernel answers at once in turn
-    // on one more (a thread costs about as much as such a query).
-    s.drives = asked_early(std::move(s.drives));
-    s.screen = asked_early(std::move(s.screen));
-    InTurn quick_facts;
-    s.regional = quick_facts.add(std::move(s.regional));
-    s.computer_name = quick_facts.add(std::move(s.computer_name));
-    s.windows_dir = quick_facts.add(std::move(s.windows_dir));
-    s.sys_info.version = quick_facts.add(std::move(s.sys_info.version));
-    s.sys_info.processor = quick_facts.add(std::move(s.sys_info.processor));
-    s.sys_info.memory = quick_facts.add(std::move(s.sys_info.memory));
-    s.sockets.default_route = quick_facts.add(std::move(s.sockets.default_route));
-    quick_facts.start();
+    // One worker asks the facts in the order the run needs them, while the run starts: on a sound
+    // machine each is answered at once, and a thread more costs as much as several of them.
+    // Those that wait on others are bounded where they wait (a drive's queries, the X server),
+    // and the run would wait for them in this order anyway. The own name's lookup, which waits
+    // on the resolver, runs beside them.
+    InTurn facts;
+    s.regional = facts.add(std::move(s.regional));
+    s.drives = facts.add(std::move(s.drives));
+    s.computer_name = facts.add(std::move(s.computer_name));
+    s.windows_dir = facts.add(std::move(s.windows_dir));
+    s.screen = facts.add(std::move(s.screen));
+    s.sys_info.version = facts.add(std::move(s.sys_info.version));
+    s.sys_info.processor = facts.add(std::move(s.sys_info.processor));
+    s.sys_info.memory = facts.add(std::move(s.sys_info.memory));
+    s.sockets.default_route = facts.add(std::move(s.sockets.default_route));
+    facts.start();
     // The run looks up the own name; another name is looked up when asked.
     if (const auto own = s.sockets.host_name().name) {
         auto lookup = std::move(s.sockets.lookup);

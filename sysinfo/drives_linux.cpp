@@ -337,23 +337,29 @@ std::vector<DriveFacts> read_drives(std::chrono::milliseconds deadline) {
     const auto mounts = linux_drives::parse_mountinfo(read_small_file("/proc/self/mountinfo"));
     const auto drives = linux_drives::select_drives(mounts, block_type);
 
-    // All drives at once, each on a worker waited for no longer than the deadline. A file system
-    // the kernel answers for itself is asked by its worker; a network or FUSE one, whose server
-    // can hold the asking thread in the kernel for good, by a child process of its own, which
-    // its worker waits for no longer than the deadline: those workers never hang, so the bound
-    // has a little slack to take an answer that came at the last moment.
+    // A file system the kernel answers for itself is asked here: at once, and cheaper than a
+    // thread. A network or FUSE one, whose server can hold the asking thread in the kernel for
+    // good, is asked by a child process of its own, each waited for by a worker of its own no
+    // longer than the deadline: those workers never hang, so the bound has a little slack to
+    // take an answer that came at the last moment.
+    std::vector<std::optional<std::uint64_t>> free(drives.size());
     std::vector<std::string> points;
-    std::vector<bool> ask_here;
-    for (const auto& d : drives) {
-        points.push_back(d.mount.mount_point);
-        ask_here.push_back(d.type != kDriveNetwork && !d.mount.fs_type.starts_with("fuse"));
+    std::vector<std::size_t> remote;
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        const auto& d = drives[i];
+        if (d.type != kDriveNetwork && !d.mount.fs_type.starts_with("fuse")) {
+            free[i] = linux_drives::free_space_here(d.mount.mount_point.c_str());
+        } else {
+            points.push_back(d.mount.mount_point);
+            remote.push_back(i);
+        }
     }
-    const auto free = each_within<std::optional<std::uint64_t>>(
+    const auto asked = each_within<std::optional<std::uint64_t>>(
         {deadline + std::chrono::milliseconds(200), NoThread::RunHere}, points.size(),
-        [points, ask_here, deadline](std::size_t i) {
-            if (ask_here[i]) return linux_drives::free_space_here(points[i].c_str());
+        [points, deadline](std::size_t i) {
             return linux_drives::free_space(points[i], deadline, false);
         });
+    for (std::size_t k = 0; k < remote.size(); ++k) free[remote[k]] = asked[k] ? *asked[k] : std::nullopt;
 
     const auto labels = udev_names("label");
     const auto uuids = udev_names("uuid");
@@ -364,7 +370,7 @@ std::vector<DriveFacts> read_drives(std::chrono::milliseconds deadline) {
         d.letter = from_utf8(m.mount_point);
         d.type = drives[i].type;
         d.file_system = from_utf8(m.fs_type);
-        d.free_bytes = free[i] ? *free[i] : std::nullopt;
+        d.free_bytes = free[i];
         if (drives[i].type == kDriveNetwork) {
             d.share_name = from_utf8(m.source);
         } else if (m.source.starts_with("/dev/")) {
