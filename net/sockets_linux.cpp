@@ -3,11 +3,12 @@
 #include "net/sockets_linux.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,16 +35,20 @@ std::string read_text(const char* path) {
     return ss.str();
 }
 
+// The interface's first IPv4 address, asked of that interface alone: a listing of every
+// interface (getifaddrs) is two netlink dumps with the statistics of each link, which on a host
+// of many containers costs more than the whole rest of a run.
 std::optional<Ipv4> default_route_address() {
     const auto iface = linux_sockets::default_route_interface(read_text("/proc/net/route"));
-    if (!iface) return std::nullopt;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return std::nullopt;
+    if (!iface || iface->size() >= IFNAMSIZ) return std::nullopt;
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    ifreq request{};
+    std::memcpy(request.ifr_name, iface->c_str(), iface->size() + 1);
     std::optional<Ipv4> found;
-    for (const ifaddrs* i = list; i && !found; i = i->ifa_next)
-        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && *iface == i->ifa_name)
-            found = to_bytes(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr);
-    freeifaddrs(list);
+    if (ioctl(fd, SIOCGIFADDR, &request) == 0 && request.ifr_addr.sa_family == AF_INET)
+        found = to_bytes(reinterpret_cast<const sockaddr_in*>(&request.ifr_addr)->sin_addr);
+    close(fd);
     return found;
 }
 
