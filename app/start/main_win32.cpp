@@ -62,10 +62,6 @@ std::wstring wide(const Text& t) {
     return std::wstring(t.begin(), t.end());
 }
 
-Text error_text(DWORD error) {
-    return u"error " + decimal(static_cast<std::uint64_t>(error));
-}
-
 // --read: the records go to standard output as they are complete, as UTF-8 bytes when it is
 // redirected and through WriteConsoleW on a console.
 int read_report(const ReadOptions& options) {
@@ -77,7 +73,7 @@ int read_report(const ReadOptions& options) {
                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (!usable(in)) {
         put_line(STD_ERROR_HANDLE,
-                 u"kadmar: cannot read " + options.file + u": " + error_text(GetLastError()));
+                 u"kadmar: cannot read " + options.file + u": " + system_reason(GetLastError()));
         return kExitUsage;
     }
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -114,9 +110,9 @@ int read_report(const ReadOptions& options) {
     if (!std_in) CloseHandle(in);
     if (summary.read_failed)
         put_line(STD_ERROR_HANDLE,
-                 u"kadmar: cannot read " + options.file + u": " + error_text(read_error));
+                 u"kadmar: cannot read " + options.file + u": " + system_reason(read_error));
     if (summary.write_failed)
-        put_line(STD_ERROR_HANDLE, u"kadmar: cannot write the records: " + error_text(write_error));
+        put_line(STD_ERROR_HANDLE, u"kadmar: cannot write the records: " + system_reason(write_error));
     return read_exit_status(summary);
 }
 

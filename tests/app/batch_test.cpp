@@ -75,6 +75,13 @@ TEST(BatchCommand, Kinds) {
         {args({u"--batch", u"--lock-wait", u"1.5"}), CommandKind::UsageError},
         {args({u"--batch", u"--lock-wait", u""}), CommandKind::UsageError},
         {args({u"--batch", u"--lock-wait"}), CommandKind::UsageError},
+        // Every number takes leading zeros, as --count does.
+        {args({u"--batch", u"--lock-wait", u"000005"}), CommandKind::Batch},
+        {args({u"--batch", u"--lock-wait", u"0000000000000000000000086400"}), CommandKind::Batch},
+        {args({u"--batch", u"--lock-wait", u"000086401"}), CommandKind::UsageError},
+        {args({u"--batch", u"--scan-parallel", u"0004096"}), CommandKind::Batch},
+        {args({u"--batch", u"--scan-parallel", u"0000"}), CommandKind::UsageError},
+        {args({u"--batch", u"--count", u""}), CommandKind::Batch},  // the box left empty
         {args({u"--batch", u"--inn", u""}), CommandKind::Batch},  // empty: the box left empty
         {args({u"--batch", u"--tel", u"+7 (495) abc"}), CommandKind::Batch},
         {args({u"--read", u"Informations.txt"}), CommandKind::Read},
@@ -117,9 +124,9 @@ TEST(BatchCommand, ValuesReachTheirBoxes) {
                                             u"--fonts",
                                             u"--open",
                                             u"--tell",
-                                            u"--scan-parallel=8",
+                                            u"--scan-parallel=008",
                                             u"--lock-wait",
-                                            u"5"}),
+                                            u"0005"}),
                                       u"/cwd");
     ASSERT_EQ(cmd.kind, CommandKind::Batch);
     const BatchOptions& b = cmd.batch;
