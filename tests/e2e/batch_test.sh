@@ -47,6 +47,31 @@ check "unwritable: the last line sums up" \
 check "unwritable: every message is one line" 0 \
   "$(grep -vc -e '^Запись в файл : ' -e '^Файл создать не удалось$' -e '^kadmar: [0-9]* lines not written' "$tmp/stderr")"
 
+# A shared folder (sticky, writable by all) where another user made the report a link to root's
+# file: root's run writes no line through it, says why and that no file was made, exits 1.
+if [ "$(id -u)" = 0 ]; then
+  mkdir -m 1777 "$tmp/shared"
+  printf 'secret\n' >"$tmp/secret" && chmod 600 "$tmp/secret"
+  ln -s "$tmp/secret" "$tmp/shared/Informations.txt" && chown -h 65534:65534 "$tmp/shared/Informations.txt"
+  ln -s "$tmp/made-here" "$tmp/shared/elsewhere" && chown -h 65534:65534 "$tmp/shared/elsewhere"
+  "$kadmar" --batch --folder "$tmp/shared" --tell >"$tmp/stdout" 2>"$tmp/stderr"
+  check "planted link: exit status" 1 $?
+  check "planted link: root's file untouched" "secret" "$(cat "$tmp/secret")"
+  check "planted link: one message per line" "Запись в файл : $tmp/shared/Informations.txt  не удачно" \
+    "$(head -1 "$tmp/stderr")"
+  check "planted link: no file made, says so" "Файл создать не удалось" "$(tail -2 "$tmp/stderr" | head -1)"
+  check "planted link: nothing on stdout" "" "$(cat "$tmp/stdout")"
+  check "planted link: the reason" \
+    "kadmar: $(grep -c '^Запись в файл : ' "$tmp/stderr") lines not written to $tmp/shared/Informations.txt: Symbolic link of another user in a shared folder" \
+    "$(tail -1 "$tmp/stderr")"
+  mv "$tmp/shared/elsewhere" "$tmp/shared/Informations.txt"
+  "$kadmar" --batch --folder "$tmp/shared" >/dev/null 2>&1
+  check "planted dangling link: exit status" 1 $?
+  check "planted dangling link: nothing made where it points" no "$([ -e "$tmp/made-here" ] && echo yes || echo no)"
+else
+  echo "skip planted links: needs root to give a link another owner"
+fi
+
 # Usage errors are refused before anything is written.
 mkdir "$tmp/usage"
 for bad in "--inn 12a" "--kpp 1.0" "--count -5" "--count 99999999999" "--bogus" \
