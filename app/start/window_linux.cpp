@@ -1,6 +1,7 @@
-// Window mode on Linux. Without a display the toolkit would abort the program, so the display is
-// checked first; only then is the window module (the Qt widgets and all they pull in) loaded,
-// from beside the program (the build tree) or from the install rules' module folder.
+// Window mode on Linux. Without a display, or on a platform that cannot show a window, the
+// toolkit would abort the program, so the platform is settled first; only then is the window
+// module (the Qt widgets and all they pull in) loaded, from beside the program (the build tree)
+// or from the install rules' module folder.
 #include "app/start/window_linux.h"
 
 #include <dlfcn.h>
@@ -48,31 +49,47 @@ bool wayland_reachable() {
     return ok;
 }
 
-// Whether the toolkit has somewhere to show the window: one of QT_QPA_PLATFORM's choices when it
-// is set (xcb and wayland need their server; any other, such as offscreen, is taken as given),
-// else an X server or a Wayland compositor.
-bool display_usable() {
-    const char* platforms = std::getenv("QT_QPA_PLATFORM");
-    if (!platforms || !*platforms) return x_reachable() || wayland_reachable();
-    for (std::string_view rest = platforms; !rest.empty();) {
-        const auto end = rest.find(';');
-        const std::string_view choice = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        const std::string_view name = choice.substr(0, choice.find(':'));
-        if (name.empty()) continue;
-        if (name == "xcb"                 ? x_reachable()
-            : name.starts_with("wayland") ? wayland_reachable()
-                                          : true)
-            return true;
-    }
-    return false;
+// Whether one of QT_QPA_PLATFORM's choices can show the window: xcb and wayland where their
+// server answers; offscreen and minimal, which need nothing, as chosen. Any other (a typo,
+// eglfs or linuxfb on a desktop) would stop the toolkit with an abort.
+bool choice_usable(std::string_view name) {
+    if (name == "xcb") return x_reachable();
+    if (name.starts_with("wayland")) return wayland_reachable();
+    return name == "offscreen" || name == "minimal";
 }
 
-// The folder of the executable, with its closing slash.
+// Settles the platform the toolkit is to take, so that no setting aborts the program: the first
+// usable choice of QT_QPA_PLATFORM, else the X server where there is one, else a Wayland
+// compositor. False when there is nowhere to show the window.
+bool settle_platform() {
+    const char* platforms = std::getenv("QT_QPA_PLATFORM");
+    if (platforms && *platforms) {
+        for (std::string_view rest = platforms; !rest.empty();) {
+            const auto end = rest.find(';');
+            const std::string_view choice = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+            if (choice_usable(choice.substr(0, choice.find(':')))) {
+                ::setenv("QT_QPA_PLATFORM", std::string(choice).c_str(), 1);
+                return true;
+            }
+        }
+    }
+    const bool x = x_reachable(), wayland = wayland_reachable();
+    if (!x && !wayland) return false;
+    // Unset with both servers answering, the toolkit's default picks the session's own; else
+    // the one that answers, the X server first, whatever that default would be.
+    const bool unset = !platforms || !*platforms;
+    if (!unset || !(x && wayland)) ::setenv("QT_QPA_PLATFORM", x ? "xcb" : "wayland", 1);
+    return true;
+}
+
+// The folder of the executable, with its closing slash; empty when it cannot be known (no
+// /proc, a path of PATH_MAX or more). Never relative: a module is loaded by its absolute path
+// only, so nothing comes from the current folder or a library search path.
 std::string program_folder() {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf || buf[0] != '/') return {};
     const std::string exe(buf, static_cast<std::size_t>(n));
     return exe.substr(0, exe.rfind('/') + 1);
 }
@@ -80,8 +97,7 @@ std::string program_folder() {
 // KADMAR_MODULE_DIR_FROM_BIN, from the install rules: the installed module's folder, relative to
 // the program's.
 
-WindowEntry load_window(std::string& error) {
-    const std::string folder = program_folder();
+WindowEntry load_window(const std::string& folder, std::string& error) {
     for (const char* place : {"", KADMAR_MODULE_DIR_FROM_BIN "/"}) {
         const std::string path = folder + place + kWindowModule;
         if (::access(path.c_str(), F_OK) != 0) continue;
@@ -101,15 +117,23 @@ WindowEntry load_window(std::string& error) {
 }  // namespace
 
 int start_window(int argc, char** argv) {
-    if (!display_usable()) {
+    if (!settle_platform()) {
         std::fputs(
             "kadmar: окну нужен дисплей, а его нет (DISPLAY и WAYLAND_DISPLAY не заданы или не "
             "отвечают). Отчёт без окна: kadmar --batch\n",
             stderr);
         return kExitUsage;
     }
+    const std::string folder = program_folder();
+    if (folder.empty()) {
+        std::fputs(
+            "kadmar: окно не загружено: не известна папка программы (/proc/self/exe не "
+            "читается), а модуль окна берётся только из неё. Отчёт без окна: kadmar --batch\n",
+            stderr);
+        return kExitUsage;
+    }
     std::string error;
-    const WindowEntry run = load_window(error);
+    const WindowEntry run = load_window(folder, error);
     if (!run) {
         std::fprintf(stderr, "kadmar: окно не загружено: %s\n", error.c_str());
         return kExitIncomplete;
