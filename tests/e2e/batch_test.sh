@@ -128,6 +128,34 @@ check "--read the golden run's fonts" "['Arial', 'Courier New', 'Times New Roman
 check "--read the cut run says so" "the input ends at line $(($(wc -l <"$tmp/mixed.txt"))) before this run's closing rule" \
   "$(json "$tmp/records" 'r[-1]["problems"][-1]')"
 
+# One run of a million drive lines (78 MB): the record keeps the first 4096 and names the first
+# left out, and the reader's peak memory stays small (the sanitizers' quarantine kept small for
+# the measure). The peak is the child's, from getrusage.
+python3 - "$file" "$tmp/million.txt" <<'PY'
+import sys
+lines = open(sys.argv[1], 'rb').read().split(b'\r\n')
+first = next(i for i, l in enumerate(lines) if l.startswith(' Диск: '.encode('cp1251')))
+drive = ' Диск: E\t Тип: 2\t Ф.С.: NTFS\tСвоб.: 51 380 224 Кб. Имя :    SYSTEM\t SN: -2023406815'
+end = next(i for i, l in enumerate(lines) if l.startswith(b' ====='))
+run = lines[:first] + [drive.encode('cp1251')] * 1000000 + lines[first:end + 1]
+open(sys.argv[2], 'wb').write(b'\r\n'.join(run) + b'\r\n')
+PY
+peak_kb=$(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4" python3 -c '
+import resource, subprocess, sys
+with open(sys.argv[3], "wb") as out:
+    status = subprocess.run([sys.argv[1], "--read", sys.argv[2]], stdout=out).returncode
+print(status, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' \
+  "$kadmar" "$tmp/million.txt" "$tmp/records")
+check "--read a million drives: exit status 1, the run is not as written" 1 "${peak_kb% *}"
+check "--read a million drives: 4096 kept" 4096 "$(json "$tmp/records" 'len(r[0]["drives"])')"
+first_drive=$(grep -n -m1 -a $'^ \xc4\xe8\xf1\xea: ' "$tmp/million.txt" | cut -d: -f1)
+check "--read a million drives: the first left out is named" \
+  "['line $((first_drive + 4096)): one drive line too many for a run (4096 at most, 16777216 bytes of lists in all): it and the later ones are left out']" \
+  "$(json "$tmp/records" 'r[0]["problems"]')"
+check "--read a million drives: peak memory under 96 MiB" yes \
+  "$([ "${peak_kb#* }" -lt $((96 * 1024)) ] && echo yes || echo "no: ${peak_kb#* } KiB")"
+rm -f "$tmp/million.txt"
+
 for bad in "$tmp/no-such-file" "$tmp"; do
   "$kadmar" --read "$bad" >"$tmp/stdout" 2>"$tmp/stderr"
   check "--read unreadable $bad: exit status" 2 $?
