@@ -126,12 +126,14 @@ constexpr int kPlantedLink = -3;
 enum class Link { None, Follow, Planted };
 Link judge_link(int dir, const char* name) {
     const char* slash = std::strrchr(name, '/');
-    const std::string parent =
-        slash == nullptr ? "." : slash == name ? "/" : std::string(name, slash);
+    const std::string parent = slash == nullptr ? "."
+                               : slash == name  ? "/"
+                                                : std::string(name, slash);
     const char* base = slash == nullptr ? name : slash + 1;
     const int folder = ::openat(dir, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return Link::None;
-    struct stat in {}, link {};
+    struct stat in {};
+    struct stat link {};
     const bool is_link = ::fstat(folder, &in) == 0 &&
                          ::fstatat(folder, base, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
                          S_ISLNK(link.st_mode);
@@ -140,7 +142,7 @@ Link judge_link(int dir, const char* name) {
     const bool shared = (in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH);
     // A link that passes belongs to a user whom the sticky bit lets nobody else replace it for.
     return !shared || link.st_uid == ::geteuid() || link.st_uid == in.st_uid ? Link::Follow
-                                                                              : Link::Planted;
+                                                                             : Link::Planted;
 }
 
 int open_at(int dir, const char* name, int flags) {
@@ -158,9 +160,12 @@ int open_native(const std::string& path, int flags) {
         if (fd >= 0 || (errno != ELOOP && errno != EACCES)) return fd;
         const int err = errno;
         switch (judge_link(dir, name)) {
-            case Link::Follow: return open_at(dir, name, flags);
-            case Link::Planted: return kPlantedLink;
-            case Link::None: break;
+            case Link::Follow:
+                return open_at(dir, name, flags);
+            case Link::Planted:
+                return kPlantedLink;
+            case Link::None:
+                break;
         }
         errno = err;
         return -1;

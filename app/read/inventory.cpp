@@ -359,8 +359,8 @@ struct InventoryReader::Run {
     int last = -1;  // the kind of the last line taken
     int days = 0, short_days = 0;
     bool closed = false;
-    std::size_t more = 0;  // problems past the limit
-    std::size_t list_bytes = 0;  // of the drives', hosts' and fonts' texts
+    std::size_t more = 0;            // problems past the limit
+    std::size_t list_bytes = 0;      // of the drives', hosts' and fonts' texts
     std::bitset<kKinds> overflowed;  // a list that has left an item out
 
     // Whether one more item of `kind`'s list, with `bytes` of text, still fits; the first that

@@ -255,6 +255,8 @@ int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSour
     BatchView view(options, sink);
     sources.scan_parallel = options.scan_parallel;
     sources.lock_wait = options.lock_wait;
+    // The scan box's tick below and the run after it are one run: one lookup of the host name.
+    sources.host_lookup = std::make_shared<HostLookupOnce>();
     Форма1 form(view, host, std::move(sources));
     if (options.fonts) view.tick(Control::Проверка3);
     if (options.open) view.tick(Control::To_Rotin);

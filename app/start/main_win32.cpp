@@ -112,7 +112,8 @@ int read_report(const ReadOptions& options) {
         put_line(STD_ERROR_HANDLE,
                  u"kadmar: cannot read " + options.file + u": " + system_reason(read_error));
     if (summary.write_failed)
-        put_line(STD_ERROR_HANDLE, u"kadmar: cannot write the records: " + system_reason(write_error));
+        put_line(STD_ERROR_HANDLE,
+                 u"kadmar: cannot write the records: " + system_reason(write_error));
     return read_exit_status(summary);
 }
 

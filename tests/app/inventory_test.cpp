@@ -478,7 +478,8 @@ TEST(Inventory, ListsStopAtTheirCaps) {
          too_many(50 + kMaxFonts, "font line", kMaxFonts)},
         // 16 drive lines of a megabyte fit in the lists' bytes; the 17th does not, nor does any
         // drive line after it, however small.
-        {"bytes", with(with(golden, 11, big_drive, 20), 31, drive, 1), 4 + 16, 3, 3, too_many(11 + 17, "drive line", kMaxDrives)},
+        {"bytes", with(with(golden, 11, big_drive, 20), 31, drive, 1), 4 + 16, 3, 3,
+         too_many(11 + 17, "drive line", kMaxDrives)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
