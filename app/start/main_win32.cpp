@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/host_win32.h"
+#include "app/system_dll_win32.h"
 #include "app/start/batch.h"
 #include "app/start/machine.h"
 #include "app/version.h"
@@ -138,6 +139,8 @@ int run(const Command& cmd) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before anything loads a DLL: none from the program's folder (a share anyone may write).
+    restrict_dll_search();
     // A drive without media must not raise the system's "insert a disk" box.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     // One single-threaded apartment for the shell dialog and the COM services of the facts.
