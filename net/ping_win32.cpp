@@ -25,7 +25,7 @@
 #include <map>
 #include <utility>
 
-#include "app/system_dll_win32.h"
+#include "base/system_dll_win32.h"
 #include "net/echo_engine.h"
 #include "net/ipv4.h"
 #include "net/lookup.h"
@@ -241,7 +241,7 @@ class WmiEcho final : public PolledEcho {
 
 // ---- the ICMP API ----
 
-// The ICMP API's functions, bound from the system folder (app/system_dll_win32.h).
+// The ICMP API's functions, bound from the system folder (base/system_dll_win32.h).
 struct IcmpApi {
     decltype(&IcmpCreateFile) create = nullptr;
     decltype(&IcmpCloseHandle) close = nullptr;

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "app/system_dll_win32.h"
+#include "base/system_dll_win32.h"
 #include "net/sockets.h"
 
 namespace kadmar {

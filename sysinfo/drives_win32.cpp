@@ -8,8 +8,8 @@
 #include <iterator>
 #include <utility>
 
-#include "app/bounded.h"
-#include "app/system_dll_win32.h"
+#include "base/bounded.h"
+#include "base/system_dll_win32.h"
 #include "sysinfo/drives.h"
 
 namespace kadmar {

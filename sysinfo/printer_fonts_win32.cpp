@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "app/bounded.h"
-#include "app/system_dll_win32.h"
+#include "base/bounded.h"
+#include "base/system_dll_win32.h"
 #include "sysinfo/printer_fonts.h"
 
 namespace kadmar {

@@ -1,7 +1,7 @@
 # kadmar.exe is a GUI-subsystem program that needs no DLL beside it, and imports only what
 # Windows never looks for in the program's folder: the KnownDLLs of Windows 7 (the oldest it
 # runs on), and COMCTL32, which its manifest takes from the side-by-side store. Any other system
-# DLL is bound at run time from the system folder (app/system_dll_win32.h), so that a DLL of its
+# DLL is bound at run time from the system folder (base/system_dll_win32.h), so that a DLL of its
 # name put beside the program on a share is never loaded.
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
