@@ -32,8 +32,7 @@ inline constexpr std::chrono::milliseconds kLookupBound{1000};
 // not answer costs a run one bound, however often the run needs its address.
 class HostLookupOnce {
   public:
-    std::optional<HostAddresses> get(View& view, const SocketFacts& facts,
-                                     const std::string& name);
+    std::optional<HostAddresses> get(View& view, const SocketFacts& facts, const std::string& name);
 
   private:
     std::optional<std::pair<std::string, std::optional<HostAddresses>>> settled_;

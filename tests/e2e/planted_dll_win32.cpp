@@ -38,8 +38,8 @@ PLANTED BOOL WINAPI IcmpCloseHandle(HANDLE) {
 PLANTED DWORD WINAPI IcmpParseReplies(LPVOID, DWORD) {
     return 0;
 }
-PLANTED DWORD WINAPI IcmpSendEcho2(HANDLE, HANDLE, PVOID, PVOID, ULONG, LPVOID, WORD, PVOID,
-                                   LPVOID, DWORD, DWORD) {
+PLANTED DWORD WINAPI IcmpSendEcho2(HANDLE, HANDLE, PVOID, PVOID, ULONG, LPVOID, WORD, PVOID, LPVOID,
+                                   DWORD, DWORD) {
     return 0;
 }
 PLANTED BOOL WINAPI GetDefaultPrinterW(LPWSTR, LPDWORD) {

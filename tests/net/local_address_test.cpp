@@ -204,7 +204,8 @@ TEST(LocalIp, ALookupThatDoesNotAnswerInTimeFailsWhileTheWindowRepaints) {
 // messages its result calls for. Without a run's lookup (each tick of the window's box) every
 // asker looks up anew.
 TEST(LocalIp, OneLookupServesEveryAskerOfARun) {
-    const Text kNoHost = u"Windows Sockets are not responding. Unable to successfully get Host Name.";
+    const Text kNoHost =
+        u"Windows Sockets are not responding. Unable to successfully get Host Name.";
     struct Case {
         const char* what;
         bool answers;  // else it hangs until the test is done
