@@ -7,6 +7,9 @@ for tool in Xvfb openbox xdotool xprop xdpyinfo xrdb; do
   command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
 tmp=$(mktemp -d /tmp/kadmar-window-XXXXXX)
+# A UTF-8 locale whatever the suite was started in: in the C locale the toolkit gives the folder
+# dialog a title that xdotool cannot match against its Russian name.
+export LC_ALL=C.UTF-8
 pids=()
 cleanup() { kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"; }
 trap cleanup EXIT
