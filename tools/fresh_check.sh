@@ -2,7 +2,9 @@
 # Tries the README's two commands as a new user would: on a minimal Debian 12 root made with
 # debootstrap (from the apt source this machine uses), in a clone of this repository's committed
 # HEAD at /srv/kadmar, as root under env -i with only PATH and HOME, and with no /etc/hosts entry
-# for the host name. Prints how many packages each command installed and how long it took.
+# for the host name. Then installs the packages that ./test.sh made on a second such root: the
+# program's alone, without recommendations, must install no other package. Prints how many
+# packages each command installed, their size and how long it took.
 # Not part of ./test.sh: it takes long and needs the package mirror.
 #   tools/fresh_check.sh [--cpus N] [--keep]
 #     --cpus N  run both commands on N processors (taskset; nproc inside sees N)
@@ -60,7 +62,7 @@ cleanup() {
   # Processes left behind in the root (a wineserver, an X server) would hold it: end them, by id.
   local p
   for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && kill -9 "${p#/proc/}" 2>/dev/null
+    case $(readlink "$p/root" 2>/dev/null) in "$work"/*) kill -9 "${p#/proc/}" 2>/dev/null ;; esac
   done
   if [ $keep = 1 ]; then echo "fresh_check: the root is kept in $root"; else rm -rf "$work"; fi
 }
@@ -73,22 +75,24 @@ if [ ! -f "$tarball" ]; then
     { tail -20 "$work/debootstrap.log" >&2; exit 1; }
   rm -f "$root"/var/cache/apt/archives/*.deb
   tar -C "$root" -czf "$tarball.part" . && mv "$tarball.part" "$tarball"
-else
-  mkdir "$root"
-  tar -C "$root" -xzf "$tarball"
+  rm -rf "$root"
 fi
 
-# As a machine set up by its installer: this machine's sources, a name server, localhost only in
-# /etc/hosts (the host name resolves nowhere).
-printf '%s\n' "$sources" >"$root/etc/apt/sources.list"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
+# make_root DIR: the minbase root in DIR, as a machine set up by its installer: this machine's
+# sources, a name server, localhost only in /etc/hosts (the host name resolves nowhere).
+make_root() {
+  mkdir "$1" && tar -C "$1" -xzf "$tarball"
+  printf '%s\n' "$sources" >"$1/etc/apt/sources.list"
+  cp /etc/resolv.conf "$1/etc/resolv.conf"
+  printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$1/etc/hosts"
+}
+[ -d "$root" ] || make_root "$root"
 git clone -q "$repo" "$root/srv/kadmar"
 echo "fresh_check: $(git -C "$root/srv/kadmar" log -1 --format='%h %s' | cut -c1-100)"
 
-# Runs one command inside the root in a private mount namespace, with /proc, /sys, /dev and
-# /dev/pts mounted and the root a mount point of its own; everything is unmounted afterwards.
-inside() {  # inside COMMAND...
+# inside ROOT COMMAND...: runs COMMAND in ROOT in a private mount namespace, with /proc, /sys,
+# /dev and /dev/pts mounted and ROOT a mount point of its own; all unmounted afterwards.
+inside() {
   local pin=()
   [ -z "$cpus" ] || pin=(taskset -c "0-$((cpus - 1))")
   unshare --mount --propagation private "${pin[@]}" bash -c '
@@ -105,30 +109,59 @@ inside() {  # inside COMMAND...
     chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"
     status=$?
     for m in run dev/shm dev/pts dev sys proc ""; do umount "$root/$m" 2>/dev/null || umount -l "$root/$m"; done
-    exit $status' _ "$root" "$@"
+    exit $status' _ "$@"
 }
-packages() { chroot "$root" dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed'; }
+# installed ROOT: the packages installed there, one "NAME SIZE_KIB" a line.
+installed() {
+  chroot "$1" dpkg-query -W -f='${Status} ${Package} ${Installed-Size}\n' |
+    awk '/ ok installed /{print $(NF - 1), $NF}' | sort
+}
 
-summary=()
-step() {  # step NAME COMMAND...
-  local name=$1 before after start status=0
-  shift
-  before=$(packages) start=$(date +%s)
+summary=() LAST_ADDED=""
+step() {  # step ROOT NAME COMMAND...: the command's exit status, packages it installed, time
+  local target=$1 name=$2 start status=0 added
+  shift 2
+  installed "$target" >"$work/before"
+  start=$(date +%s)
   echo "fresh_check: == $name =="
-  inside "$@" 2>&1 | tee "$work/$name.log" || status=$?
-  after=$(packages)
-  summary+=("$(printf '%-28s exit %-3s %4s packages installed  %3dm%02ds' "$name" "$status" \
-    $((after - before)) $((($(date +%s) - start) / 60)) $((($(date +%s) - start) % 60)))")
+  inside "$target" "$@" 2>&1 | tee "$work/step.log" || status=$?
+  added=$(installed "$target" | comm -13 "$work/before" -)
+  summary+=("$(printf '%-58s exit %-3s %4s packages installed (%4d MiB)  %3dm%02ds' "$name" "$status" \
+    "$(grep -c . <<<"$added")" "$(awk '{ k += $2 } END { print int(k / 1024) }' <<<"$added")" \
+    $((($(date +%s) - start) / 60)) $((($(date +%s) - start) % 60)))")
+  [ "$status" = 0 ] && LAST_ADDED=$(cut -d' ' -f1 <<<"$added" | xargs)
   return "$status"
 }
 failed=0
-echo "fresh_check: minbase root with $(packages) packages in $root"
-step "./run.sh --batch --tell" bash -c 'cd /srv/kadmar && ./run.sh --batch --tell' || failed=1
+echo "fresh_check: minbase root with $(installed "$root" | wc -l) packages in $root"
+step "$root" "./run.sh --batch --tell" bash -c 'cd /srv/kadmar && ./run.sh --batch --tell' || failed=1
 if [ $failed = 0 ] && [ ! -s "$root/srv/kadmar/Informations.txt" ]; then
   echo "fresh_check: ./run.sh --batch --tell wrote no /srv/kadmar/Informations.txt"; failed=1
 fi
 rm -f "$root/srv/kadmar/Informations.txt"
-step "./test.sh" bash -c 'cd /srv/kadmar && ./test.sh' || failed=1
+step "$root" "./test.sh" bash -c 'cd /srv/kadmar && ./test.sh' || failed=1
+
+# The packages that ./test.sh made, on a root as debootstrap left it: the program's alone and
+# without recommendations installs nothing else; then the window's, as apt installs it.
+debs=("$root"/srv/kadmar/dist/kadmar*_amd64.deb)
+if [ -f "${debs[0]}" ]; then
+  pristine=$work/pristine
+  make_root "$pristine"
+  cp "${debs[@]}" "$pristine/tmp/"
+  for d in "${debs[@]}"; do
+    echo "fresh_check: $(basename "$d"): $(stat -c %s "$d") bytes, Installed-Size $(dpkg-deb -f "$d" Installed-Size) KiB"
+  done
+  if step "$pristine" "apt install --no-install-recommends ./kadmar_*.deb" bash -c \
+    'apt-get update -qq && apt-get install -y -qq --no-install-recommends /tmp/kadmar_*_amd64.deb >/dev/null'; then
+    if [ "$LAST_ADDED" != kadmar ]; then
+      echo "fresh_check: installing kadmar alone also installed: $LAST_ADDED"; failed=1
+    fi
+  else
+    failed=1
+  fi
+  step "$pristine" "apt install ./kadmar-window_*.deb (with recommends)" bash -c \
+    'apt-get update -qq && apt-get install -y -qq /tmp/kadmar-window_*_amd64.deb >/dev/null' || failed=1
+fi
 echo "fresh_check: summary (${cpus:-$(nproc)} processors)"
 printf '  %s\n' "${summary[@]}"
 exit $failed
