@@ -10,17 +10,19 @@ set -euo pipefail
 
 mode=${1:-test}
 # Root installs; a user with sudo is asked for a password, a user without it is told what to run.
-need_root() {
+need_root() {  # need_root WHAT COMMAND...: WHAT names what is missing
+  local what=$1
+  shift
   if [ "$(id -u)" -eq 0 ]; then
     "$@"
   elif command -v sudo >/dev/null; then
     sudo "$@"
   else
-    echo "setup: packages or locales are missing; as root run: $(realpath "$0") $mode" >&2
+    echo "setup: $what missing; as root run: $(realpath "$0") $mode" >&2
     exit 1
   fi
 }
-apt_get() { need_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@"; }
+apt_get() { need_root "$what" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@"; }
 
 # Building the Linux program (pkg-config finds libblkid) and what it uses while it runs: Qt's X11
 # platform plugin, fonts (an Arial-metric face for the captions) and Qt's own Russian texts for
@@ -61,9 +63,11 @@ for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  what="packages ${missing[*]}"
+  [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null || need_root "$what"
   echo "setup: installing ${missing[*]}"
   if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    need_root dpkg --add-architecture i386
+    need_root "$what" dpkg --add-architecture i386
   fi
   apt_get update -qq
   apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
@@ -74,12 +78,12 @@ fi
 if [ "$mode" = test ] || [ "$mode" = windows ]; then
   for l in ru_RU en_US en_IN; do
     if ! locale -a 2>/dev/null | grep -qix "$l.utf8"; then
-      need_root localedef -i "$l" -c -f UTF-8 "$l.UTF-8"
+      need_root "the locale $l.UTF-8" localedef -i "$l" -c -f UTF-8 "$l.UTF-8"
     fi
   done
   # Arguments and paths in a locale that is not UTF-8 (the tests of native strings).
   if ! locale -a 2>/dev/null | grep -qix 'ru_RU.koi8r'; then
-    need_root localedef -i ru_RU -c -f KOI8-R ru_RU.KOI8-R
+    need_root "the locale ru_RU.KOI8-R" localedef -i ru_RU -c -f KOI8-R ru_RU.KOI8-R
   fi
 fi
 
