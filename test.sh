@@ -49,14 +49,18 @@ packages() {
   ./package.sh && tests/package/check.sh dist
 }
 
+times=()
 stage() {  # stage NAME FUNCTION
   echo "== $1 =="
+  local start=$SECONDS
   "$2" || failed+=("$1")
+  times+=("$1 $(((SECONDS - start) / 60))m$(printf %02d $(((SECONDS - start) % 60)))s")
 }
 stage Linux linux
 [ "${KADMAR_NO_WINE:-}" = 1 ] || stage "Windows (Wine)" windows
 stage Packages packages
 
+echo "test.sh: $(nproc) processors; $(IFS=,; echo "${times[*]}" | sed 's/,/, /g')"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test.sh: failed: $(IFS=,; echo "${failed[*]}" | sed 's/,/, /g')"
   exit 1
