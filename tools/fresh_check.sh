@@ -126,8 +126,8 @@ step() {  # step ROOT NAME COMMAND...: the command's exit status, packages it in
   echo "fresh_check: == $name =="
   inside "$target" "$@" 2>&1 | tee "$work/step.log" || status=$?
   added=$(installed "$target" | comm -13 "$work/before" -)
-  summary+=("$(printf '%-58s exit %-3s %4s packages installed (%4d MiB)  %3dm%02ds' "$name" "$status" \
-    "$(grep -c . <<<"$added")" "$(awk '{ k += $2 } END { print int(k / 1024) }' <<<"$added")" \
+  summary+=("$(printf '%-58s exit %-3s %4s packages installed (%6.1f MiB)  %3dm%02ds' "$name" "$status" \
+    "$(grep -c . <<<"$added")" "$(awk '{ k += $2 } END { printf "%.1f", k / 1024 }' <<<"$added")" \
     $((($(date +%s) - start) / 60)) $((($(date +%s) - start) % 60)))")
   [ "$status" = 0 ] && LAST_ADDED=$(cut -d' ' -f1 <<<"$added" | xargs)
   return "$status"
