@@ -251,10 +251,7 @@ fi
 
 # The window's package goes, the program stays and says again what to install.
 check "apt-get remove kadmar-window" "" "$(apt remove kadmar-window)"
-gone_window=$(while read -r f; do [ -f "$f" ] || [ -L "$f" ] && echo "$f"; done <"$tmp/owned-kadmar-window")
-check "kadmar-window removed: every file it had is gone" "" "$gone_window"
-check "kadmar-window removed: not even its configuration is left" "" \
-  "$(dpkg-query -W -f='${Status}' kadmar-window 2>/dev/null | grep -v not-installed)"
+gone kadmar-window
 check "kadmar stays" "install ok installed" "$(dpkg-query -W -f='${Status}' kadmar 2>&1)"
 window_mode_says "window removed"
 check "apt-get remove kadmar" "" "$(apt remove kadmar)"
