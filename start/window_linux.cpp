@@ -1,7 +1,8 @@
-// Window mode on Linux. Without a display, or on a platform that cannot show a window, the
-// toolkit would abort the program, so the platform is settled first; only then is the window
-// module (the Qt widgets and all they pull in) loaded, from beside the program (the build tree)
-// or from the install rules' module folder.
+// Window mode on Linux. The window module is loaded by its absolute path only, from beside the
+// program (the build tree) or from the install rules' module folder. Without a display, or on a
+// platform that cannot show a window, the toolkit would abort the program, so the platform is
+// settled first (after the module is found at all); only then is the module (the Qt widgets and
+// all they pull in) loaded.
 #include "start/window_linux.h"
 
 #include <dlfcn.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,36 +96,29 @@ std::string program_folder() {
     return exe.substr(0, exe.rfind('/') + 1);
 }
 
-// KADMAR_MODULE_DIR_FROM_BIN, from the install rules: the installed module's folder, relative to
-// the program's.
-
-WindowEntry load_window(const std::string& folder, std::string& error) {
+// The window module: beside the program (the build tree), else in the install rules' module
+// folder (KADMAR_MODULE_DIR_FROM_BIN, relative to the program's `folder`); none where only the
+// program's package is installed.
+std::optional<std::string> window_module(const std::string& folder) {
     for (const char* place : {"", KADMAR_MODULE_DIR_FROM_BIN "/"}) {
-        const std::string path = folder + place + kWindowModule;
-        if (::access(path.c_str(), F_OK) != 0) continue;
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module) {
-            if (auto entry = reinterpret_cast<WindowEntry>(::dlsym(module, kWindowEntry)))
-                return entry;
-        }
-        error = ::dlerror();
-        return nullptr;
+        std::string path = folder + place + kWindowModule;
+        if (::access(path.c_str(), F_OK) == 0) return path;
     }
-    error =
-        std::string(kWindowModule) + " нет ни рядом с программой, ни в " KADMAR_MODULE_DIR_FROM_BIN;
+    return std::nullopt;
+}
+
+WindowEntry load_window(const std::string& path, std::string& error) {
+    if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        if (auto entry = reinterpret_cast<WindowEntry>(::dlsym(module, kWindowEntry))) return entry;
+    }
+    error = ::dlerror();
     return nullptr;
 }
 
 }  // namespace
 
 int start_window(int argc, char** argv) {
-    if (!settle_platform()) {
-        std::fputs(
-            "kadmar: окну нужен дисплей, а его нет (DISPLAY и WAYLAND_DISPLAY не заданы или не "
-            "отвечают). Отчёт без окна: kadmar --batch\n",
-            stderr);
-        return kExitUsage;
-    }
+    // Where the program is cannot be known: no module is looked for anywhere else.
     const std::string folder = program_folder();
     if (folder.empty()) {
         std::fputs(
@@ -132,8 +127,25 @@ int start_window(int argc, char** argv) {
             stderr);
         return kExitUsage;
     }
+    // A server may have the program without its window: the package to install is the answer
+    // there, whether or not a display is at hand.
+    const auto module = window_module(folder);
+    if (!module) {
+        std::fputs(
+            "kadmar: окно в пакете kadmar-window, он не установлен (apt install kadmar-window). "
+            "Отчёт без окна: kadmar --batch\n",
+            stderr);
+        return kExitUsage;
+    }
+    if (!settle_platform()) {
+        std::fputs(
+            "kadmar: окну нужен дисплей, а его нет (DISPLAY и WAYLAND_DISPLAY не заданы или не "
+            "отвечают). Отчёт без окна: kadmar --batch\n",
+            stderr);
+        return kExitUsage;
+    }
     std::string error;
-    const WindowEntry run = load_window(folder, error);
+    const WindowEntry run = load_window(*module, error);
     if (!run) {
         std::fprintf(stderr, "kadmar: окно не загружено: %s\n", error.c_str());
         return kExitIncomplete;
