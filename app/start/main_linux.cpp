@@ -13,6 +13,7 @@
 #include "app/start/process_linux.h"
 #include "app/start/window_linux.h"
 #include "app/version.h"
+#include "base/messages.h"
 
 using namespace kadmar;
 
@@ -28,8 +29,14 @@ Text current_folder() {
     return folder;
 }
 
+// The system's words, in the locale's language and character set.
 Text error_text(int error) {
-    return from_utf8(std::strerror(error));
+    return from_native(std::strerror(error));
+}
+
+Text env_text(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? from_native(v) : Text();
 }
 
 // --read: the records go to standard output as they are complete.
@@ -37,7 +44,8 @@ int read_report(const ReadOptions& options) {
     const bool std_in = options.file == u"-";
     const int fd = std_in ? 0 : ::open(to_native(options.file).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        put_line(STDERR_FILENO, u"kadmar: cannot read " + options.file + u": " + error_text(errno));
+        put_line(STDERR_FILENO,
+                 fill(tr(u"kadmar: cannot read %1: %2"), {options.file, error_text(errno)}));
         return kExitUsage;
     }
     int read_error = 0, write_error = 0;
@@ -67,9 +75,10 @@ int read_report(const ReadOptions& options) {
     if (!std_in) ::close(fd);
     if (summary.read_failed)
         put_line(STDERR_FILENO,
-                 u"kadmar: cannot read " + options.file + u": " + error_text(read_error));
+                 fill(tr(u"kadmar: cannot read %1: %2"), {options.file, error_text(read_error)}));
     if (summary.write_failed)
-        put_line(STDERR_FILENO, u"kadmar: cannot write the records: " + error_text(write_error));
+        put_line(STDERR_FILENO,
+                 fill(tr(u"kadmar: cannot write the records: %1"), {error_text(write_error)}));
     return read_exit_status(summary);
 }
 
@@ -77,6 +86,8 @@ int read_report(const ReadOptions& options) {
 
 int main(int argc, char** argv) {
     prepare_process();
+    set_messages_language(messages_language(env_text("LANGUAGE"), env_text("LC_ALL"),
+                                            env_text("LC_MESSAGES"), env_text("LANG")));
     std::vector<Text> args;
     for (int i = 1; i < argc; ++i) args.push_back(from_native(argv[i]));
     const Command cmd = parse_command(args, current_folder());
@@ -89,10 +100,17 @@ int main(int argc, char** argv) {
     if (cmd.kind == CommandKind::Read) return read_report(cmd.read);
     // No application object and no toolkit platform: the facts are read without them, so no
     // display setting can stop the run.
+    // A scan's live line only where a person watches standard error.
+    ProgressSink progress;
+    if (::isatty(STDERR_FILENO))
+        progress = [](const Text& line) {
+            const std::string bytes = "\r" + to_native(line) + "\x1b[K";
+            (void)!::write(STDERR_FILENO, bytes.data(), bytes.size());
+        };
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {
             put_line(to_stdout ? STDOUT_FILENO : STDERR_FILENO, line);
         },
-        read_ahead(machine_sources()));
+        read_ahead(machine_sources()), progress);
 }

@@ -15,7 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/host_linux.h"
+#include "app/native_linux.h"
 #include "app/start/batch.h"
+#include "base/messages.h"
 #include "app/start/machine.h"
 #include "sysinfo/screen.h"
 #include "ui/window.h"
@@ -93,8 +96,8 @@ WindowEntry load_window(std::string& error) {
         error = ::dlerror();
         return nullptr;
     }
-    error =
-        std::string(kWindowModule) + " нет ни рядом с программой, ни в " KADMAR_MODULE_DIR_FROM_BIN;
+    error = to_native(fill(tr(u"%1 is neither beside the program nor in %2"),
+                           {from_native(kWindowModule), from_native(KADMAR_MODULE_DIR_FROM_BIN)}));
     return nullptr;
 }
 
@@ -102,16 +105,16 @@ WindowEntry load_window(std::string& error) {
 
 int start_window(int argc, char** argv) {
     if (!display_usable()) {
-        std::fputs(
-            "kadmar: окну нужен дисплей, а его нет (DISPLAY и WAYLAND_DISPLAY не заданы или не "
-            "отвечают). Отчёт без окна: kadmar --batch\n",
-            stderr);
+        put_line(STDERR_FILENO,
+                 tr(u"kadmar: the window needs a display and there is none (DISPLAY and "
+                    u"WAYLAND_DISPLAY are not set or do not answer). A report without the "
+                    u"window: kadmar --batch"));
         return kExitUsage;
     }
     std::string error;
     const WindowEntry run = load_window(error);
     if (!run) {
-        std::fprintf(stderr, "kadmar: окно не загружено: %s\n", error.c_str());
+        put_line(STDERR_FILENO, fill(tr(u"kadmar: the window did not load: %1"), {from_native(error)}));
         return kExitIncomplete;
     }
     return run(argc, argv, system_host(), machine_sources());
