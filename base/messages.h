@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <span>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace kadmar {
 

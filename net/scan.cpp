@@ -76,7 +76,7 @@ struct Pending {
 
 }  // namespace
 
-bool FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, int parallel,
+bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel,
             const ScanAddressAt& address_at) {
     View& view = report.view();
     prefix_rule(view, local_ip());
@@ -114,7 +114,7 @@ bool FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, i
             view.repaint();
         }
         while (!pending.empty() && pending.front().answered) {
-            if (*pending.front().answered) report.write(kScanLinePrefix + pending.front().address);
+            if (*pending.front().answered) report.write(label::kHost + pending.front().address);
             pending.pop_front();
             ++first_open;
         }

@@ -6,13 +6,14 @@
 #include <functional>
 #include <optional>
 
-#include "app/modul.h"
+#include "base/report_labels.h"
+#include "base/report_lines.h"
+#include "base/view.h"
 #include "net/ping.h"
 
 namespace kadmar {
 
 inline constexpr char16_t kProgressChar = u'\x04';
-inline constexpr char16_t kScanLinePrefix[] = u" IP -  ";
 inline constexpr int kScanParallelMax = 4096;
 inline constexpr char16_t kNoEchoMessage[] =
     u"Нет права отправлять эхо-запросы ICMP: адреса сети не проверяются.";
@@ -37,7 +38,7 @@ void scan_box(View& view, const std::function<Text()>& local_ip);
 // address text of an index where the addresses are not the prefix and the index (a checked range
 // of --batch); null keeps the prefix rule.
 using ScanAddressAt = std::function<Text(std::int64_t index)>;
-bool FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, int parallel,
+bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel,
             const ScanAddressAt& address_at = {});
 
 }  // namespace kadmar

@@ -1,0 +1,261 @@
+#include "start/batch.h"
+
+#include <algorithm>
+
+#include "base/bounded.h"
+#include "base/messages.h"
+#include "net/ping_status.h"
+#include "net/scan.h"
+#include "ui/handlers.h"
+
+namespace kadmar {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Text duration_text(Clock::duration d) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    return fill(tr(u"%1 ms"), {decimal(static_cast<std::int64_t>(ms))});
+}
+
+// "kadmar: 41 lines not written to <path>: Permission denied", the reasons each once.
+Text failure_summary(const RunOutcome& out) {
+    Text line = fill(trn(u"kadmar: %1 line not written to %2", u"kadmar: %1 lines not written to %2",
+                         out.failed_lines),
+                     {decimal(out.failed_lines), out.report_path});
+    for (std::size_t i = 0; i < out.failure_reasons.size(); ++i)
+        line += (i == 0 ? u": " : u"; ") + out.failure_reasons[i];
+    return line;
+}
+
+// What a run spent where, for --verbose.
+struct Steps {
+    bool verbose = false;
+    LineSink sink;
+    Clock::duration facts{}, writing{};
+    std::int64_t lines = 0;
+    void say(const Text& line) const {
+        if (verbose) sink(line, false);
+    }
+};
+
+// The host of a batch run: the machine's, with the writes and the lock wait timed.
+class TimedHost final : public Host {
+  public:
+    TimedHost(Host& host, Steps& steps) : host_(host), steps_(steps) {}
+    Written append_line(const Text& path, TextView line) override {
+        const auto start = Clock::now();
+        Written w = host_.append_line(path, line);
+        steps_.writing += Clock::now() - start;
+        if (w) ++steps_.lines;
+        return w;
+    }
+    LockResult lock_report(const Text& path, std::chrono::milliseconds wait,
+                           const std::function<void()>& between_tries) override {
+        const auto start = Clock::now();
+        LockResult got = host_.lock_report(path, wait, between_tries);
+        steps_.say(fill(tr(u"kadmar: lock wait: %1"), {duration_text(Clock::now() - start)}));
+        return got;
+    }
+    bool file_exists(const Text& path) override { return host_.file_exists(path); }
+    Text program_folder() override { return host_.program_folder(); }
+    bool folder_writable(const Text& folder) override { return host_.folder_writable(folder); }
+    Text user_folder() override { return host_.user_folder(); }
+    Text env(TextView name) override { return host_.env(name); }
+    std::optional<Text> open_report(const Text& windows_dir, const Text& report_path) override {
+        return host_.open_report(windows_dir, report_path);
+    }
+    char16_t path_separator() const override { return host_.path_separator(); }
+    void note(const Text& line) override { host_.note(line); }
+
+  private:
+    Host& host_;
+    Steps& steps_;
+};
+
+// A reader whose time counts to the facts' step.
+template <class R, class... A>
+std::function<R(A...)> timed(std::function<R(A...)> read, Steps& steps) {
+    return [read = std::move(read), &steps](A... args) {
+        const auto start = Clock::now();
+        R r = read(args...);
+        steps.facts += Clock::now() - start;
+        return r;
+    };
+}
+
+// The echo requests of one scan, counted for the live line and the verbose step.
+class WatchedEcho final : public Echo {
+  public:
+    WatchedEcho(std::unique_ptr<Echo> echo, const BatchView& view, const ProgressSink& progress,
+                const Steps& steps)
+        : echo_(std::move(echo)), view_(view), progress_(progress), steps_(steps) {}
+    ~WatchedEcho() override {
+        if (line_.drawn()) progress_(Text());
+        steps_.say(fill(trn(u"kadmar: scan: %1 address tried, %2 answered, %3",
+                            u"kadmar: scan: %1 addresses tried, %2 answered, %3", tried_),
+                        {decimal(tried_), decimal(answered_), duration_text(Clock::now() - start_)}));
+    }
+    void start(std::uint32_t token, const Text& address) override {
+        echo_->start(token, address);
+        ++tried_;
+        draw();
+    }
+    std::vector<EchoResult> collect(std::chrono::milliseconds most) override {
+        auto results = echo_->collect(most);
+        for (const auto& r : results) answered_ += ping_answered(r.statuses) ? 1 : 0;
+        draw();
+        return results;
+    }
+
+  private:
+    void draw() {
+        if (!progress_) return;
+        const std::int64_t total = scan_count(view_.text(Control::IP_END)).value_or(0);
+        if (auto line = line_.update(Clock::now(), tried_, total, answered_)) progress_(*line);
+    }
+    std::unique_ptr<Echo> echo_;
+    const BatchView& view_;
+    const ProgressSink& progress_;
+    const Steps& steps_;
+    ProgressLine line_;
+    Clock::time_point start_ = Clock::now();
+    std::int64_t tried_ = 0, answered_ = 0;
+};
+
+}  // namespace
+
+std::optional<Text> ProgressLine::update(Clock::time_point now, std::int64_t tried,
+                                         std::int64_t total, std::int64_t answered) {
+    if (!start_) start_ = now;
+    if (last_ && now - *last_ < std::chrono::milliseconds(100)) return std::nullopt;
+    last_ = now;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - *start_).count();
+    return fill(tr(u"addresses tried: %1 of %2, answered: %3, %4"),
+                {decimal(tried), decimal(total), decimal(answered),
+                 fill(tr(u"%1 s"), {decimal(static_cast<std::int64_t>(seconds))})});
+}
+
+BatchView::BatchView(const BatchOptions& options, LineSink sink)
+    : texts_(options.texts), folder_(options.folder), sink_(std::move(sink)), quiet_(options.quiet) {}
+
+Text BatchView::text(Control c) const {
+    const auto it = texts_.find(c);
+    return it == texts_.end() ? Text() : it->second;
+}
+
+int BatchView::value(Control c) const {
+    const auto it = values_.find(c);
+    return it == values_.end() ? 0 : it->second;
+}
+
+void BatchView::message(const Text& text) {
+    Text line = text;
+    std::replace(line.begin(), line.end(), u'\n', u' ');
+    std::replace(line.begin(), line.end(), u'\r', u' ');
+    const auto it = std::find_if(said_.begin(), said_.end(),
+                                 [&](const Said& s) { return s.line == line; });
+    if (it != said_.end())
+        ++it->count;
+    else
+        said_.push_back({line, text.starts_with(u"Создан файл "), 1});
+}
+
+void BatchView::flush() {
+    for (const auto& s : said_) {
+        if (quiet_ && !s.to_stdout) continue;
+        sink_(s.count == 1 ? s.line
+                           : s.line + u" " + fill(trn(u"(%1 time)", u"(%1 times)", s.count),
+                                                  {decimal(s.count)}),
+              s.to_stdout);
+    }
+    said_.clear();
+}
+
+int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportSources sources,
+              ProgressSink progress) {
+    BatchView view(options, sink);
+    Steps steps{options.verbose && !options.quiet, sink};
+    TimedHost host(machine, steps);
+    sources.scan_parallel = options.scan_parallel;
+    sources.lock_wait = options.lock_wait;
+    if (const auto range = options.scan_range)
+        sources.scan_address = [first = range->first](std::int64_t index) {
+            return dotted(static_cast<std::uint32_t>(first + index - 1));
+        };
+    if (sources.echo)
+        sources.echo = [echo = std::move(sources.echo), &view, &progress,
+                        &steps]() -> std::unique_ptr<Echo> {
+            auto made = echo();
+            if (!made) return nullptr;
+            return std::make_unique<WatchedEcho>(std::move(made), view, progress, steps);
+        };
+    sources.drives = timed(std::move(sources.drives), steps);
+    sources.regional = timed(std::move(sources.regional), steps);
+    sources.computer_name = timed(std::move(sources.computer_name), steps);
+    sources.windows_dir = timed(std::move(sources.windows_dir), steps);
+    sources.screen = timed(std::move(sources.screen), steps);
+    sources.sys_info.version = timed(std::move(sources.sys_info.version), steps);
+    sources.sys_info.processor = timed(std::move(sources.sys_info.processor), steps);
+    sources.sys_info.memory = timed(std::move(sources.sys_info.memory), steps);
+    sources.sockets.host_name = timed(std::move(sources.sockets.host_name), steps);
+    sources.sockets.lookup = timed(std::move(sources.sockets.lookup), steps);
+    sources.sockets.default_route = timed(std::move(sources.sockets.default_route), steps);
+    sources.printer_fonts = [fonts = std::move(sources.printer_fonts), &steps] {
+        const auto start = Clock::now();
+        auto got = fonts();
+        steps.say(fill(tr(u"kadmar: printer fonts: %1"), {duration_text(Clock::now() - start)}));
+        return got;
+    };
+
+    Форма1 form(view, host, std::move(sources));
+    if (options.fonts) view.tick(kFontsBox);
+    if (options.open) view.tick(kOpenBox);
+    if (options.tell) view.tick(kTellBox);
+    if (options.scan) {
+        view.tick(kScanBox);
+        form.click(kScanBox);
+    }
+    form.click(Control::Комманда1);
+    const auto& out = form.last_run();
+    steps.say(fill(tr(u"kadmar: facts read: %1"), {duration_text(steps.facts)}));
+    steps.say(fill(trn(u"kadmar: written: %1 line, %2", u"kadmar: written: %1 lines, %2", steps.lines),
+                   {decimal(steps.lines), duration_text(steps.writing)}));
+    view.flush();
+    if (!out.completed) sink(tr(u"kadmar: the run ended early; the report has no closing rule"), false);
+    if (!out.scan_done) sink(tr(u"kadmar: the network scan could not run"), false);
+    if (!out.fonts_in_time)
+        sink(tr(u"kadmar: the print server did not answer in time; no printer fonts listed"), false);
+    if (out.failed_lines > 0) sink(failure_summary(out), false);  // the last word on stderr
+    return out.completed && out.all_written && out.scan_done && out.fonts_in_time && out.opened
+               ? kExitOk
+               : kExitIncomplete;
+}
+
+ReportSources read_ahead(ReportSources s) {
+    // The waits on others each on a worker of their own; what the kernel answers at once in turn
+    // on one more (a thread costs about as much as such a query).
+    s.drives = asked_early(std::move(s.drives));
+    s.screen = asked_early(std::move(s.screen));
+    InTurn quick_facts;
+    s.regional = quick_facts.add(std::move(s.regional));
+    s.computer_name = quick_facts.add(std::move(s.computer_name));
+    s.windows_dir = quick_facts.add(std::move(s.windows_dir));
+    s.sys_info.version = quick_facts.add(std::move(s.sys_info.version));
+    s.sys_info.processor = quick_facts.add(std::move(s.sys_info.processor));
+    s.sys_info.memory = quick_facts.add(std::move(s.sys_info.memory));
+    s.sockets.default_route = quick_facts.add(std::move(s.sockets.default_route));
+    quick_facts.start();
+    // The run looks up the own name; another name is looked up when asked.
+    if (const auto own = s.sockets.host_name().name) {
+        auto lookup = std::move(s.sockets.lookup);
+        auto early =
+            asked_early<std::optional<HostAddresses>>([lookup, own] { return lookup(*own); });
+        s.sockets.lookup = [lookup, own, early](const std::string& name) {
+            return name == *own ? early() : lookup(name);
+        };
+    }
+    return s;
+}
+
+}  // namespace kadmar

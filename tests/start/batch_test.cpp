@@ -1,0 +1,677 @@
+#include "start/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "tests/support/machines.h"
+#include "tests/net/net_fakes.h"
+#include "tests/support/fakes.h"
+#include "tests/support/sources.h"
+#include "base/messages.h"
+
+namespace kadmar {
+namespace {
+
+using test::FakeHost;
+
+std::vector<Text> args(std::initializer_list<const char16_t*> a) {
+    return {a.begin(), a.end()};
+}
+
+TEST(BatchCommand, Kinds) {
+    struct Case {
+        std::vector<Text> args;
+        CommandKind kind;
+    } cases[] = {
+        {{}, CommandKind::Window},
+        {args({u"--batch"}), CommandKind::Batch},
+        {args({u"--help"}), CommandKind::Help},
+        {args({u"-h"}), CommandKind::Help},
+        {args({u"--batch", u"--version"}), CommandKind::Version},
+        {args({u"-V"}), CommandKind::Version},
+        {args({u"--help=x"}), CommandKind::UsageError},
+        {args({u"--help="}), CommandKind::UsageError},
+        {args({u"--version=x"}), CommandKind::UsageError},
+        {args({u"--"}), CommandKind::Window},  // -- ends the options; none came
+        {args({u"--batch", u"--"}), CommandKind::Batch},
+        {args({u"--", u"--batch"}), CommandKind::Window},  // an operand, not an option
+        {args({u"--batch", u"--", u"x"}), CommandKind::UsageError},
+        {args({u"--batch", u"x"}), CommandKind::UsageError},
+        {args({u"--batch", u"--name", u"--"}), CommandKind::Batch},  // a value, taken as it is
+        {args({u"--name", u"x"}), CommandKind::UsageError},          // batch options need --batch
+        {args({u"--batch", u"--bogus"}), CommandKind::UsageError},
+        {args({u"--batch", u"--name"}), CommandKind::UsageError},  // value missing
+        {args({u"--batch", u"--scan=1"}), CommandKind::UsageError},
+        {args({u"--batch=yes"}), CommandKind::UsageError},
+        {args({u"--batch", u"--inn", u"12a"}), CommandKind::UsageError},
+        {args({u"--batch", u"--kpp", u" 1"}), CommandKind::UsageError},
+        {args({u"--batch", u"--count", u"-1"}), CommandKind::UsageError},
+        {args({u"--batch", u"--count=1.5"}), CommandKind::UsageError},
+        {args({u"--batch", u"--inn", u"１２"}), CommandKind::UsageError},  // full-width digits
+        {args({u"--batch", u"--scan-parallel", u"0"}), CommandKind::UsageError},
+        {args({u"--batch", u"--scan-parallel", u"4097"}), CommandKind::UsageError},
+        {args({u"--batch", u"--scan-parallel", u"99999999999"}), CommandKind::UsageError},
+        {args({u"--batch", u"--scan-parallel", u"1"}), CommandKind::Batch},
+        {args({u"--batch", u"--count", u"99999999999"}), CommandKind::UsageError},
+        {args({u"--batch", u"--count", u"2147483648"}), CommandKind::UsageError},
+        {args({u"--batch", u"--count", u"2147483647"}), CommandKind::Batch},
+        {args({u"--batch", u"--count=0002147483647"}), CommandKind::Batch},  // leading zeros
+        {args({u"--batch", u"--count", u"0"}), CommandKind::Batch},
+        // Only what begins with "-" is an option: a dropped file or a shortcut's path opens the
+        // window.
+        {args({u"/tmp/report.txt"}), CommandKind::Window},
+        {args({u"C:\\Users\\Анна\\отчёт 1.txt", u"second"}), CommandKind::Window},
+        {args({u"/tmp/report.txt", u"--name", u"x"}), CommandKind::UsageError},
+        {args({u"-"}), CommandKind::UsageError},
+        {args({u"--batch", u"/tmp/report.txt"}), CommandKind::UsageError},  // a stray word
+        {args({u"--batch", u"--lock-wait", u"0"}), CommandKind::Batch},
+        {args({u"--batch", u"--lock-wait=86400"}), CommandKind::Batch},
+        {args({u"--batch", u"--lock-wait", u"86401"}), CommandKind::UsageError},
+        {args({u"--batch", u"--lock-wait", u"-1"}), CommandKind::UsageError},
+        {args({u"--batch", u"--lock-wait", u"1.5"}), CommandKind::UsageError},
+        {args({u"--batch", u"--lock-wait", u""}), CommandKind::UsageError},
+        {args({u"--batch", u"--lock-wait"}), CommandKind::UsageError},
+        {args({u"--batch", u"--inn", u""}), CommandKind::Batch},  // empty: the box left empty
+        {args({u"--batch", u"--tel", u"+7 (495) abc"}), CommandKind::Batch},
+        {args({u"--read", u"Informations.txt"}), CommandKind::Read},
+        {args({u"--read=-", u"--format=drives-csv"}), CommandKind::Read},
+        {args({u"--format", u"csv", u"--read", u"-"}), CommandKind::Read},
+        {args({u"--read"}), CommandKind::UsageError},  // the file missing
+        {args({u"--read", u"f", u"--format"}), CommandKind::UsageError},
+        {args({u"--read", u"f", u"--format", u"xml"}), CommandKind::UsageError},
+        {args({u"--format", u"csv"}), CommandKind::UsageError},  // without --read
+        {args({u"--batch", u"--format", u"csv"}), CommandKind::UsageError},
+        {args({u"--batch", u"--read", u"f"}), CommandKind::UsageError},
+        {args({u"--read", u"f", u"--name", u"x"}), CommandKind::UsageError},
+        {args({u"--read", u"f", u"--help"}), CommandKind::Help},
+    };
+    for (const auto& c : cases) {
+        const Command cmd = parse_command(c.args, u"/cwd");
+        EXPECT_EQ(cmd.kind, c.kind) << (c.args.empty() ? "" : test::utf8(c.args.back()));
+        EXPECT_EQ(cmd.kind == CommandKind::UsageError, !cmd.error.empty());
+    }
+}
+
+TEST(BatchCommand, ValuesReachTheirBoxes) {
+    const Command cmd = parse_command(args({u"--batch",
+                                            u"--folder",
+                                            u"/tmp/r",
+                                            u"--name",
+                                            u"ООО --x",
+                                            u"--inn=7701",
+                                            u"--kpp",
+                                            u"0",
+                                            u"--tel",
+                                            u"",
+                                            u"--address",
+                                            u"ул. Мира",
+                                            u"--ip",
+                                            u"10.0.0.",
+                                            u"--count",
+                                            u"20",
+                                            u"--scan",
+                                            u"--fonts",
+                                            u"--open",
+                                            u"--tell",
+                                            u"--scan-parallel=8",
+                                            u"--lock-wait",
+                                            u"5"}),
+                                      u"/cwd");
+    ASSERT_EQ(cmd.kind, CommandKind::Batch);
+    const BatchOptions& b = cmd.batch;
+    EXPECT_EQ(b.folder, u"/tmp/r");
+    EXPECT_EQ(b.texts.at(Control::Текст1), u"ООО --x");
+    EXPECT_EQ(b.texts.at(Control::ИНН), u"7701");
+    EXPECT_EQ(b.texts.at(Control::КПП), u"0");
+    EXPECT_EQ(b.texts.at(Control::Тел), u"");
+    EXPECT_EQ(b.texts.at(Control::ADRR), u"ул. Мира");
+    EXPECT_EQ(b.texts.at(Control::IP), u"10.0.0.");
+    EXPECT_EQ(b.texts.at(Control::IP_END), u"20");
+    EXPECT_TRUE(b.scan && b.fonts && b.open && b.tell);
+    EXPECT_EQ(b.scan_parallel, 8);
+    EXPECT_EQ(b.lock_wait, std::chrono::seconds(5));
+    EXPECT_EQ(parse_command(args({u"--batch"}), u"/cwd").batch.folder, u"/cwd");
+    EXPECT_EQ(parse_command(args({u"--batch", u"--name", u"--"}), u"/cwd")
+                  .batch.texts.at(Control::Текст1),
+              u"--");
+    EXPECT_EQ(parse_command(args({u"--batch"}), u"/cwd").batch.lock_wait, std::chrono::seconds(30));
+}
+
+TEST(BatchCommand, UsageText) {
+    const Text usage = usage_text();
+    // Each program puts one line end after the text: a line end of its own would be a blank line.
+    EXPECT_FALSE(usage.ends_with(u"\n"));
+    for (const char16_t* opt : {u"-h, --help", u"-V, --version", u"--batch", u"--folder DIR"})
+        EXPECT_NE(usage.find(opt), Text::npos) << test::utf8(opt);
+}
+
+TEST(BatchCommand, ReadTakesItsFileAndFormat) {
+    struct Case {
+        std::vector<Text> args;
+        Text file;
+        ReadFormat format;
+    } cases[] = {
+        {args({u"--read", u"/tmp/a b.txt"}), u"/tmp/a b.txt", ReadFormat::Jsonl},
+        {args({u"--read", u"-", u"--format", u"csv"}), u"-", ReadFormat::Csv},
+        {args({u"--format=jsonl", u"--read=x"}), u"x", ReadFormat::Jsonl},
+        {args({u"--read", u"--format"}), u"--format", ReadFormat::Jsonl},  // a file so named
+    };
+    for (const auto& c : cases) {
+        const Command cmd = parse_command(c.args, u"/cwd");
+        ASSERT_EQ(cmd.kind, CommandKind::Read) << test::utf8(c.args.back());
+        EXPECT_EQ(cmd.read.file, c.file);
+        EXPECT_EQ(cmd.read.format, c.format);
+    }
+}
+
+struct Captured {
+    std::vector<Text> out, err;
+    LineSink sink() {
+        return
+            [this](const Text& line, bool to_stdout) { (to_stdout ? out : err).push_back(line); };
+    }
+};
+
+TEST(BatchCommand, TextRepliesAndTheirStreams) {
+    struct Case {
+        std::vector<Text> args;
+        std::optional<TextReply> reply;
+    } cases[] = {
+        {{u"--help"}, TextReply{{usage_text()}, {}, kExitOk}},
+        {{u"--version"}, TextReply{{u"kadmar 9.9"}, {}, kExitOk}},
+        {{u"--name", u"x"},
+         TextReply{{},
+                   {u"kadmar: options other than --help and --version need --batch",
+                    u"Try 'kadmar --help'."},
+                   kExitUsage}},
+        {{}, std::nullopt},
+        {{u"/tmp/report.txt"}, std::nullopt},
+        {{u"--batch"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = text_reply(parse_command(c.args, u"/cwd"), u"9.9");
+        ASSERT_EQ(got.has_value(), c.reply.has_value());
+        if (!got) continue;
+        EXPECT_EQ(got->out, c.reply->out);
+        EXPECT_EQ(got->err, c.reply->err);
+        EXPECT_EQ(got->status, c.reply->status);
+    }
+}
+
+TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
+    // The lines of a whole run on the fixed machine: one failure message each when unwritable.
+    FakeHost counting;
+    BatchOptions plain;
+    plain.folder = u"/r";
+    run_batch(
+        plain, counting, [](const Text&, bool) {}, test::fixed_sources());
+    const Text written = counting.files[u"/r/Informations.txt"];
+    const auto lines = static_cast<std::size_t>(std::count(written.begin(), written.end(), u'\n'));
+    ASSERT_GT(lines, 10u);
+    struct Case {
+        const char* name;
+        Text folder;
+        bool version_ok;
+        int status;
+        std::size_t err_lines;
+    } cases[] = {
+        {"all written", u"/r", true, kExitOk, 0},
+        // the failure once with its count, then "not created", then the sum of the failed lines
+        {"unwritable", u"/readonly/r", true, kExitIncomplete, 3},
+        {"ended early", u"/r", false, kExitIncomplete, 2},  // the version message and a note
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = c.folder;
+        o.tell = true;
+        o.texts[Control::Текст1] = u"Имя";
+        ReportSources sources = test::fixed_sources();
+        if (!c.version_ok) sources.sys_info.version = [] { return std::optional<VersionFacts>(); };
+        EXPECT_EQ(run_batch(o, host, cap.sink(), sources), c.status) << c.name;
+        EXPECT_EQ(cap.err.size(), c.err_lines) << c.name;
+        if (c.folder.starts_with(u"/readonly")) {
+            EXPECT_EQ(cap.err.front(), u"Запись в файл : /readonly/r/Informations.txt  не удачно (" +
+                                           decimal(static_cast<std::uint64_t>(lines)) + u" times)");
+            EXPECT_EQ(cap.err.back(), u"kadmar: " + decimal(static_cast<std::uint64_t>(lines)) +
+                                          u" lines not written to /readonly/r/Informations.txt: "
+                                          u"Permission denied");
+        }
+        if (c.status == kExitOk) {
+            EXPECT_EQ(cap.out, std::vector<Text>{u"Создан файл /r/Informations.txt"});
+            EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" Наименование Имя\r\n"),
+                      Text::npos);
+        }
+    }
+}
+
+TEST(BatchRun, AScanThatCouldNotRunIsExitOne) {
+    struct Case {
+        const char* what;
+        bool echo;  // a way of sending echo requests
+        bool sockets_start;
+        const char16_t* count;
+        int status;
+    } cases[] = {
+        {"scanned", true, true, u"3", kExitOk},
+        {"no right to send echo requests", false, true, u"3", kExitIncomplete},
+        {"the sockets do not start", true, false, u"3", kExitIncomplete},
+        {"nothing to try", false, true, u"0", kExitOk},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.scan = true;
+        o.texts[Control::IP] = u"10.0.0.";
+        o.texts[Control::IP_END] = c.count;
+        test::FakeEcho echo;
+        ReportSources sources = test::fixed_sources();
+        if (c.echo) sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+        if (!c.sockets_start) sources.sockets.startup = [] { return SocketsStartup{}; };
+        EXPECT_EQ(run_batch(o, host, cap.sink(), sources), c.status) << c.what;
+        // The report is whole either way.
+        EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" ====="), Text::npos) << c.what;
+    }
+}
+
+TEST(BatchRun, TheLockWaitReachesTheReport) {
+    FakeHost host;
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/r";
+    o.lock_wait = std::chrono::seconds(2);
+    run_batch(o, host, cap.sink(), test::fixed_sources());
+    EXPECT_EQ(host.lock_waits, std::vector<std::chrono::milliseconds>{std::chrono::seconds(2)});
+}
+
+TEST(BatchRun, OneFailedLineIsSaidInTheSingular) {
+    FakeHost host;
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/r";
+    ReportSources sources = test::fixed_sources();
+    // Only the drive line fails: its folder is fine, the host refuses that one text.
+    struct OneBadLine : FakeHost {
+        Written append_line(const Text& path, TextView line) override {
+            if (line.starts_with(u" Диск: ")) return {false, u"Input/output error"};
+            return FakeHost::append_line(path, line);
+        }
+    } one_bad;
+    EXPECT_EQ(run_batch(o, one_bad, cap.sink(), sources), kExitIncomplete);
+    ASSERT_EQ(cap.err.size(), 2u);
+    EXPECT_EQ(cap.err.front(), u"Запись в файл : /r/Informations.txt  не удачно");  // no count
+    EXPECT_EQ(cap.err.back(),
+              u"kadmar: 1 line not written to /r/Informations.txt: Input/output error");
+}
+
+TEST(BatchRun, FontsThePrintServerDidNotGiveInTimeEndWithANote) {
+    // The report is the same either way; only a print server that did not answer is a fault.
+    using Fonts = std::optional<std::vector<Text>>;
+    const Text note = u"kadmar: the print server did not answer in time; no printer fonts listed";
+    struct Case {
+        const char* name;
+        Fonts fonts;
+        int status;
+        std::vector<Text> err;
+    } const cases[] = {
+        {"fonts listed", std::vector<Text>{u"Arial"}, kExitOk, {}},
+        {"no print server or no default printer", std::vector<Text>{}, kExitOk, {}},
+        {"no answer in time", std::nullopt, kExitIncomplete, {note}},
+    };
+    std::map<std::string, Text> reports;
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.fonts = true;
+        ReportSources sources = test::fixed_sources();
+        sources.printer_fonts = [&] { return c.fonts; };
+        EXPECT_EQ(run_batch(o, host, cap.sink(), sources), c.status) << c.name;
+        EXPECT_EQ(cap.err, c.err) << c.name;
+        reports[c.name] = host.files[u"/r/Informations.txt"];
+    }
+    EXPECT_EQ(reports["no answer in time"], reports["no print server or no default printer"]);
+    EXPECT_NE(reports["fonts listed"].find(u" -  Arial\r\n"), Text::npos);
+}
+
+TEST(BatchRun, MultiLineMessageBecomesOneLine) {
+    FakeHost host;
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/first\r\nsecond";
+    o.tell = true;
+    run_batch(o, host, cap.sink(), test::fixed_sources());
+    ASSERT_EQ(cap.out.size(), 1u);
+    EXPECT_EQ(cap.out[0].find(u'\n'), Text::npos);
+    EXPECT_NE(cap.out[0].find(u"first"), Text::npos);
+    EXPECT_NE(cap.out[0].find(u"second"), Text::npos);
+}
+
+TEST(BatchRun, ScanTicksTheBoxesAndRunsTheScanBoxHandler) {
+    FakeHost host;
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/r";
+    o.scan = true;
+    o.scan_parallel = 3;
+    test::FakeEcho echo;
+    echo.answering = {u"192.168.1.2"};
+    ReportSources sources = test::fixed_sources();
+    sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+    EXPECT_EQ(run_batch(o, host, cap.sink(), sources), kExitOk);
+    // The scan box filled the prefix and the count from the local address; the scan kept to
+    // the options' width.
+    EXPECT_EQ(echo.tried.size(), 10u);
+    EXPECT_EQ(echo.tried.front(), u"192.168.1.1");
+    EXPECT_EQ(echo.max_in_flight, 3u);
+    EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" IP -  192.168.1.2\r\n"), Text::npos);
+    EXPECT_EQ(cap.out.size(), 1u);  // --scan implies the existence message
+}
+
+// Read ahead, every reader is asked once, before the run asks for any, and the report is the
+// same to the byte.
+TEST(BatchRun, ReadAheadAsksEveryReaderBeforeTheRun) {
+    test::Machine plain(test::golden_machine());
+    const Text expected = plain.run(u"D:\\Отчёты", u'\\');
+
+    struct Calls {
+        std::mutex m;
+        std::condition_variable came;
+        std::map<std::string, int> by_reader;
+        int total = 0;
+    };
+    auto calls = std::make_shared<Calls>();
+    const auto counted = [calls](const char* name, auto reader) {
+        return [calls, name, reader](auto&&... args) {
+            {
+                std::lock_guard lock(calls->m);
+                ++calls->by_reader[name];
+                ++calls->total;
+                calls->came.notify_all();
+            }
+            return reader(std::forward<decltype(args)>(args)...);
+        };
+    };
+    constexpr int kReaders = 10;
+    bool all_before_the_run = false;
+    test::Machine m(test::golden_machine());
+    m.prepare = [&](ReportSources s) {
+        s.drives = counted("drives", s.drives);
+        s.regional = counted("regional", s.regional);
+        s.computer_name = counted("computer name", s.computer_name);
+        s.windows_dir = counted("windows dir", s.windows_dir);
+        s.screen = counted("screen", s.screen);
+        s.sys_info.version = counted("version", s.sys_info.version);
+        s.sys_info.processor = counted("processor", s.sys_info.processor);
+        s.sys_info.memory = counted("memory", s.sys_info.memory);
+        s.sockets.default_route = counted("default route", s.sockets.default_route);
+        s.sockets.lookup = counted("lookup", s.sockets.lookup);
+        ReportSources ahead = read_ahead(std::move(s));
+        std::unique_lock lock(calls->m);
+        all_before_the_run = calls->came.wait_for(lock, std::chrono::seconds(10),
+                                                  [&] { return calls->total >= kReaders; });
+        return ahead;
+    };
+    EXPECT_EQ(test::utf8(m.run(u"D:\\Отчёты", u'\\')), test::utf8(expected));
+    EXPECT_TRUE(all_before_the_run);
+    std::lock_guard lock(calls->m);
+    EXPECT_EQ(calls->by_reader.size(), std::size_t(kReaders));
+    for (const auto& [name, n] : calls->by_reader) EXPECT_EQ(n, 1) << name;
+    EXPECT_EQ(m.sockets.looked_up, std::vector<std::string>{"vm"});
+}
+
+// A name other than the own one is looked up when asked, and only then.
+TEST(BatchRun, ReadAheadLooksUpOtherNamesWhenAsked) {
+    test::FakeSockets sockets;
+    ReportSources s = test::fixed_sources();
+    s.sockets = sockets;
+    const ReportSources ahead = read_ahead(s);
+    ASSERT_TRUE(ahead.sockets.lookup("printer.local").has_value());
+    ASSERT_TRUE(ahead.sockets.lookup("vm").has_value());
+    std::vector<std::string> asked = sockets.looked_up;
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"printer.local", "vm"}));
+    // The workers ask the fakes of this test: every early answer is taken before they go.
+    ahead.drives();
+    ahead.screen();
+    ahead.regional();
+    ahead.computer_name();
+    ahead.windows_dir();
+    ahead.sys_info.version();
+    ahead.sys_info.processor();
+    ahead.sys_info.memory();
+    ahead.sockets.default_route();
+    EXPECT_EQ(sockets.route_queries, 1);
+}
+
+// A failing run as a user reads it, in each language: the writer's message is the same fixed
+// text in both, said once with its count; the program's own lines are in the user's language.
+TEST(BatchRun, AFailedRunInEachLanguage) {
+    FakeHost sizing;
+    BatchOptions plain;
+    plain.folder = u"/r";
+    run_batch(plain, sizing, [](const Text&, bool) {}, test::fixed_sources());
+    const Text& report = sizing.files[u"/r/Informations.txt"];
+    const auto n = static_cast<std::int64_t>(std::count(report.begin(), report.end(), u'\n'));
+    ASSERT_EQ(n, 41) << "the fixed machine's report has 41 lines";
+    struct Case {
+        Language language;
+        std::vector<Text> err;
+    } const cases[] = {
+        {Language::English,
+         {u"Запись в файл : /nonexistent/dir/Informations.txt  не удачно (" + decimal(n) +
+              u" times)",
+          u"Файл создать не удалось",
+          u"kadmar: " + decimal(n) +
+              u" lines not written to /nonexistent/dir/Informations.txt: No such file or "
+              u"directory"}},
+        {Language::Russian,
+         {u"Запись в файл : /nonexistent/dir/Informations.txt  не удачно (" + decimal(n) +
+              u" раз)",
+          u"Файл создать не удалось",
+          u"kadmar: " + decimal(n) +
+              u" строка не записана в /nonexistent/dir/Informations.txt: No such file or "
+              u"directory"}},
+    };
+    for (const auto& c : cases) {
+        set_messages_language(c.language);
+        FakeHost host;
+        host.unwritable_prefix = u"/nonexistent/";
+        host.unwritable_reason = u"No such file or directory";
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/nonexistent/dir/";
+        o.tell = true;
+        EXPECT_EQ(run_batch(o, host, cap.sink(), test::fixed_sources()), kExitIncomplete);
+        EXPECT_EQ(cap.err, c.err);
+        EXPECT_TRUE(cap.out.empty());
+    }
+    set_messages_language(Language::English);
+}
+
+// Once per cause, in the order the causes first came; --quiet keeps what a script acts on;
+// --verbose adds the steps.
+TEST(BatchRun, QuietAndVerbose) {
+    struct Case {
+        const char* name;
+        bool quiet, verbose, unwritable, fonts_late;
+        std::vector<std::string> err_starts;  // each line of standard error begins so
+        std::vector<Text> out;
+    } const cases[] = {
+        {"plain", false, false, false, false, {}, {u"Создан файл /r/Informations.txt"}},
+        {"quiet", true, false, false, false, {}, {u"Создан файл /r/Informations.txt"}},
+        {"quiet, unwritable", true, false, true, false,
+         {"kadmar: 42 lines not written to /readonly/r/Informations.txt"}, {}},  // only the summary; "not created" is no answer on stdout
+        {"quiet, fonts late", true, false, false, true,
+         {"kadmar: the print server did not answer in time"}, {u"Создан файл /r/Informations.txt"}},
+        {"verbose", false, true, false, false,
+         {"kadmar: lock wait: ", "kadmar: printer fonts: ", "kadmar: facts read: ",
+          "kadmar: written: 42 lines, "},
+         {u"Создан файл /r/Informations.txt"}},
+        {"quiet wins over verbose", true, true, false, false, {}, {u"Создан файл /r/Informations.txt"}},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = c.unwritable ? u"/readonly/r/" : u"/r/";
+        o.tell = o.fonts = true;
+        o.quiet = c.quiet;
+        o.verbose = c.verbose;
+        ReportSources sources = test::fixed_sources();
+        if (c.fonts_late) sources.printer_fonts = [] { return std::optional<std::vector<Text>>(); };
+        run_batch(o, host, cap.sink(), sources);
+        ASSERT_EQ(cap.err.size(), c.err_starts.size()) << c.name;
+        for (std::size_t i = 0; i < cap.err.size(); ++i)
+            EXPECT_TRUE(test::utf8(cap.err[i]).starts_with(c.err_starts[i]))
+                << c.name << ": " << test::utf8(cap.err[i]);
+        EXPECT_EQ(cap.out, c.out) << c.name;
+    }
+}
+
+TEST(BatchRun, OpenTellsWhetherTheReportOpened) {
+    struct Case {
+        const char* name;
+        std::optional<Text> refusal;
+        int status;
+        std::vector<Text> notes;
+    } const cases[] = {
+        {"opened", std::nullopt, kExitOk, {}},
+        {"no display", u"no display", kExitIncomplete,
+         {u"kadmar: cannot open the report: no display"}},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        host.open_refusal = c.refusal;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r/";
+        o.open = true;
+        EXPECT_EQ(run_batch(o, host, cap.sink(), test::fixed_sources()), c.status) << c.name;
+        EXPECT_EQ(host.opened.size(), 1u) << c.name;
+        EXPECT_EQ(host.notes, c.notes) << c.name;
+    }
+}
+
+// A checked range is scanned as the addresses it names, each written as a dotted address.
+TEST(BatchRun, ScanRangesTryTheirAddresses) {
+    struct Case {
+        std::vector<Text> args;
+        std::vector<Text> tried;
+    } const cases[] = {
+        {{u"--ip", u"127.0.0.1", u"--count", u"3"}, {u"127.0.0.1", u"127.0.0.2", u"127.0.0.3"}},
+        {{u"--ip", u"10.0.0.4/30"}, {u"10.0.0.5", u"10.0.0.6"}},
+        {{u"--ip", u"10.0.0.255", u"--count", u"2"}, {u"10.0.0.255", u"10.0.1.0"}},
+        {{u"--ip", u"10.0.0.", u"--count", u"2"}, {u"10.0.0.1", u"10.0.0.2"}},  // the prefix rule
+        {{u"--ip", u"10.0.0", u"--count", u"2"}, {u"10.0.01", u"10.0.02"}},    // as typed
+    };
+    for (const auto& c : cases) {
+        std::vector<Text> a = {u"--batch", u"--scan", u"--folder", u"/r/"};
+        a.insert(a.end(), c.args.begin(), c.args.end());
+        const Command cmd = parse_command(a, u"/cwd");
+        ASSERT_EQ(cmd.kind, CommandKind::Batch) << test::utf8(cmd.error);
+        FakeHost host;
+        Captured cap;
+        test::FakeEcho echo;
+        echo.answering = {c.tried.back()};
+        ReportSources sources = test::fixed_sources();
+        sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+        EXPECT_EQ(run_batch(cmd.batch, host, cap.sink(), sources), kExitOk);
+        EXPECT_EQ(echo.tried, c.tried);
+        EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" IP -  " + c.tried.back() + u"\r\n"),
+                  Text::npos);
+    }
+}
+
+// The live line: the first state at once, then at most one redraw in a tenth of a second.
+TEST(BatchProgress, RedrawnAtMostTenTimesASecond) {
+    using namespace std::chrono_literals;
+    const auto t0 = ProgressLine::Clock::time_point{} + 1h;
+    struct Step {
+        std::chrono::milliseconds at;
+        std::int64_t tried, answered;
+        const char16_t* drawn;  // nullptr: nothing drawn
+    } const steps[] = {
+        {0ms, 1, 0, u"addresses tried: 1 of 254, answered: 0, 0 s"},
+        {40ms, 2, 0, nullptr},
+        {99ms, 3, 0, nullptr},
+        {100ms, 4, 1, u"addresses tried: 4 of 254, answered: 1, 0 s"},
+        {150ms, 5, 1, nullptr},
+        {1250ms, 200, 3, u"addresses tried: 200 of 254, answered: 3, 1 s"},
+        {1300ms, 254, 3, nullptr},
+    };
+    ProgressLine line;
+    EXPECT_FALSE(line.drawn());
+    for (const auto& s : steps) {
+        const auto got = line.update(t0 + s.at, s.tried, 254, s.answered);
+        EXPECT_EQ(got.has_value(), s.drawn != nullptr) << s.at.count();
+        if (got && s.drawn) {
+            EXPECT_EQ(*got, s.drawn);
+        }
+    }
+    EXPECT_TRUE(line.drawn());
+}
+
+// The scan draws its line only where the program is given a place for it, and erases it.
+TEST(BatchProgress, AScanDrawsAndErasesItsLine) {
+    for (const bool terminal : {false, true}) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r/";
+        o.scan = true;
+        o.texts[Control::IP] = u"10.0.0.";
+        o.texts[Control::IP_END] = u"5";
+        test::FakeEcho echo;
+        ReportSources sources = test::fixed_sources();
+        sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+        std::vector<Text> drawn;
+        ProgressSink progress;
+        if (terminal) progress = [&](const Text& line) { drawn.push_back(line); };
+        run_batch(o, host, cap.sink(), sources, progress);
+        if (!terminal) continue;
+        ASSERT_GE(drawn.size(), 2u);
+        EXPECT_TRUE(drawn.front().starts_with(u"addresses tried: 1 of 5, answered: 0"))
+            << test::utf8(drawn.front());
+        EXPECT_EQ(drawn.back(), u"");  // erased at the end
+        for (const auto& line : cap.err) EXPECT_FALSE(line.starts_with(u"addresses tried"));
+    }
+}
+
+// The chooser starts at the program's folder where the user may write there, else at the
+// user's own folder; a cancelled dialog then writes there too.
+TEST(ChooserStart, TheProgramFolderOnlyWhereItCanBeWritten) {
+    struct Case {
+        const char* name;
+        Text program, home;
+        Text start;
+    } const cases[] = {
+        {"a folder of one's own", u"/home/anna/bin", u"/home/anna", u"/home/anna/bin"},
+        {"an installed program", u"/readonly/usr/bin", u"/home/anna", u"/home/anna"},
+        {"no home either", u"/readonly/usr/bin", u"", u"/readonly/usr/bin"},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        host.program = c.program;
+        host.home = c.home;
+        EXPECT_EQ(chooser_start(host), c.start) << c.name;
+        test::FakeView view;  // the dialog cancelled
+        run_report(view, host, test::fixed_sources());
+        ASSERT_EQ(view.browse_starts.size(), 1u);
+        EXPECT_EQ(view.browse_starts[0], c.start) << c.name;
+        EXPECT_EQ(host.files.count(c.start + u"/Informations.txt"), c.start.starts_with(u"/readonly") ? 0u : 1u)
+            << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace kadmar
