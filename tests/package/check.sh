@@ -59,7 +59,9 @@ check "file list" "$(sort <<LIST
 /usr/share/icons/hicolor/32x32/apps/kadmar.png
 /usr/share/icons/hicolor/48x48/apps/kadmar.png
 /usr/share/man/man1/kadmar.1.gz
+/usr/share/man/ru/man1/kadmar.1.gz
 /usr/share/metainfo/org.kadmar.kadmar.metainfo.xml
+/usr/share/zsh/vendor-completions/_kadmar
 LIST
 )" "$files"
 check "owned by root, nothing writable by others" "" \
@@ -159,7 +161,9 @@ check "kadmar --batch from PATH: the report" " Наименование ООО �
 if grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
   echo "SKIP man kadmar: dpkg on this machine leaves manual pages out"
 else
-  check "man kadmar finds the page" /usr/share/man/man1/kadmar.1.gz "$(man -w kadmar 2>&1)"
+  check "man kadmar finds the page" /usr/share/man/man1/kadmar.1.gz "$(LC_ALL=C man -w kadmar 2>&1)"
+  check "man -L ru kadmar finds the Russian page" /usr/share/man/ru/man1/kadmar.1.gz \
+    "$(man -L ru -w kadmar 2>&1)"
 fi
 check "bash completion is found by the command's name" "complete -F _kadmar kadmar" \
   "$(bash --norc -c 'source /usr/share/bash-completion/completions/kadmar && complete -p kadmar' 2>&1)"
