@@ -75,9 +75,11 @@ class LineInProgress {
     LineInProgress& operator=(const LineInProgress&) = delete;
 };
 
+// The system's words in the messages' locale (the notes and summaries that carry them speak it
+// too), in the locale's character set.
 Text os_reason(int err) {
-    const char* d = ::strerrordesc_np(err);  // English whatever the locale, as the note is
-    return d ? from_utf8(d) : u"error " + decimal(err);
+    char buf[256];
+    return from_native(::strerror_r(err, buf, sizeof buf));
 }
 Written failed(int err) {
     return {false, os_reason(err)};
@@ -178,7 +180,7 @@ class LinuxHost final : public Host {
         const std::string p = to_native(path);
         LineInProgress guard;
         const int fd = open_regular(p, O_WRONLY | O_APPEND | O_CREAT);
-        if (fd == kNotRegular) return {false, kNotRegularReason};
+        if (fd == kNotRegular) return {false, tr(kNotRegularReason)};
         if (fd < 0) return failed(errno);
         // One write per line: with O_APPEND two writers never interleave within a line. A
         // write cut short (a full disk) is followed by one for the rest, which either ends the
@@ -205,7 +207,7 @@ class LinuxHost final : public Host {
         // this handle alone (the lines' own open and close leave it be) and conflicts with the
         // POSIX lock Wine takes for a Windows program's LockFileEx on the same byte.
         const int fd = open_regular(to_native(path), O_WRONLY | O_CREAT);
-        if (fd == kNotRegular) return {LockResult::State::NoFile, nullptr, kNotRegularReason};
+        if (fd == kNotRegular) return {LockResult::State::NoFile, nullptr, tr(kNotRegularReason)};
         if (fd < 0) return {LockResult::State::NoFile, nullptr, os_reason(errno)};
         struct flock fl {};
         fl.l_type = F_WRLCK;
@@ -285,7 +287,7 @@ class LinuxHost final : public Host {
         std::string file = to_native(report_path);
         if (!file.starts_with('/')) {
             char* cwd = ::getcwd(nullptr, 0);
-            if (cwd == nullptr) return from_native(std::strerror(errno));
+            if (cwd == nullptr) return os_reason(errno);
             file = std::string(cwd) + (std::strcmp(cwd, "/") == 0 ? "" : "/") + file;
             std::free(cwd);
         }
@@ -309,7 +311,7 @@ class LinuxHost final : public Host {
         posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attr);
         if (error == ENOENT) return tr(u"xdg-open is not installed");
-        if (error != 0) return from_native(std::strerror(error));
+        if (error != 0) return os_reason(error);
         return std::nullopt;
     }
 

@@ -143,7 +143,7 @@ class Win32Host final : public Host {
         // is a failed line like any other: the caller shows its message and goes on.
         bool not_file = false;
         HANDLE h = open_file(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, &not_file);
-        if (not_file) return {false, kNotRegularReason};
+        if (not_file) return {false, tr(kNotRegularReason)};
         if (h == INVALID_HANDLE_VALUE) return {false, os_reason(GetLastError())};
         LARGE_INTEGER before{};
         GetFileSizeEx(h, &before);
@@ -176,7 +176,7 @@ class Win32Host final : public Host {
         // holds over SMB shares, and Wine turns it into a POSIX lock that Linux runs see.
         bool not_file = false;
         HANDLE h = open_file(path, GENERIC_READ, &not_file);
-        if (not_file) return {LockResult::State::NoFile, nullptr, kNotRegularReason};
+        if (not_file) return {LockResult::State::NoFile, nullptr, tr(kNotRegularReason)};
         if (h == INVALID_HANDLE_VALUE)
             return {LockResult::State::NoFile, nullptr, os_reason(GetLastError())};
         OVERLAPPED at{};

@@ -203,6 +203,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"kadmar: cannot read %1: %2", nullptr, {u"kadmar: не удаётся прочитать %1: %2"}},
     {u"kadmar: cannot write the records: %1", nullptr, {u"kadmar: не удаётся вывести записи: %1"}},
     {u"error %1", nullptr, {u"ошибка %1"}},
+    {u"Not a regular file", nullptr, {u"Не обычный файл"}},
 };
 
 std::atomic<Language> g_language{Language::English};

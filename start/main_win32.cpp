@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/host_win32.h"
+#include "base/messages.h"
 #include "start/batch.h"
 #include "start/machine.h"
 #include "base/version.h"
@@ -63,7 +64,7 @@ std::wstring wide(const Text& t) {
 }
 
 Text error_text(DWORD error) {
-    return u"error " + decimal(static_cast<std::uint64_t>(error));
+    return fill(tr(u"error %1"), {decimal(static_cast<std::uint64_t>(error))});
 }
 
 // --read: the records go to standard output as they are complete, as UTF-8 bytes when it is
@@ -77,7 +78,7 @@ int read_report(const ReadOptions& options) {
                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (!usable(in)) {
         put_line(STD_ERROR_HANDLE,
-                 u"kadmar: cannot read " + options.file + u": " + error_text(GetLastError()));
+                 fill(tr(u"kadmar: cannot read %1: %2"), {options.file, error_text(GetLastError())}));
         return kExitUsage;
     }
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -114,9 +115,10 @@ int read_report(const ReadOptions& options) {
     if (!std_in) CloseHandle(in);
     if (summary.read_failed)
         put_line(STD_ERROR_HANDLE,
-                 u"kadmar: cannot read " + options.file + u": " + error_text(read_error));
+                 fill(tr(u"kadmar: cannot read %1: %2"), {options.file, error_text(read_error)}));
     if (summary.write_failed)
-        put_line(STD_ERROR_HANDLE, u"kadmar: cannot write the records: " + error_text(write_error));
+        put_line(STD_ERROR_HANDLE,
+                 fill(tr(u"kadmar: cannot write the records: %1"), {error_text(write_error)}));
     return read_exit_status(summary);
 }
 
@@ -145,6 +147,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     // One single-threaded apartment for the shell dialog and the COM services of the facts.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // The program's own texts in the user's display language, as Windows' own are.
+    set_messages_language(messages_language(GetUserDefaultUILanguage()));
     const int status = run(parse_command(arguments(), current_folder()));
     if (SUCCEEDED(com)) CoUninitialize();
     return status;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The manual pages, made as the package makes them, in English and in Russian: their sections in
 # order, each option of that language's --help on a line of its own, no paragraph twice, and
-# the example that reads the report working in the C locale.
+# the example that reads the report working in the C locale; the Windows README.txt naming every
+# option.
 set -uo pipefail
 kadmar=$(realpath "$1")
 packaging=$(realpath "$2")
@@ -29,6 +30,11 @@ done <<'PAGES'
 C.UTF-8|kadmar.h2m|NAME,SYNOPSIS,DESCRIPTION,OPTIONS,NOTES,FILES,EXAMPLES,COPYRIGHT,SEE ALSO
 ru_RU.UTF-8|kadmar.ru.h2m|ИМЯ,ОБЗОР,ОПИСАНИЕ,ПАРАМЕТРЫ,ЗАМЕЧАНИЯ,АВТОРСКИЕ ПРАВА,ФАЙЛЫ,ПРИМЕРЫ,СМОТРИТЕ ТАКЖЕ
 PAGES
+
+# The Windows README.txt names every option that --help names.
+check "the Windows README names every option" "" \
+  "$(LC_ALL=C.UTF-8 "$kadmar" --help | grep -oP '^  (-[a-zA-Z], )?\K--[a-z-]*' | while read -r o; do
+      grep -qE -- "(^| )$o( |$)" "$packaging/README-windows.txt.in" || echo "$o"; done)"
 
 # The way the manual reads the report works whatever the locale.
 printf ' \xc8\xcd\xcd: 7701234567\r\n' >"$tmp/Informations.txt"
