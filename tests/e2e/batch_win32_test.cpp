@@ -249,7 +249,7 @@ TEST_F(Batch, UnwritableFolderGivesOneMessageWithItsCountAndTheRunGoesOn) {
     // The writer's message once, with the count of the lines it stands for.
     const std::regex once("^" + to_utf8(u"Запись в файл : ") + "[^\r]*" +
                           to_utf8(u"не удачно \\((\\d+) ") +
-                          (russian_ui() ? to_utf8(u"раза?") : std::string("times")) + "\\)\r\n");
+                          (russian_ui() ? to_utf8(u"(раз|раза)") : std::string("times")) + "\\)\r\n");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.err, m, once)) << r.err;
     EXPECT_EQ(m.position(0), 0);
@@ -259,11 +259,12 @@ TEST_F(Batch, UnwritableFolderGivesOneMessageWithItsCountAndTheRunGoesOn) {
     EXPECT_GE(std::stoi(count), 11);  // the run's own lines at least
     // Then the existence message, and last the sum with the system's reason.
     const std::string summary =
-        russian_ui() ? to_utf8(u" строк[аи]? не записан[аоы]? в ") : std::string(" lines not written to ");
+        russian_ui() ? to_utf8(u" (строка не записана|строки не записаны|строк не записано) в ")
+                     : std::string(" lines not written to ");
     EXPECT_TRUE(std::regex_match(
         r.err.substr(static_cast<std::size_t>(m.length(0))),
         std::regex(to_utf8(u"Файл создать не удалось\r\nkadmar: ") + count + summary + "[^\r]*" +
-                   to_utf8(u"\\Informations.txt: ") + to_utf8(test::os_text(ERROR_PATH_NOT_FOUND)) +
+                   to_utf8(u"\\\\Informations\\.txt: ") + to_utf8(test::os_text(ERROR_PATH_NOT_FOUND)) +
                    "\r\n")))
         << r.err;
     EXPECT_EQ(r.out, "");
