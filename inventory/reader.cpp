@@ -56,53 +56,81 @@ enum class Form {
     Aligned,  // label, a fixed run of underscores, value
 };
 
+// Where a line's value goes, when it is a text or a memory figure of the record as written.
+using OrgText = std::optional<std::string> InventoryRecord::Organization::*;
+using SysText = std::optional<std::string> InventoryRecord::System::*;
+using SysFigure = std::optional<std::uint64_t> InventoryRecord::System::*;
+
 struct Shape {
     Kind kind;
     Form form;
     const char16_t* label;
     std::size_t underscores;
     const char* what;  // for problems
+    OrgText org = nullptr;
+    SysText sys = nullptr;
+    SysFigure figure = nullptr;
 };
 
-constexpr Shape whole(Kind k, const char16_t* text, const char* what) {
+Shape whole(Kind k, const char16_t* text, const char* what) {
     return {k, Form::Whole, text, 0, what};
 }
-constexpr Shape prefix(Kind k, const char16_t* text, const char* what) {
+Shape prefix(Kind k, const char16_t* text, const char* what) {
     return {k, Form::Prefix, text, 0, what};
+}
+Shape prefix(Kind k, const char16_t* text, const char* what, OrgText field) {
+    return {k, Form::Prefix, text, 0, what, field};
+}
+Shape prefix(Kind k, const char16_t* text, const char* what, SysText field) {
+    return {k, Form::Prefix, text, 0, what, nullptr, field};
 }
 Shape aligned(Kind k, const label::Aligned& a, const char* what) {
     return {k, Form::Aligned, a.label, a.underscores(), what};
 }
+Shape aligned(Kind k, const label::Aligned& a, const char* what, SysText field) {
+    return {k, Form::Aligned, a.label, a.underscores(), what, nullptr, field};
+}
+Shape aligned(Kind k, const label::Aligned& a, const char* what, SysFigure field) {
+    return {k, Form::Aligned, a.label, a.underscores(), what, nullptr, nullptr, field};
+}
 
-// The lines as the report writes them.
+using Org = InventoryRecord::Organization;
+using Sys = InventoryRecord::System;
+
+// The lines as the report writes them, and the field each one fills.
 const Shape kShapes[] = {
     whole(Kind::OrgHeader, label::kOrgHeader, "organization header"),
-    prefix(Kind::Name, label::kName, "name line"),
-    prefix(Kind::Inn, label::kInn, "ИНН line"),
-    prefix(Kind::Kpp, label::kKpp, "КПП line"),
-    prefix(Kind::Tel, label::kTel, "telephone line"),
-    prefix(Kind::Address, label::kAddress, "address line"),
+    prefix(Kind::Name, label::kName, "name line", &Org::name),
+    prefix(Kind::Inn, label::kInn, "ИНН line", &Org::inn),
+    prefix(Kind::Kpp, label::kKpp, "КПП line", &Org::kpp),
+    prefix(Kind::Tel, label::kTel, "telephone line", &Org::tel),
+    prefix(Kind::Address, label::kAddress, "address line", &Org::address),
     whole(Kind::DriveHeader, label::kDriveHeader, "drive header"),
     whole(Kind::SystemHeader, label::kSystemHeader, "system header"),
-    prefix(Kind::DateSeparator, label::kDateSeparator, "date separator line"),
-    prefix(Kind::TimeSeparator, label::kTimeSeparator, "time separator line"),
-    prefix(Kind::DecimalSeparator, label::kDecimalSeparator, "decimal separator line"),
-    aligned(Kind::ComputerName, label::kComputerName, "computer name line"),
-    aligned(Kind::WindowsDir, label::kWindowsDir, "Windows directory line"),
-    aligned(Kind::Language, label::kLanguage, "language line"),
-    aligned(Kind::Country, label::kCountry, "country line"),
-    aligned(Kind::Currency, label::kCurrency, "currency line"),
-    aligned(Kind::LongDate, label::kLongDate, "long date line"),
+    prefix(Kind::DateSeparator, label::kDateSeparator, "date separator line", &Sys::date_separator),
+    prefix(Kind::TimeSeparator, label::kTimeSeparator, "time separator line", &Sys::time_separator),
+    prefix(Kind::DecimalSeparator, label::kDecimalSeparator, "decimal separator line",
+           &Sys::decimal_separator),
+    aligned(Kind::ComputerName, label::kComputerName, "computer name line", &Sys::computer_name),
+    aligned(Kind::WindowsDir, label::kWindowsDir, "Windows directory line", &Sys::windows_dir),
+    aligned(Kind::Language, label::kLanguage, "language line", &Sys::language),
+    aligned(Kind::Country, label::kCountry, "country line", &Sys::country),
+    aligned(Kind::Currency, label::kCurrency, "currency line", &Sys::currency),
+    aligned(Kind::LongDate, label::kLongDate, "long date line", &Sys::long_date),
     aligned(Kind::DayName, label::kDayName, "full day name line"),
     aligned(Kind::ShortDayName, label::kShortDayName, "short day name line"),
     aligned(Kind::Screen, label::kScreen, "screen line"),
-    aligned(Kind::Os, label::kOs, "version line"),
-    prefix(Kind::Processor, label::kProcessor, "processor line"),
-    aligned(Kind::PhysicalTotal, label::kPhysicalTotal, "total physical memory line"),
-    aligned(Kind::PhysicalAvailable, label::kPhysicalAvailable, "available physical memory line"),
-    aligned(Kind::VirtualTotal, label::kVirtualTotal, "total virtual memory line"),
-    aligned(Kind::VirtualAvailable, label::kVirtualAvailable, "available virtual memory line"),
-    prefix(Kind::LocalIp, label::kLocalIp, "local address line"),
+    aligned(Kind::Os, label::kOs, "version line", &Sys::os),
+    prefix(Kind::Processor, label::kProcessor, "processor line", &Sys::processor),
+    aligned(Kind::PhysicalTotal, label::kPhysicalTotal, "total physical memory line",
+            &Sys::physical_total_kb),
+    aligned(Kind::PhysicalAvailable, label::kPhysicalAvailable, "available physical memory line",
+            &Sys::physical_available_kb),
+    aligned(Kind::VirtualTotal, label::kVirtualTotal, "total virtual memory line",
+            &Sys::virtual_total_kb),
+    aligned(Kind::VirtualAvailable, label::kVirtualAvailable, "available virtual memory line",
+            &Sys::virtual_available_kb),
+    prefix(Kind::LocalIp, label::kLocalIp, "local address line", &Sys::local_ip),
     whole(Kind::ScanHeader, label::kScanHeader, "scan header"),
     prefix(Kind::Host, label::kHost, "scan line"),
     whole(Kind::FontHeader, label::kFontHeader, "font header"),
@@ -139,8 +167,12 @@ struct Labels {
     // begin so: each line is compared with a few labels, not with all of them.
     std::array<std::vector<std::size_t>, 256> candidates;
     std::array<bool, 256> drive_candidate{};
+    std::array<const Shape*, kKinds> by_kind{};  // none for a drive or computer line
     Labels() {
-        for (const auto& s : kShapes) shapes.push_back(cp1251_bytes(s.label));
+        for (const auto& s : kShapes) {
+            shapes.push_back(cp1251_bytes(s.label));
+            by_kind[static_cast<std::size_t>(s.kind)] = &s;
+        }
         auto may_begin = [](unsigned char b, const std::string& label) {
             const auto l = static_cast<unsigned char>(label[1]);
             return l == b || (b == '?' && cyrillic_letter(l));
@@ -404,66 +436,34 @@ struct InventoryReader::Run {
         }
         seen.set(k);
         last = k;
-        auto& o = record.organization;
         auto& s = record.system;
         const std::string value = utf8(c.value);
-        auto memory = [&](std::optional<std::uint64_t>& slot) {
+        const Shape* shape = labels().by_kind[static_cast<std::size_t>(k)];
+        if (shape && shape->org) {
+            record.organization.*(shape->org) = value;
+            return;
+        }
+        if (shape && shape->sys) {
+            s.*(shape->sys) = value;
+            return;
+        }
+        if (shape && shape->figure) {
             // An unread count is written as the label alone; 0 KB as "K" alone.
             if (c.value.empty()) return;
+            auto& slot = s.*(shape->figure);
             if (c.value.back() == 'K') {
                 const auto figure = c.value.substr(0, c.value.size() - 1);
                 slot = figure.empty() ? std::optional<std::uint64_t>(0) : grouped_figure(figure);
             }
             if (!slot) problem(at_line(n) + "no memory figure in the " + what(c.kind));
-        };
+            return;
+        }
         switch (c.kind) {
-            case Kind::Name:
-                o.name = value;
-                break;
-            case Kind::Inn:
-                o.inn = value;
-                break;
-            case Kind::Kpp:
-                o.kpp = value;
-                break;
-            case Kind::Tel:
-                o.tel = value;
-                break;
-            case Kind::Address:
-                o.address = value;
-                break;
             case Kind::Drive:
                 record.drives.push_back(*c.drive);
                 break;
             case Kind::Computer:
                 s.computer = utf8(line);
-                break;
-            case Kind::DateSeparator:
-                s.date_separator = value;
-                break;
-            case Kind::TimeSeparator:
-                s.time_separator = value;
-                break;
-            case Kind::DecimalSeparator:
-                s.decimal_separator = value;
-                break;
-            case Kind::ComputerName:
-                s.computer_name = value;
-                break;
-            case Kind::WindowsDir:
-                s.windows_dir = value;
-                break;
-            case Kind::Language:
-                s.language = value;
-                break;
-            case Kind::Country:
-                s.country = value;
-                break;
-            case Kind::Currency:
-                s.currency = value;
-                break;
-            case Kind::LongDate:
-                s.long_date = value;
                 break;
             case Kind::DayName:
                 s.day_names[static_cast<std::size_t>(days++)] = value;
@@ -483,27 +483,6 @@ struct InventoryReader::Run {
                     problem(at_line(n) + "no resolution in the screen line: " + quoted(line));
                 break;
             }
-            case Kind::Os:
-                s.os = value;
-                break;
-            case Kind::Processor:
-                s.processor = value;
-                break;
-            case Kind::PhysicalTotal:
-                memory(s.physical_total_kb);
-                break;
-            case Kind::PhysicalAvailable:
-                memory(s.physical_available_kb);
-                break;
-            case Kind::VirtualTotal:
-                memory(s.virtual_total_kb);
-                break;
-            case Kind::VirtualAvailable:
-                memory(s.virtual_available_kb);
-                break;
-            case Kind::LocalIp:
-                s.local_ip = value;
-                break;
             case Kind::ScanHeader:
                 record.hosts.emplace();
                 break;
@@ -526,10 +505,7 @@ struct InventoryReader::Run {
                 closed = true;
                 missing();
                 break;
-            case Kind::OrgHeader:
-            case Kind::DriveHeader:
-            case Kind::SystemHeader:
-            case Kind::Unknown:
+            default:  // the headers; the table's fields are taken above
                 break;
         }
     }

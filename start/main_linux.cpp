@@ -13,6 +13,7 @@
 #include "start/batch.h"
 #include "start/machine.h"
 #include "start/process_linux.h"
+#include "start/read_command.h"
 #include "start/window_linux.h"
 
 using namespace kadmar;
@@ -39,48 +40,46 @@ Text env_text(const char* name) {
     return v ? from_native(v) : Text();
 }
 
-// --read: the records go to standard output as they are complete.
-int read_report(const ReadOptions& options) {
-    const bool std_in = options.file == u"-";
-    const int fd = std_in ? 0 : ::open(to_native(options.file).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        put_line(STDERR_FILENO,
-                 fill(tr(u"kadmar: cannot read %1: %2"), {options.file, error_text(errno)}));
-        return kExitUsage;
+// --read's streams: the file or standard input, standard output, standard error.
+class FdStreams final : public ReadStreams {
+  public:
+    ~FdStreams() override {
+        if (fd_ > 0) ::close(fd_);
     }
-    int read_error = 0, write_error = 0;
-    const ReadSummary summary = read_inventory(
-        [&](char* buffer, std::size_t size) -> std::optional<std::size_t> {
-            for (;;) {
-                const ssize_t got = ::read(fd, buffer, size);
-                if (got >= 0) return static_cast<std::size_t>(got);
-                if (errno == EINTR) continue;
-                read_error = errno;
-                return std::nullopt;
+    bool open(const Text& file) override {
+        fd_ = file == u"-" ? 0 : ::open(to_native(file).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) read_errno_ = errno;
+        return fd_ >= 0;
+    }
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, size);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno == EINTR) continue;
+            read_errno_ = errno;
+            return std::nullopt;
+        }
+    }
+    bool write(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const ssize_t done = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+            if (done < 0 && errno == EINTR) continue;
+            if (done <= 0) {
+                write_errno_ = errno;
+                return false;
             }
-        },
-        [&](std::string_view bytes) {
-            while (!bytes.empty()) {
-                const ssize_t done = ::write(1, bytes.data(), bytes.size());
-                if (done < 0 && errno == EINTR) continue;
-                if (done <= 0) {
-                    write_error = errno;
-                    return false;
-                }
-                bytes.remove_prefix(static_cast<std::size_t>(done));
-            }
-            return true;
-        },
-        options.format);
-    if (!std_in) ::close(fd);
-    if (summary.read_failed)
-        put_line(STDERR_FILENO,
-                 fill(tr(u"kadmar: cannot read %1: %2"), {options.file, error_text(read_error)}));
-    if (summary.write_failed)
-        put_line(STDERR_FILENO,
-                 fill(tr(u"kadmar: cannot write the records: %1"), {error_text(write_error)}));
-    return read_exit_status(summary);
-}
+            bytes.remove_prefix(static_cast<std::size_t>(done));
+        }
+        return true;
+    }
+    Text read_error() const override { return error_text(read_errno_); }
+    Text write_error() const override { return error_text(write_errno_); }
+    void say(const Text& line) override { put_line(STDERR_FILENO, line); }
+
+  private:
+    int fd_ = -1;
+    int read_errno_ = 0, write_errno_ = 0;
+};
 
 }  // namespace
 
@@ -97,7 +96,10 @@ int main(int argc, char** argv) {
         return reply->status;
     }
     if (cmd.kind == CommandKind::Window) return start_window(argc, argv);
-    if (cmd.kind == CommandKind::Read) return read_report(cmd.read);
+    if (cmd.kind == CommandKind::Read) {
+        FdStreams streams;
+        return read_report(cmd.read, streams);
+    }
     // No application object and no toolkit platform: the facts are read without them, so no
     // display setting can stop the run.
     // A scan's live line only where a person watches standard error.

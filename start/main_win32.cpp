@@ -11,9 +11,10 @@
 
 #include "base/host_win32.h"
 #include "base/messages.h"
+#include "base/version.h"
 #include "start/batch.h"
 #include "start/machine.h"
-#include "base/version.h"
+#include "start/read_command.h"
 #include "ui/window.h"
 
 using namespace kadmar;
@@ -67,60 +68,59 @@ Text error_text(DWORD error) {
     return fill(tr(u"error %1"), {decimal(static_cast<std::uint64_t>(error))});
 }
 
-// --read: the records go to standard output as they are complete, as UTF-8 bytes when it is
-// redirected and through WriteConsoleW on a console.
-int read_report(const ReadOptions& options) {
-    const bool std_in = options.file == u"-";
-    const HANDLE in = std_in
-                          ? GetStdHandle(STD_INPUT_HANDLE)
-                          : CreateFileW(wide(options.file).c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (!usable(in)) {
-        put_line(STD_ERROR_HANDLE,
-                 fill(tr(u"kadmar: cannot read %1: %2"), {options.file, error_text(GetLastError())}));
-        return kExitUsage;
+// --read's streams: the records go to standard output as UTF-8 bytes when it is redirected and
+// through WriteConsoleW on a console.
+class HandleStreams final : public ReadStreams {
+  public:
+    ~HandleStreams() override {
+        if (own_ && usable(in_)) CloseHandle(in_);
     }
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0, read_error = 0, write_error = 0;
-    const bool console = usable(out) && GetConsoleMode(out, &mode);
-    const ReadSummary summary = read_inventory(
-        [&](char* buffer, std::size_t size) -> std::optional<std::size_t> {
-            DWORD got = 0;
-            if (ReadFile(in, buffer, static_cast<DWORD>(size), &got, nullptr)) return got;
-            const DWORD error = GetLastError();
-            if (error == ERROR_BROKEN_PIPE) return 0;  // the writing end of a pipe closed
-            read_error = error;
-            return std::nullopt;
-        },
-        [&](std::string_view bytes) {
-            DWORD done = 0;
-            if (console) {
-                const Text text = from_utf8(bytes);
-                if (WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &done,
-                                  nullptr))
-                    return true;
-            } else {
-                while (!bytes.empty() && usable(out) &&
-                       WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &done,
-                                 nullptr) &&
-                       done > 0)
-                    bytes.remove_prefix(done);
-                if (bytes.empty()) return true;
-            }
-            write_error = GetLastError();
-            return false;
-        },
-        options.format);
-    if (!std_in) CloseHandle(in);
-    if (summary.read_failed)
-        put_line(STD_ERROR_HANDLE,
-                 fill(tr(u"kadmar: cannot read %1: %2"), {options.file, error_text(read_error)}));
-    if (summary.write_failed)
-        put_line(STD_ERROR_HANDLE,
-                 fill(tr(u"kadmar: cannot write the records: %1"), {error_text(write_error)}));
-    return read_exit_status(summary);
-}
+    bool open(const Text& file) override {
+        own_ = file != u"-";
+        in_ = own_ ? CreateFileW(wide(file).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)
+                   : GetStdHandle(STD_INPUT_HANDLE);
+        if (!usable(in_)) read_error_ = GetLastError();
+        out_ = GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD mode = 0;
+        console_ = usable(out_) && GetConsoleMode(out_, &mode);
+        return usable(in_);
+    }
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+        DWORD got = 0;
+        if (ReadFile(in_, buffer, static_cast<DWORD>(size), &got, nullptr)) return got;
+        const DWORD error = GetLastError();
+        if (error == ERROR_BROKEN_PIPE) return 0;  // the writing end of a pipe closed
+        read_error_ = error;
+        return std::nullopt;
+    }
+    bool write(std::string_view bytes) override {
+        DWORD done = 0;
+        if (console_) {
+            const Text text = from_utf8(bytes);
+            if (WriteConsoleW(out_, text.data(), static_cast<DWORD>(text.size()), &done, nullptr))
+                return true;
+        } else {
+            while (
+                !bytes.empty() && usable(out_) &&
+                WriteFile(out_, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+                done > 0)
+                bytes.remove_prefix(done);
+            if (bytes.empty()) return true;
+        }
+        write_error_ = GetLastError();
+        return false;
+    }
+    Text read_error() const override { return error_text(read_error_); }
+    Text write_error() const override { return error_text(write_error_); }
+    void say(const Text& line) override { put_line(STD_ERROR_HANDLE, line); }
+
+  private:
+    HANDLE in_ = INVALID_HANDLE_VALUE, out_ = INVALID_HANDLE_VALUE;
+    bool own_ = false, console_ = false;
+    DWORD read_error_ = 0, write_error_ = 0;
+};
 
 int run(const Command& cmd) {
     if (cmd.kind == CommandKind::Window)
@@ -131,7 +131,10 @@ int run(const Command& cmd) {
         for (const auto& line : reply->err) put_line(STD_ERROR_HANDLE, line);
         return reply->status;
     }
-    if (cmd.kind == CommandKind::Read) return read_report(cmd.read);
+    if (cmd.kind == CommandKind::Read) {
+        HandleStreams streams;
+        return read_report(cmd.read, streams);
+    }
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {
