@@ -23,6 +23,10 @@ Language messages_language(TextView language_list, TextView lc_all, TextView lc_
 // The same for a Windows UI language id (GetUserDefaultUILanguage).
 Language messages_language(std::uint16_t ui_language_id);
 
+// The language of this process's user: the environment's on Linux, the display language on
+// Windows. Each program and the window module set it as they start.
+Language messages_language_of_this_process();
+
 // The language of tr() and trn(); English until set. Set once as the program starts.
 void set_messages_language(Language language);
 Language messages_language();

@@ -35,11 +35,6 @@ Text error_text(int error) {
     return from_native(std::strerror(error));
 }
 
-Text env_text(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? from_native(v) : Text();
-}
-
 // --read's streams: the file or standard input, standard output, standard error.
 class FdStreams final : public ReadStreams {
   public:
@@ -85,8 +80,7 @@ class FdStreams final : public ReadStreams {
 
 int main(int argc, char** argv) {
     prepare_process();
-    set_messages_language(messages_language(env_text("LANGUAGE"), env_text("LC_ALL"),
-                                            env_text("LC_MESSAGES"), env_text("LANG")));
+    set_messages_language(messages_language_of_this_process());
     std::vector<Text> args;
     for (int i = 1; i < argc; ++i) args.push_back(from_native(argv[i]));
     const Command cmd = parse_command(args, current_folder());

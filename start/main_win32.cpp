@@ -151,7 +151,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // One single-threaded apartment for the shell dialog and the COM services of the facts.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // The program's own texts in the user's display language, as Windows' own are.
-    set_messages_language(messages_language(GetUserDefaultUILanguage()));
+    set_messages_language(messages_language_of_this_process());
     const int status = run(parse_command(arguments(), current_folder()));
     if (SUCCEEDED(com)) CoUninitialize();
     return status;
