@@ -453,6 +453,22 @@ TEST(BatchRun, ReadAheadLooksUpOtherNamesWhenAsked) {
     EXPECT_EQ(sockets.route_queries, 1);
 }
 
+// Each message once where it first came, however the others fall between; the count only
+// where it came more than once; "Создан файл …" to standard output.
+TEST(BatchRun, EachMessageOnceInTheOrderItFirstCame) {
+    BatchOptions o;
+    Captured cap;
+    BatchView view(o, cap.sink());
+    for (const char16_t* m : {u"A", u"B", u"A", u"Создан файл /r/x", u"A", u"C\nD"})
+        view.message(m);
+    EXPECT_TRUE(cap.err.empty());  // nothing before the run ends
+    view.flush();
+    EXPECT_EQ(cap.err, (std::vector<Text>{u"A (3 times)", u"B", u"C D"}));
+    EXPECT_EQ(cap.out, std::vector<Text>{u"Создан файл /r/x"});
+    view.flush();  // said once only
+    EXPECT_EQ(cap.err.size(), 3u);
+}
+
 // A failing run as a user reads it, in each language: the writer's message is the same fixed
 // text in both, said once with its count; the program's own lines are in the user's language.
 TEST(BatchRun, AFailedRunInEachLanguage) {
