@@ -135,12 +135,25 @@ int run(const Command& cmd) {
         HandleStreams streams;
         return read_report(cmd.read, streams);
     }
+    // A scan's live line only on a console; the console of Windows 7 knows no erase code, so
+    // a shorter line is padded with blanks over the longer one before it.
+    ProgressSink progress;
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (usable(err) && GetConsoleMode(err, &mode))
+        progress = [err, drawn = std::size_t{0}](const Text& line) mutable {
+            Text text = u"\r" + line;
+            if (line.size() < drawn) text += Text(drawn - line.size(), u' ') + u"\r" + line;
+            drawn = line.size();
+            DWORD done = 0;
+            WriteConsoleW(err, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+        };
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {
             put_line(to_stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, line);
         },
-        machine_sources());
+        machine_sources(), progress);
 }
 
 }  // namespace
