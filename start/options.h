@@ -60,9 +60,9 @@ enum class ValueKind { None, Text, Digits, Number, Choice };
 enum class ValueCompletion { None, Folders, Files, Choices };
 
 struct OptionRow {
-    const char16_t* name;                // "--name"
-    const char16_t* short_name;          // "-h", or nullptr
-    const char16_t* value;               // --help's name of the value (msgid); nullptr: a flag
+    const char16_t* name = nullptr;        // "--name"
+    const char16_t* short_name = nullptr;  // "-h", or nullptr
+    const char16_t* value = nullptr;       // --help's name of the value (msgid); nullptr: a flag
     ValueKind kind = ValueKind::None;
     OptionGroup group = OptionGroup::Batch;
     const char16_t* help = nullptr;      // --help's description (msgid), wrapped as needed
