@@ -197,9 +197,11 @@ constexpr CatalogueEntry kCatalogue[] = {
      {u"kadmar: окну нужен дисплей, а его нет (DISPLAY и WAYLAND_DISPLAY не заданы или не "
       u"отвечают). Отчёт без окна: kadmar --batch"}},
     {u"kadmar: the window did not load: %1", nullptr, {u"kadmar: окно не загружено: %1"}},
-    {u"%1 is neither beside the program nor in %2",
+    {u"kadmar: the window is in the package kadmar-window, which is not installed (apt install "
+     u"kadmar-window). A report without the window: kadmar --batch",
      nullptr,
-     {u"%1 нет ни рядом с программой, ни в %2"}},
+     {u"kadmar: окно в пакете kadmar-window, он не установлен (apt install kadmar-window). "
+      u"Отчёт без окна: kadmar --batch"}},
     {u"kadmar: cannot read %1: %2", nullptr, {u"kadmar: не удаётся прочитать %1: %2"}},
     {u"kadmar: cannot write the records: %1", nullptr, {u"kadmar: не удаётся вывести записи: %1"}},
     {u"error %1", nullptr, {u"ошибка %1"}},
