@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "base/host.h"
+#include "base/messages.h"
 
 extern char** environ;
 
@@ -73,9 +75,11 @@ class LineInProgress {
     LineInProgress& operator=(const LineInProgress&) = delete;
 };
 
+// The system's words in the messages' locale (the notes and summaries that carry them speak it
+// too), in the locale's character set.
 Text os_reason(int err) {
-    const char* d = ::strerrordesc_np(err);  // English whatever the locale, as the note is
-    return d ? from_utf8(d) : u"error " + decimal(err);
+    char buf[256];
+    return from_native(::strerror_r(err, buf, sizeof buf));
 }
 Written failed(int err) {
     return {false, os_reason(err)};
@@ -118,12 +122,57 @@ int at_path(const std::string& path, Act act) {
     return r;
 }
 
+// A symbolic link in a folder that is sticky and writable by others (/tmp, a share's inventory
+// folder) is followed only when it is the running user's or the folder owner's, as the kernel's
+// protected-symlinks rule has it, whatever that sysctl says: another user's link there could
+// send a root run's lines into any file, or create one where that user chose.
+constexpr int kPlantedLink = -3;
+enum class Link { None, Follow, Planted };
+Link judge_link(int dir, const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    const std::string parent = slash == nullptr ? "."
+                               : slash == name  ? "/"
+                                                : std::string(name, slash);
+    const char* base = slash == nullptr ? name : slash + 1;
+    const int folder = ::openat(dir, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return Link::None;
+    struct stat in {};
+    struct stat link {};
+    const bool is_link = ::fstat(folder, &in) == 0 &&
+                         ::fstatat(folder, base, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISLNK(link.st_mode);
+    ::close(folder);
+    if (!is_link) return Link::None;
+    const bool shared = (in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH);
+    // A link that passes belongs to a user whom the sticky bit lets nobody else replace it for.
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == in.st_uid ? Link::Follow
+                                                                             : Link::Planted;
+}
+
+int open_at(int dir, const char* name, int flags) {
+    int fd;
+    do fd = ::openat(dir, name, flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 int open_native(const std::string& path, int flags) {
     return at_path(path, [flags](int dir, const char* name) {
-        int fd;
-        do fd = ::openat(dir, name, flags, 0666);
-        while (fd < 0 && errno == EINTR);
-        return fd;
+        const int fd = open_at(dir, name, flags | O_NOFOLLOW);
+        // A link in the name's place fails with ELOOP, or EACCES where the kernel refuses to
+        // create through it; either may also have other causes, which then stand.
+        if (fd >= 0 || (errno != ELOOP && errno != EACCES)) return fd;
+        const int err = errno;
+        switch (judge_link(dir, name)) {
+            case Link::Follow:
+                return open_at(dir, name, flags);
+            case Link::Planted:
+                return kPlantedLink;
+            case Link::None:
+                break;
+        }
+        errno = err;
+        return -1;
     });
 }
 
@@ -132,7 +181,7 @@ int open_native(const std::string& path, int flags) {
 constexpr int kNotRegular = -2;
 int open_regular(const std::string& path, int flags) {
     const int fd = open_native(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) return fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         close_keeping_errno(fd);
@@ -145,7 +194,12 @@ int open_regular(const std::string& path, int flags) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
-constexpr char16_t kNotRegularReason[] = u"Not a regular file";
+// Why open_regular gave `fd` < 0.
+Text open_failure(int fd) {
+    if (fd == kNotRegular) return tr(u"Not a regular file");
+    if (fd == kPlantedLink) return tr(u"Symbolic link of another user in a shared folder");
+    return os_reason(errno);
+}
 
 // The write of `done` bytes that ended at the file offset is cut off again, as long as nothing
 // has been appended after it (nothing can be while the run holds the lock).
@@ -176,8 +230,7 @@ class LinuxHost final : public Host {
         const std::string p = to_native(path);
         LineInProgress guard;
         const int fd = open_regular(p, O_WRONLY | O_APPEND | O_CREAT);
-        if (fd == kNotRegular) return {false, kNotRegularReason};
-        if (fd < 0) return failed(errno);
+        if (fd < 0) return {false, open_failure(fd)};
         // One write per line: with O_APPEND two writers never interleave within a line. A
         // write cut short (a full disk) is followed by one for the rest, which either ends the
         // line or says why it cannot be; then the part written is taken back.
@@ -203,8 +256,7 @@ class LinuxHost final : public Host {
         // this handle alone (the lines' own open and close leave it be) and conflicts with the
         // POSIX lock Wine takes for a Windows program's LockFileEx on the same byte.
         const int fd = open_regular(to_native(path), O_WRONLY | O_CREAT);
-        if (fd == kNotRegular) return {LockResult::State::NoFile, nullptr, kNotRegularReason};
-        if (fd < 0) return {LockResult::State::NoFile, nullptr, os_reason(errno)};
+        if (fd < 0) return {LockResult::State::NoFile, nullptr, open_failure(fd)};
         struct flock fl {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
@@ -238,8 +290,11 @@ class LinuxHost final : public Host {
     bool file_exists(const Text& path) override {
         struct stat st {};
         return at_path(to_native(path),
-                       [&](int dir, const char* name) { return ::fstatat(dir, name, &st, 0); }) ==
-                   0 &&
+                       [&](int dir, const char* name) {
+                           return judge_link(dir, name) == Link::Planted
+                                      ? -1
+                                      : ::fstatat(dir, name, &st, 0);
+                       }) == 0 &&
                S_ISREG(st.st_mode);  // what the lines can be written to
     }
 
@@ -262,19 +317,35 @@ class LinuxHost final : public Host {
         return {};
     }
 
-    void open_report(const Text&, const Text& report_path) override {
+    bool folder_writable(const Text& folder) override {
+        const std::string f = to_native(folder);
+        return ::faccessat(AT_FDCWD, f.empty() ? "." : f.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    }
+
+    Text user_folder() override {
+        if (const char* home = std::getenv("HOME"); home && *home) return from_native(home);
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return from_native(pw->pw_dir);
+        return {};
+    }
+
+    std::optional<Text> open_report(const Text&, const Text& report_path) override {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((!display || !*display) && (!wayland || !*wayland))
+            return tr(u"no display (DISPLAY and WAYLAND_DISPLAY are not set)");
         // argv only, no shell; xdg-open hands the file to the user's default application. An
         // absolute path, so that a folder named "-x" never reads as one of its options.
         std::string file = to_native(report_path);
         if (!file.starts_with('/')) {
             char* cwd = ::getcwd(nullptr, 0);
-            if (cwd == nullptr) return;
+            if (cwd == nullptr) return os_reason(errno);
             file = std::string(cwd) + (std::strcmp(cwd, "/") == 0 ? "" : "/") + file;
             std::free(cwd);
         }
         char program[] = "xdg-open";
         char* argv[] = {program, file.data(), nullptr};
-        // The child gets SIGPIPE back as programs expect it; this one ignores it.
+        // The child gets SIGPIPE back as programs expect it; this one ignores it. Its words go
+        // to /dev/null: it may speak after this program has exited and the prompt is back.
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
         sigset_t pipe;
@@ -282,9 +353,17 @@ class LinuxHost final : public Host {
         sigaddset(&pipe, SIGPIPE);
         posix_spawnattr_setsigdefault(&attr, &pipe);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        for (const int fd : {0, 1, 2})
+            posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
         pid_t pid = 0;
-        ::posix_spawnp(&pid, program, nullptr, &attr, argv, environ);
+        const int error = ::posix_spawnp(&pid, program, &files, &attr, argv, environ);
+        posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attr);
+        if (error == ENOENT) return tr(u"xdg-open is not installed");
+        if (error != 0) return os_reason(error);
+        return std::nullopt;
     }
 
     char16_t path_separator() const override { return u'/'; }

@@ -3,6 +3,7 @@
 #include "base/host_win32.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "base/host.h"
+#include "base/messages.h"
 
 namespace kadmar {
 
@@ -64,10 +66,8 @@ void put_line(DWORD which, TextView text) {
     }
 }
 
-namespace {
-
 // The system's words for an error, in English where the system has them, as the note is.
-Text os_reason(DWORD err) {
+Text system_reason(DWORD err) {
     wchar_t* buf = nullptr;
     const DWORD flags =
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
@@ -84,6 +84,8 @@ Text os_reason(DWORD err) {
         reason.pop_back();
     return reason;
 }
+
+namespace {
 
 constexpr char16_t kNotRegularReason[] = u"Not a regular file";
 
@@ -134,15 +136,15 @@ class Win32Host final : public Host {
         std::string bytes = to_ansi(line);
         // Every character gives at least one byte: nothing back means the conversion failed,
         // and a bare line end must not pass for the line.
-        if (bytes.empty() && !line.empty()) return {false, os_reason(GetLastError())};
+        if (bytes.empty() && !line.empty()) return {false, system_reason(GetLastError())};
         bytes += "\r\n";
         // FILE_APPEND_DATA alone: every write lands at the end, even with another appender.
         // A file another program holds without sharing fails here (sharing violation), which
         // is a failed line like any other: the caller shows its message and goes on.
         bool not_file = false;
         HANDLE h = open_file(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, &not_file);
-        if (not_file) return {false, kNotRegularReason};
-        if (h == INVALID_HANDLE_VALUE) return {false, os_reason(GetLastError())};
+        if (not_file) return {false, tr(kNotRegularReason)};
+        if (h == INVALID_HANDLE_VALUE) return {false, system_reason(GetLastError())};
         LARGE_INTEGER before{};
         GetFileSizeEx(h, &before);
         // One write; one more only for the rest of a write cut short, which ends the line or
@@ -164,7 +166,7 @@ class Win32Host final : public Host {
         }
         if (!CloseHandle(h) && err == 0) err = GetLastError();
         if (err != 0 && done > 0) take_back(path, before.QuadPart, done);
-        return err == 0 ? Written{} : Written{false, os_reason(err)};
+        return err == 0 ? Written{} : Written{false, system_reason(err)};
     }
 
     LockResult lock_report(const Text& path, std::chrono::milliseconds wait,
@@ -174,9 +176,9 @@ class Win32Host final : public Host {
         // holds over SMB shares, and Wine turns it into a POSIX lock that Linux runs see.
         bool not_file = false;
         HANDLE h = open_file(path, GENERIC_READ, &not_file);
-        if (not_file) return {LockResult::State::NoFile, nullptr, kNotRegularReason};
+        if (not_file) return {LockResult::State::NoFile, nullptr, tr(kNotRegularReason)};
         if (h == INVALID_HANDLE_VALUE)
-            return {LockResult::State::NoFile, nullptr, os_reason(GetLastError())};
+            return {LockResult::State::NoFile, nullptr, system_reason(GetLastError())};
         OVERLAPPED at{};
         at.Offset = static_cast<DWORD>(kReportLockOffset & 0xFFFFFFFFu);
         at.OffsetHigh = static_cast<DWORD>(kReportLockOffset >> 32);
@@ -190,7 +192,7 @@ class Win32Host final : public Host {
             const DWORD err = GetLastError();
             if (err != ERROR_LOCK_VIOLATION) {
                 CloseHandle(h);
-                return {LockResult::State::Unlockable, nullptr, os_reason(err)};
+                return {LockResult::State::Unlockable, nullptr, system_reason(err)};
             }
             if (std::chrono::steady_clock::now() >= deadline) {
                 CloseHandle(h);
@@ -231,7 +233,27 @@ class Win32Host final : public Host {
         return Text(buf.begin(), buf.end());
     }
 
-    void open_report(const Text& windows_dir, const Text& report_path) override {
+    bool folder_writable(const Text& folder) override {
+        // A share's or a medium's own refusal shows in no flag of the folder: try a file.
+        Text probe = folder;
+        if (!probe.empty() && probe.back() != u'\\' && probe.back() != u'/') probe += u'\\';
+        probe += u"kadmar-" + decimal(static_cast<std::uint64_t>(GetCurrentProcessId())) + u".tmp";
+        const HANDLE h = CreateFileW(w(probe), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(h);
+        return true;
+    }
+
+    Text user_folder() override {
+        wchar_t buf[MAX_PATH] = {};
+        if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, buf)))
+            return {};
+        const std::wstring s(buf);
+        return Text(s.begin(), s.end());
+    }
+
+    std::optional<Text> open_report(const Text& windows_dir, const Text& report_path) override {
         // Both paths quoted: an unquoted path with blanks would name another file.
         const Text notepad = windows_dir + u"\\System32\\notepad.exe";
         Text cmd = u"\"" + notepad + u"\" \"" + report_path + u"\"";
@@ -245,7 +267,10 @@ class Win32Host final : public Host {
                            &si, &pi)) {
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
+            return std::nullopt;
         }
+        return fill(tr(u"Notepad did not start (error %1)"),
+                    {decimal(static_cast<std::uint64_t>(GetLastError()))});
     }
 
     char16_t path_separator() const override { return u'\\'; }

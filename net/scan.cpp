@@ -87,7 +87,8 @@ struct Pending {
 
 }  // namespace
 
-bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel) {
+bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel,
+            const ScanAddressAt& address_at) {
     View& view = report.view();
     prefix_rule(view, local_ip());
     const Text prefix = view.text(Control::IP);
@@ -150,7 +151,7 @@ bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* ec
         while (next <= *count && in_flight < window && again.empty() &&
                pending.size() < 4 * window) {
             ++started;
-            view.set_text(Control::IP, prefix + decimal(next));
+            view.set_text(Control::IP, address_at ? address_at(next) : prefix + decimal(next));
             Pending p{view.text(Control::IP), std::nullopt, false, false, {}};
             if (echo) {
                 echo->start(static_cast<std::uint32_t>(next), p.address);

@@ -38,7 +38,11 @@ void scan_box(View& view, const std::function<Text()>& local_ip);
 // address after another. False when the scan could not do its work: no echo request could be
 // sent for the addresses it had to try, the system refused some of them for good, or their count
 // does not fit. A scan that meets load (Echo::met_load) asks each unanswered address once more,
-// without a progress character and leaving IP as it was.
-bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel);
+// without a progress character and leaving IP as it was. `address_at` gives the address text of
+// an index where the addresses are not the prefix and the index (a checked range of --batch);
+// null keeps the prefix rule.
+using ScanAddressAt = std::function<Text(std::int64_t index)>;
+bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel,
+            const ScanAddressAt& address_at = {});
 
 }  // namespace kadmar

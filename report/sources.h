@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "net/local_address.h"
 #include "net/ping.h"
 #include "net/sockets.h"
 #include "report/sys_lines.h"
@@ -30,9 +31,14 @@ struct ReportSources {
     std::function<std::optional<ScreenFacts>()> screen;  // Ekran
     SysInfoSources sys_info;                             // FUN_Sys_Info
     SocketFacts sockets;                                 // FUN_Local_IP, FUN_Sockets_Init
+    // The own host name's lookup shared by every asker of one run, the scan box's tick before
+    // it included (--batch); none: the run has one of its own and each tick asks anew.
+    std::shared_ptr<HostLookupOnce> host_lookup;
     // The scan's echo requests, made afresh for each scan; null when none may be sent.
     std::function<std::unique_ptr<Echo>()> echo;
     int scan_parallel = 4096;  // echo requests in flight at most (FUN_IP)
+    // The address text of a scan index; null: the prefix and the index, as the window has it.
+    std::function<Text(std::int64_t index)> scan_address;
     // FUN_FONTS; nothing when the printing system did not answer in time.
     std::function<std::optional<std::vector<Text>>()> printer_fonts;
     // How long the run waits for another run to finish with the shared report.

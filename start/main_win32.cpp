@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/host_win32.h"
+#include "base/system_dll_win32.h"
+#include "base/messages.h"
 #include "base/version.h"
 #include "start/batch.h"
 #include "start/machine.h"
@@ -63,10 +65,6 @@ std::wstring wide(const Text& t) {
     return std::wstring(t.begin(), t.end());
 }
 
-Text error_text(DWORD error) {
-    return u"error " + decimal(static_cast<std::uint64_t>(error));
-}
-
 // --read's streams: the records go to standard output as UTF-8 bytes when it is redirected and
 // through WriteConsoleW on a console.
 class HandleStreams final : public ReadStreams {
@@ -111,8 +109,8 @@ class HandleStreams final : public ReadStreams {
         write_error_ = GetLastError();
         return false;
     }
-    Text read_error() const override { return error_text(read_error_); }
-    Text write_error() const override { return error_text(write_error_); }
+    Text read_error() const override { return system_reason(read_error_); }
+    Text write_error() const override { return system_reason(write_error_); }
     void say(const Text& line) override { put_line(STD_ERROR_HANDLE, line); }
 
   private:
@@ -134,21 +132,38 @@ int run(const Command& cmd) {
         HandleStreams streams;
         return read_report(cmd.read, streams);
     }
+    // A scan's live line only on a console; the console of Windows 7 knows no erase code, so
+    // a shorter line is padded with blanks over the longer one before it.
+    ProgressSink progress;
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (usable(err) && GetConsoleMode(err, &mode))
+        progress = [err, drawn = std::size_t{0}](const Text& line) mutable {
+            Text text = u"\r" + line;
+            if (line.size() < drawn) text += Text(drawn - line.size(), u' ') + u"\r" + line;
+            drawn = line.size();
+            DWORD done = 0;
+            WriteConsoleW(err, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+        };
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {
             put_line(to_stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, line);
         },
-        machine_sources());
+        machine_sources(), progress);
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before anything loads a DLL: none from the program's folder (a share anyone may write).
+    restrict_dll_search();
     // A drive without media must not raise the system's "insert a disk" box.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     // One single-threaded apartment for the shell dialog and the COM services of the facts.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // The program's own texts in the user's display language, as Windows' own are.
+    set_messages_language(messages_language_of_this_process());
     const int status = run(parse_command(arguments(), current_folder()));
     if (SUCCEEDED(com)) CoUninitialize();
     return status;

@@ -5,6 +5,9 @@ kadmar=$(realpath "$1")
 tmp=$(mktemp -d /tmp/kadmar-e2e-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/check.sh"
+# The program speaks the locale's language: these checks read its English.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 report() { iconv -f CP1251 -t UTF-8 "$1"; }
 
 # A whole run, twice into one folder: appended, CR LF, Windows-1251.
@@ -35,17 +38,52 @@ check "--tell exit status" 0 $?
 check "--tell message" "Создан файл $tmp/out/Informations.txt" "$(cat "$tmp/stdout")"
 check "--tell nothing on stderr" "" "$(cat "$tmp/stderr")"
 
-# A folder that cannot be written: one message per line on stderr, then the run goes on.
-"$kadmar" --batch --folder "$tmp/missing/dir" --tell >"$tmp/stdout" 2>"$tmp/stderr"
-check "unwritable exit status" 1 $?
-check "unwritable first message" "Запись в файл : $tmp/missing/dir/Informations.txt  не удачно" \
-  "$(head -1 "$tmp/stderr")"
-check "unwritable: the existence message" "Файл создать не удалось" "$(tail -2 "$tmp/stderr" | head -1)"
-check "unwritable: the last line sums up" \
-  "kadmar: $(grep -c '^Запись в файл : ' "$tmp/stderr") lines not written to $tmp/missing/dir/Informations.txt: No such file or directory" \
-  "$(tail -1 "$tmp/stderr")"
-check "unwritable: every message is one line" 0 \
-  "$(grep -vc -e '^Запись в файл : ' -e '^Файл создать не удалось$' -e '^kadmar: [0-9]* lines not written' "$tmp/stderr")"
+# A folder that cannot be written: the writer's message once with its count, the existence
+# message, and the summary last, in the user's language (the writer's text is the same in all).
+lines=$(report "$file" | awk '/Сведения об организации/ {n = 0} {n++} END {print n}')  # one run's
+path="$tmp/missing/dir/Informations.txt"
+for case in "C.UTF-8|\\($lines times\\)|$lines lines not written to|No such file or directory" \
+  "ru_RU.UTF-8|\\($lines раза?\\)|$lines строк[аи]? не записан[аоы]? в|Нет такого файла или каталога"; do
+  IFS='|' read -r lang count summary reason <<<"$case"
+  env -u LANGUAGE -u LC_MESSAGES LC_ALL="$lang" "$kadmar" --batch --folder "$tmp/missing/dir" --tell \
+    >"$tmp/stdout" 2>"$tmp/stderr"
+  check "unwritable $lang: exit status" 1 $?
+  check "unwritable $lang: three lines" 3 "$(wc -l <"$tmp/stderr")"
+  check "unwritable $lang: the writer's message once, with its count" 1 \
+    "$(grep -cxE "Запись в файл : $path  не удачно $count" "$tmp/stderr")"
+  check "unwritable $lang: the existence message" "Файл создать не удалось" "$(sed -n 2p "$tmp/stderr")"
+  check "unwritable $lang: the summary last" 1 \
+    "$(tail -1 "$tmp/stderr" | grep -cxE "kadmar: $summary $path: $reason")"
+done
+# --quiet: only the summary.
+"$kadmar" --batch --quiet --folder "$tmp/missing/dir" --tell >"$tmp/stdout" 2>"$tmp/stderr"
+check "--quiet: only the summary" "kadmar: $lines lines not written to $path: No such file or directory" \
+  "$(cat "$tmp/stderr")"
+
+# A shared folder (sticky, writable by all) where another user made the report a link to root's
+# file: root's run writes no line through it, says why and that no file was made, exits 1.
+if [ "$(id -u)" = 0 ]; then
+  mkdir -m 1777 "$tmp/shared"
+  printf 'secret\n' >"$tmp/secret" && chmod 600 "$tmp/secret"
+  ln -s "$tmp/secret" "$tmp/shared/Informations.txt" && chown -h 65534:65534 "$tmp/shared/Informations.txt"
+  ln -s "$tmp/made-here" "$tmp/shared/elsewhere" && chown -h 65534:65534 "$tmp/shared/elsewhere"
+  "$kadmar" --batch --folder "$tmp/shared" --tell >"$tmp/stdout" 2>"$tmp/stderr"
+  check "planted link: exit status" 1 $?
+  check "planted link: root's file untouched" "secret" "$(cat "$tmp/secret")"
+  check "planted link: the writer's message once, with its count" \
+    "Запись в файл : $tmp/shared/Informations.txt  не удачно ($lines times)" "$(head -1 "$tmp/stderr")"
+  check "planted link: no file made, says so" "Файл создать не удалось" "$(tail -2 "$tmp/stderr" | head -1)"
+  check "planted link: nothing on stdout" "" "$(cat "$tmp/stdout")"
+  check "planted link: the reason" \
+    "kadmar: $lines lines not written to $tmp/shared/Informations.txt: Symbolic link of another user in a shared folder" \
+    "$(tail -1 "$tmp/stderr")"
+  mv "$tmp/shared/elsewhere" "$tmp/shared/Informations.txt"
+  "$kadmar" --batch --folder "$tmp/shared" >/dev/null 2>&1
+  check "planted dangling link: exit status" 1 $?
+  check "planted dangling link: nothing made where it points" no "$([ -e "$tmp/made-here" ] && echo yes || echo no)"
+else
+  echo "skip planted links: needs root to give a link another owner"
+fi
 
 # Usage errors are refused before anything is written.
 mkdir "$tmp/usage"
@@ -103,6 +141,34 @@ check "--read the golden run's fonts" "['Arial', 'Courier New', 'Times New Roman
 check "--read the cut run says so" "the input ends at line $(($(wc -l <"$tmp/mixed.txt"))) before this run's closing rule" \
   "$(json "$tmp/records" 'r[-1]["problems"][-1]')"
 
+# One run of a million drive lines (78 MB): the record keeps the first 4096 and names the first
+# left out, and the reader's peak memory stays small (the sanitizers' quarantine kept small for
+# the measure). The peak is the child's, from getrusage.
+python3 - "$file" "$tmp/million.txt" <<'PY'
+import sys
+lines = open(sys.argv[1], 'rb').read().split(b'\r\n')
+first = next(i for i, l in enumerate(lines) if l.startswith(' Диск: '.encode('cp1251')))
+drive = ' Диск: E\t Тип: 2\t Ф.С.: NTFS\tСвоб.: 51 380 224 Кб. Имя :    SYSTEM\t SN: -2023406815'
+end = next(i for i, l in enumerate(lines) if l.startswith(b' ====='))
+run = lines[:first] + [drive.encode('cp1251')] * 1000000 + lines[first:end + 1]
+open(sys.argv[2], 'wb').write(b'\r\n'.join(run) + b'\r\n')
+PY
+peak_kb=$(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4" python3 -c '
+import resource, subprocess, sys
+with open(sys.argv[3], "wb") as out:
+    status = subprocess.run([sys.argv[1], "--read", sys.argv[2]], stdout=out).returncode
+print(status, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' \
+  "$kadmar" "$tmp/million.txt" "$tmp/records")
+check "--read a million drives: exit status 1, the run is not as written" 1 "${peak_kb% *}"
+check "--read a million drives: 4096 kept" 4096 "$(json "$tmp/records" 'len(r[0]["drives"])')"
+first_drive=$(grep -n -m1 -a $'^ \xc4\xe8\xf1\xea: ' "$tmp/million.txt" | cut -d: -f1)
+check "--read a million drives: the first left out is named" \
+  "['line $((first_drive + 4096)): one drive line too many for a run (4096 at most, 16777216 bytes of lists in all): it and the later ones are left out']" \
+  "$(json "$tmp/records" 'r[0]["problems"]')"
+check "--read a million drives: peak memory under 96 MiB" yes \
+  "$([ "${peak_kb#* }" -lt $((96 * 1024)) ] && echo yes || echo "no: ${peak_kb#* } KiB")"
+rm -f "$tmp/million.txt"
+
 for bad in "$tmp/no-such-file" "$tmp"; do
   "$kadmar" --read "$bad" >"$tmp/stdout" 2>"$tmp/stderr"
   check "--read unreadable $bad: exit status" 2 $?
@@ -116,7 +182,7 @@ done
 
 "$kadmar" --help >"$tmp/stdout"; check "--help" 0 $?
 check "--help names --batch" 1 "$(grep -c -- "^Usage: kadmar \[--batch \[OPTION\]...\]$" "$tmp/stdout")"
-check "--help names --read" 1 "$(grep -c -- '--read FILE' "$tmp/stdout")"
+check "--help names --read" 1 "$(grep -c -- '^  or:  kadmar --read FILE' "$tmp/stdout")"
 check "--help ends in one line end, no blank line" "line end|text" \
   "$([ "$(tail -c 1 "$tmp/stdout" | od -An -tx1)" = " 0a" ] && echo 'line end')|$(
     [ -n "$(tail -n 1 "$tmp/stdout")" ] && echo text)"
