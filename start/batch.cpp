@@ -106,7 +106,11 @@ class WatchedEcho final : public Echo {
     }
     void start(std::uint32_t token, const Text& address) override {
         echo_->start(token, address);
-        ++tried_;
+        // An address asked once more under load keeps its token: it is no new address.
+        if (token >= next_token_) {
+            ++tried_;
+            next_token_ = token + 1;
+        }
         draw();
     }
     std::vector<EchoResult> collect(std::chrono::milliseconds most) override {
@@ -115,6 +119,8 @@ class WatchedEcho final : public Echo {
         draw();
         return results;
     }
+    void reserve(std::size_t in_flight) override { echo_->reserve(in_flight); }
+    bool met_load() const override { return echo_->met_load(); }
 
   private:
     void draw() {
@@ -129,6 +135,7 @@ class WatchedEcho final : public Echo {
     ProgressLine line_;
     Clock::time_point start_ = Clock::now();
     std::int64_t tried_ = 0, answered_ = 0;
+    std::uint32_t next_token_ = 0;
 };
 
 }  // namespace
