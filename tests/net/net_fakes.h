@@ -60,6 +60,8 @@ class EchoRef : public Echo {
     std::vector<EchoResult> collect(std::chrono::milliseconds most) override {
         return e_.collect(most);
     }
+    void reserve(std::size_t in_flight) override { e_.reserve(in_flight); }
+    bool met_load() const override { return e_.met_load(); }
 
   private:
     Echo& e_;
@@ -124,7 +126,9 @@ class ScriptedEcho : public Echo {
         return {r};
     }
     bool met_load() const override { return load || load_from == u"*"; }
+    void reserve(std::size_t in_flight) override { reserved = in_flight; }
 
+    std::size_t reserved = 0;
     std::map<Text, std::vector<Outcome>> script;
     Text load_from;
     bool load = false;

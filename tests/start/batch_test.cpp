@@ -386,6 +386,27 @@ TEST(BatchRun, ScanTicksTheBoxesAndRunsTheScanBoxHandler) {
     EXPECT_EQ(cap.out.size(), 1u);  // --scan implies the existence message
 }
 
+// What the scan tells the echo and asks of it reaches the echo through the batch run: the room
+// for the window, and the load under which a silent address is asked once more (and counted
+// once).
+TEST(BatchRun, TheScanReachesTheEchoThroughTheRun) {
+    FakeHost host;
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/r";
+    o.scan = true;
+    o.scan_parallel = 4;
+    test::ScriptedEcho echo;
+    echo.script[u"192.168.1.2"] = {test::ScriptedEcho::Silence, test::ScriptedEcho::Answer};
+    echo.load_from = u"*";
+    ReportSources sources = test::fixed_sources();
+    sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+    EXPECT_EQ(run_batch(o, host, cap.sink(), sources), kExitOk);
+    EXPECT_EQ(echo.reserved, 4u);
+    EXPECT_EQ(echo.asks[u"192.168.1.2"], 2u);
+    EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" IP -  192.168.1.2\r\n"), Text::npos);
+}
+
 // --scan with a resolver that does not answer: the scan box's tick, the address line and the
 // scan share one lookup of the host name, so the run waits for it once; the address is the
 // default route's throughout.
