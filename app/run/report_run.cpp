@@ -92,9 +92,11 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     const Text folder = FUN_Browse_Folder(view, host.program_folder(), host.path_separator());
     Report r(host, view, folder, s.lock_wait);
     bool scan_done = true, fonts_in_time = true;
+    // Every way out writes what was gathered first, under the lock, and lets go.
     auto outcome = [&](bool completed) {
-        return RunOutcome{completed,        r.all_written(),     scan_done,    r.path(),
-                          r.failed_lines(), r.failure_reasons(), fonts_in_time};
+        r.flush();
+        return RunOutcome{completed,        r.all_written(),     scan_done,     r.path(),
+                          r.failed_lines(), r.failure_reasons(), fonts_in_time, r.lock_waited_out()};
     };
     auto local_ip = [&] { return FUN_Local_IP(view, s.sockets); };
 
@@ -132,10 +134,10 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
         FUN_FONTS(r, fonts.value_or(std::vector<Text>{}));
     }
     r.write(kClosingRule);
-    r.release();  // the next run may write; Notepad and the existence message need no lock
+    RunOutcome done = outcome(true);  // the whole run in one append; the next run may write
     if (view.ticked(Control::To_Rotin)) host.open_report(FUN_Win_Dir(s.windows_dir()), r.path());
     if (view.ticked(Control::Проверка1)) FUN_Yes_File(view, host, r.path());
-    return outcome(true);
+    return done;
 }
 
 }  // namespace kadmar

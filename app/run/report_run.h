@@ -18,6 +18,7 @@ struct RunOutcome {
     int failed_lines = 0;
     std::vector<Text> failure_reasons;  // the OS's, each once
     bool fonts_in_time = true;  // false: the fonts were asked for and no answer came in time
+    bool lock_waited_out = false;  // another run kept the lock past the wait; written without it
 };
 
 // Steps 1 to 19; the caller closes the window (step 20).

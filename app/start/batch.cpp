@@ -1,6 +1,7 @@
 #include "app/start/batch.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "app/bounded.h"
 #include "ui/handlers.h"
@@ -32,7 +33,7 @@ constexpr TextOption kTextOptions[] = {
     {u"--count", Control::IP_END, true},
 };
 
-constexpr int kMaxLockWait = 86400;  // a day
+constexpr int kMaxWaitSeconds = 86400;  // a day
 
 // "kadmar: 41 lines not written to <path>: Permission denied", the reasons each once.
 Text failure_summary(const RunOutcome& out) {
@@ -66,7 +67,11 @@ Text usage_text() {
            u"  --scan-parallel N   echo requests in flight at once (1 = one after another)\n"
            u"  --fonts             list the default printer's fonts\n"
            u"  --lock-wait SECONDS how long to wait for other runs writing the same report\n"
-           u"                      (default 30); then the report is written anyway\n"
+           u"                      (default 30); then the report is written anyway, said on\n"
+           u"                      standard error, and the exit status is 1\n"
+           u"  --spread SECONDS    first wait a random time from 0 to SECONDS, so that\n"
+           u"                      machines started at once by a logon script do not all\n"
+           u"                      write at the same moment\n"
            u"  --open              open the report when done\n"
            u"  --tell              say whether the report file exists\n"
            u"\n"
@@ -80,9 +85,10 @@ Text usage_text() {
            u"\n"
            u"Exit status:\n"
            u"  0  every line written (--read: every run complete)\n"
-           u"  1  a line not written, the run ended early, the scan could not run, or --fonts\n"
-           u"     and the print server did not answer in time (--read: some run cut short or\n"
-           u"     not as written)\n"
+           u"  1  a line not written, the run ended early, the scan could not run, --fonts\n"
+           u"     and the print server did not answer in time, or the report was written\n"
+           u"     without its lock after --lock-wait (--read: some run cut short or not as\n"
+           u"     written)\n"
            u"  2  a usage error (--read: or a file that cannot be read); the window without a\n"
            u"     display";
 }
@@ -172,12 +178,16 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
             cmd.batch.scan_parallel = n;
             continue;
         }
-        if (name == u"--lock-wait") {
+        if (name == u"--lock-wait" || name == u"--spread") {
             auto v = value();
             if (!v || v->empty() || v->size() > 5 || !digits_only(*v) ||
-                std::stoi(to_utf8(*v)) > kMaxLockWait)
-                return fail(u"--lock-wait needs seconds from 0 to " + decimal(kMaxLockWait));
-            cmd.batch.lock_wait = std::chrono::seconds(std::stoi(to_utf8(*v)));
+                std::stoi(to_utf8(*v)) > kMaxWaitSeconds)
+                return fail(name + u" needs seconds from 0 to " + decimal(kMaxWaitSeconds));
+            const std::chrono::seconds seconds(std::stoi(to_utf8(*v)));
+            if (name == u"--spread")
+                cmd.batch.spread = seconds;
+            else
+                cmd.batch.lock_wait = seconds;
             continue;
         }
         const auto* opt = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
@@ -264,8 +274,22 @@ int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSour
     if (!out.fonts_in_time)
         view.note(u"kadmar: the print server did not answer in time; no printer fonts listed");
     if (out.failed_lines > 0) sink(failure_summary(out), false);  // the last word on stderr
-    return out.completed && out.all_written && out.scan_done && out.fonts_in_time ? kExitOk
-                                                                                  : kExitIncomplete;
+    // A run past the lock's wait wrote without it: its record may be mixed with another's.
+    return out.completed && out.all_written && out.scan_done && out.fonts_in_time &&
+                   !out.lock_waited_out
+               ? kExitOk
+               : kExitIncomplete;
+}
+
+std::chrono::milliseconds spread_delay(std::chrono::seconds spread, std::uint64_t random) {
+    const auto most = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(spread).count());
+    return std::chrono::milliseconds(static_cast<std::int64_t>(random % (most + 1)));
+}
+
+void wait_spread(const BatchOptions& options, std::uint64_t random) {
+    if (options.spread.count() > 0)
+        std::this_thread::sleep_for(spread_delay(options.spread, random));
 }
 
 ReportSources read_ahead(ReportSources s) {

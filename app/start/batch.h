@@ -19,6 +19,7 @@ struct BatchOptions {
     bool scan = false, fonts = false, open = false, tell = false;
     int scan_parallel = 256;
     std::chrono::milliseconds lock_wait = kDefaultLockWait;  // for another run's lock
+    std::chrono::seconds spread{0};  // the most a run waits before it starts (--spread)
 };
 
 struct ReadOptions {
@@ -76,6 +77,11 @@ class BatchView final : public View {
 
 // Runs the report headless on `sources`, with the options' scan width, and gives the exit status.
 int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSources sources);
+
+// The wait before a --spread run, drawn uniformly from 0 to `spread` (whole milliseconds) by
+// `random` (the system's random source, system_random()); wait_spread() waits it out.
+std::chrono::milliseconds spread_delay(std::chrono::seconds spread, std::uint64_t random);
+void wait_spread(const BatchOptions& options, std::uint64_t random);
 
 // The same readers, each asked once and all as the run starts, the own host name's lookup among
 // them: those that wait on others (the drives, the X server, the resolver) on a worker each, the

@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
     }
     if (cmd.kind == CommandKind::Window) return start_window(argc, argv);
     if (cmd.kind == CommandKind::Read) return read_report(cmd.read);
+    // Before any fact is asked: a spread start spreads the network's and the file server's load.
+    wait_spread(cmd.batch, system_random());
     // No application object and no toolkit platform: the facts are read without them, so no
     // display setting can stop the run.
     return run_batch(

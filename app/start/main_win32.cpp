@@ -130,6 +130,7 @@ int run(const Command& cmd) {
         return reply->status;
     }
     if (cmd.kind == CommandKind::Read) return read_report(cmd.read);
+    wait_spread(cmd.batch, system_random());
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {

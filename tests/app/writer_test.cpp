@@ -37,6 +37,7 @@ TEST(WriteLine, FailureShowsMessageWithPathAndCallerGoesOn) {
     r.write(u"one");
     r.write(u"");
     r.write(u"two");
+    r.flush();
     ASSERT_EQ(view.messages.size(), 2u);
     EXPECT_EQ(view.messages[0], u"Запись в файл : /readonly/dir/Informations.txt  не удачно");
     EXPECT_FALSE(r.all_written());
@@ -47,6 +48,7 @@ TEST(WriteLine, EmptyFolderNamesFileInCurrentDirectory) {
     FakeView view;
     Report r(host, view, u"");
     r.write(u"x");
+    r.flush();
     EXPECT_EQ(r.path(), u"Informations.txt");
     EXPECT_EQ(host.files[u"Informations.txt"], u"x\r\n");
 }
@@ -56,10 +58,13 @@ TEST(WriteLine, FailedLinesKeepTheOsReasonsEachOnce) {
     FakeView view;
     Report r(host, view, u"/readonly/dir/");
     r.write(u"one");
+    r.flush();
     host.unwritable_reason = u"No space left on device";
     r.write(u"two");
+    r.flush();
     host.unwritable_reason = u"Permission denied";
     r.write(u"three");
+    r.flush();
     EXPECT_EQ(r.failed_lines(), 3);
     EXPECT_EQ(r.failure_reasons(),
               (std::vector<Text>{u"Permission denied", u"No space left on device"}));
@@ -80,24 +85,58 @@ TEST(WriteLine, ControlCharactersOfAFactBecomeQuestionMarks) {
     for (const auto& c : cases) EXPECT_EQ(without_controls(c.fact), c.written);
 }
 
-// The lock: asked for once, just before the first line that is written, with the run's wait;
-// released when the run lets it go, whatever lines come after.
-TEST(ReportLock, HeldFromTheFirstWrittenLineUntilReleased) {
+// A run gathers its lines and touches the file only in flush(): the lock, one append of every
+// line, the lock let go. Lines after that are gathered and written anew.
+TEST(ReportLock, HeldOnlyForTheOneAppendOfTheGatheredLines) {
     FakeHost host;
     FakeView view;
     {
         Report r(host, view, u"/r/", std::chrono::seconds(7));
         r.write(u"");
         r.write(u"НЕТ");
-        EXPECT_TRUE(host.events.empty());  // nothing written yet: nothing locked
         r.write(u"one");
         r.write(u"two");
-        r.release();
+        EXPECT_TRUE(host.events.empty());  // gathered only: nothing locked, nothing written
+        EXPECT_EQ(host.files.count(u"/r/Informations.txt"), 0u);
+        r.flush();
+        r.flush();  // nothing gathered: nothing done
         r.write(u"after");
+        r.flush();
     }
-    EXPECT_EQ(host.events, (std::vector<Text>{u"lock", u"line", u"line", u"unlock", u"line"}));
-    EXPECT_EQ(host.lock_waits, std::vector<std::chrono::milliseconds>{std::chrono::seconds(7)});
+    EXPECT_EQ(host.events, (std::vector<Text>{u"lock", u"write", u"unlock", u"lock", u"write",
+                                              u"unlock"}));
+    EXPECT_EQ(host.appends, (std::vector<std::size_t>{2, 1}));
+    EXPECT_EQ(host.files[u"/r/Informations.txt"], u"one\r\ntwo\r\nafter\r\n");
+    EXPECT_EQ(host.lock_waits, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(7),
+                                                                       std::chrono::seconds(7)}));
     EXPECT_TRUE(host.notes.empty());
+}
+
+// A failed write loses the whole run: every line of it counts, each with its message, shown
+// after the lock is let go.
+TEST(ReportLock, AFailedAppendLosesEveryGatheredLineWithAMessageEachAfterTheLock) {
+    struct FailingAppend : FakeHost {
+        Written append(const Text&, std::string_view) override {
+            events.push_back(u"write");
+            return {false, u"Input/output error"};
+        }
+    } host;
+    struct Recording : FakeView {
+        explicit Recording(std::vector<Text>& events) : events(events) {}
+        void message(const Text& t) override {
+            FakeView::message(t);
+            events.push_back(u"message");
+        }
+        std::vector<Text>& events;
+    } view(host.events);
+    Report r(host, view, u"/r/");
+    for (const char16_t* line : {u"one", u"", u"two", u"three"}) r.write(line);
+    r.flush();
+    EXPECT_EQ(host.events, (std::vector<Text>{u"lock", u"write", u"unlock", u"message",
+                                              u"message", u"message"}));
+    EXPECT_EQ(r.failed_lines(), 3);
+    EXPECT_EQ(r.failure_reasons(), std::vector<Text>{u"Input/output error"});
+    EXPECT_EQ(view.messages.front(), u"Запись в файл : /r/Informations.txt  не удачно");
 }
 
 TEST(ReportLock, WithoutTheLockTheRunWritesAnywayAndSaysSoOnce) {
@@ -128,7 +167,9 @@ TEST(ReportLock, WithoutTheLockTheRunWritesAnywayAndSaysSoOnce) {
         Report r(host, view, u"/r/", c.wait);
         r.write(u"one");
         r.write(u"two");
+        r.flush();
         EXPECT_EQ(host.notes, c.notes);
+        EXPECT_EQ(r.lock_waited_out(), c.state == State::TimedOut);
         EXPECT_EQ(host.files[u"/r/Informations.txt"], u"one\r\ntwo\r\n");
         EXPECT_EQ(view.repaints, 1);         // the window paints while the lock is waited for
         EXPECT_TRUE(view.messages.empty());  // the run never asks
