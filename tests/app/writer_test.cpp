@@ -176,5 +176,47 @@ TEST(ReportLock, WithoutTheLockTheRunWritesAnywayAndSaysSoOnce) {
     }
 }
 
+// Each pause lies in the upper half of its step; the steps double from 5 ms to 250 ms and stay
+// there; two waiters started together draw different pauses.
+TEST(LockBackoff, PausesGrowFromFiveToTwoHundredFiftyMillisecondsWithJitter) {
+    using std::chrono::microseconds;
+    const long long steps[] = {5000, 10000, 20000, 40000, 80000, 160000, 250000, 250000, 250000};
+    for (const std::uint64_t seed : {std::uint64_t{0}, std::uint64_t{1}, ~std::uint64_t{0},
+                                     std::uint64_t{0x9E3779B97F4A7C15}}) {
+        LockBackoff b(seed);
+        for (const long long step : steps) {
+            const microseconds p = b.next();
+            EXPECT_GE(p.count(), step / 2) << seed;
+            EXPECT_LE(p.count(), step) << seed;
+        }
+    }
+    LockBackoff one(1), other(2);
+    int same = 0;
+    for (int i = 0; i < 20; ++i) same += one.next() == other.next();
+    EXPECT_LT(same, 5);
+}
+
+// What a signal handler reads stays valid and unchanged while more lines are gathered, however
+// often the bytes move to a larger block (a freed block is a use after free the sanitizer sees).
+TEST(GatheredBytes, ASnapshotOutlivesLaterGrowthUntilCleared) {
+    GatheredBytes g;
+    EXPECT_TRUE(g.snapshot().empty());
+    std::string all;
+    g.add("first\r\n");
+    all += "first\r\n";
+    const std::string_view early = g.snapshot();
+    for (int i = 0; i < 2000; ++i) {
+        const std::string line = "line " + std::to_string(i) + "\r\n";
+        g.add(line);
+        all += line;
+    }
+    EXPECT_EQ(early, "first\r\n");
+    EXPECT_EQ(g.snapshot(), all);
+    g.clear();
+    EXPECT_TRUE(g.snapshot().empty());
+    g.add("again\r\n");
+    EXPECT_EQ(g.snapshot(), "again\r\n");
+}
+
 }  // namespace
 }  // namespace kadmar
