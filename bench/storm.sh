@@ -36,9 +36,11 @@ programs=("$PWD/build-bench/kadmar")
 . tests/e2e/storm_lab.sh
 tmp=$(mktemp -d /tmp/kadmar-bench-storm-XXXXXX)
 chmod 755 "$tmp"
+fuse=
 cleanup() {
-    wait 2>/dev/null || true
     fusermount3 -u "$tmp/slow" 2>/dev/null || true
+    [ -z "$fuse" ] || kill "$fuse" 2>/dev/null || true
+    wait 2>/dev/null || true
     storm_down
     rm -rf "$tmp"
 }
@@ -54,6 +56,7 @@ machines_up=$((largest < machines_most ? largest : machines_most))
 storm_up "$machines_up" || { echo "the lab did not come up" >&2; exit 2; }
 mkdir "$tmp/backing" "$tmp/slow"
 "$tmp/slow_fuse" "$tmp/backing" "$tmp/slow" 1000 -f >/dev/null 2>&1 &
+fuse=$!
 for _ in $(seq 50); do grep -q " $tmp/slow " /proc/self/mountinfo && break; sleep 0.1; done
 grep -q " $tmp/slow " /proc/self/mountinfo || { echo "the slow folder did not mount" >&2; exit 2; }
 
