@@ -29,7 +29,7 @@ for tool in ip unshare pkg-config g++ fusermount3 perl; do
 done
 pkg-config --exists fuse3 || { echo "missing libfuse3-dev: run tools/setup.sh" >&2; exit 2; }
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=OFF >/dev/null
-cmake --build build-bench --target kadmar >/dev/null
+cmake --build build-bench -j4 --target kadmar >/dev/null
 programs=("$PWD/build-bench/kadmar")
 [ -z "$peer" ] || programs+=("$peer")
 

@@ -25,7 +25,7 @@ TEST(WriteLine, SkipRuleLeavesOutOnlyEmptyAndExactНЕТ) {
             if (through_report) {
                 Report r(host, view, u"/r/");
                 r.write(c.text);
-                r.release();
+                r.flush();
             } else {
                 EXPECT_TRUE(FUN_Write_Line(host, view, u"/r/Informations.txt", c.text).ok);
             }
