@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,12 @@ inline constexpr std::uint64_t kReportLockOffset = std::uint64_t{1} << 62;
 class ReportLock {
   public:
     virtual ~ReportLock() = default;
+    // Appends `bytes` as Host::append does, through the lock's own handle, and lets the lock go:
+    // on a share that saves the round trips of an open and a close while the lock is held.
+    // nullopt where the lock's handle cannot write (then the host appends on a handle of its own).
+    virtual std::optional<Written> append_and_release(std::string_view /*bytes*/) {
+        return std::nullopt;
+    }
 };
 
 struct LockResult {

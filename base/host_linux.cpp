@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/host.h"
@@ -270,7 +271,16 @@ void write_kept() {
 class FdLock final : public ReportLock {
   public:
     explicit FdLock(int fd) : fd_(fd) {}
-    ~FdLock() override { ::close(fd_); }  // the lock goes with its open file description
+    ~FdLock() override {
+        if (fd_ >= 0) ::close(fd_);  // the lock goes with its open file description
+    }
+    std::optional<Written> append_and_release(std::string_view bytes) override {
+        if (fd_ < 0) return std::nullopt;
+        LineInProgress guard;
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_APPEND);
+        const int err = write_whole(std::exchange(fd_, -1), bytes);  // closes: lets go
+        return err == 0 ? Written{} : failed(err);
+    }
     FdLock(const FdLock&) = delete;
     FdLock& operator=(const FdLock&) = delete;
 
