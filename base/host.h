@@ -75,8 +75,8 @@ class LockBackoff {
         state_ ^= state_ >> 7;
         state_ ^= state_ << 17;
         const auto half = step.count() / 2;
-        return std::chrono::microseconds(half + static_cast<long long>(
-                                                    state_ % static_cast<std::uint64_t>(half + 1)));
+        return std::chrono::microseconds(
+            half + static_cast<long long>(state_ % static_cast<std::uint64_t>(half + 1)));
     }
 
   private:

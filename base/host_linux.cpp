@@ -270,8 +270,8 @@ struct flock report_lock_byte() {
 bool pause_until(LockBackoff& backoff, const timespec& deadline) {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long left_us = (deadline.tv_sec - now.tv_sec) * 1000000LL +
-                              (deadline.tv_nsec - now.tv_nsec) / 1000;
+    const long long left_us =
+        (deadline.tv_sec - now.tv_sec) * 1000000LL + (deadline.tv_nsec - now.tv_nsec) / 1000;
     if (left_us <= 0) return false;
     const long long us = std::min<long long>(backoff.next().count(), left_us);
     timespec pause{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
@@ -388,8 +388,7 @@ class LinuxHost final : public Host {
     }
 
     void keep_for_termination(const Text& path, const GatheredBytes* gathered,
-                              std::chrono::milliseconds wait,
-                              const Text& timed_out_note) override {
+                              std::chrono::milliseconds wait, const Text& timed_out_note) override {
         if (gathered == nullptr) {
             g_kept.store(nullptr);
             return;
@@ -511,8 +510,8 @@ std::uint64_t system_random() {
         if (::getrandom(&r, sizeof r, flags) == static_cast<ssize_t>(sizeof r)) return r;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^ static_cast<std::uint64_t>(now.tv_sec) ^
-           (static_cast<std::uint64_t>(::getpid()) << 40);
+    return (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^
+           static_cast<std::uint64_t>(now.tv_sec) ^ (static_cast<std::uint64_t>(::getpid()) << 40);
 }
 
 Host& system_host() {

@@ -198,8 +198,7 @@ class Win32Host final : public Host {
             if (between_tries) between_tries();
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            const auto next =
-                std::chrono::duration_cast<std::chrono::milliseconds>(pause.next());
+            const auto next = std::chrono::duration_cast<std::chrono::milliseconds>(pause.next());
             Sleep(static_cast<DWORD>(std::max<long long>(0, std::min(next, left).count())));
         }
     }

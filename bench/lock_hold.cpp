@@ -29,8 +29,7 @@ Fn next(const char* name) {
 }
 
 void took(int fd, int cmd, void* arg, int r) {
-    if (r != 0 || fd < 0 || fd >= kMaxFd || (cmd != F_OFD_SETLK && cmd != F_OFD_SETLKW))
-        return;
+    if (r != 0 || fd < 0 || fd >= kMaxFd || (cmd != F_OFD_SETLK && cmd != F_OFD_SETLKW)) return;
     const auto* fl = static_cast<const struct flock*>(arg);
     if (fl->l_type == F_WRLCK && fl->l_start == static_cast<off_t>(std::int64_t{1} << 62))
         g_taken[fd].store(now_us());

@@ -1,7 +1,8 @@
 // A folder that stands in for a file share: every file operation passes through to a backing
 // folder after a delay (default 1 ms), as each operation on a share is a round trip to its server.
 // Many operations wait at once, as a server serves many clients. Locks stay the kernel's own.
-//   slow_fuse BACKING MOUNT [DELAY_US] [FUSE OPTIONS]   (run it with -f; unmount with fusermount3 -u)
+//   slow_fuse BACKING MOUNT [DELAY_US] [FUSE OPTIONS]
+// Run it with -f; unmount it with fusermount3 -u.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
 #include <fcntl.h>
@@ -129,7 +130,8 @@ int main(int argc, char** argv) {
     std::free(backing);
     std::vector<char*> args{argv[0], argv[2]};
     int next = 3;
-    if (argc > 3 && argv[3][0] != '-') g_delay_us = static_cast<useconds_t>(std::atoi(argv[next++]));
+    if (argc > 3 && argv[3][0] != '-')
+        g_delay_us = static_cast<useconds_t>(std::atoi(argv[next++]));
     for (int i = next; i < argc; ++i) args.push_back(argv[i]);
     fuse_operations ops{};
     ops.getattr = op_getattr;

@@ -81,8 +81,9 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     // Every way out writes what was gathered first, under the lock, and lets go.
     auto outcome = [&](bool completed) {
         r.flush();
-        return RunOutcome{completed,        r.all_written(),     scan_done,     r.path(),
-                          r.failed_lines(), r.failure_reasons(), fonts_in_time, r.lock_waited_out()};
+        return RunOutcome{completed,     r.all_written(),    scan_done,
+                          r.path(),      r.failed_lines(),   r.failure_reasons(),
+                          fonts_in_time, r.lock_waited_out()};
     };
     // The address line and the scan take one lookup between them.
     const auto lookup = s.host_lookup ? s.host_lookup : std::make_shared<HostLookupOnce>();

@@ -17,7 +17,7 @@ struct RunOutcome {
     Text report_path;
     int failed_lines = 0;
     std::vector<Text> failure_reasons;  // the OS's, each once
-    bool fonts_in_time = true;  // false: the fonts were asked for and no answer came in time
+    bool fonts_in_time = true;     // false: the fonts were asked for and no answer came in time
     bool lock_waited_out = false;  // another run kept the lock past the wait; written without it
 };
 

@@ -77,8 +77,8 @@ void Report::flush() {
     Written w;
     host_.without_interruption([&] {
         const auto lock = take_lock();
-        const auto through_lock = lock ? lock->append_and_release(gathered_.snapshot())
-                                       : std::nullopt;
+        const auto through_lock =
+            lock ? lock->append_and_release(gathered_.snapshot()) : std::nullopt;
         w = through_lock ? *through_lock : host_.append(path_, gathered_.snapshot());
         // From here a termination signal has nothing left to write.
         host_.keep_for_termination(path_, nullptr, lock_wait_, {});

@@ -18,8 +18,9 @@ inline bool skipped(TextView text) {
     return text.empty() || text == kSkipWord;
 }
 
-// Appends `text` and CR LF to `path`, or leaves it out under the skip rule. A failed write shows "Запись в файл : <path>  не удачно" and returns; the caller goes
-// on. The result tells headless callers whether the line was written, and if not why.
+// Appends `text` and CR LF to `path`, or leaves it out under the skip rule. A failed write shows
+// "Запись в файл : <path>  не удачно" and returns; the caller goes on. The result tells headless
+// callers whether the line was written, and if not why.
 Written FUN_Write_Line(Host& host, View& view, const Text& path, TextView text);
 
 // `text` with every control character (CR, LF, TAB, ...) written as "?": what a fact read from

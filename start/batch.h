@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/host.h"
+#include "base/view.h"
 #include "inventory/format.h"
 #include "report/sources.h"
-#include "base/view.h"
 
 namespace kadmar {
 

@@ -120,8 +120,7 @@ TEST(LinuxHost, AWriteCutShortIsTakenBack) {
         EXPECT_EQ(w.reason, u"File too large") << how;
         EXPECT_EQ(test::read_file(to_native(path)), std::string(98, 'a') + "\r\n") << how;
         ASSERT_TRUE(append("next\r\n").ok) << how;
-        EXPECT_EQ(test::read_file(to_native(path)), std::string(98, 'a') + "\r\nnext\r\n")
-            << how;
+        EXPECT_EQ(test::read_file(to_native(path)), std::string(98, 'a') + "\r\nnext\r\n") << how;
     }
 }
 

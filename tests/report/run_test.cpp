@@ -1,7 +1,8 @@
+#include "report/run.h"
+
 #include <gtest/gtest.h>
 
 #include "folder/choice.h"
-#include "report/run.h"
 #include "report/drive_lines.h"
 #include "report/regional_lines.h"
 #include "tests/net/net_fakes.h"

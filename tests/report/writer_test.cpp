@@ -1,6 +1,7 @@
+#include "report/writer.h"
+
 #include <gtest/gtest.h>
 
-#include "report/writer.h"
 #include "tests/support/fakes.h"
 
 namespace kadmar {
@@ -112,8 +113,8 @@ TEST(ReportLock, HeldOnlyForTheOneAppendOfTheGatheredLines) {
         r.write(u"after");
         r.flush();
     }
-    EXPECT_EQ(host.events, (std::vector<Text>{u"lock", u"write", u"unlock", u"lock", u"write",
-                                              u"unlock"}));
+    EXPECT_EQ(host.events,
+              (std::vector<Text>{u"lock", u"write", u"unlock", u"lock", u"write", u"unlock"}));
     EXPECT_EQ(host.appends, (std::vector<std::size_t>{2, 1}));
     EXPECT_EQ(host.files[u"/r/Informations.txt"], u"one\r\ntwo\r\nafter\r\n");
     EXPECT_EQ(host.lock_waits, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(7),
@@ -141,8 +142,8 @@ TEST(ReportLock, AFailedAppendLosesEveryGatheredLineWithAMessageEachAfterTheLock
     Report r(host, view, u"/r/");
     for (const char16_t* line : {u"one", u"", u"two", u"three"}) r.write(line);
     r.flush();
-    EXPECT_EQ(host.events, (std::vector<Text>{u"lock", u"write", u"unlock", u"message",
-                                              u"message", u"message"}));
+    EXPECT_EQ(host.events, (std::vector<Text>{u"lock", u"write", u"unlock", u"message", u"message",
+                                              u"message"}));
     EXPECT_EQ(r.failed_lines(), 3);
     EXPECT_EQ(r.failure_reasons(), std::vector<Text>{u"Input/output error"});
     EXPECT_EQ(view.messages.front(), u"Запись в файл : /r/Informations.txt  не удачно");

@@ -9,10 +9,10 @@
 #include <mutex>
 #include <string>
 
-#include "tests/support/machines.h"
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
 #include "tests/support/gate.h"
+#include "tests/support/machines.h"
 #include "tests/support/sources.h"
 
 namespace kadmar {

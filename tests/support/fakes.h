@@ -36,8 +36,9 @@ class FakeView : public View {
     int beeps = 0, closes = 0, repaints = 0;
 };
 
-// Files are UTF-16 texts in memory (lines go to the host as UTF-8); a path under an "unwritable" prefix fails every write with
-// `unwritable_reason`. Locks are granted as `lock_state` says; events record when.
+// Files are UTF-16 texts in memory (lines go to the host as UTF-8); a path under an "unwritable"
+// prefix fails every write with `unwritable_reason`. Locks are granted as `lock_state` says; events
+// record when.
 class FakeHost : public Host {
   public:
     std::string encode(TextView text) override { return to_utf8(text); }
