@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/messages.h"
+
 namespace kadmar {
 
 Written FUN_Write_Line(Host& host, View& view, const Text& path, TextView text) {
@@ -30,10 +32,11 @@ Report::~Report() {
 
 Text Report::timed_out_note() const {
     const auto ms = lock_wait_.count();
-    const Text waited = ms % 1000 == 0 ? decimal(static_cast<std::int64_t>(ms / 1000)) + u" s"
-                                       : decimal(static_cast<std::int64_t>(ms)) + u" ms";
-    return u"kadmar: " + path_ + u" still locked by another run after " + waited +
-           u"; writing without the lock";
+    const Text waited =
+        ms % 1000 == 0 ? fill(tr(u"%1 s"), {decimal(static_cast<std::int64_t>(ms / 1000))})
+                       : fill(tr(u"%1 ms"), {decimal(static_cast<std::int64_t>(ms))});
+    return fill(tr(u"kadmar: %1 still locked by another run after %2; writing without the lock"),
+                {path_, waited});
 }
 
 std::unique_ptr<ReportLock> Report::take_lock() {
@@ -46,8 +49,8 @@ std::unique_ptr<ReportLock> Report::take_lock() {
             host_.note(timed_out_note());
             break;
         case LockResult::State::Unlockable:
-            host_.note(u"kadmar: " + path_ + u" cannot be locked (" + got.reason +
-                       u"); writing without the lock");
+            host_.note(fill(tr(u"kadmar: %1 cannot be locked (%2); writing without the lock"),
+                            {path_, got.reason}));
             break;
         case LockResult::State::NoFile:
             break;  // the write fails with its own message
