@@ -322,6 +322,7 @@ TEST(Scan, UnderLoadSilentAddressesAreAskedOnceMore) {
             report, [] { return Text(); }, &echo, c.parallel);
         EXPECT_EQ(done, c.done) << c.what;
         std::vector<Text> lines;
+        report.flush();
         const Text& f = host.files[report.path()];
         for (std::size_t at = 0; at < f.size();) {
             const auto end = f.find(u"\r\n", at);
