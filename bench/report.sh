@@ -129,6 +129,7 @@ PY
 
 # Mounts that come and go with other work on a shared machine: the network namespaces' files,
 # FUSE file systems and whatever is mounted under /tmp.
+# shellcheck disable=SC2016  # expanded by the shell in the namespace
 private_mounts='
   sed -n "s/^[^ ]* [^ ]* [^ ]* [^ ]* \([^ ]*\) .* - \([^ ]*\) .*/\1 \2/p" /proc/self/mountinfo |
     awk "\$2 == \"nsfs\" || \$2 ~ /^fuse/ || \$1 ~ /^\/tmp\// || \$1 ~ /^\/run\/netns\// {print \$1}" |

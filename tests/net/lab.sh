@@ -56,6 +56,7 @@ LAB_WIDE_HOSTS=()
 lab_wide_up() {  # lab_wide_up ID BITS N
     local id=$1 bits=$2 n=$3
     local count=$(((1 << (32 - bits)) - 2)) k ns h
+    # shellcheck disable=SC2034  # for the scripts that source this one
     LAB_WIDE_COUNT=$count
     LAB_WIDE_HOSTS=()
     for ((k = 0; k < n; k++)); do LAB_WIDE_HOSTS+=($((2 + k * (count - 2) / (n - 1)))); done
