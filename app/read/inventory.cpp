@@ -4,6 +4,7 @@
 #include <bitset>
 
 #include "app/cp1251.h"
+#include "inventory/digest.h"
 
 namespace kadmar {
 namespace {
@@ -17,6 +18,7 @@ enum class Kind : int {
     Kpp,
     Tel,
     Address,
+    StampedAt,
     DriveHeader,
     Drive,
     SystemHeader,
@@ -73,6 +75,7 @@ constexpr Shape kShapes[] = {
     {Kind::Kpp, Form::Prefix, u" КПП: ", 0, "КПП line"},
     {Kind::Tel, Form::Prefix, u" ТЕЛ: ", 0, "telephone line"},
     {Kind::Address, Form::Prefix, u" Адрес: ", 0, "address line"},
+    {Kind::StampedAt, Form::Prefix, u" Дата отчета: ", 0, "date line"},
     {Kind::DriveHeader, Form::Whole,
      u" _______________________ Сведения о дисках_______________________ ", 0, "drive header"},
     {Kind::SystemHeader, Form::Whole,
@@ -355,6 +358,8 @@ std::string at_line(std::size_t n) {
 
 struct InventoryReader::Run {
     InventoryRecord record;
+    InventorySpan span;
+    std::size_t last_line = 0;
     std::bitset<kKinds> seen;
     int last = -1;  // the kind of the last line taken
     int days = 0, short_days = 0;
@@ -373,7 +378,8 @@ struct InventoryReader::Run {
         auto add = [&](const std::string& what) { lacks += (lacks.empty() ? "" : ", ") + what; };
         for (std::size_t k = 0; k < kKinds; ++k) {
             const auto kind = static_cast<Kind>(k);
-            if (kind == Kind::Drive || kind == Kind::Computer || kind == Kind::ScanHeader ||
+            if (kind == Kind::Drive || kind == Kind::Computer || kind == Kind::StampedAt ||
+                kind == Kind::ScanHeader ||
                 kind == Kind::Host || kind == Kind::FontHeader || kind == Kind::Font ||
                 kind == Kind::DayName || kind == Kind::ShortDayName || seen[k])
                 continue;
@@ -433,6 +439,9 @@ struct InventoryReader::Run {
                 break;
             case Kind::Address:
                 o.address = value;
+                break;
+            case Kind::StampedAt:
+                o.stamped_at = value;
                 break;
             case Kind::Drive:
                 record.drives.push_back(*c.drive);
@@ -537,12 +546,22 @@ struct InventoryReader::Run {
     }
 };
 
-InventoryReader::InventoryReader(Sink sink) : sink_(std::move(sink)) {}
+InventoryReader::InventoryReader(Sink sink)
+    : sink_([sink = std::move(sink)](const InventoryRecord& r, const InventorySpan&) { sink(r); }) {}
+InventoryReader::InventoryReader(SpanSink sink) : sink_(std::move(sink)), spans_(true) {}
+
+void InventoryReader::resume_at(std::uint64_t offset, std::size_t line, std::size_t runs) {
+    offset_ = line_end_ = handed_end_ = offset;
+    line_no_ = line > 0 ? line - 1 : 0;
+    handed_line_ = line_no_ + 1;
+    records_ = runs;
+}
 InventoryReader::~InventoryReader() = default;
 
 void InventoryReader::start(bool headed) {
     run_ = std::make_unique<Run>();
     run_->record.line = line_no_;
+    run_->span.begin = run_->span.end = line_end_;
     if (!headed)
         run_->problem(at_line(line_no_) +
                       "the run's first lines are missing: no organization header");
@@ -555,12 +574,15 @@ void InventoryReader::hand_over() {
         r.problems.push_back("and " + std::to_string(run_->more) + " more problems");
     r.run = ++records_;
     if (!r.complete) ++incomplete_;
-    sink_(r);
+    handed_end_ = run_->span.end;
+    handed_line_ = run_->last_line + 1;
+    sink_(r, run_->span);
     run_.reset();
 }
 
-void InventoryReader::line(std::string_view bytes, bool ended, bool cut) {
+void InventoryReader::line(std::string_view bytes, bool ended, bool cut, std::uint64_t end) {
     ++line_no_;
+    const std::uint64_t hash = spans_ ? digest(bytes, ended ? 1 : 0) : 0;
     if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
     Classified c = classify(bytes);
     if (c.kind == Kind::OrgHeader) {
@@ -590,6 +612,10 @@ void InventoryReader::line(std::string_view bytes, bool ended, bool cut) {
         }
     }
     run.take(c, bytes, line_no_);
+    line_end_ = end;
+    run.span.end = end;
+    run.span.hash = digest_combine(run.span.hash, hash);
+    run.last_line = line_no_;
     if (c.kind == Kind::ClosingRule && run.closed) hand_over();
 }
 
@@ -607,23 +633,25 @@ void InventoryReader::feed(std::string_view bytes) {
         const std::size_t nl = bytes.find('\n');
         if (nl == std::string_view::npos) {
             take(bytes);
+            offset_ += bytes.size();
             return;
         }
         const std::string_view piece = bytes.substr(0, nl);
         bytes.remove_prefix(nl + 1);
+        offset_ += nl + 1;
         if (pending_.empty() && !cut_ && piece.size() <= kMaxLineBytes) {
-            line(piece, true, false);
+            line(piece, true, false, offset_);
             continue;
         }
         take(piece);
-        line(pending_, true, cut_);
+        line(pending_, true, cut_, offset_);
         pending_.clear();
         cut_ = false;
     }
 }
 
 void InventoryReader::finish() {
-    if (!pending_.empty() || cut_) line(pending_, false, cut_);
+    if (!pending_.empty() || cut_) line(pending_, false, cut_, offset_);
     pending_.clear();
     cut_ = false;
     if (!run_) return;

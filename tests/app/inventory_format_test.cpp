@@ -16,7 +16,7 @@ InventoryRecord awkward_run() {
     InventoryRecord r;
     r.run = 3;
     r.line = 120;
-    r.organization = {"ООО \"Рога, копыта\"", "7701", "", std::nullopt, "a\\b\tc\x01"};
+    r.organization = {"ООО \"Рога, копыта\"", "7701", "", std::nullopt, "a\\b\tc\x01", std::nullopt};
     r.drives = {{"C", 2, "NTFS", 1024, "SYS, main", -5},
                 {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "", std::nullopt}};
     r.system.computer = "PC\r\n2";

@@ -48,7 +48,7 @@ InventoryRecord expected(const MachineFacts& f, std::size_t run = 1, std::size_t
     r.line = line;
     auto box = [&](Control c) { return kept(f.boxes.count(c) ? f.boxes.at(c) : Text()); };
     r.organization = {box(Control::Текст1), box(Control::ИНН), box(Control::КПП), box(Control::Тел),
-                      box(Control::ADRR)};
+                      box(Control::ADRR), std::nullopt};
     for (const DriveFacts& d : f.drives) {
         InventoryDrive e;
         e.drive = kept(d.letter);
