@@ -49,9 +49,11 @@ Text failure_summary(const RunOutcome& out) {
 Text usage_text() {
     return u"Usage: kadmar [--batch [OPTION]...]\n"
            u"  or:  kadmar --read FILE [--format jsonl|csv|drives-csv]\n"
+           u"  or:  kadmar --read FILE... --into DB\n"
            u"Without options, open the window. With --batch, append the report to\n"
            u"Informations.txt without a window. With --read, write the runs of a report as\n"
-           u"records, in UTF-8 on standard output (FILE \"-\": standard input).\n"
+           u"records, in UTF-8 on standard output (FILE \"-\": standard input); with --into,\n"
+           u"store the runs not stored yet in a database (Linux only).\n"
            u"\n"
            u"Options of --batch:\n"
            u"  --folder DIR        folder of Informations.txt (default: the current folder)\n"
@@ -72,6 +74,8 @@ Text usage_text() {
            u"\n"
            u"Options of --read:\n"
            u"  --format FORMAT     jsonl (the default), csv or drives-csv\n"
+           u"  --into DB           an SQLite file (created when missing) or a\n"
+           u"                      postgresql:// URI; PG* variables and ~/.pgpass apply\n"
            u"\n"
            u"Other options:\n"
            u"  -h, --help          show this help and exit\n"
@@ -98,16 +102,20 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     bool batch = false, read = false, batch_option = false;
     std::optional<Text> format;
     std::optional<Text> operand;  // the first argument that is no option
+    std::vector<Text> operands;   // all of them, for --into's further files
     for (std::size_t i = 0; i < args.size(); ++i) {
         Text name = args[i];
         if (name == u"--") {  // what follows is no option
             if (!operand && i + 1 < args.size()) operand = args[i + 1];
+            operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                            args.end());
             break;
         }
         // Only what begins with "-" is an option: a file dropped on the program, or the path a
         // shortcut adds, is not.
         if (!name.starts_with(u"-")) {
             if (!operand) operand = name;
+            operands.push_back(name);
             continue;
         }
         std::optional<Text> inline_value;
@@ -130,6 +138,12 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
             cmd.kind =
                 name == u"--help" || name == u"-h" ? CommandKind::Help : CommandKind::Version;
             return cmd;
+        }
+        if (name == u"--into") {
+            auto v = value();
+            if (!v || v->empty()) return fail(u"--into needs a database file or URI");
+            cmd.read.into = *v;
+            continue;
         }
         if (name == u"--read" || name == u"--format") {
             auto v = value();
@@ -192,6 +206,14 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     }
     if (read) {
         if (batch || batch_option) return fail(u"--read takes no options of --batch");
+        if (cmd.read.into) {
+            if (format) return fail(u"--format goes with --read alone, not with --into");
+            cmd.read.more = operands;
+            for (const Text& f : cmd.read.more)
+                if (f == u"-" || cmd.read.file == u"-") return fail(u"--into reads files, not standard input (\"-\")");
+            cmd.kind = CommandKind::Read;
+            return cmd;
+        }
         if (operand) return fail(u"unexpected argument: " + *operand);
         if (format) {
             const auto f = read_format(*format);
@@ -202,6 +224,7 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         return cmd;
     }
     if (format) return fail(u"--format goes with --read");
+    if (cmd.read.into) return fail(u"--into goes with --read");
     if (!batch) {
         if (batch_option) return fail(u"options other than --help and --version need --batch");
         return cmd;  // the window, whatever else it was handed

@@ -13,6 +13,7 @@
 #include "app/start/process_linux.h"
 #include "app/start/window_linux.h"
 #include "app/version.h"
+#include "inventory/into_linux.h"
 
 using namespace kadmar;
 
@@ -86,6 +87,13 @@ int main(int argc, char** argv) {
         return reply->status;
     }
     if (cmd.kind == CommandKind::Window) return start_window(argc, argv);
+    if (cmd.kind == CommandKind::Read && cmd.read.into) {
+        std::vector<std::string> files{to_native(cmd.read.file)};
+        for (const auto& f : cmd.read.more) files.push_back(to_native(f));
+        return read_into(files, to_native(*cmd.read.into), [](const std::string& line) {
+            put_line(STDERR_FILENO, from_native(line));
+        });
+    }
     if (cmd.kind == CommandKind::Read) return read_report(cmd.read);
     // No application object and no toolkit platform: the facts are read without them, so no
     // display setting can stop the run.

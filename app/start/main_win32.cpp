@@ -120,7 +120,12 @@ int read_report(const ReadOptions& options) {
     return read_exit_status(summary);
 }
 
-int run(const Command& cmd) {
+int run(Command cmd) {
+    if (cmd.kind == CommandKind::Read && cmd.read.into) {
+        // The stores' client libraries are the Linux program's.
+        cmd.kind = CommandKind::UsageError;
+        cmd.error = u"--into is for the Linux program; kadmar.exe --read writes records only";
+    }
     if (cmd.kind == CommandKind::Window)
         return run_window(0, nullptr, system_host(), machine_sources());
     attach_parent_console();

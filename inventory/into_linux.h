@@ -1,0 +1,14 @@
+#pragma once
+// kadmar --read FILE... --into DB on Linux: each file (native path bytes) into the store, one
+// transaction per file, one summary line per file through `note`.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kadmar {
+
+// 0, 1 when a stored run is not complete, 2 when a file could not be read or the store used.
+int read_into(const std::vector<std::string>& files, const std::string& target,
+              const std::function<void(const std::string& line)>& note);
+
+}  // namespace kadmar
