@@ -50,8 +50,9 @@ std::string now_utc() {
     return text;
 }
 
-// The file opened for reading by its canonical path, or why not.
-std::unique_ptr<OpenFile> open_source(const std::string& file, std::string& why) {
+}  // namespace
+
+std::unique_ptr<SourceFile> open_source(const std::string& file, std::string& why) {
     char* real = ::realpath(file.c_str(), nullptr);
     if (!real) {
         why = std::strerror(errno);
@@ -72,8 +73,6 @@ std::unique_ptr<OpenFile> open_source(const std::string& file, std::string& why)
     }
     return std::make_unique<OpenFile>(fd, std::move(path), st);
 }
-
-}  // namespace
 
 int read_into(const std::vector<std::string>& files, const std::string& target,
               const std::function<void(const std::string& line)>& note) {
