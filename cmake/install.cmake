@@ -119,7 +119,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The program loads the CUPS client for the fonts and the X client for the screen when it needs
 # them, so the library scan cannot see them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcups2, libxcb-randr0")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n, iputils-ping, xdg-utils")
+# --into loads the SQLite or the PostgreSQL client when it opens a store.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "fonts-liberation, qt6-translations-l10n, iputils-ping, xdg-utils, libsqlite3-0, libpq5")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

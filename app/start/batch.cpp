@@ -103,6 +103,7 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     std::optional<Text> format;
     std::optional<Text> operand;  // the first argument that is no option
     std::vector<Text> operands;   // all of them, for --into's further files
+    bool dash = false;            // "-" stood among them
     for (std::size_t i = 0; i < args.size(); ++i) {
         Text name = args[i];
         if (name == u"--") {  // what follows is no option
@@ -113,6 +114,11 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         }
         // Only what begins with "-" is an option: a file dropped on the program, or the path a
         // shortcut adds, is not.
+        if (name == u"-") {  // standard input: a file only --read takes, and --into refuses
+            dash = true;
+            operands.push_back(name);
+            continue;
+        }
         if (!name.starts_with(u"-")) {
             if (!operand) operand = name;
             operands.push_back(name);
@@ -204,13 +210,16 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
             return fail(u"--count needs a number from 0 to 2147483647: " + *v);
         cmd.batch.texts[opt->control] = *v;
     }
+    if (dash && !(read && cmd.read.into)) return fail(u"unknown option: -");
     if (read) {
         if (batch || batch_option) return fail(u"--read takes no options of --batch");
         if (cmd.read.into) {
             if (format) return fail(u"--format goes with --read alone, not with --into");
             cmd.read.more = operands;
-            for (const Text& f : cmd.read.more)
-                if (f == u"-" || cmd.read.file == u"-") return fail(u"--into reads files, not standard input (\"-\")");
+            const bool std_in = cmd.read.file == u"-" ||
+                                std::find(cmd.read.more.begin(), cmd.read.more.end(), u"-") !=
+                                    cmd.read.more.end();
+            if (std_in) return fail(u"--into reads files, not standard input (\"-\")");
             cmd.kind = CommandKind::Read;
             return cmd;
         }
