@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/read/inventory.h"
-#include "app/read/inventory_format.h"
+#include "inventory/reader.h"
+#include "inventory/format.h"
 #include "inventory/digest.h"
 #include "inventory/history.h"
 #include "inventory/schema.h"
@@ -288,7 +288,7 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
             runs.add({id, s.id, import_id, hash, ordinal, value(span.begin), value(span.end),
                       value(std::uint64_t{r.line}), value(std::uint64_t{r.run}),
                       value(step.machine), value(o.name), value(o.inn), value(o.kpp),
-                      value(o.tel), value(o.address), value(o.stamped_at), value(y.computer),
+                      value(o.tel), value(o.address), value(r.stamped_at), value(y.computer),
                       value(y.computer_name), value(y.date_separator), value(y.time_separator),
                       value(y.decimal_separator), value(y.windows_dir), value(y.language),
                       value(y.country), value(y.currency), value(y.long_date),

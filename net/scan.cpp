@@ -76,7 +76,7 @@ struct Pending {
 
 }  // namespace
 
-bool FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, int parallel) {
+bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel) {
     View& view = report.view();
     prefix_rule(view, local_ip());
     const Text prefix = view.text(Control::IP);
@@ -113,7 +113,7 @@ bool FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, i
             view.repaint();
         }
         while (!pending.empty() && pending.front().answered) {
-            if (*pending.front().answered) report.write(kScanLinePrefix + pending.front().address);
+            if (*pending.front().answered) report.write(label::kHost + pending.front().address);
             pending.pop_front();
             ++first_open;
         }

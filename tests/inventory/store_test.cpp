@@ -14,10 +14,10 @@
 #include <thread>
 #include <tuple>
 
-#include "app/cp1251.h"
-#include "app/read/inventory.h"
-#include "app/read/inventory_format.h"
-#include "app/text.h"
+#include "base/cp1251.h"
+#include "inventory/reader.h"
+#include "inventory/format.h"
+#include "base/text.h"
 #include "inventory/engines_linux.h"
 #include "inventory/into_linux.h"
 #include "inventory/schema.h"
@@ -124,7 +124,8 @@ std::vector<InventoryRecord> stored_records(Database& db) {
         r.run = std::stoul(*col("run_no"));
         r.line = std::stoul(*col("line"));
         r.organization = {col("organization"), col("inn"), col("kpp"), col("tel"),
-                          col("address"), col("stamped_at")};
+                          col("address")};
+        r.stamped_at = col("stamped_at");
         auto& s = r.system;
         s.computer = col("computer");
         s.date_separator = col("date_separator");

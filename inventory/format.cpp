@@ -1,0 +1,283 @@
+#include "inventory/format.h"
+
+#include <vector>
+
+namespace kadmar {
+
+void append_json_string(std::string& out, std::string_view s) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t plain = 0;  // the start of a run that needs no escape
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto u = static_cast<unsigned char>(s[i]);
+        if (u >= 0x20 && u != '"' && u != '\\') continue;
+        out.append(s.substr(plain, i - plain));
+        plain = i + 1;
+        switch (u) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += "\\u00";
+                out.push_back(hex[u >> 4]);
+                out.push_back(hex[u & 15]);
+        }
+    }
+    out.append(s.substr(plain));
+    out.push_back('"');
+}
+
+namespace {
+
+void json_string(std::string& out, std::string_view s) {
+    append_json_string(out, s);
+}
+
+template <class T>
+void json_value(std::string& out, const std::optional<T>& v) {
+    if (!v) {
+        out += "null";
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        json_string(out, *v);
+    } else {
+        out += std::to_string(*v);
+    }
+}
+
+template <class T>
+void json_list(std::string& out, const T& items) {
+    out.push_back('[');
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) out.push_back(',');
+        first = false;
+        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, std::string>)
+            json_string(out, item);
+        else
+            json_value(out, item);
+    }
+    out.push_back(']');
+}
+
+// {"key":value,...} written field by field.
+class JsonObject {
+  public:
+    explicit JsonObject(std::string& out) : out_(out) { out_.push_back('{'); }
+    ~JsonObject() { out_.push_back('}'); }
+    std::string& key(const char* name) {
+        if (!first_) out_.push_back(',');
+        first_ = false;
+        json_string(out_, name);
+        out_.push_back(':');
+        return out_;
+    }
+    template <class T>
+    void field(const char* name, const std::optional<T>& v) {
+        json_value(key(name), v);
+    }
+
+  private:
+    std::string& out_;
+    bool first_ = true;
+};
+
+void json_record(std::string& out, const InventoryRecord& r) {
+    JsonObject o(out);
+    o.key("run") += std::to_string(r.run);
+    o.key("line") += std::to_string(r.line);
+    {
+        JsonObject org(o.key("organization"));
+        org.field("name", r.organization.name);
+        org.field("inn", r.organization.inn);
+        org.field("kpp", r.organization.kpp);
+        org.field("tel", r.organization.tel);
+        org.field("address", r.organization.address);
+    }
+    std::string& drives = o.key("drives");
+    drives.push_back('[');
+    for (std::size_t i = 0; i < r.drives.size(); ++i) {
+        if (i > 0) drives.push_back(',');
+        const InventoryDrive& d = r.drives[i];
+        JsonObject j(drives);
+        j.field("drive", d.drive);
+        j.field("type", d.type);
+        j.field("fs", d.fs);
+        j.field("free_kb", d.free_kb);
+        json_string(j.key("name"), d.name);
+        j.field("serial", d.serial);
+    }
+    drives.push_back(']');
+    {
+        const auto& s = r.system;
+        JsonObject sys(o.key("system"));
+        sys.field("computer", s.computer);
+        {
+            JsonObject sep(sys.key("separators"));
+            sep.field("date", s.date_separator);
+            sep.field("time", s.time_separator);
+            sep.field("decimal", s.decimal_separator);
+        }
+        sys.field("computer_name", s.computer_name);
+        sys.field("windows_dir", s.windows_dir);
+        sys.field("language", s.language);
+        sys.field("country", s.country);
+        sys.field("currency", s.currency);
+        sys.field("long_date", s.long_date);
+        json_list(sys.key("day_names"), s.day_names);
+        json_list(sys.key("short_day_names"), s.short_day_names);
+        if (s.screen) {
+            JsonObject screen(sys.key("screen"));
+            screen.key("width") += std::to_string(s.screen->width);
+            screen.key("height") += std::to_string(s.screen->height);
+        } else {
+            sys.key("screen") += "null";
+        }
+        sys.field("os", s.os);
+        sys.field("processor", s.processor);
+        {
+            JsonObject m(sys.key("memory_kb"));
+            m.field("physical_total", s.physical_total_kb);
+            m.field("physical_available", s.physical_available_kb);
+            m.field("virtual_total", s.virtual_total_kb);
+            m.field("virtual_available", s.virtual_available_kb);
+        }
+        sys.field("local_ip", s.local_ip);
+    }
+    for (const auto& [name, list] : {std::pair{"hosts", &r.hosts}, std::pair{"fonts", &r.fonts}}) {
+        if (*list)
+            json_list(o.key(name), **list);
+        else
+            o.key(name) += "null";
+    }
+    o.key("complete") += r.complete ? "true" : "false";
+    json_list(o.key("problems"), r.problems);
+}
+
+// RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
+void csv_field(std::string& out, std::string_view s) {
+    if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += s;
+        return;
+    }
+    out.push_back('"');
+    for (const char c : s) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+template <class T>
+std::string cell(const std::optional<T>& v) {
+    if (!v) return {};
+    if constexpr (std::is_same_v<T, std::string>)
+        return *v;
+    else
+        return std::to_string(*v);
+}
+
+void csv_row(std::string& out, const std::vector<std::string>& cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        csv_field(out, cells[i]);
+    }
+    out += "\r\n";
+}
+
+}  // namespace
+
+std::optional<ReadFormat> read_format(TextView name) {
+    if (name == u"jsonl") return ReadFormat::Jsonl;
+    if (name == u"csv") return ReadFormat::Csv;
+    if (name == u"drives-csv") return ReadFormat::DrivesCsv;
+    return std::nullopt;
+}
+
+std::string format_header(ReadFormat format) {
+    switch (format) {
+        case ReadFormat::Jsonl:
+            return {};
+        case ReadFormat::Csv:
+            return "run,organization,inn,kpp,tel,address,computer,computer_name,os,processor,"
+                   "physical_total_kb,physical_available_kb,virtual_total_kb,virtual_available_kb,"
+                   "local_ip,drives,hosts,complete\r\n";
+        case ReadFormat::DrivesCsv:
+            return "run,organization,computer,computer_name,drive,type,fs,free_kb,name,serial\r\n";
+    }
+    return {};
+}
+
+void format_record(std::string& out, const InventoryRecord& r, ReadFormat format) {
+    const auto& o = r.organization;
+    const auto& s = r.system;
+    switch (format) {
+        case ReadFormat::Jsonl:
+            json_record(out, r);
+            out.push_back('\n');
+            return;
+        case ReadFormat::Csv:
+            csv_row(out,
+                    {std::to_string(r.run), cell(o.name), cell(o.inn), cell(o.kpp), cell(o.tel),
+                     cell(o.address), cell(s.computer), cell(s.computer_name), cell(s.os),
+                     cell(s.processor), cell(s.physical_total_kb), cell(s.physical_available_kb),
+                     cell(s.virtual_total_kb), cell(s.virtual_available_kb), cell(s.local_ip),
+                     std::to_string(r.drives.size()),
+                     r.hosts ? std::to_string(r.hosts->size()) : std::string(),
+                     r.complete ? "true" : "false"});
+            return;
+        case ReadFormat::DrivesCsv:
+            for (const auto& d : r.drives)
+                csv_row(out, {std::to_string(r.run), cell(o.name), cell(s.computer),
+                              cell(s.computer_name), cell(d.drive), cell(d.type), cell(d.fs),
+                              cell(d.free_kb), d.name, cell(d.serial)});
+            return;
+    }
+}
+
+ReadSummary read_inventory(const ReadBytes& read, const WriteBytes& write, ReadFormat format) {
+    ReadSummary summary;
+    std::string out = format_header(format);
+    if (!out.empty() && !write(out)) {
+        summary.write_failed = true;
+        return summary;
+    }
+    InventoryReader reader([&](const InventoryRecord& r) {
+        if (summary.write_failed) return;
+        out.clear();
+        format_record(out, r, format);
+        if (!out.empty() && !write(out)) summary.write_failed = true;
+    });
+    std::vector<char> buffer(1 << 16);
+    while (!summary.write_failed) {
+        const auto got = read(buffer.data(), buffer.size());
+        if (!got) {
+            summary.read_failed = true;
+            break;
+        }
+        if (*got == 0) break;
+        reader.feed(std::string_view(buffer.data(), *got));
+    }
+    if (!summary.write_failed) reader.finish();
+    summary.records = reader.records();
+    summary.incomplete = reader.incomplete();
+    return summary;
+}
+
+int read_exit_status(const ReadSummary& s) {
+    if (s.read_failed || s.write_failed) return 2;
+    return s.incomplete > 0 ? 1 : 0;
+}
+
+}  // namespace kadmar

@@ -1,0 +1,110 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "base/host_linux.h"
+#include "base/version.h"
+#include "inventory/into_linux.h"
+#include "start/batch.h"
+#include "start/machine.h"
+#include "start/process_linux.h"
+#include "start/read_command.h"
+#include "start/window_linux.h"
+
+using namespace kadmar;
+
+namespace {
+
+// The current folder as the bytes it is, however long; empty (the bare file name then names a
+// file in it) when it cannot be read.
+Text current_folder() {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (cwd == nullptr) return {};
+    Text folder = from_native(cwd);
+    std::free(cwd);
+    return folder;
+}
+
+Text error_text(int error) {
+    return from_utf8(std::strerror(error));
+}
+
+// --read's streams: the file or standard input, standard output, standard error.
+class FdStreams final : public ReadStreams {
+  public:
+    ~FdStreams() override {
+        if (fd_ > 0) ::close(fd_);
+    }
+    bool open(const Text& file) override {
+        fd_ = file == u"-" ? 0 : ::open(to_native(file).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) read_errno_ = errno;
+        return fd_ >= 0;
+    }
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, size);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno == EINTR) continue;
+            read_errno_ = errno;
+            return std::nullopt;
+        }
+    }
+    bool write(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const ssize_t done = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+            if (done < 0 && errno == EINTR) continue;
+            if (done <= 0) {
+                write_errno_ = errno;
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(done));
+        }
+        return true;
+    }
+    Text read_error() const override { return error_text(read_errno_); }
+    Text write_error() const override { return error_text(write_errno_); }
+    void say(const Text& line) override { put_line(STDERR_FILENO, line); }
+
+  private:
+    int fd_ = -1;
+    int read_errno_ = 0, write_errno_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prepare_process();
+    std::vector<Text> args;
+    for (int i = 1; i < argc; ++i) args.push_back(from_native(argv[i]));
+    const Command cmd = parse_command(args, current_folder());
+    if (const auto reply = text_reply(cmd, kVersion)) {
+        for (const auto& line : reply->out) put_line(STDOUT_FILENO, line);
+        for (const auto& line : reply->err) put_line(STDERR_FILENO, line);
+        return reply->status;
+    }
+    if (cmd.kind == CommandKind::Window) return start_window(argc, argv);
+    if (cmd.kind == CommandKind::Read && cmd.read.into) {
+        std::vector<std::string> files{to_native(cmd.read.file)};
+        for (const auto& f : cmd.read.more) files.push_back(to_native(f));
+        return read_into(files, to_native(*cmd.read.into), [](const std::string& line) {
+            put_line(STDERR_FILENO, from_native(line));
+        });
+    }
+    if (cmd.kind == CommandKind::Read) {
+        FdStreams streams;
+        return read_report(cmd.read, streams);
+    }
+    // No application object and no toolkit platform: the facts are read without them, so no
+    // display setting can stop the run.
+    return run_batch(
+        cmd.batch, system_host(),
+        [](const Text& line, bool to_stdout) {
+            put_line(to_stdout ? STDOUT_FILENO : STDERR_FILENO, line);
+        },
+        read_ahead(machine_sources()));
+}

@@ -1,0 +1,160 @@
+// kadmar.exe: the window, or --batch or --read without one. A GUI-subsystem program has no
+// console of its own, so the text modes write to redirected handles as they are (UTF-8 bytes; CR
+// LF after each message, the records as --read makes them) and otherwise to the console of the
+// parent, through WriteConsoleW so that Cyrillic survives any console code page.
+#include <objbase.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "base/host_win32.h"
+#include "base/version.h"
+#include "start/batch.h"
+#include "start/machine.h"
+#include "start/read_command.h"
+#include "ui/window.h"
+
+using namespace kadmar;
+
+namespace {
+
+bool usable(HANDLE h) {
+    return h != nullptr && h != INVALID_HANDLE_VALUE;
+}
+
+// Redirected handles come with the process; a console has to be borrowed from the parent.
+void attach_parent_console() {
+    const bool out = usable(GetStdHandle(STD_OUTPUT_HANDLE));
+    const bool err = usable(GetStdHandle(STD_ERROR_HANDLE));
+    if (out && err) return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    auto conout = [] {
+        return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    };
+    if (!out) SetStdHandle(STD_OUTPUT_HANDLE, conout());
+    if (!err) SetStdHandle(STD_ERROR_HANDLE, conout());
+}
+
+std::vector<Text> arguments() {
+    std::vector<Text> args;
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr) return args;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring a(argv[i]);
+        args.emplace_back(a.begin(), a.end());
+    }
+    LocalFree(argv);
+    return args;
+}
+
+Text current_folder() {
+    const DWORD n = GetCurrentDirectoryW(0, nullptr);
+    std::wstring buf(n, L'\0');
+    const DWORD got = GetCurrentDirectoryW(n, buf.data());
+    buf.resize(got < n ? got : 0);
+    return Text(buf.begin(), buf.end());
+}
+
+std::wstring wide(const Text& t) {
+    return std::wstring(t.begin(), t.end());
+}
+
+Text error_text(DWORD error) {
+    return u"error " + decimal(static_cast<std::uint64_t>(error));
+}
+
+// --read's streams: the records go to standard output as UTF-8 bytes when it is redirected and
+// through WriteConsoleW on a console.
+class HandleStreams final : public ReadStreams {
+  public:
+    ~HandleStreams() override {
+        if (own_ && usable(in_)) CloseHandle(in_);
+    }
+    bool open(const Text& file) override {
+        own_ = file != u"-";
+        in_ = own_ ? CreateFileW(wide(file).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)
+                   : GetStdHandle(STD_INPUT_HANDLE);
+        if (!usable(in_)) read_error_ = GetLastError();
+        out_ = GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD mode = 0;
+        console_ = usable(out_) && GetConsoleMode(out_, &mode);
+        return usable(in_);
+    }
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+        DWORD got = 0;
+        if (ReadFile(in_, buffer, static_cast<DWORD>(size), &got, nullptr)) return got;
+        const DWORD error = GetLastError();
+        if (error == ERROR_BROKEN_PIPE) return 0;  // the writing end of a pipe closed
+        read_error_ = error;
+        return std::nullopt;
+    }
+    bool write(std::string_view bytes) override {
+        DWORD done = 0;
+        if (console_) {
+            const Text text = from_utf8(bytes);
+            if (WriteConsoleW(out_, text.data(), static_cast<DWORD>(text.size()), &done, nullptr))
+                return true;
+        } else {
+            while (
+                !bytes.empty() && usable(out_) &&
+                WriteFile(out_, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+                done > 0)
+                bytes.remove_prefix(done);
+            if (bytes.empty()) return true;
+        }
+        write_error_ = GetLastError();
+        return false;
+    }
+    Text read_error() const override { return error_text(read_error_); }
+    Text write_error() const override { return error_text(write_error_); }
+    void say(const Text& line) override { put_line(STD_ERROR_HANDLE, line); }
+
+  private:
+    HANDLE in_ = INVALID_HANDLE_VALUE, out_ = INVALID_HANDLE_VALUE;
+    bool own_ = false, console_ = false;
+    DWORD read_error_ = 0, write_error_ = 0;
+};
+
+int run(Command cmd) {
+    if (cmd.kind == CommandKind::Read && cmd.read.into) {
+        // The stores' client libraries are the Linux program's.
+        cmd.kind = CommandKind::UsageError;
+        cmd.error = u"--into is for the Linux program; kadmar.exe --read writes records only";
+    }
+    if (cmd.kind == CommandKind::Window)
+        return run_window(0, nullptr, system_host(), machine_sources());
+    attach_parent_console();
+    if (const auto reply = text_reply(cmd, kVersion)) {
+        for (const auto& line : reply->out) put_line(STD_OUTPUT_HANDLE, line);
+        for (const auto& line : reply->err) put_line(STD_ERROR_HANDLE, line);
+        return reply->status;
+    }
+    if (cmd.kind == CommandKind::Read) {
+        HandleStreams streams;
+        return read_report(cmd.read, streams);
+    }
+    return run_batch(
+        cmd.batch, system_host(),
+        [](const Text& line, bool to_stdout) {
+            put_line(to_stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, line);
+        },
+        machine_sources());
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // A drive without media must not raise the system's "insert a disk" box.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    // One single-threaded apartment for the shell dialog and the COM services of the facts.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const int status = run(parse_command(arguments(), current_folder()));
+    if (SUCCEEDED(com)) CoUninitialize();
+    return status;
+}
