@@ -115,6 +115,8 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
         {"no such file", {u"--read", io / u"нет.txt"}, {}, 2, 0, ""},
         {"a folder", {u"--read", io.path()}, {}, 2, 0, ""},
         {"an unknown format", {u"--read", report, u"--format", u"xml"}, {}, 2, 0, ""},
+        {"a store: the Linux program's", {u"--read", report, u"--into", io / u"s.db"}, {}, 2, 0,
+         ""},
     };
     for (const auto& c : cases) {
         const Result r = run_kadmar(c.args, io, c.input);
@@ -124,6 +126,11 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
         EXPECT_TRUE(r.out.starts_with(c.starts));
         EXPECT_EQ(r.err.empty(), c.exit != 2);
     }
+    const Result into = run_kadmar({u"--read", report, u"--into", io / u"s.db"}, io);
+    EXPECT_NE(into.err.find("--into is for the Linux program"), std::string::npos) << into.err;
+    const Text store = io / u"s.db";
+    EXPECT_EQ(GetFileAttributesW(reinterpret_cast<const wchar_t*>(store.c_str())),
+              INVALID_FILE_ATTRIBUTES);
     const Result csv = run_kadmar({u"--read", report, u"--format", u"csv"}, io);
     EXPECT_EQ(count(csv.out, "\r\n"), 2u) << "RFC 4180 rows end in CR LF";
     EXPECT_NE(csv.out.find(",\"ООО «Ромашка», 1\",7701234567,"), std::string::npos) << csv.out;
