@@ -195,6 +195,8 @@ std::unique_ptr<Database> open_sqlite(const std::string& path,
     }
     auto db = std::make_unique<SqliteDatabase>(*api, handle);
     api->busy_timeout(handle, kStoreBusyMs);
+    // For a new store: larger pages, a quarter of the writes (a store is written in bulk).
+    db->exec("PRAGMA page_size = 16384", {});
     if (shared_file_system(path)) {
         warn("the store is on a network or FUSE file system: it keeps a rollback journal, not a "
              "write-ahead log");
@@ -204,6 +206,8 @@ std::unique_ptr<Database> open_sqlite(const std::string& path,
         db->exec("PRAGMA synchronous = NORMAL", {});
     }
     db->exec("PRAGMA foreign_keys = ON", {});
+    // The unique key of the runs takes its hashes in no order: its pages stay in memory.
+    db->exec("PRAGMA cache_size = -16384", {});
     return db;
 }
 

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <limits>
 #include <map>
 #include <set>
@@ -35,6 +41,10 @@ std::optional<std::uint64_t> to_uint(const std::optional<std::string>& text) {
 SqlValue value(const std::optional<std::string>& v) {
     if (!v) return std::monostate{};
     return *v;
+}
+SqlValue value(std::optional<std::string>&& v) {
+    if (!v) return std::monostate{};
+    return std::move(*v);
 }
 
 // Figures beyond what a signed 64-bit column holds are not stored rather than wrapped.
@@ -157,6 +167,106 @@ std::vector<history::Tracker::Past> past_runs(Database& db, const std::string& m
     return out;
 }
 
+// Where reading the file left off: the end of the last run handed over, the line after it, how
+// many runs the file has up to there.
+struct Read {
+    std::uint64_t end = 0;
+    std::size_t next_line = 1, runs = 0;
+    bool failed = false;
+};
+
+// Given each run to take from as it likes.
+using Take = std::function<void(InventoryRecord&, const InventorySpan&)>;
+
+// Reads the file from `offset` to its end and hands each run to `take` in order. The reading
+// and the parsing run on a worker of their own while `take` stores the runs before them (the
+// two take about as long); where no worker can be had, they run in turn. Memory stays bounded:
+// at most a few batches of runs wait between the two.
+Read read_runs(SourceFile& file, std::uint64_t offset, std::size_t line, std::size_t runs,
+               const Take& take) {
+    struct Parsed {
+        InventoryRecord record;
+        InventorySpan span;
+    };
+    constexpr std::size_t kBatch = 64, kWaiting = 4;
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::vector<Parsed>> queue;
+    bool done = false, stop = false, threaded = false;
+    Read read;
+    // Hands a batch over: to the queue with a worker, else straight to `take`.
+    auto hand = [&](std::vector<Parsed>&& batch) {
+        if (!threaded) {
+            for (auto& p : batch) take(p.record, p.span);
+            return true;
+        }
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return queue.size() < kWaiting || stop; });
+        if (stop) return false;
+        queue.push_back(std::move(batch));
+        cv.notify_all();
+        return true;
+    };
+    auto produce = [&] {
+        std::vector<Parsed> batch;
+        bool going = true;
+        InventoryReader reader([&](const InventoryRecord& r, const InventorySpan& span) {
+            if (!going) return;
+            batch.push_back({r, span});
+            if (batch.size() < kBatch) return;
+            going = hand(std::move(batch));
+            batch.clear();
+        });
+        reader.resume_at(offset, line, runs);
+        std::vector<char> buffer(1 << 18);
+        bool failed = false;
+        for (std::uint64_t at = offset; going;) {
+            const auto n = file.read_at(at, buffer.data(), buffer.size());
+            if (!n) failed = true;
+            if (!n || *n == 0) break;
+            reader.feed(std::string_view(buffer.data(), *n));
+            at += *n;
+        }
+        if (going && !batch.empty()) hand(std::move(batch));
+        std::lock_guard lock(m);
+        read = {reader.handed_over_end(), reader.handed_over_line(), reader.records(), failed};
+        done = true;
+        cv.notify_all();
+    };
+    std::thread worker;
+    try {
+        worker = std::thread(produce);
+        threaded = true;
+    } catch (const std::system_error&) {
+        produce();
+        return read;
+    }
+    try {
+        for (;;) {
+            std::vector<Parsed> batch;
+            {
+                std::unique_lock lock(m);
+                cv.wait(lock, [&] { return !queue.empty() || done; });
+                if (queue.empty()) break;
+                batch = std::move(queue.front());
+                queue.pop_front();
+                cv.notify_all();
+            }
+            for (auto& p : batch) take(p.record, p.span);
+        }
+    } catch (...) {
+        {
+            std::lock_guard lock(m);
+            stop = true;
+            cv.notify_all();
+        }
+        worker.join();
+        throw;
+    }
+    worker.join();
+    return read;
+}
+
 struct Stored {
     std::int64_t id = 0;
     std::string device_inode;
@@ -267,7 +377,7 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
         history::Tracker tracker([&](const std::string& m) { return past_runs(db, m); });
         std::map<std::string, std::int64_t> last_run;  // of each machine seen
 
-        InventoryReader reader([&](const InventoryRecord& r, const InventorySpan& span) {
+        auto take = [&](InventoryRecord& r, const InventorySpan& span) {
             const std::string hash = hex(span.hash);
             const std::int64_t ordinal = next_ordinal(hash);
             if (again && stored_keys.count({hash, ordinal})) {
@@ -277,18 +387,19 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
             const std::int64_t id = next_id++;
             ++summary.stored;
             if (!r.complete) ++summary.incomplete;
-            const history::Tracker::Step step = tracker.next(id, r);
-            const auto& o = r.organization;
+            auto& o = r.organization;
             const auto& y = r.system;
             std::optional<std::uint64_t> width, height;
             if (y.screen) {
                 width = y.screen->width;
                 height = y.screen->height;
             }
-            runs.add({id, s.id, import_id, hash, ordinal, value(span.begin), value(span.end),
+            constexpr std::size_t kMachineColumn = 9;
+            std::vector<SqlValue> row{
+                      id, s.id, import_id, hash, ordinal, value(span.begin), value(span.end),
                       value(std::uint64_t{r.line}), value(std::uint64_t{r.run}),
-                      value(step.machine), value(o.name), value(o.inn), value(o.kpp),
-                      value(o.tel), value(o.address), value(r.stamped_at), value(y.computer),
+                      std::monostate{}, value(std::move(o.name)), value(std::move(o.inn)), value(std::move(o.kpp)),
+                      value(std::move(o.tel)), value(std::move(o.address)), value(r.stamped_at), value(y.computer),
                       value(y.computer_name), value(y.date_separator), value(y.time_separator),
                       value(y.decimal_separator), value(y.windows_dir), value(y.language),
                       value(y.country), value(y.currency), value(y.long_date),
@@ -296,7 +407,7 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
                       value(height), value(y.os), value(y.processor), value(y.physical_total_kb),
                       value(y.physical_available_kb), value(y.virtual_total_kb),
                       value(y.virtual_available_kb), value(y.local_ip), r.hosts.has_value(),
-                      r.fonts.has_value(), r.complete, json_list(r.problems), imported_at});
+                      r.fonts.has_value(), r.complete, json_list(r.problems), imported_at};
             for (std::size_t i = 0; i < r.drives.size(); ++i) {
                 const InventoryDrive& d = r.drives[i];
                 drives.add({id, value(std::uint64_t{i}), value(d.drive), value(d.type),
@@ -304,10 +415,13 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
             }
             if (r.hosts)
                 for (std::size_t i = 0; i < r.hosts->size(); ++i)
-                    hosts.add({id, value(std::uint64_t{i}), (*r.hosts)[i]});
+                    hosts.add({id, value(std::uint64_t{i}), std::move((*r.hosts)[i])});
             if (r.fonts)
                 for (std::size_t i = 0; i < r.fonts->size(); ++i)
-                    fonts.add({id, value(std::uint64_t{i}), (*r.fonts)[i]});
+                    fonts.add({id, value(std::uint64_t{i}), std::move((*r.fonts)[i])});
+            const history::Tracker::Step step = tracker.next(id, std::move(r));
+            row[kMachineColumn] = value(step.machine);
+            runs.add(std::move(row));
             for (const auto& c : step.changes)
                 changes.add({*step.machine, *step.previous, id, c.field, value(c.drive),
                              value(c.before), value(c.after)});
@@ -318,20 +432,13 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
             if (runs.full() || drives.full() || hosts.full() || fonts.full() || changes.full() ||
                 flags.full())
                 flush();
-        });
-        reader.resume_at(s.offset, s.next_line, s.runs_read);
-        std::vector<char> buffer(1 << 18);
-        for (std::uint64_t at = s.offset;;) {
-            const auto n = file.read_at(at, buffer.data(), buffer.size());
-            if (!n) throw StoreError("cannot read " + file.path());
-            if (*n == 0) break;
-            reader.feed(std::string_view(buffer.data(), *n));
-            at += *n;
-        }
+        };
+        const Read read = read_runs(file, s.offset, s.next_line, s.runs_read, take);
+        if (read.failed) throw StoreError("cannot read " + file.path());
         // A run still open at the end is being written: the next import takes it whole.
         flush();
 
-        const std::uint64_t end = reader.handed_over_end();
+        const std::uint64_t end = read.end;
         const std::int64_t imports = summary.stored > 0 ? seq : s.imports;
         if (summary.stored > 0) {
             for (const auto& [machine, run] : last_run)
@@ -351,8 +458,7 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
         const auto colon = identity.find(':');
         db.exec(schema::kSourceUpdate,
                 {identity.substr(0, colon), identity.substr(colon + 1), value(end),
-                 value(std::uint64_t{reader.handed_over_line()}),
-                 value(std::uint64_t{reader.records()}), value(head_hash(file, end)),
+                 value(std::uint64_t{read.next_line}), value(std::uint64_t{read.runs}), value(head_hash(file, end)),
                  value(tail_hash(file, end)), imports, imported_at, s.id});
         db.exec(schema::kImportFinish,
                 {imports, value(std::uint64_t{summary.stored}),
