@@ -27,6 +27,11 @@ struct Pq {
     decltype(&PQftype) ftype;
     decltype(&PQclear) clear;
     decltype(&PQsetNoticeProcessor) set_notice_processor;
+    decltype(&PQenterPipelineMode) enter_pipeline;
+    decltype(&PQsendPrepare) send_prepare;
+    decltype(&PQsendQueryPrepared) send_prepared;
+    decltype(&PQpipelineSync) pipeline_sync;
+    decltype(&PQgetResult) get_result;
 };
 
 const Pq* pq() {
@@ -55,6 +60,11 @@ const Pq* pq() {
         bind(p.ftype, "PQftype");
         bind(p.clear, "PQclear");
         bind(p.set_notice_processor, "PQsetNoticeProcessor");
+        bind(p.enter_pipeline, "PQenterPipelineMode");
+        bind(p.send_prepare, "PQsendPrepare");
+        bind(p.send_prepared, "PQsendQueryPrepared");
+        bind(p.pipeline_sync, "PQpipelineSync");
+        bind(p.get_result, "PQgetResult");
         if (!all) return std::nullopt;
         return p;
     }();
@@ -87,19 +97,34 @@ std::string numbered(const std::string& sql) {
 
 constexpr unsigned kBoolType = 16;
 
+// Statements go out in a pipeline, each with its own sync point: the server inserts one batch
+// while the next is made, and a few statements at most are in flight. A query waits for all
+// before it; a failure comes out at the next wait, and the transaction is then lost whole.
 class PostgresDatabase final : public Database {
   public:
     PostgresDatabase(const Pq& api, PGconn* conn) : api_(api), conn_(conn) {}
-    ~PostgresDatabase() override { api_.finish(conn_); }
+    ~PostgresDatabase() override {
+        // What is still in flight is waited for: a statement sent is a statement done.
+        while (pending_ > 0) {
+            try {
+                collect(nullptr);
+            } catch (const StoreError&) {
+            }
+        }
+        api_.finish(conn_);
+    }
     Engine engine() const override { return Engine::Postgres; }
 
     void exec(const std::string& sql, const std::vector<SqlValue>& params) override {
-        run(sql, params, nullptr);
+        send(sql, params);
+        while (pending_ > kInFlight) collect(nullptr);
     }
     std::vector<SqlRow> query(const std::string& sql,
                               const std::vector<SqlValue>& params) override {
+        send(sql, params);
         std::vector<SqlRow> rows;
-        run(sql, params, &rows);
+        while (pending_ > 1) collect(nullptr);
+        collect(&rows);
         return rows;
     }
     // One writer at a time per database: a lock of the transaction, let go at its end.
@@ -107,28 +132,41 @@ class PostgresDatabase final : public Database {
         exec("BEGIN", {});
         query("SELECT pg_advisory_xact_lock(5418446349058191681)", {});
     }
-    void commit() override { exec("COMMIT", {}); }
+    void commit() override { query("COMMIT", {}); }
     void rollback() noexcept override {
         try {
-            exec("ROLLBACK", {});
+            while (pending_ > 0) {
+                try {
+                    collect(nullptr);
+                } catch (const StoreError&) {
+                }
+            }
+            query("ROLLBACK", {});
         } catch (const StoreError&) {
         }
     }
 
   private:
+    static constexpr int kInFlight = 3;
+
+    // The connection is gone: nothing in flight will come back.
+    [[noreturn]] void lost() {
+        pending_ = 0;
+        throw StoreError(one_line(api_.error_message(conn_)));
+    }
+
     const std::string& prepared(const std::string& sql) {
         if (const auto it = names_.find(sql); it != names_.end()) return it->second;
         const std::string name = "k" + std::to_string(names_.size() + 1);
-        PGresult* r = api_.prepare(conn_, name.c_str(), numbered(sql).c_str(), 0, nullptr);
-        const bool ok = r && api_.result_status(r) == PGRES_COMMAND_OK;
-        const std::string why = r ? api_.result_error(r) : api_.error_message(conn_);
-        api_.clear(r);
-        if (!ok) throw StoreError(one_line(why));
+        if (!api_.send_prepare(conn_, name.c_str(), numbered(sql).c_str(), 0, nullptr) ||
+            !api_.pipeline_sync(conn_))
+            lost();
+        ++pending_;
+        while (pending_ > 0) collect(nullptr);
         return names_.emplace(sql, name).first->second;
     }
 
-    void run(const std::string& sql, const std::vector<SqlValue>& params,
-             std::vector<SqlRow>* rows) {
+    void send(const std::string& sql, const std::vector<SqlValue>& params) {
         const std::string& name = prepared(sql);
         std::vector<std::string> texts(params.size());
         std::vector<const char*> values(params.size(), nullptr);
@@ -138,42 +176,62 @@ class PostgresDatabase final : public Database {
             else if (const auto* b = std::get_if<bool>(&params[i]))
                 texts[i] = *b ? "true" : "false";
             else if (const auto* t = std::get_if<std::string>(&params[i]))
-                texts[i] = *t;
+                values[i] = t->c_str();
             else
                 continue;
-            values[i] = texts[i].c_str();
+            if (!values[i]) values[i] = texts[i].c_str();
         }
-        PGresult* r = api_.exec_prepared(conn_, name.c_str(), static_cast<int>(params.size()),
-                                         values.data(), nullptr, nullptr, 0);
-        const auto status = r ? api_.result_status(r) : PGRES_FATAL_ERROR;
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            const std::string why = r ? api_.result_error(r) : api_.error_message(conn_);
-            api_.clear(r);
-            throw StoreError(one_line(why));
-        }
-        if (rows) {
-            const int n = api_.ntuples(r), f = api_.nfields(r);
-            for (int i = 0; i < n; ++i) {
-                SqlRow row;
-                for (int c = 0; c < f; ++c) {
-                    if (api_.getisnull(r, i, c)) {
-                        row.emplace_back();
-                        continue;
-                    }
-                    std::string v(api_.getvalue(r, i, c),
-                                  static_cast<std::size_t>(api_.getlength(r, i, c)));
-                    if (api_.ftype(r, c) == kBoolType) v = v == "t" ? "1" : "0";
-                    row.emplace_back(std::move(v));
-                }
-                rows->push_back(std::move(row));
+        if (!api_.send_prepared(conn_, name.c_str(), static_cast<int>(params.size()),
+                                values.data(), nullptr, nullptr, 0) ||
+            !api_.pipeline_sync(conn_))
+            lost();
+        ++pending_;
+    }
+
+    // The results of the oldest statement in flight, up to its sync point; its rows into `rows`.
+    void collect(std::vector<SqlRow>* rows) {
+        std::optional<std::string> error;
+        for (;;) {
+            PGresult* r = api_.get_result(conn_);
+            if (!r) {
+                if (api_.status(conn_) != CONNECTION_OK) lost();
+                continue;  // the end of one statement's results
             }
+            const auto status = api_.result_status(r);
+            if (status == PGRES_PIPELINE_SYNC) {
+                api_.clear(r);
+                break;
+            }
+            if (status == PGRES_FATAL_ERROR && !error) error = one_line(api_.result_error(r));
+            if (status == PGRES_TUPLES_OK && rows) take_rows(r, *rows);
+            api_.clear(r);
         }
-        api_.clear(r);
+        --pending_;
+        if (error) throw StoreError(*error);
+    }
+
+    void take_rows(PGresult* r, std::vector<SqlRow>& rows) {
+        const int n = api_.ntuples(r), f = api_.nfields(r);
+        for (int i = 0; i < n; ++i) {
+            SqlRow row;
+            for (int c = 0; c < f; ++c) {
+                if (api_.getisnull(r, i, c)) {
+                    row.emplace_back();
+                    continue;
+                }
+                std::string v(api_.getvalue(r, i, c),
+                              static_cast<std::size_t>(api_.getlength(r, i, c)));
+                if (api_.ftype(r, c) == kBoolType) v = v == "t" ? "1" : "0";
+                row.emplace_back(std::move(v));
+            }
+            rows.push_back(std::move(row));
+        }
     }
 
     const Pq& api_;
     PGconn* conn_;
     std::map<std::string, std::string> names_;
+    int pending_ = 0;  // statements sent whose sync point has not come back
 };
 
 void quiet(void*, const char*) {}
@@ -213,6 +271,11 @@ std::unique_ptr<Database> open_postgres(const std::string& uri) {
         throw StoreError(why);
     }
     api->set_notice_processor(conn, quiet, nullptr);
+    if (!api->enter_pipeline(conn)) {
+        const std::string why = one_line(api->error_message(conn));
+        api->finish(conn);
+        throw StoreError(why);
+    }
     return std::make_unique<PostgresDatabase>(*api, conn);
 }
 

@@ -198,7 +198,7 @@ class Store : public ::testing::TestWithParam<Engine> {
         }
         if (!std::getenv("PGHOST")) GTEST_FAIL() << "no PostgreSQL server (with_postgres.sh)";
         const std::string name = "t_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
-        open_postgres("postgresql:///postgres")->exec("CREATE DATABASE " + name, {});
+        open_postgres("postgresql:///postgres")->query("CREATE DATABASE " + name, {});
         target_ = "postgresql:///" + name;
     }
 
