@@ -267,6 +267,35 @@ Read read_runs(SourceFile& file, std::uint64_t offset, std::size_t line, std::si
     return read;
 }
 
+// The run hashes of one import in a fixed megabyte (a Bloom filter): "maybe seen" is sometimes
+// wrong (one run in 200 000 at 100 000 runs, one in 50 at a million), "not seen" never; a maybe
+// is asked of the store.
+class SeenHashes {
+  public:
+    SeenHashes() : bits_(kBits / 64) {}
+    bool maybe(std::uint64_t h) const {
+        for (int i = 0; i < kProbes; ++i) {
+            const std::uint64_t b = probe(h, i);
+            if (!(bits_[b / 64] >> (b % 64) & 1)) return false;
+        }
+        return true;
+    }
+    void add(std::uint64_t h) {
+        for (int i = 0; i < kProbes; ++i) {
+            const std::uint64_t b = probe(h, i);
+            bits_[b / 64] |= std::uint64_t{1} << (b % 64);
+        }
+    }
+
+  private:
+    static constexpr std::uint64_t kBits = std::uint64_t{1} << 23;
+    static constexpr int kProbes = 4;
+    static std::uint64_t probe(std::uint64_t h, int i) {
+        return digest_combine(h, static_cast<std::uint64_t>(i)) & (kBits - 1);
+    }
+    std::vector<std::uint64_t> bits_;
+};
+
 struct Stored {
     std::int64_t id = 0;
     std::string device_inode;
@@ -349,19 +378,16 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
             s.runs_read = 0;
         }
 
-        // Which runs the store has of this source: all of them when the file is read again,
-        // else only how many of each hash, asked as each hash comes.
+        // A file read again is compared with every run the store has of it (the runs of the
+        // file, few and rarely read so, are held in memory for it).
         std::set<std::pair<std::string, std::int64_t>> stored_keys;
+        std::map<std::string, std::int64_t> ordinals;  // read again: the next of each hash
         if (again)
             for (const SqlRow& r : db.query(schema::kStoredRunKeys, {s.id}))
                 stored_keys.emplace(r[0].value_or(""), to_int(r[1]));
-        std::map<std::string, std::int64_t> ordinals;  // the next ordinal of each hash
-        auto next_ordinal = [&](const std::string& hash) {
-            auto [at, fresh] = ordinals.try_emplace(hash, 0);
-            if (fresh && known && !again)
-                at->second = to_int(db.query(schema::kSameHashCount, {s.id, hash})[0][0]);
-            return at->second++;
-        };
+        // Otherwise the store counts the runs of the same hash, asked only where one may be
+        // there: a hash stored before (a known source), or seen in this import already.
+        SeenHashes seen;
 
         const std::int64_t import_id = to_int(db.query(schema::kImportNextId)[0][0]);
         const std::int64_t seq = s.imports + 1;  // if this import stores anything
@@ -377,9 +403,18 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
         history::Tracker tracker([&](const std::string& m) { return past_runs(db, m); });
         std::map<std::string, std::int64_t> last_run;  // of each machine seen
 
+        auto next_ordinal = [&](std::uint64_t h, const std::string& hash) -> std::int64_t {
+            if (again) return ordinals[hash]++;
+            const bool here = seen.maybe(h);
+            seen.add(h);
+            if (!here && !known) return 0;
+            if (here) flush();  // the runs of this import before it are counted too
+            return to_int(db.query(schema::kSameHashCount, {s.id, hash})[0][0]);
+        };
+
         auto take = [&](InventoryRecord& r, const InventorySpan& span) {
             const std::string hash = hex(span.hash);
-            const std::int64_t ordinal = next_ordinal(hash);
+            const std::int64_t ordinal = next_ordinal(span.hash, hash);
             if (again && stored_keys.count({hash, ordinal})) {
                 ++summary.skipped;
                 return;
