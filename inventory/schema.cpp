@@ -48,7 +48,7 @@ std::vector<std::string> create(Engine e) {
             " runs_skipped BIGINT NOT NULL, reread TEXT)",
         "CREATE TABLE runs (id " + k +
             ", source_id BIGINT NOT NULL REFERENCES sources(id),"
-            " import_id BIGINT NOT NULL REFERENCES imports(id), run_hash TEXT NOT NULL,"
+            " import_id BIGINT NOT NULL REFERENCES imports(id), run_hash BIGINT NOT NULL,"
             " hash_ordinal BIGINT NOT NULL, offset_bytes BIGINT NOT NULL,"
             " end_bytes BIGINT NOT NULL, line BIGINT NOT NULL, run_no BIGINT NOT NULL,"
             " machine TEXT, organization TEXT, inn TEXT, kpp TEXT, tel TEXT, address TEXT,"

@@ -380,11 +380,11 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
 
         // A file read again is compared with every run the store has of it (the runs of the
         // file, few and rarely read so, are held in memory for it).
-        std::set<std::pair<std::string, std::int64_t>> stored_keys;
-        std::map<std::string, std::int64_t> ordinals;  // read again: the next of each hash
+        std::set<std::pair<std::int64_t, std::int64_t>> stored_keys;
+        std::map<std::int64_t, std::int64_t> ordinals;  // read again: the next of each hash
         if (again)
             for (const SqlRow& r : db.query(schema::kStoredRunKeys, {s.id}))
-                stored_keys.emplace(r[0].value_or(""), to_int(r[1]));
+                stored_keys.emplace(to_int(r[0]), to_int(r[1]));
         // Otherwise the store counts the runs of the same hash, asked only where one may be
         // there: a hash stored before (a known source), or seen in this import already.
         SeenHashes seen;
@@ -403,7 +403,7 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
         history::Tracker tracker([&](const std::string& m) { return past_runs(db, m); });
         std::map<std::string, std::int64_t> last_run;  // of each machine seen
 
-        auto next_ordinal = [&](std::uint64_t h, const std::string& hash) -> std::int64_t {
+        auto next_ordinal = [&](std::uint64_t h, std::int64_t hash) -> std::int64_t {
             if (again) return ordinals[hash]++;
             const bool here = seen.maybe(h);
             seen.add(h);
@@ -413,7 +413,8 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
         };
 
         auto take = [&](InventoryRecord& r, const InventorySpan& span) {
-            const std::string hash = hex(span.hash);
+            // The hash's 64 bits as the column's signed integer: an integer key is quick to keep.
+            const auto hash = static_cast<std::int64_t>(span.hash);
             const std::int64_t ordinal = next_ordinal(span.hash, hash);
             if (again && stored_keys.count({hash, ordinal})) {
                 ++summary.skipped;
