@@ -19,6 +19,7 @@
 #include "inventory/format.h"
 #include "base/text.h"
 #include "inventory/engines_linux.h"
+#include "inventory/history.h"
 #include "inventory/into_linux.h"
 #include "inventory/schema.h"
 #include "tests/support/fakes.h"
@@ -468,6 +469,25 @@ TEST_P(Store, LatestGoesByTheDateLineWhenEveryRunHasOne) {
     import(report_);
     EXPECT_EQ(rows("SELECT run_no FROM latest"),
               (std::vector<std::vector<std::optional<std::string>>>{{"3"}}));
+}
+
+// A machine that stops appearing is flagged once, when its file has had as many imports
+// without it as the rule says; imports that bring nothing do not count.
+TEST_P(Store, MachineMissingFromTheLastImportsIsFlaggedOnce) {
+    const std::size_t n = history::kRules.unseen_imports;
+    write_file(report_, run_of({named("GONE")}));
+    import(report_);
+    auto unseen = [&] {
+        return rows("SELECT machine FROM flags WHERE kind = 'not_seen'");
+    };
+    for (std::size_t i = 1; i <= n + 1; ++i) {
+        append_file(report_, run_of({{"Наименование ООО «Ромашка»",
+                                      "Наименование import " + std::to_string(i)}}));
+        import(report_);
+        import(report_);  // nothing new: not an import that counts
+        EXPECT_EQ(unseen().size(), i < n ? 0u : 1u) << "after " << i << " imports without it";
+    }
+    EXPECT_EQ(unseen(), (std::vector<std::vector<std::optional<std::string>>>{{"gone"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Store, ::testing::Values(Engine::Sqlite, Engine::Postgres),
