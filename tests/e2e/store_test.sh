@@ -64,6 +64,37 @@ check "run cut short: exit status" 1 $?
 check "run cut short: stored with the rest" "kadmar: $tmp/cut.txt: 3 runs stored, 0 already stored, 1 of them not complete" \
   "$(cat stderr)"
 
+# A run being written: a writer holds the report's lock (the byte the programs lock, far past
+# the end) and has written half of its run. The import neither waits for the lock nor stores
+# the half; once the writer is done, the next import stores the run.
+cp "$report" writing.txt
+"$kadmar" --read writing.txt --into w.db 2>/dev/null
+python3 - writing.txt "$report" "$tmp/writer.fifo" <<'PY' &
+import fcntl, os, struct, sys, time
+path, whole, fifo = sys.argv[1], open(sys.argv[2], "rb").read(), sys.argv[3]
+run = whole[: whole.index(b" " + b"=" * 65 + b" \r\n") + 70]
+fd = os.open(path, os.O_WRONLY | os.O_APPEND)
+lock = struct.pack("hhqqi", fcntl.F_WRLCK, 0, 1 << 62, 1, 0) + b"\0" * 4
+fcntl.fcntl(fd, fcntl.F_OFD_SETLK, lock)
+os.write(fd, run[: len(run) // 2])
+os.mkfifo(fifo)
+open(fifo).read()  # until the test says go on
+os.write(fd, run[len(run) // 2 :])
+os.close(fd)
+PY
+writer=$!
+for _ in $(seq 100); do [ -p "$tmp/writer.fifo" ] && break; sleep 0.1; done
+timeout 60 "$kadmar" --read writing.txt --into w.db 2>stderr
+check "being written: exit status" 0 $?
+check "being written: the half is left" "kadmar: $tmp/writing.txt: 0 runs stored, 0 already stored" "$(cat stderr)"
+check "being written: the writer holds the lock" yes "$([ -p "$tmp/writer.fifo" ] && echo yes || echo no)"
+[ -p "$tmp/writer.fifo" ] && echo go >"$tmp/writer.fifo"
+wait $writer
+check "writer: exit status" 0 $?
+"$kadmar" --read writing.txt --into w.db 2>stderr
+check "written: the run stored" "kadmar: $tmp/writing.txt: 1 run stored, 0 already stored" "$(cat stderr)"
+check "written: every run once" 3 "$(sql w.db 'SELECT count(*) FROM runs')"
+
 # A store that cannot be used: one line, exit 2.
 "$kadmar" --read "$report" --into "$tmp/no/such/dir/s.db" >stdout 2>stderr
 check "unusable store: exit status" 2 $?
