@@ -5,19 +5,19 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "inventory/reader.h"
-#include "inventory/format.h"
 #include "inventory/digest.h"
+#include "inventory/format.h"
 #include "inventory/history.h"
+#include "inventory/reader.h"
 #include "inventory/schema.h"
 
 namespace kadmar {
