@@ -325,6 +325,8 @@ TEST_P(Store, SecondImportTakesWhatIsNewWhateverHappenedToTheFile) {
         {"a run appended imports alone", a + b, [&](const fs::path& p) { append_file(p, c); },
          1, 0, nullptr},
         {"nothing new", a + b, [](const fs::path&) {}, 0, 0, nullptr},
+        {"an identical run appended is one more run", a + a + b,
+         [&](const fs::path& p) { append_file(p, a + a); }, 2, 0, nullptr},
         {"truncated, then written on", a + b + c,
          [&](const fs::path& p) {
              fs::resize_file(p, a.size());
