@@ -131,6 +131,12 @@ const char* const kStoredRunKeys =
     "SELECT run_hash, hash_ordinal FROM runs WHERE source_id = ?";
 const char* const kSameHashCount =
     "SELECT count(*) FROM runs WHERE source_id = ? AND run_hash = ?";
+const char* const kAnalyze[2] = {"ANALYZE runs", "ANALYZE drives"};
+std::string same_hash_counts(std::size_t n) {
+    std::string sql = "SELECT run_hash, count(*) FROM runs WHERE source_id = ? AND run_hash IN (";
+    for (std::size_t i = 0; i < n; ++i) sql += i ? ", ?" : "?";
+    return sql + ") GROUP BY run_hash";
+}
 const char* const kPastRuns =
     "SELECT id, computer, computer_name, screen_width, screen_height, os, processor,"
     " physical_total_kb, physical_available_kb, virtual_total_kb, virtual_available_kb,"

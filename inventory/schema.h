@@ -40,6 +40,10 @@ extern const char* const kImportInsert;   // id, source, seq, at, stored, skippe
 extern const char* const kImportFinish;   // seq, stored, skipped, id
 extern const char* const kStoredRunKeys;  // source -> run_hash, hash_ordinal
 extern const char* const kSameHashCount;  // source, run_hash -> count
+// Renew the statistics the look-ups are planned by.
+extern const char* const kAnalyze[2];
+// source, n run hashes -> run_hash, count, for those the source has
+std::string same_hash_counts(std::size_t n);
 extern const char* const kPastRuns;       // machine -> kPastColumns, newest first, two
 extern const char* const kPastDrives;     // run id -> drive, type, fs, free_kb, name, serial
 extern const char* const kMachineUpsert;  // machine, last_run, source, import_seq

@@ -167,6 +167,8 @@ std::vector<history::Tracker::Past> past_runs(Database& db, const std::string& m
     return out;
 }
 
+constexpr std::size_t kAnalyzeAfterRuns = 5000;
+
 // Where reading the file left off: the end of the last run handed over, the line after it, how
 // many runs the file has up to there.
 struct Read {
@@ -177,13 +179,15 @@ struct Read {
 
 // Given each run to take from as it likes.
 using Take = std::function<void(InventoryRecord&, const InventorySpan&)>;
+// Told the hashes of the runs about to be taken, a batch at a time.
+using Ahead = std::function<void(const std::vector<std::uint64_t>& hashes)>;
 
 // Reads the file from `offset` to its end and hands each run to `take` in order. The reading
 // and the parsing run on a worker of their own while `take` stores the runs before them (the
 // two take about as long); where no worker can be had, they run in turn. Memory stays bounded:
 // at most a few batches of runs wait between the two.
 Read read_runs(SourceFile& file, std::uint64_t offset, std::size_t line, std::size_t runs,
-               const Take& take) {
+               const Ahead& ahead, const Take& take) {
     struct Parsed {
         InventoryRecord record;
         InventorySpan span;
@@ -194,9 +198,15 @@ Read read_runs(SourceFile& file, std::uint64_t offset, std::size_t line, std::si
     std::deque<std::vector<Parsed>> queue;
     bool done = false, stop = false, threaded = false;
     Read read;
+    auto tell_ahead = [&](const std::vector<Parsed>& batch) {
+        std::vector<std::uint64_t> hashes;
+        for (const auto& p : batch) hashes.push_back(p.span.hash);
+        ahead(hashes);
+    };
     // Hands a batch over: to the queue with a worker, else straight to `take`.
     auto hand = [&](std::vector<Parsed>&& batch) {
         if (!threaded) {
+            tell_ahead(batch);
             for (auto& p : batch) take(p.record, p.span);
             return true;
         }
@@ -252,6 +262,7 @@ Read read_runs(SourceFile& file, std::uint64_t offset, std::size_t line, std::si
                 queue.pop_front();
                 cv.notify_all();
             }
+            tell_ahead(batch);
             for (auto& p : batch) take(p.record, p.span);
         }
     } catch (...) {
@@ -403,13 +414,27 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
         history::Tracker tracker([&](const std::string& m) { return past_runs(db, m); });
         std::map<std::string, std::int64_t> last_run;  // of each machine seen
 
+        // A known source read on: how many runs of each hash of the next batch the store has,
+        // asked in one query per batch.
+        std::map<std::int64_t, std::int64_t> stored_before;
+        auto ahead = [&](const std::vector<std::uint64_t>& hashes) {
+            stored_before.clear();
+            if (!known || again || hashes.empty()) return;
+            std::vector<SqlValue> params{s.id};
+            for (const auto h : hashes) params.emplace_back(static_cast<std::int64_t>(h));
+            for (const SqlRow& r : db.query(schema::same_hash_counts(hashes.size()), params))
+                stored_before[to_int(r[0])] = to_int(r[1]);
+        };
         auto next_ordinal = [&](std::uint64_t h, std::int64_t hash) -> std::int64_t {
             if (again) return ordinals[hash]++;
             const bool here = seen.maybe(h);
             seen.add(h);
-            if (!here && !known) return 0;
-            if (here) flush();  // the runs of this import before it are counted too
-            return to_int(db.query(schema::kSameHashCount, {s.id, hash})[0][0]);
+            if (here) {
+                flush();  // the runs of this import before it are counted too
+                return to_int(db.query(schema::kSameHashCount, {s.id, hash})[0][0]);
+            }
+            const auto it = stored_before.find(hash);
+            return it == stored_before.end() ? 0 : it->second;
         };
 
         auto take = [&](InventoryRecord& r, const InventorySpan& span) {
@@ -469,7 +494,7 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
                 flags.full())
                 flush();
         };
-        const Read read = read_runs(file, s.offset, s.next_line, s.runs_read, take);
+        const Read read = read_runs(file, s.offset, s.next_line, s.runs_read, ahead, take);
         if (read.failed) throw StoreError("cannot read " + file.path());
         // A run still open at the end is being written: the next import takes it whole.
         flush();
@@ -499,6 +524,10 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
         db.exec(schema::kImportFinish,
                 {imports, value(std::uint64_t{summary.stored}),
                  value(std::uint64_t{summary.skipped}), import_id});
+        // After a large import the engines' statistics are renewed, or the next import's look-ups
+        // of runs by hash and machine may be planned as if the tables were empty.
+        if (summary.stored >= kAnalyzeAfterRuns)
+            for (const char* sql : schema::kAnalyze) db.exec(sql);
         db.commit();
     } catch (...) {
         db.rollback();
