@@ -81,6 +81,19 @@ for path, n in ((small, runs // 10), (big, runs)):
         label = "SQLite" if engine == "sqlite" else "PostgreSQL"
         print(f"  {label:10} {n:7} runs stored: {statistics.median(ts) * 1000:6.1f} ms")
 
+# A large tail: the runs of the small file appended to a stored big one (a job that did not
+# run for weeks).
+tail = open(small, "rb").read()
+for engine in ("sqlite", "pg"):
+    copy = f"{out}/tail-{engine}.txt"
+    shutil.copy(big, copy)
+    store = fresh(engine)
+    timed([kadmar, "--read", copy, "--into", store])
+    with open(copy, "ab") as f:
+        f.write(tail)
+    label = "SQLite" if engine == "sqlite" else "PostgreSQL"
+    print(f"  {label:10} {runs // 10} runs appended to {runs}: {timed([kadmar, '--read', copy, '--into', store]):.2f} s")
+
 # The floor for a server: one connection and one statement, as psql makes them.
 ts = [timed(["psql", "-d", "postgres", "-Atc", "SELECT 1"]) for _ in range(5)]
 print(f"  (psql -c 'SELECT 1' against the same server: {statistics.median(ts) * 1000:.1f} ms)")
