@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/host_linux.h"
+#include "base/messages.h"
 #include "base/version.h"
 #include "inventory/into_linux.h"
 #include "start/batch.h"
@@ -30,8 +31,9 @@ Text current_folder() {
     return folder;
 }
 
+// The system's words, in the locale's language and character set.
 Text error_text(int error) {
-    return from_utf8(std::strerror(error));
+    return from_native(std::strerror(error));
 }
 
 // --read's streams: the file or standard input, standard output, standard error.
@@ -79,6 +81,7 @@ class FdStreams final : public ReadStreams {
 
 int main(int argc, char** argv) {
     prepare_process();
+    set_messages_language(messages_language_of_this_process());
     std::vector<Text> args;
     for (int i = 1; i < argc; ++i) args.push_back(from_native(argv[i]));
     const Command cmd = parse_command(args, current_folder());
@@ -101,10 +104,17 @@ int main(int argc, char** argv) {
     }
     // No application object and no toolkit platform: the facts are read without them, so no
     // display setting can stop the run.
+    // A scan's live line only where a person watches standard error.
+    ProgressSink progress;
+    if (::isatty(STDERR_FILENO))
+        progress = [](const Text& line) {
+            const std::string bytes = "\r" + to_native(line) + "\x1b[K";
+            (void)!::write(STDERR_FILENO, bytes.data(), bytes.size());
+        };
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {
             put_line(to_stdout ? STDOUT_FILENO : STDERR_FILENO, line);
         },
-        read_ahead(machine_sources()));
+        read_ahead(machine_sources()), progress);
 }
