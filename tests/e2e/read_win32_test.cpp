@@ -127,7 +127,9 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
         EXPECT_EQ(r.err.empty(), c.exit != 2);
     }
     const Result into = run_kadmar({u"--read", report, u"--into", io / u"s.db"}, io);
-    EXPECT_NE(into.err.find("--into is for the Linux program"), std::string::npos) << into.err;
+    // In either language the message names the option and the program that has it.
+    EXPECT_TRUE(into.err.starts_with("kadmar: --into ")) << into.err;
+    EXPECT_NE(into.err.find(" Linux"), std::string::npos) << into.err;
     const Text store = io / u"s.db";
     EXPECT_EQ(GetFileAttributesW(reinterpret_cast<const wchar_t*>(store.c_str())),
               INVALID_FILE_ATTRIBUTES);
