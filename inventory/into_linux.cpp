@@ -11,6 +11,8 @@
 #include <ctime>
 #include <memory>
 
+#include "base/messages.h"
+#include "base/native_linux.h"
 #include "inventory/engines_linux.h"
 #include "inventory/store.h"
 
@@ -75,16 +77,20 @@ std::unique_ptr<SourceFile> open_source(const std::string& file, std::string& wh
 }
 
 int read_into(const std::vector<std::string>& files, const std::string& target,
-              const std::function<void(const std::string& line)>& note) {
+              const std::function<void(const Text& line)>& note) {
     const bool server = is_postgres_uri(target);
     const std::string shown = server ? without_password(target) : target;
     std::unique_ptr<Database> db;
     try {
         db = server ? open_postgres(target)
-                    : open_sqlite(target, [&](const std::string& w) { note("kadmar: " + w); });
+                    : open_sqlite(target, [&](const std::string&) {
+                          note(tr(u"kadmar: the store is on a network or FUSE file system: it "
+                                  u"keeps a rollback journal, not a write-ahead log"));
+                      });
         prepare_store(*db);
     } catch (const StoreError& e) {
-        note("kadmar: cannot use the store " + shown + ": " + e.what());
+        note(fill(tr(u"kadmar: cannot use the store %1: %2"),
+                  {from_native(shown), from_utf8(e.what())}));
         return 2;
     }
     const std::string at = now_utc();
@@ -93,16 +99,17 @@ int read_into(const std::vector<std::string>& files, const std::string& target,
         std::string why;
         auto source = open_source(file, why);
         if (!source) {
-            note("kadmar: cannot read " + file + ": " + why);
+            note(fill(tr(u"kadmar: cannot read %1: %2"), {from_native(file), from_native(why)}));
             status = 2;
             continue;
         }
         try {
             const SourceSummary s = import_source(*db, *source, at);
-            note("kadmar: " + summary_line(s));
+            note(u"kadmar: " + summary_line(s, from_native(source->path())));
             if (s.incomplete > 0 && status == 0) status = 1;
         } catch (const StoreError& e) {
-            note("kadmar: " + source->path() + ": nothing stored: " + e.what());
+            note(fill(tr(u"kadmar: %1: nothing stored: %2"),
+                      {from_native(source->path()), from_utf8(e.what())}));
             status = 2;
         }
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "inventory/store.h"
 
 namespace kadmar {
@@ -15,6 +16,6 @@ std::unique_ptr<SourceFile> open_source(const std::string& file, std::string& wh
 
 // 0, 1 when a stored run is not complete, 2 when a file could not be read or the store used.
 int read_into(const std::vector<std::string>& files, const std::string& target,
-              const std::function<void(const std::string& line)>& note);
+              const std::function<void(const Text& line)>& note);
 
 }  // namespace kadmar

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/text.h"
 #include "inventory/digest.h"
 #include "inventory/format.h"
 #include "inventory/history.h"
@@ -316,17 +318,27 @@ struct Stored {
     std::int64_t imports = 0;
 };
 
+// A reason as the store keeps it (English) and as the user is told it.
+struct Reason {
+    std::string kept;
+    Text shown;
+};
+Reason reason(const char16_t* msgid, std::initializer_list<TextView> args = {}) {
+    return {to_utf8(fill(msgid, args)), fill(tr(msgid), args)};
+}
+
 // Why the file cannot be read on from where the last import stopped, if it cannot.
-std::optional<std::string> changed(SourceFile& file, const Stored& s) {
+std::optional<Reason> changed(SourceFile& file, const Stored& s) {
     if (s.offset == 0) return std::nullopt;
-    if (file.identity() != s.device_inode) return "another file has this path now";
+    if (file.identity() != s.device_inode) return reason(u"another file has this path now");
     char last;
     const auto reaches = file.read_at(s.offset - 1, &last, 1);
-    if (!reaches) throw StoreError("cannot read " + file.path());
+    if (!reaches) throw StoreError(to_utf8(fill(tr(u"cannot read %1"), {from_utf8_escaped(file.path())})));
     if (*reaches == 0)
-        return "the file is shorter than the " + std::to_string(s.offset) + " bytes read before";
-    if (head_hash(file, s.offset) != s.head) return "its first bytes changed";
-    if (tail_hash(file, s.offset) != s.tail) return "the bytes before where the last import stopped changed";
+        return reason(u"the file is shorter than the %1 bytes read before", {decimal(s.offset)});
+    if (head_hash(file, s.offset) != s.head) return reason(u"its first bytes changed");
+    if (tail_hash(file, s.offset) != s.tail)
+        return reason(u"the bytes before where the last import stopped changed");
     return std::nullopt;
 }
 
@@ -342,10 +354,12 @@ void prepare_store(Database& db) {
             const auto rows = db.query(schema::kVersionRead);
             const std::int64_t version = rows.empty() ? 0 : to_int(rows[0][0]);
             if (version > schema::kVersion)
-                throw StoreError("the store is of version " + std::to_string(version) +
-                                 ", newer than this program's " +
-                                 std::to_string(schema::kVersion) + "; it was left as it is");
-            if (version < 1) throw StoreError("the database is not a store of this program");
+                throw StoreError(to_utf8(fill(
+                    tr(u"the store is of version %1, newer than this program's %2; it was left "
+                       u"as it is"),
+                    {decimal(version), decimal(schema::kVersion)})));
+            if (version < 1)
+                throw StoreError(to_utf8(tr(u"the database is not a store of this program")));
             const auto steps = schema::migrations(db.engine());
             for (auto v = version; v < schema::kVersion; ++v)
                 for (const auto& sql : steps.at(static_cast<std::size_t>(v - 1))) db.exec(sql);
@@ -381,7 +395,10 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
             s.id = to_int(db.query(schema::kSourceNextId)[0][0]);
             db.exec(schema::kSourceInsert, {s.id, file.path()});
         }
-        summary.reread = changed(file, s);
+        if (const auto why = changed(file, s)) {
+            summary.reread = why->kept;
+            summary.reread_shown = why->shown;
+        }
         const bool again = summary.reread.has_value();
         if (again) {
             s.offset = 0;
@@ -495,7 +512,8 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
                 flush();
         };
         const Read read = read_runs(file, s.offset, s.next_line, s.runs_read, ahead, take);
-        if (read.failed) throw StoreError("cannot read " + file.path());
+        if (read.failed)
+            throw StoreError(to_utf8(fill(tr(u"cannot read %1"), {from_utf8_escaped(file.path())})));
         // A run still open at the end is being written: the next import takes it whole.
         flush();
 
@@ -536,12 +554,13 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
     return summary;
 }
 
-std::string summary_line(const SourceSummary& s) {
-    std::string line = s.path + ": " + std::to_string(s.stored) +
-                       (s.stored == 1 ? " run stored, " : " runs stored, ") +
-                       std::to_string(s.skipped) + " already stored";
-    if (s.incomplete > 0) line += ", " + std::to_string(s.incomplete) + " of them not complete";
-    if (s.reread) line += " (read again from the start: " + *s.reread + ")";
+Text summary_line(const SourceSummary& s, const Text& path) {
+    Text line = fill(trn(u"%1: %2 run stored, %3 already stored",
+                         u"%1: %2 runs stored, %3 already stored", static_cast<std::int64_t>(s.stored)),
+                     {path, decimal(std::uint64_t{s.stored}), decimal(std::uint64_t{s.skipped})});
+    if (s.incomplete > 0)
+        line += fill(tr(u", %1 of them not complete"), {decimal(std::uint64_t{s.incomplete})});
+    if (s.reread) line += fill(tr(u" (read again from the start: %1)"), {s.reread_shown});
     return line;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "base/text.h"
 #include "inventory/database.h"
 
 namespace kadmar {
@@ -34,6 +35,7 @@ struct SourceSummary {
     std::string path;
     std::size_t stored = 0, skipped = 0, incomplete = 0;  // incomplete: of the stored
     std::optional<std::string> reread;  // why the file was read again from its start
+    Text reread_shown;                  // the same in the user's language
 };
 
 // One transaction: the runs appended since the last import (or all of them), their drives,
@@ -42,8 +44,9 @@ struct SourceSummary {
 // it was before.
 SourceSummary import_source(Database& db, SourceFile& file, const std::string& imported_at);
 
-// "PATH: 3 runs stored, 120 already stored (read again from the start: REASON)".
-std::string summary_line(const SourceSummary& summary);
+// "PATH: 3 runs stored, 120 already stored (read again from the start: REASON)", in the user's
+// language; `path` is the file's path as shown.
+Text summary_line(const SourceSummary& summary, const Text& path);
 
 // How much of the file's start and of the bytes before the stored offset are hashed.
 inline constexpr std::size_t kCheckBytes = 4096;

@@ -94,9 +94,8 @@ int main(int argc, char** argv) {
     if (cmd.kind == CommandKind::Read && cmd.read.into) {
         std::vector<std::string> files{to_native(cmd.read.file)};
         for (const auto& f : cmd.read.more) files.push_back(to_native(f));
-        return read_into(files, to_native(*cmd.read.into), [](const std::string& line) {
-            put_line(STDERR_FILENO, from_native(line));
-        });
+        return read_into(files, to_native(*cmd.read.into),
+                         [](const Text& line) { put_line(STDERR_FILENO, line); });
     }
     if (cmd.kind == CommandKind::Read) {
         FdStreams streams;

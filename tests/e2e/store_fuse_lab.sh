@@ -3,6 +3,8 @@
 # namespace): the rollback journal instead of the write-ahead log, said once; and beside it, on
 # the local file system, the log. Needs root; exits 77 (skipped) with the reason otherwise.
 set -uo pipefail
+export LC_ALL=C.UTF-8  # the messages in English
+unset LANGUAGE
 kadmar=$(realpath "$1")
 skip() {
   echo "SKIP: $*"

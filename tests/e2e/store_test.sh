@@ -3,6 +3,8 @@
 # the test's own: the command line, the summary lines, exit statuses, the libraries mapped, a
 # password kept out of sight, imports killed at random moments and imports at once.
 set -uo pipefail
+export LC_ALL=C.UTF-8  # the messages in English; one check below reads them in Russian
+unset LANGUAGE
 kadmar=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d /tmp/kadmar-store-e2e-$$.XXXXXX)
@@ -47,6 +49,10 @@ check "import: not PostgreSQL's" no "$(loaded into.ld | grep -q 'libpq\.' && ech
 check "again: exit status" 0 $?
 check "again: nothing new" "kadmar: $report: 0 runs stored, 0 already stored" "$(cat stderr)"
 check "again: the runs once" 2 "$(sql s.db 'SELECT count(*) FROM runs')"
+cp "$report" ru.txt
+LC_ALL=ru_RU.UTF-8 "$kadmar" --read ru.txt --into s.db 2>stderr
+check "in Russian: the summary" "kadmar: $tmp/ru.txt: сохранено 2 запуска, уже были сохранены 0" \
+  "$(cat stderr)"
 
 # A file that cannot be read among others: the others are stored, exit 2.
 cp "$report" other.txt
