@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
         FdStreams streams;
         return read_report(cmd.read, streams);
     }
+    // Before any fact is asked: a spread start spreads the network's and the file server's load.
+    wait_spread(cmd.batch, system_random());
     // No application object and no toolkit platform: the facts are read without them, so no
     // display setting can stop the run.
     // A scan's live line only where a person watches standard error.

@@ -137,6 +137,7 @@ int run(Command cmd) {
         HandleStreams streams;
         return read_report(cmd.read, streams);
     }
+    wait_spread(cmd.batch, system_random());
     // A scan's live line only on a console; the console of Windows 7 knows no erase code, so
     // a shorter line is padded with blanks over the longer one before it.
     ProgressSink progress;
