@@ -3,9 +3,8 @@
 #include <vector>
 
 namespace kadmar {
-namespace {
 
-void json_string(std::string& out, std::string_view s) {
+void append_json_string(std::string& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
     std::size_t plain = 0;  // the start of a run that needs no escape
@@ -38,6 +37,12 @@ void json_string(std::string& out, std::string_view s) {
     }
     out.append(s.substr(plain));
     out.push_back('"');
+}
+
+namespace {
+
+void json_string(std::string& out, std::string_view s) {
+    append_json_string(out, s);
 }
 
 template <class T>

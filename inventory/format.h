@@ -19,6 +19,9 @@ enum class ReadFormat {
 // "jsonl", "csv", "drives-csv".
 std::optional<ReadFormat> read_format(TextView name);
 
+// `s` as a JSON string, quotes and escapes included.
+void append_json_string(std::string& out, std::string_view s);
+
 // The first line of the output: the CSV column names; nothing for JSON Lines.
 std::string format_header(ReadFormat format);
 // Appends the record's line or rows.

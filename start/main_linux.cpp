@@ -10,6 +10,7 @@
 #include "base/host_linux.h"
 #include "base/messages.h"
 #include "base/version.h"
+#include "inventory/into_linux.h"
 #include "start/batch.h"
 #include "start/machine.h"
 #include "start/process_linux.h"
@@ -90,6 +91,12 @@ int main(int argc, char** argv) {
         return reply->status;
     }
     if (cmd.kind == CommandKind::Window) return start_window(argc, argv);
+    if (cmd.kind == CommandKind::Read && cmd.read.into) {
+        std::vector<std::string> files{to_native(cmd.read.file)};
+        for (const auto& f : cmd.read.more) files.push_back(to_native(f));
+        return read_into(files, to_native(*cmd.read.into),
+                         [](const Text& line) { put_line(STDERR_FILENO, line); });
+    }
     if (cmd.kind == CommandKind::Read) {
         FdStreams streams;
         return read_report(cmd.read, streams);

@@ -154,6 +154,16 @@ constexpr OptionRow kOptions[] = {
              s.format_given = true;
          }},
 
+    {.name = u"--into",
+     .value = u"DB",
+     .kind = K::Text,
+     .group = G::Read,
+     .help = u"store the runs not stored yet in a database instead: an SQLite file (created "
+             u"when missing) or a postgresql:// URI, the PG* variables and ~/.pgpass as for "
+             u"psql; several files may be read (Linux only)",
+     .completion = C::Files,
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.read.into = v; }},
+
     {.name = u"--help",
      .short_name = u"-h",
      .group = G::Other,
@@ -353,6 +363,7 @@ Text usage_text() {
     Text out = fill(tr(u"Usage: kadmar [--batch [%1]...]\n"
                        u"  or:  kadmar --read %2 [--format %3]\n"),
                     {tr(u"OPTION"), tr(u"FILE"), tr(u"FORMAT")});
+    out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
     out += wrapped(tr(u"Without options, open the window. With --batch, append the report to "
                       u"Informations.txt without a window: each message of the window goes to "
                       u"standard error as one line (a message repeated for many lines once, "
@@ -389,16 +400,26 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     };
     bool batch_option = false, read_option = false;
     std::optional<Text> operand;  // the first argument that is no option
+    std::vector<Text> operands;   // all of them, for --into's further files
+    bool dash = false;            // "-" stood among them
     for (std::size_t i = 0; i < args.size(); ++i) {
         Text name = args[i];
         if (name == u"--") {  // what follows is no option
             if (!operand && i + 1 < args.size()) operand = args[i + 1];
+            operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                            args.end());
             break;
+        }
+        if (name == u"-") {  // standard input: a file only --read takes, and --into refuses
+            dash = true;
+            operands.push_back(name);
+            continue;
         }
         // Only what begins with "-" is an option: a file dropped on the program, or the path a
         // shortcut adds, is not.
         if (!name.starts_with(u"-")) {
             if (!operand) operand = name;
+            operands.push_back(name);
             continue;
         }
         std::optional<Text> inline_value;
@@ -427,12 +448,24 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         row->set(s, value, number);
         if (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version) return s.cmd;
     }
+    const auto& into = s.cmd.read.into;
+    if (dash && !(s.read && into)) return fail(fill(tr(u"unknown option: %1"), {u"-"}));
     if (s.read) {
         if (s.batch || batch_option) return fail(tr(u"--read takes no options of --batch"));
+        if (into) {
+            if (into->empty()) return fail(tr(u"--into needs a database file or URI"));
+            if (s.format_given) return fail(tr(u"--format goes with --read alone, not with --into"));
+            s.cmd.read.more = operands;
+            if (s.cmd.read.file == u"-" || dash)
+                return fail(tr(u"--into reads files, not standard input (\"-\")"));
+            s.cmd.kind = CommandKind::Read;
+            return s.cmd;
+        }
         if (operand) return fail(fill(tr(u"unexpected argument: %1"), {*operand}));
         s.cmd.kind = CommandKind::Read;
         return s.cmd;
     }
+    if (into) return fail(tr(u"--into goes with --read"));
     if (read_option) return fail(tr(u"--format goes with --read"));
     if (!s.batch) {
         if (batch_option) return fail(tr(u"options other than --help and --version need --batch"));

@@ -36,6 +36,8 @@ struct BatchOptions {
 struct ReadOptions {
     Text file;  // "-": standard input
     ReadFormat format = ReadFormat::Jsonl;
+    std::vector<Text> more;    // further files, with --into only
+    std::optional<Text> into;  // the store: an SQLite file or a postgresql:// URI
 };
 
 enum class CommandKind { Window, Batch, Read, Help, Version, UsageError };
