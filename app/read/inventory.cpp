@@ -17,6 +17,7 @@ enum class Kind : int {
     Kpp,
     Tel,
     Address,
+    Stamp,
     DriveHeader,
     Drive,
     SystemHeader,
@@ -73,6 +74,7 @@ constexpr Shape kShapes[] = {
     {Kind::Kpp, Form::Prefix, u" КПП: ", 0, "КПП line"},
     {Kind::Tel, Form::Prefix, u" ТЕЛ: ", 0, "telephone line"},
     {Kind::Address, Form::Prefix, u" Адрес: ", 0, "address line"},
+    {Kind::Stamp, Form::Prefix, u" Дата отчета: ", 0, "date line"},
     {Kind::DriveHeader, Form::Whole,
      u" _______________________ Сведения о дисках_______________________ ", 0, "drive header"},
     {Kind::SystemHeader, Form::Whole,
@@ -340,6 +342,19 @@ Classified classify(std::string_view line) {
     return c;
 }
 
+// "2026-12-25T10:17:03+03:00", as a stamped run writes it.
+bool iso8601_stamp(std::string_view s) {
+    constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd+dd:dd";
+    if (s.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool ok = shape[i] == 'd'   ? digit(s[i])
+                        : shape[i] == '+' ? s[i] == '+' || s[i] == '-'
+                                          : s[i] == shape[i];
+        if (!ok) return false;
+    }
+    return true;
+}
+
 std::string quoted(std::string_view bytes) {
     constexpr std::size_t shown = 60;
     std::string out = "\"" + utf8(bytes.substr(0, shown));
@@ -373,7 +388,7 @@ struct InventoryReader::Run {
         auto add = [&](const std::string& what) { lacks += (lacks.empty() ? "" : ", ") + what; };
         for (std::size_t k = 0; k < kKinds; ++k) {
             const auto kind = static_cast<Kind>(k);
-            if (kind == Kind::Drive || kind == Kind::Computer || kind == Kind::ScanHeader ||
+            if (kind == Kind::Stamp || kind == Kind::Drive || kind == Kind::Computer || kind == Kind::ScanHeader ||
                 kind == Kind::Host || kind == Kind::FontHeader || kind == Kind::Font ||
                 kind == Kind::DayName || kind == Kind::ShortDayName || seen[k])
                 continue;
@@ -433,6 +448,13 @@ struct InventoryReader::Run {
                 break;
             case Kind::Address:
                 o.address = value;
+                break;
+            case Kind::Stamp:
+                // A stamped run whose clock gave no time has the label alone.
+                if (iso8601_stamp(c.value))
+                    record.stamped_at = value;
+                else if (!c.value.empty())
+                    problem(at_line(n) + "no date and time in the date line: " + quoted(line));
                 break;
             case Kind::Drive:
                 record.drives.push_back(*c.drive);

@@ -39,6 +39,8 @@ struct InventoryRecord {
         std::optional<std::string> name, inn, kpp, tel, address;
         bool operator==(const Organization&) const = default;
     } organization;
+    // The run's local time with its UTC offset, ISO 8601, from a stamped run's own line.
+    std::optional<std::string> stamped_at;
 
     std::vector<InventoryDrive> drives;
 

@@ -100,6 +100,7 @@ void json_record(std::string& out, const InventoryRecord& r) {
         org.field("tel", r.organization.tel);
         org.field("address", r.organization.address);
     }
+    o.field("stamped_at", r.stamped_at);
     std::string& drives = o.key("drives");
     drives.push_back('[');
     for (std::size_t i = 0; i < r.drives.size(); ++i) {
@@ -207,7 +208,7 @@ std::string format_header(ReadFormat format) {
         case ReadFormat::Csv:
             return "run,organization,inn,kpp,tel,address,computer,computer_name,os,processor,"
                    "physical_total_kb,physical_available_kb,virtual_total_kb,virtual_available_kb,"
-                   "local_ip,drives,hosts,complete\r\n";
+                   "local_ip,drives,hosts,complete,stamped_at\r\n";
         case ReadFormat::DrivesCsv:
             return "run,organization,computer,computer_name,drive,type,fs,free_kb,name,serial\r\n";
     }
@@ -230,7 +231,7 @@ void format_record(std::string& out, const InventoryRecord& r, ReadFormat format
                      cell(s.virtual_total_kb), cell(s.virtual_available_kb), cell(s.local_ip),
                      std::to_string(r.drives.size()),
                      r.hosts ? std::to_string(r.hosts->size()) : std::string(),
-                     r.complete ? "true" : "false"});
+                     r.complete ? "true" : "false", cell(r.stamped_at)});
             return;
         case ReadFormat::DrivesCsv:
             for (const auto& d : r.drives)

@@ -13,6 +13,8 @@ namespace {
 
 constexpr char16_t kOrgHeader[] =
     u" ______________________ Сведения об организации______________________ ";
+// The organization block's last line when the run is stamped.
+constexpr char16_t kStampLabel[] = u" Дата отчета: ";
 constexpr char16_t kDriveHeader[] =
     u" _______________________ Сведения о дисках_______________________ ";
 constexpr char16_t kSystemHeader[] =
@@ -104,6 +106,11 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     r.write(u" КПП: " + view.text(Control::КПП));
     r.write(u" ТЕЛ: " + view.text(Control::Тел));
     r.write(u" Адрес: " + view.text(Control::ADRR));
+    if (s.stamp) {
+        // A clock that gives no time leaves the label alone: the run was stamped, its time unknown.
+        const auto now = s.stamp();
+        r.write(kStampLabel + (now ? iso8601(*now) : Text()));
+    }
     r.write(kDriveHeader);
     // Read once: the drive and memory figures are grouped with its separator, the drive
     // figures by its grouping too (the memory figures keep groups of three).

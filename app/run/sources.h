@@ -12,6 +12,7 @@
 #include "app/modul.h"
 #include "net/ping.h"
 #include "net/sockets.h"
+#include "sysinfo/clock.h"
 #include "sysinfo/drives.h"
 #include "sysinfo/regional.h"
 #include "sysinfo/screen.h"
@@ -32,6 +33,9 @@ struct ReportSources {
     int scan_parallel = 256;  // echo requests in flight at once (FUN_IP)
     // FUN_FONTS; nothing when the printing system did not answer in time.
     std::function<std::optional<std::vector<Text>>()> printer_fonts;
+    // The run's local time for the stamp line; unset (the window, a batch run without --stamp):
+    // the run writes no such line.
+    std::function<std::optional<LocalTime>()> stamp;
     // How long the run waits for another run to finish with the shared report.
     std::chrono::milliseconds lock_wait = kDefaultLockWait;
 };

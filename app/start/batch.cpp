@@ -69,6 +69,8 @@ Text usage_text() {
            u"                      (default 30); then the report is written anyway\n"
            u"  --open              open the report when done\n"
            u"  --tell              say whether the report file exists\n"
+           u"  --stamp             add the run's local date, time and UTC offset (ISO 8601)\n"
+           u"                      as the organization block's last line\n"
            u"\n"
            u"Options of --read:\n"
            u"  --format FORMAT     jsonl (the default), csv or drives-csv\n"
@@ -149,11 +151,13 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
             if (!flag(batch)) return fail(u"--batch takes no value");
             continue;
         }
-        if (name == u"--scan" || name == u"--fonts" || name == u"--open" || name == u"--tell") {
+        if (name == u"--scan" || name == u"--fonts" || name == u"--open" || name == u"--tell" ||
+            name == u"--stamp") {
             bool& target = name == u"--scan"    ? cmd.batch.scan
                            : name == u"--fonts" ? cmd.batch.fonts
                            : name == u"--open"  ? cmd.batch.open
-                                                : cmd.batch.tell;
+                           : name == u"--tell"  ? cmd.batch.tell
+                                                : cmd.batch.stamp;
             if (!flag(target)) return fail(name + u" takes no value");
             continue;
         }
@@ -251,6 +255,7 @@ int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSour
     BatchView view(options, sink);
     sources.scan_parallel = options.scan_parallel;
     sources.lock_wait = options.lock_wait;
+    if (!options.stamp) sources.stamp = nullptr;
     Форма1 form(view, host, std::move(sources));
     if (options.fonts) view.tick(Control::Проверка3);
     if (options.open) view.tick(Control::To_Rotin);

@@ -17,6 +17,7 @@ struct BatchOptions {
     Text folder;  // as if chosen in the folder dialog
     std::map<Control, Text> texts;
     bool scan = false, fonts = false, open = false, tell = false;
+    bool stamp = false;  // the run's local time as the organization block's last line
     int scan_parallel = 256;
     std::chrono::milliseconds lock_wait = kDefaultLockWait;  // for another run's lock
 };

@@ -13,6 +13,7 @@
 #include "app/start/process_linux.h"
 #include "app/start/window_linux.h"
 #include "app/version.h"
+#include "sysinfo/clock.h"
 
 using namespace kadmar;
 
@@ -89,10 +90,12 @@ int main(int argc, char** argv) {
     if (cmd.kind == CommandKind::Read) return read_report(cmd.read);
     // No application object and no toolkit platform: the facts are read without them, so no
     // display setting can stop the run.
+    ReportSources sources = machine_sources();
+    sources.stamp = read_local_time;  // written only with --stamp
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {
             put_line(to_stdout ? STDOUT_FILENO : STDERR_FILENO, line);
         },
-        read_ahead(machine_sources()));
+        read_ahead(std::move(sources)));
 }

@@ -13,6 +13,7 @@
 #include "app/start/batch.h"
 #include "app/start/machine.h"
 #include "app/version.h"
+#include "sysinfo/clock.h"
 #include "ui/window.h"
 
 using namespace kadmar;
@@ -130,12 +131,14 @@ int run(const Command& cmd) {
         return reply->status;
     }
     if (cmd.kind == CommandKind::Read) return read_report(cmd.read);
+    ReportSources sources = machine_sources();
+    sources.stamp = read_local_time;  // written only with --stamp
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {
             put_line(to_stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, line);
         },
-        machine_sources());
+        std::move(sources));
 }
 
 }  // namespace

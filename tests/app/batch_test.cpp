@@ -117,6 +117,7 @@ TEST(BatchCommand, ValuesReachTheirBoxes) {
                                             u"--fonts",
                                             u"--open",
                                             u"--tell",
+                                            u"--stamp",
                                             u"--scan-parallel=8",
                                             u"--lock-wait",
                                             u"5"}),
@@ -131,7 +132,8 @@ TEST(BatchCommand, ValuesReachTheirBoxes) {
     EXPECT_EQ(b.texts.at(Control::ADRR), u"ул. Мира");
     EXPECT_EQ(b.texts.at(Control::IP), u"10.0.0.");
     EXPECT_EQ(b.texts.at(Control::IP_END), u"20");
-    EXPECT_TRUE(b.scan && b.fonts && b.open && b.tell);
+    EXPECT_TRUE(b.scan && b.fonts && b.open && b.tell && b.stamp);
+    EXPECT_FALSE(parse_command(args({u"--batch"}), u"/cwd").batch.stamp);
     EXPECT_EQ(b.scan_parallel, 8);
     EXPECT_EQ(b.lock_wait, std::chrono::seconds(5));
     EXPECT_EQ(parse_command(args({u"--batch"}), u"/cwd").batch.folder, u"/cwd");
@@ -447,6 +449,59 @@ TEST(BatchRun, ReadAheadLooksUpOtherNamesWhenAsked) {
     ahead.sys_info.memory();
     ahead.sockets.default_route();
     EXPECT_EQ(sockets.route_queries, 1);
+}
+
+}  // namespace
+}  // namespace kadmar
+
+namespace kadmar {
+namespace {
+
+// --stamp adds the run's time as the organization block's last line; without it the run writes
+// what it always wrote, whatever clock it is handed.
+TEST(BatchRun, StampIsTheOrganizationBlocksLastLineOnlyWhenAsked) {
+    const LocalTime moscow{2026, 12, 25, 10, 17, 3, 180};
+    const struct Case {
+        const char* name;
+        bool stamp;
+        std::optional<LocalTime> clock;
+        std::optional<Text> line;  // after the address line; none: the drive header follows
+    } cases[] = {
+        {"asked", true, moscow, u" Дата отчета: 2026-12-25T10:17:03+03:00"},
+        {"asked, the clock gives nothing", true, std::nullopt, u" Дата отчета: "},
+        {"not asked", false, moscow, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.stamp = c.stamp;
+        ReportSources sources = test::fixed_sources();
+        sources.stamp = [&c] { return c.clock; };
+        run_batch(o, host, cap.sink(), sources);
+        const Text& file = host.files[u"/r/Informations.txt"];
+        const auto address = file.find(u" Адрес: ");
+        ASSERT_NE(address, Text::npos) << c.name;
+        const auto next = file.find(u"\r\n", address) + 2;
+        const Text following = file.substr(next, file.find(u"\r\n", next) - next);
+        EXPECT_EQ(following, c.line.value_or(
+                                 u" _______________________ Сведения о дисках_______________________ "))
+            << c.name;
+    }
+}
+
+TEST(Clock, Iso8601WritesTheOffsetEitherSideOfUtc) {
+    const struct Case {
+        LocalTime time;
+        const char16_t* text;
+    } cases[] = {
+        {{2026, 12, 25, 10, 17, 3, 180}, u"2026-12-25T10:17:03+03:00"},
+        {{2026, 1, 2, 0, 0, 0, 0}, u"2026-01-02T00:00:00+00:00"},
+        {{2026, 7, 9, 23, 59, 59, -210}, u"2026-07-09T23:59:59-03:30"},
+        {{999, 3, 4, 5, 6, 7, 345}, u"0999-03-04T05:06:07+05:45"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(iso8601(c.time), c.text);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ InventoryRecord awkward_run() {
     r.hosts = std::vector<std::string>{};
     r.complete = false;
     r.problems = {"line 9: x"};
+    r.stamped_at = "2026-12-25T10:17:03+03:00";
     return r;
 }
 
@@ -37,6 +38,7 @@ TEST(InventoryFormat, JsonLineHoldsEveryFieldWithNullForWhatIsAbsent) {
               "{\"run\":3,\"line\":120,"
               "\"organization\":{\"name\":\"ООО \\\"Рога, копыта\\\"\",\"inn\":\"7701\","
               "\"kpp\":\"\",\"tel\":null,\"address\":\"a\\\\b\\tc\\u0001\"},"
+              "\"stamped_at\":\"2026-12-25T10:17:03+03:00\","
               "\"drives\":[{\"drive\":\"C\",\"type\":2,\"fs\":\"NTFS\",\"free_kb\":1024,"
               "\"name\":\"SYS, main\",\"serial\":-5},"
               "{\"drive\":null,\"type\":null,\"fs\":null,\"free_kb\":null,\"name\":\"\","
@@ -59,7 +61,8 @@ TEST(InventoryFormat, CsvRowsQuoteAsRfc4180Says) {
         std::string rows;
     } cases[] = {
         {ReadFormat::Csv,
-         "3,\"ООО \"\"Рога, копыта\"\"\",7701,,,a\\b\tc\x01,\"PC\r\n2\",,,,0,,,,,2,0,false\r\n"},
+         "3,\"ООО \"\"Рога, копыта\"\"\",7701,,,a\\b\tc\x01,\"PC\r\n2\",,,,0,,,,,2,0,false,"
+         "2026-12-25T10:17:03+03:00\r\n"},
         {ReadFormat::DrivesCsv,
          "3,\"ООО \"\"Рога, копыта\"\"\",\"PC\r\n2\",,C,2,NTFS,1024,\"SYS, main\",-5\r\n"
          "3,\"ООО \"\"Рога, копыта\"\"\",\"PC\r\n2\",,,,,,,\r\n"},

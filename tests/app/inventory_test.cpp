@@ -101,6 +101,7 @@ InventoryRecord expected(const MachineFacts& f, std::size_t run = 1, std::size_t
     };
     r.hosts = texts(f.answering);
     r.fonts = texts(f.fonts);
+    if (f.stamp && *f.stamp) r.stamped_at = to_utf8(iso8601(**f.stamp));
     r.complete = true;
     return r;
 }
@@ -193,6 +194,9 @@ TEST(Inventory, WholeRunsReadBackWhateverWroteThem) {
     unnamed.computer_env.clear();
     MachineFacts blank_boxes = linux;
     blank_boxes.boxes.clear();
+    MachineFacts stamped = golden, stamped_unknown = linux;
+    stamped.stamp = LocalTime{2026, 12, 25, 10, 17, 3, -150};
+    stamped_unknown.stamp = std::optional<LocalTime>();
     struct Case {
         const char* name;
         std::string bytes;
@@ -220,6 +224,12 @@ TEST(Inventory, WholeRunsReadBackWhateverWroteThem) {
         {"groups split by a narrow no-break space, written as ?",
          cp1251_bytes(report_of(grouped_by(u"\u202F"))),
          {expected(golden)}},
+        {"stamped runs, one whose clock gave no time",
+         cp1251_bytes(report_of(stamped) + report_of(stamped_unknown)),
+         {expected(stamped), expected(stamped_unknown, 2, second + 1)}},
+        {"a stamped run from a Windows of another code page",
+         cp1251_bytes(question_marks(report_of(stamped))),
+         {expected(question_marks(stamped))}},
         {"nothing", "", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(read_inventory_records(c.bytes), c.records) << c.name;
@@ -306,6 +316,15 @@ TEST(Inventory, WhatIsNotAsWrittenIsNamedInProblems) {
         {"a closed run without its screen line",
          golden_edited([&](auto& l) { l.erase(l.begin() + index_of(l, u" Разрешение")); }),
          {with({"the run lacks the screen line"}, [](auto& r) { r.system.screen.reset(); })}},
+        {"a date line that holds no date",
+         golden_edited([](auto& l) { l.insert(l.begin() + 6, u" Дата отчета: 25.12.2026"); }),
+         {with({"line 7: no date and time in the date line: \" Дата отчета: 25.12.2026\""})}},
+        {"a date line after the drives",
+         golden_edited([](auto& l) {
+             l.insert(l.begin() + 9, u" Дата отчета: 2026-12-25T10:17:03+03:00");
+         }),
+         {with({"line 10: a date line after the drive line: \" Дата отчета: "
+                "2026-12-25T10:17:03+03:00\""})}},
         {"a memory line that is not a figure",
          golden_edited([&](auto& l) { l[index_of(l, u" Полная Физ")] += u"B"; }),
          {with({"line 40: no memory figure in the total physical memory line"},
