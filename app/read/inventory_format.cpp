@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "inventory/latest.h"
+#include "inventory/page.h"
+
 namespace kadmar {
 namespace {
 
@@ -88,7 +91,8 @@ class JsonObject {
     bool first_ = true;
 };
 
-void json_record(std::string& out, const InventoryRecord& r) {
+void json_record(std::string& out, const InventoryRecord& r,
+                 std::optional<std::size_t> runs_seen) {
     JsonObject o(out);
     o.key("run") += std::to_string(r.run);
     o.key("line") += std::to_string(r.line);
@@ -159,6 +163,7 @@ void json_record(std::string& out, const InventoryRecord& r) {
     }
     o.key("complete") += r.complete ? "true" : "false";
     json_list(o.key("problems"), r.problems);
+    if (runs_seen) o.key("runs_seen") += std::to_string(*runs_seen);
 }
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
@@ -194,81 +199,144 @@ void csv_row(std::string& out, const std::vector<std::string>& cells) {
 
 }  // namespace
 
+void append_json_string(std::string& out, std::string_view text) {
+    json_string(out, text);
+}
+
 std::optional<ReadFormat> read_format(TextView name) {
     if (name == u"jsonl") return ReadFormat::Jsonl;
     if (name == u"csv") return ReadFormat::Csv;
     if (name == u"drives-csv") return ReadFormat::DrivesCsv;
+    if (name == u"html") return ReadFormat::Html;
     return std::nullopt;
 }
 
-std::string format_header(ReadFormat format) {
+std::string format_header(ReadFormat format, bool latest) {
+    const std::string more = latest ? ",runs_seen\r\n" : "\r\n";
     switch (format) {
         case ReadFormat::Jsonl:
+        case ReadFormat::Html:
             return {};
         case ReadFormat::Csv:
             return "run,organization,inn,kpp,tel,address,computer,computer_name,os,processor,"
                    "physical_total_kb,physical_available_kb,virtual_total_kb,virtual_available_kb,"
-                   "local_ip,drives,hosts,complete,stamped_at\r\n";
+                   "local_ip,drives,hosts,complete,stamped_at" +
+                   more;
         case ReadFormat::DrivesCsv:
-            return "run,organization,computer,computer_name,drive,type,fs,free_kb,name,serial\r\n";
+            return "run,organization,computer,computer_name,drive,type,fs,free_kb,name,serial" +
+                   more;
     }
     return {};
 }
 
-void format_record(std::string& out, const InventoryRecord& r, ReadFormat format) {
+void format_record(std::string& out, const InventoryRecord& r, ReadFormat format,
+                   std::optional<std::size_t> runs_seen) {
     const auto& o = r.organization;
     const auto& s = r.system;
+    auto with_runs = [&](std::vector<std::string> cells) {
+        if (runs_seen) cells.push_back(std::to_string(*runs_seen));
+        return cells;
+    };
     switch (format) {
+        case ReadFormat::Html:
+            return;
         case ReadFormat::Jsonl:
-            json_record(out, r);
+            json_record(out, r, runs_seen);
             out.push_back('\n');
             return;
         case ReadFormat::Csv:
-            csv_row(out,
+            csv_row(out, with_runs(
                     {std::to_string(r.run), cell(o.name), cell(o.inn), cell(o.kpp), cell(o.tel),
                      cell(o.address), cell(s.computer), cell(s.computer_name), cell(s.os),
                      cell(s.processor), cell(s.physical_total_kb), cell(s.physical_available_kb),
                      cell(s.virtual_total_kb), cell(s.virtual_available_kb), cell(s.local_ip),
                      std::to_string(r.drives.size()),
                      r.hosts ? std::to_string(r.hosts->size()) : std::string(),
-                     r.complete ? "true" : "false", cell(r.stamped_at)});
+                     r.complete ? "true" : "false", cell(r.stamped_at)}));
             return;
         case ReadFormat::DrivesCsv:
             for (const auto& d : r.drives)
-                csv_row(out, {std::to_string(r.run), cell(o.name), cell(s.computer),
-                              cell(s.computer_name), cell(d.drive), cell(d.type), cell(d.fs),
-                              cell(d.free_kb), d.name, cell(d.serial)});
+                csv_row(out, with_runs({std::to_string(r.run), cell(o.name), cell(s.computer),
+                                        cell(s.computer_name), cell(d.drive), cell(d.type),
+                                        cell(d.fs), cell(d.free_kb), d.name, cell(d.serial)}));
             return;
     }
 }
 
-ReadSummary read_inventory(const ReadBytes& read, const WriteBytes& write, ReadFormat format) {
+ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteBytes& write,
+                           const ReadOutput& output) {
     ReadSummary summary;
-    std::string out = format_header(format);
+    const bool streamed = !output.latest && output.format != ReadFormat::Html;
+    std::string out = format_header(output.format, output.latest);
     if (!out.empty() && !write(out)) {
         summary.write_failed = true;
         return summary;
     }
-    InventoryReader reader([&](const InventoryRecord& r) {
-        if (summary.write_failed) return;
-        out.clear();
-        format_record(out, r, format);
-        if (!out.empty() && !write(out)) summary.write_failed = true;
-    });
+    LatestRuns latest;
+    Page page;
+    std::size_t runs_before = 0;  // of the inputs read before
     std::vector<char> buffer(1 << 16);
-    while (!summary.write_failed) {
-        const auto got = read(buffer.data(), buffer.size());
-        if (!got) {
-            summary.read_failed = true;
+    for (const auto& read : inputs) {
+        if (summary.write_failed) break;
+        SourceSummary source;
+        InventoryReader reader([&](const InventoryRecord& r) {
+            if (summary.write_failed) return;
+            InventoryRecord numbered = r;
+            numbered.run += runs_before;
+            if (output.format == ReadFormat::Html) {
+                page.add(numbered);
+            } else if (output.latest) {
+                latest.add(numbered);
+            } else {
+                out.clear();
+                format_record(out, numbered, output.format);
+                if (!out.empty() && !write(out)) summary.write_failed = true;
+            }
+        });
+        while (!summary.write_failed) {
+            const auto got = read(buffer.data(), buffer.size());
+            if (!got) {
+                source.read_failed = summary.read_failed = true;
+                break;
+            }
+            if (*got == 0) break;
+            reader.feed(std::string_view(buffer.data(), *got));
+        }
+        if (!summary.write_failed) reader.finish();
+        runs_before += reader.records();
+        summary.records += reader.records();
+        summary.incomplete += reader.incomplete();
+        source.utf8_lines = reader.utf8_lines();
+        source.cp1251_lines = reader.cp1251_lines();
+        summary.sources.push_back(source);
+    }
+    if (streamed || summary.write_failed) return summary;
+    if (output.format == ReadFormat::Html) {
+        if (!write(page.html(output.russian))) summary.write_failed = true;
+        return summary;
+    }
+    for (const auto& l : latest.take()) {
+        out.clear();
+        format_record(out, l.record, output.format, l.runs_seen);
+        if (!write(out)) {
+            summary.write_failed = true;
             break;
         }
-        if (*got == 0) break;
-        reader.feed(std::string_view(buffer.data(), *got));
     }
-    if (!summary.write_failed) reader.finish();
-    summary.records = reader.records();
-    summary.incomplete = reader.incomplete();
     return summary;
+}
+
+ReadSummary read_inventory(const ReadBytes& read, const WriteBytes& write, ReadFormat format) {
+    return read_inventory(std::vector<ReadBytes>{read}, write, ReadOutput{format});
+}
+
+std::optional<Text> encoding_note(const Text& name, const SourceSummary& s) {
+    if (s.utf8_lines == 0) return std::nullopt;
+    Text note = u"kadmar: " + name + u": read " + decimal(std::uint64_t{s.utf8_lines}) +
+                (s.utf8_lines == 1 ? u" line" : u" lines") + u" as UTF-8";
+    if (s.cp1251_lines > 0)
+        note += u" and " + decimal(std::uint64_t{s.cp1251_lines}) + u" as Windows-1251";
+    return note;
 }
 
 int read_exit_status(const ReadSummary& s) {

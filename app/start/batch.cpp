@@ -46,9 +46,16 @@ Text failure_summary(const RunOutcome& out) {
 
 }  // namespace
 
+bool russian_messages(const std::optional<Text>& lc_all, const std::optional<Text>& lc_messages,
+                      const std::optional<Text>& lang) {
+    for (const auto* v : {&lc_all, &lc_messages, &lang})
+        if (*v && !(*v)->empty()) return (*v)->starts_with(u"ru");
+    return false;
+}
+
 Text usage_text() {
     return u"Usage: kadmar [--batch [OPTION]...]\n"
-           u"  or:  kadmar --read FILE [--format jsonl|csv|drives-csv]\n"
+           u"  or:  kadmar --read FILE... [--latest] [--format jsonl|csv|drives-csv|html]\n"
            u"Without options, open the window. With --batch, append the report to\n"
            u"Informations.txt without a window. With --read, write the runs of a report as\n"
            u"records, in UTF-8 on standard output (FILE \"-\": standard input).\n"
@@ -73,7 +80,9 @@ Text usage_text() {
            u"                      as the organization block's last line\n"
            u"\n"
            u"Options of --read:\n"
-           u"  --format FORMAT     jsonl (the default), csv or drives-csv\n"
+           u"  --format FORMAT     jsonl (the default), csv, drives-csv, or html: one page with\n"
+           u"                      the latest run of each machine, its flags and its history\n"
+           u"  --latest            one record per machine: its last run, with runs_seen\n"
            u"\n"
            u"Other options:\n"
            u"  -h, --help          show this help and exit\n"
@@ -98,18 +107,20 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         return cmd;
     };
     bool batch = false, read = false, batch_option = false;
+    bool latest = false;
     std::optional<Text> format;
-    std::optional<Text> operand;  // the first argument that is no option
+    std::vector<Text> operands;  // the arguments that are no options
     for (std::size_t i = 0; i < args.size(); ++i) {
         Text name = args[i];
         if (name == u"--") {  // what follows is no option
-            if (!operand && i + 1 < args.size()) operand = args[i + 1];
+            operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                            args.end());
             break;
         }
         // Only what begins with "-" is an option: a file dropped on the program, or the path a
         // shortcut adds, is not.
         if (!name.starts_with(u"-")) {
-            if (!operand) operand = name;
+            operands.push_back(name);
             continue;
         }
         std::optional<Text> inline_value;
@@ -137,13 +148,18 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
             auto v = value();
             if (!v)
                 return fail(name == u"--read" ? u"--read needs a file (\"-\": standard input)"
-                                              : u"--format needs jsonl, csv or drives-csv");
+                                              : u"--format needs jsonl, csv, drives-csv or html");
             if (name == u"--read") {
                 read = true;
-                cmd.read.file = *v;
+                cmd.read.files.push_back(*v);
             } else {
                 format = *v;
             }
+            continue;
+        }
+        if (name == u"--latest") {
+            if (inline_value) return fail(u"--latest takes no value");
+            latest = true;
             continue;
         }
         batch_option = batch_option || name != u"--batch";
@@ -196,16 +212,21 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     }
     if (read) {
         if (batch || batch_option) return fail(u"--read takes no options of --batch");
-        if (operand) return fail(u"unexpected argument: " + *operand);
+        // --read FILE...: the files after the first are operands.
+        cmd.read.files.insert(cmd.read.files.end(), operands.begin(), operands.end());
         if (format) {
             const auto f = read_format(*format);
-            if (!f) return fail(u"--format needs jsonl, csv or drives-csv: " + *format);
-            cmd.read.format = *f;
+            if (!f) return fail(u"--format needs jsonl, csv, drives-csv or html: " + *format);
+            cmd.read.output.format = *f;
         }
+        cmd.read.output.latest = latest;
         cmd.kind = CommandKind::Read;
         return cmd;
     }
     if (format) return fail(u"--format goes with --read");
+    if (latest) return fail(u"--latest goes with --read");
+    const std::optional<Text> operand =
+        operands.empty() ? std::nullopt : std::optional<Text>(operands.front());
     if (!batch) {
         if (batch_option) return fail(u"options other than --help and --version need --batch");
         return cmd;  // the window, whatever else it was handed

@@ -23,9 +23,13 @@ struct BatchOptions {
 };
 
 struct ReadOptions {
-    Text file;  // "-": standard input
-    ReadFormat format = ReadFormat::Jsonl;
+    std::vector<Text> files;  // "-": standard input
+    ReadOutput output;
 };
+
+// Whether the messages' locale (LC_ALL, else LC_MESSAGES, else LANG, as set) is Russian.
+bool russian_messages(const std::optional<Text>& lc_all, const std::optional<Text>& lc_messages,
+                      const std::optional<Text>& lang);
 
 enum class CommandKind { Window, Batch, Read, Help, Version, UsageError };
 struct Command {

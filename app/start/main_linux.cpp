@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,25 +34,44 @@ Text error_text(int error) {
     return from_utf8(std::strerror(error));
 }
 
+std::optional<Text> env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<Text>(from_native(v)) : std::nullopt;
+}
+
 // --read: the records go to standard output as they are complete.
-int read_report(const ReadOptions& options) {
-    const bool std_in = options.file == u"-";
-    const int fd = std_in ? 0 : ::open(to_native(options.file).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        put_line(STDERR_FILENO, u"kadmar: cannot read " + options.file + u": " + error_text(errno));
-        return kExitUsage;
+int read_report(ReadOptions options) {
+    std::vector<int> fds;
+    std::vector<Text> names;
+    std::vector<int> read_errors;
+    bool unreadable = false;
+    for (const Text& file : options.files) {
+        const int fd = file == u"-" ? 0 : ::open(to_native(file).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            put_line(STDERR_FILENO, u"kadmar: cannot read " + file + u": " + error_text(errno));
+            unreadable = true;
+            continue;
+        }
+        fds.push_back(fd);
+        names.push_back(file);
     }
-    int read_error = 0, write_error = 0;
-    const ReadSummary summary = read_inventory(
-        [&](char* buffer, std::size_t size) -> std::optional<std::size_t> {
+    read_errors.assign(fds.size(), 0);
+    std::vector<ReadBytes> inputs;
+    for (std::size_t i = 0; i < fds.size(); ++i)
+        inputs.push_back([&, i](char* buffer, std::size_t size) -> std::optional<std::size_t> {
             for (;;) {
-                const ssize_t got = ::read(fd, buffer, size);
+                const ssize_t got = ::read(fds[i], buffer, size);
                 if (got >= 0) return static_cast<std::size_t>(got);
                 if (errno == EINTR) continue;
-                read_error = errno;
+                read_errors[i] = errno;
                 return std::nullopt;
             }
-        },
+        });
+    options.output.russian =
+        russian_messages(env("LC_ALL"), env("LC_MESSAGES"), env("LANG"));
+    int write_error = 0;
+    const ReadSummary summary = read_inventory(
+        inputs,
         [&](std::string_view bytes) {
             while (!bytes.empty()) {
                 const ssize_t done = ::write(1, bytes.data(), bytes.size());
@@ -64,14 +84,25 @@ int read_report(const ReadOptions& options) {
             }
             return true;
         },
-        options.format);
-    if (!std_in) ::close(fd);
-    if (summary.read_failed)
-        put_line(STDERR_FILENO,
-                 u"kadmar: cannot read " + options.file + u": " + error_text(read_error));
+        options.output);
+    for (const int fd : fds)
+        if (fd != 0) ::close(fd);
+    if (summary.write_failed && write_error == EPIPE) {
+        // The reader went away (`| head -1`): end as a filter ends, by the signal itself.
+        ::signal(SIGPIPE, SIG_DFL);
+        ::raise(SIGPIPE);
+    }
+    for (std::size_t i = 0; i < summary.sources.size(); ++i) {
+        if (summary.sources[i].read_failed)
+            put_line(STDERR_FILENO,
+                     u"kadmar: cannot read " + names[i] + u": " + error_text(read_errors[i]));
+        if (const auto note = encoding_note(names[i], summary.sources[i]))
+            put_line(STDERR_FILENO, *note);
+    }
     if (summary.write_failed)
         put_line(STDERR_FILENO, u"kadmar: cannot write the records: " + error_text(write_error));
-    return read_exit_status(summary);
+    const int status = read_exit_status(summary);
+    return unreadable ? kExitUsage : status;
 }
 
 }  // namespace

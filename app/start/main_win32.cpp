@@ -69,30 +69,43 @@ Text error_text(DWORD error) {
 
 // --read: the records go to standard output as they are complete, as UTF-8 bytes when it is
 // redirected and through WriteConsoleW on a console.
-int read_report(const ReadOptions& options) {
-    const bool std_in = options.file == u"-";
-    const HANDLE in = std_in
-                          ? GetStdHandle(STD_INPUT_HANDLE)
-                          : CreateFileW(wide(options.file).c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (!usable(in)) {
-        put_line(STD_ERROR_HANDLE,
-                 u"kadmar: cannot read " + options.file + u": " + error_text(GetLastError()));
-        return kExitUsage;
+int read_report(ReadOptions options) {
+    std::vector<HANDLE> ins;
+    std::vector<Text> names;
+    bool unreadable = false;
+    for (const Text& file : options.files) {
+        const HANDLE in = file == u"-" ? GetStdHandle(STD_INPUT_HANDLE)
+                                       : CreateFileW(wide(file).c_str(), GENERIC_READ,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                                         FILE_SHARE_DELETE,
+                                                     nullptr, OPEN_EXISTING,
+                                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (!usable(in)) {
+            put_line(STD_ERROR_HANDLE,
+                     u"kadmar: cannot read " + file + u": " + error_text(GetLastError()));
+            unreadable = true;
+            continue;
+        }
+        ins.push_back(in);
+        names.push_back(file);
     }
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0, read_error = 0, write_error = 0;
-    const bool console = usable(out) && GetConsoleMode(out, &mode);
-    const ReadSummary summary = read_inventory(
-        [&](char* buffer, std::size_t size) -> std::optional<std::size_t> {
+    std::vector<DWORD> read_errors(ins.size(), 0);
+    std::vector<ReadBytes> inputs;
+    for (std::size_t i = 0; i < ins.size(); ++i)
+        inputs.push_back([&, i](char* buffer, std::size_t size) -> std::optional<std::size_t> {
             DWORD got = 0;
-            if (ReadFile(in, buffer, static_cast<DWORD>(size), &got, nullptr)) return got;
+            if (ReadFile(ins[i], buffer, static_cast<DWORD>(size), &got, nullptr)) return got;
             const DWORD error = GetLastError();
             if (error == ERROR_BROKEN_PIPE) return 0;  // the writing end of a pipe closed
-            read_error = error;
+            read_errors[i] = error;
             return std::nullopt;
-        },
+        });
+    options.output.russian = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0, write_error = 0;
+    const bool console = usable(out) && GetConsoleMode(out, &mode);
+    const ReadSummary summary = read_inventory(
+        inputs,
         [&](std::string_view bytes) {
             DWORD done = 0;
             if (console) {
@@ -111,14 +124,24 @@ int read_report(const ReadOptions& options) {
             write_error = GetLastError();
             return false;
         },
-        options.format);
-    if (!std_in) CloseHandle(in);
-    if (summary.read_failed)
-        put_line(STD_ERROR_HANDLE,
-                 u"kadmar: cannot read " + options.file + u": " + error_text(read_error));
+        options.output);
+    for (std::size_t i = 0; i < ins.size(); ++i)
+        if (names[i] != u"-") CloseHandle(ins[i]);
+    // The reader went away (`| head -1`): a filter then ends quietly, and Windows has no signal
+    // to end by.
+    if (summary.write_failed && (write_error == ERROR_NO_DATA || write_error == ERROR_BROKEN_PIPE))
+        return kExitOk;
+    for (std::size_t i = 0; i < summary.sources.size(); ++i) {
+        if (summary.sources[i].read_failed)
+            put_line(STD_ERROR_HANDLE,
+                     u"kadmar: cannot read " + names[i] + u": " + error_text(read_errors[i]));
+        if (const auto note = encoding_note(names[i], summary.sources[i]))
+            put_line(STD_ERROR_HANDLE, *note);
+    }
     if (summary.write_failed)
         put_line(STD_ERROR_HANDLE, u"kadmar: cannot write the records: " + error_text(write_error));
-    return read_exit_status(summary);
+    const int status = read_exit_status(summary);
+    return unreadable ? kExitUsage : status;
 }
 
 int run(const Command& cmd) {

@@ -154,20 +154,49 @@ TEST(BatchCommand, UsageText) {
 TEST(BatchCommand, ReadTakesItsFileAndFormat) {
     struct Case {
         std::vector<Text> args;
-        Text file;
+        std::vector<Text> files;
         ReadFormat format;
+        bool latest = false;
     } cases[] = {
-        {args({u"--read", u"/tmp/a b.txt"}), u"/tmp/a b.txt", ReadFormat::Jsonl},
-        {args({u"--read", u"-", u"--format", u"csv"}), u"-", ReadFormat::Csv},
-        {args({u"--format=jsonl", u"--read=x"}), u"x", ReadFormat::Jsonl},
-        {args({u"--read", u"--format"}), u"--format", ReadFormat::Jsonl},  // a file so named
+        {args({u"--read", u"/tmp/a b.txt"}), {u"/tmp/a b.txt"}, ReadFormat::Jsonl},
+        {args({u"--read", u"-", u"--format", u"csv"}), {u"-"}, ReadFormat::Csv},
+        {args({u"--format=jsonl", u"--read=x"}), {u"x"}, ReadFormat::Jsonl},
+        {args({u"--read", u"--format"}), {u"--format"}, ReadFormat::Jsonl},  // a file so named
+        {args({u"--read", u"a", u"b", u"--latest", u"c", u"--format", u"html"}),
+         {u"a", u"b", u"c"},
+         ReadFormat::Html,
+         true},
+        {args({u"--read", u"a", u"--", u"-b", u"--latest"}), {u"a", u"-b", u"--latest"},
+         ReadFormat::Jsonl},
     };
     for (const auto& c : cases) {
         const Command cmd = parse_command(c.args, u"/cwd");
         ASSERT_EQ(cmd.kind, CommandKind::Read) << test::utf8(c.args.back());
-        EXPECT_EQ(cmd.read.file, c.file);
-        EXPECT_EQ(cmd.read.format, c.format);
+        EXPECT_EQ(cmd.read.files, c.files);
+        EXPECT_EQ(cmd.read.output.format, c.format);
+        EXPECT_EQ(cmd.read.output.latest, c.latest);
     }
+    EXPECT_EQ(parse_command(args({u"--latest"}), u"/cwd").kind, CommandKind::UsageError);
+    EXPECT_EQ(parse_command(args({u"--read", u"a", u"--latest=1"}), u"/cwd").kind,
+              CommandKind::UsageError);
+}
+
+TEST(BatchCommand, RussianMessagesFollowTheFirstLocaleVariableSet) {
+    const std::optional<Text> none;
+    const struct Case {
+        std::optional<Text> lc_all, lc_messages, lang;
+        bool russian;
+    } cases[] = {
+        {none, none, u"ru_RU.UTF-8", true},
+        {none, u"ru_RU.KOI8-R", u"en_US.UTF-8", true},
+        {u"C", u"ru_RU.UTF-8", u"ru_RU.UTF-8", false},
+        {u"", u"", u"ru_RU.UTF-8", true},  // an empty variable counts as unset
+        {none, none, u"en_US.UTF-8", false},
+        {none, none, none, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(russian_messages(c.lc_all, c.lc_messages, c.lang), c.russian)
+            << test::utf8(c.lang.value_or(u"-"));
 }
 
 struct Captured {

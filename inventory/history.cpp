@@ -1,0 +1,180 @@
+#include "inventory/history.h"
+
+#include <algorithm>
+
+#include "app/text.h"
+
+namespace kadmar::history {
+namespace {
+
+std::optional<std::string> text_of(const std::optional<std::uint64_t>& v) {
+    if (!v) return std::nullopt;
+    return std::to_string(*v);
+}
+
+std::optional<std::string> text_of(const std::optional<InventoryScreen>& s) {
+    if (!s) return std::nullopt;
+    return std::to_string(s->width) + "x" + std::to_string(s->height);
+}
+
+const InventoryDrive* find_drive(const InventoryRecord& r, const std::string& key) {
+    for (const auto& d : r.drives)
+        if (d.drive && *d.drive == key) return &d;
+    return nullptr;
+}
+
+bool low(const InventoryDrive& d, const Rules& rules) {
+    return d.type == kFixedDrive && d.free_kb && *d.free_kb < rules.low_free_kb;
+}
+
+// The facts that tell two machines apart; what a user changes rarely.
+struct Identity {
+    std::optional<std::string> processor;
+    std::optional<std::uint64_t> physical_total_kb;
+    std::vector<std::int64_t> serials;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity identity(const InventoryRecord& r) {
+    Identity id{r.system.processor, r.system.physical_total_kb, {}};
+    for (const auto& d : r.drives)
+        if (d.type == kFixedDrive && d.serial) id.serials.push_back(*d.serial);
+    std::sort(id.serials.begin(), id.serials.end());
+    return id;
+}
+
+std::string shown(const std::optional<std::string>& v) {
+    return v ? *v : std::string("unknown");
+}
+
+}  // namespace
+
+std::string fold_case(std::string_view utf8) {
+    Text t = from_utf8(utf8);
+    for (char16_t& c : t) {
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + 0x20);
+        else if (c >= 0x0410 && c <= 0x042F)  // А..Я
+            c = static_cast<char16_t>(c + 0x20);
+        else if (c >= 0x0400 && c <= 0x040F)  // Ѐ..Џ, Ё among them
+            c = static_cast<char16_t>(c + 0x50);
+        else if (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7)
+            c = static_cast<char16_t>(c + 0x20);
+    }
+    return to_utf8(trim_blanks(t));
+}
+
+std::optional<std::string> machine_of(const InventoryRecord& run) {
+    for (const auto* name : {&run.system.computer_name, &run.system.computer}) {
+        if (!*name || **name == "(Not Known)") continue;
+        std::string folded = fold_case(**name);
+        if (!folded.empty()) return folded;
+    }
+    return std::nullopt;
+}
+
+std::vector<Change> compare(const InventoryRecord& before, const InventoryRecord& after) {
+    std::vector<Change> out;
+    auto field = [&](const char* name, std::optional<std::string> a,
+                     std::optional<std::string> b) {
+        if (a != b) out.push_back({name, std::nullopt, std::move(a), std::move(b)});
+    };
+    const auto& x = before.system;
+    const auto& y = after.system;
+    field("physical_total_kb", text_of(x.physical_total_kb), text_of(y.physical_total_kb));
+    field("virtual_total_kb", text_of(x.virtual_total_kb), text_of(y.virtual_total_kb));
+    field("processor", x.processor, y.processor);
+    field("os", x.os, y.os);
+    field("screen", text_of(x.screen), text_of(y.screen));
+    field("local_ip", x.local_ip, y.local_ip);
+    for (const auto& d : after.drives) {
+        if (!d.drive) continue;
+        const InventoryDrive* was = find_drive(before, *d.drive);
+        if (!was) {
+            out.push_back({"drive_added", d.drive, std::nullopt, d.fs});
+            continue;
+        }
+        if (was->fs != d.fs) out.push_back({"drive_fs", d.drive, was->fs, d.fs});
+        if (was->name != d.name) out.push_back({"drive_label", d.drive, was->name, d.name});
+    }
+    for (const auto& d : before.drives)
+        if (d.drive && !find_drive(after, *d.drive))
+            out.push_back({"drive_gone", d.drive, d.fs, std::nullopt});
+    return out;
+}
+
+std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previous,
+                        const InventoryRecord* before_previous, const Rules& rules) {
+    std::vector<Flag> out;
+    for (const auto& d : run.drives) {
+        if (!low(d, rules)) continue;
+        const InventoryDrive* was = previous && d.drive ? find_drive(*previous, *d.drive) : nullptr;
+        if (was && low(*was, rules)) continue;
+        out.push_back({std::string(kLowFree), d.drive, std::to_string(*d.free_kb) + " KB free"});
+    }
+    if (previous) {
+        const auto& x = previous->system;
+        const auto& y = run.system;
+        auto decreased = [](const std::optional<std::uint64_t>& a,
+                            const std::optional<std::uint64_t>& b) { return a && b && *b < *a; };
+        if (decreased(x.physical_total_kb, y.physical_total_kb))
+            out.push_back({std::string(kMemoryDecreased), std::nullopt,
+                           "physical " + std::to_string(*x.physical_total_kb) + " KB -> " +
+                               std::to_string(*y.physical_total_kb) + " KB"});
+        for (const auto& d : previous->drives)
+            if (d.drive && !find_drive(run, *d.drive))
+                out.push_back({std::string(kDriveGone), d.drive, shown(d.fs)});
+        if (x.os && y.os && x.os != y.os)
+            out.push_back({std::string(kOsChanged), std::nullopt, *x.os + " -> " + *y.os});
+        if (before_previous) {
+            const Identity a = identity(*before_previous), b = identity(*previous),
+                           c = identity(run);
+            if (a != b && c == a)
+                out.push_back({std::string(kSharedName), std::nullopt,
+                               "facts alternate: " + shown(b.processor) + " / " +
+                                   shown(c.processor)});
+        }
+    }
+    if (!run.complete)
+        out.push_back({std::string(kIncomplete), std::nullopt,
+                       run.problems.empty() ? std::string("cut short") : run.problems.front()});
+    return out;
+}
+
+bool newly_unseen(std::size_t last_seen, std::size_t now, const Rules& rules) {
+    return rules.unseen_imports > 0 && now == last_seen + rules.unseen_imports;
+}
+
+Tracker::Tracker(Earlier earlier, Rules rules) : earlier_(std::move(earlier)), rules_(rules) {}
+
+Tracker::Step Tracker::next(std::int64_t id, const InventoryRecord& run) {
+    Step step;
+    step.machine = machine_of(run);
+    if (!step.machine) {
+        step.flags = flags(run, nullptr, nullptr, rules_);
+        return step;
+    }
+    auto [at, fresh] = last_.try_emplace(*step.machine);
+    std::vector<Past>& past = at->second;
+    if (fresh && earlier_) {
+        past = earlier_(*step.machine);
+        if (past.size() > 2) past.resize(2);
+    }
+    const InventoryRecord* previous = past.empty() ? nullptr : &past[0].run;
+    const InventoryRecord* before = past.size() < 2 ? nullptr : &past[1].run;
+    if (previous) {
+        step.previous = past[0].id;
+        step.changes = compare(*previous, run);
+    }
+    step.flags = flags(run, previous, before, rules_);
+    // Kept without what no rule compares, so that many machines stay small.
+    InventoryRecord kept;
+    kept.system = run.system;
+    kept.drives = run.drives;
+    kept.complete = run.complete;
+    past.insert(past.begin(), Past{id, std::move(kept)});
+    if (past.size() > 2) past.pop_back();
+    return step;
+}
+
+}  // namespace kadmar::history
