@@ -35,21 +35,13 @@ if(WIN32)
   return()
 endif()
 
-include(GNUInstallDirs)
 set(datadir ${CMAKE_INSTALL_DATADIR})
 set(docdir ${CMAKE_INSTALL_DATADIR}/doc/kadmar)
 
 install(TARGETS kadmar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Modules of the program: shared objects that it loads at run time instead of linking (the
-# window, for window mode only), in the library folder's kadmar/ (the multiarch one under /usr),
-# where the program looks for them relative to its own folder. A module target is installed by
-# naming it in KADMAR_MODULES. Not in lib/ itself: a shared object there would give the package
-# ldconfig scripts it has no use for.
-set(KADMAR_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/kadmar)
-file(RELATIVE_PATH module_dir_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
-  ${CMAKE_INSTALL_PREFIX}/${KADMAR_MODULE_DIR})
-target_compile_definitions(kadmar PRIVATE KADMAR_MODULE_DIR_FROM_BIN="${module_dir_from_bin}")
+# The modules, where the program looks for them (KADMAR_MODULE_DIR, set beside the targets). A
+# module target is installed by naming it in KADMAR_MODULES.
 set(KADMAR_MODULES kadmar-window)
 foreach(module IN LISTS KADMAR_MODULES)
   install(TARGETS ${module} LIBRARY DESTINATION ${KADMAR_MODULE_DIR})

@@ -3,7 +3,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "folder/folder_mod.h"
+#include "folder/choice.h"
 
 namespace kadmar {
 namespace {

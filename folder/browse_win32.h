@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace kadmar {
 

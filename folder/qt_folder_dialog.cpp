@@ -12,8 +12,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/native_linux.h"
-#include "folder/folder_mod.h"
+#include "base/native_linux.h"
+#include "folder/choice.h"
 
 namespace kadmar {
 

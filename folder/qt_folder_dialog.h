@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <optional>
 
-#include "app/text.h"
+#include "base/text.h"
 
 class QFileSystemModel;
 class QLabel;

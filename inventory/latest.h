@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/read/inventory.h"
+#include "inventory/reader.h"
 
 namespace kadmar {
 

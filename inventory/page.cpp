@@ -1,6 +1,6 @@
 #include "inventory/page.h"
 
-#include "app/read/inventory_format.h"
+#include "inventory/format.h"
 #include "inventory/sha256.h"
 
 namespace kadmar {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/read/inventory.h"
+#include "inventory/reader.h"
 #include "inventory/history.h"
 #include "inventory/latest.h"
 

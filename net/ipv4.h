@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace kadmar {
 

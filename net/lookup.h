@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/bounded.h"
-#include "app/text.h"
+#include "base/bounded.h"
+#include "base/text.h"
 #include "net/ipv4.h"
 
 namespace kadmar {

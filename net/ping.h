@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "net/ping_mod.h"
+#include "net/ping_status.h"
 
 namespace kadmar {
 

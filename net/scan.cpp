@@ -76,7 +76,7 @@ struct Pending {
 
 }  // namespace
 
-bool FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, int parallel) {
+bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel) {
     View& view = report.view();
     prefix_rule(view, local_ip());
     const Text prefix = view.text(Control::IP);

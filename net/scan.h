@@ -6,7 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/modul.h"
+#include "base/report_lines.h"
+#include "base/view.h"
 #include "net/ping.h"
 
 namespace kadmar {
@@ -34,6 +35,6 @@ void scan_box(View& view, const std::function<Text()>& local_ip);
 // are still walked through but none answers. `parallel` requests are in flight at most; 1 tries one
 // address after another. False when the scan could not do its work: no echo request could be
 // sent for the addresses it had to try, or their count does not fit.
-bool FUN_IP(Report& report, const std::function<Text()>& local_ip, Echo* echo, int parallel);
+bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel);
 
 }  // namespace kadmar

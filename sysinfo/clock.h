@@ -2,7 +2,7 @@
 // The local date and time of a run, with the offset from UTC in force at that moment.
 #include <optional>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace kadmar {
 

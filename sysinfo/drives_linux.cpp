@@ -21,7 +21,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/bounded.h"
+#include "base/bounded.h"
 #include "sysinfo/drives.h"
 
 namespace kadmar {

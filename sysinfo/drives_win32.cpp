@@ -8,7 +8,7 @@
 #include <iterator>
 #include <utility>
 
-#include "app/bounded.h"
+#include "base/bounded.h"
 #include "sysinfo/drives.h"
 
 namespace kadmar {

@@ -2,7 +2,7 @@
 // The computer's name and the Windows directory; absent when the platform cannot give them.
 #include <optional>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace kadmar {
 

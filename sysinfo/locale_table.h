@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace kadmar {
 namespace locale_table {

@@ -2,7 +2,7 @@
 #include <istream>
 #include <vector>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace kadmar {
 

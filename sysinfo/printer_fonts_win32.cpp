@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "app/bounded.h"
+#include "base/bounded.h"
 #include "sysinfo/printer_fonts.h"
 
 namespace kadmar {

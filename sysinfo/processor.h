@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace kadmar {
 

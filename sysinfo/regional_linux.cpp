@@ -8,7 +8,7 @@
 #include <locale.h>
 #include <time.h>
 
-#include "app/native_linux.h"
+#include "base/native_linux.h"
 
 namespace kadmar {
 namespace {

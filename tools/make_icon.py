@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the program's icon and writes it twice:
-  app/kadmar.ico                     32x32 and 16x16, 16 colours (4 bits per pixel), for Windows;
+  start/kadmar.ico                     32x32 and 16x16, 16 colours (4 bits per pixel), for Windows;
   packaging/icons/kadmar-N.png       N = 16, 32, 48, 256, the same drawing, for the desktop menu.
 
 The picture: the window's light-blue ellipse with a white report sheet on it. Run it again after
@@ -109,7 +109,7 @@ def write_ico(path):
 PNG_SIZES = (16, 32, 48, 256)
 
 if __name__ == "__main__":
-    write_ico(sys.argv[1] if len(sys.argv) > 1 else "app/kadmar.ico")
+    write_ico(sys.argv[1] if len(sys.argv) > 1 else "start/kadmar.ico")
     png_dir = sys.argv[2] if len(sys.argv) > 2 else "packaging/icons"
     for n in PNG_SIZES:
         with open(f"{png_dir}/kadmar-{n}.png", "wb") as f:

@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
-#include "app/text.h"
-#include "app/view.h"
+#include "base/text.h"
+#include "base/view.h"
 
 namespace kadmar {
 

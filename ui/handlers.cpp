@@ -1,6 +1,6 @@
 #include "ui/handlers.h"
 
-#include "net/ip_lokal_mod.h"
+#include "net/local_address.h"
 #include "net/scan.h"
 
 namespace kadmar {

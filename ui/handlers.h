@@ -2,7 +2,7 @@
 // The event handlers of Форма1. The views forward their events here.
 #include <cstdint>
 
-#include "app/run/report_run.h"
+#include "report/run.h"
 
 namespace kadmar {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main window of this platform: shows Форма1 and returns when it has closed.
-#include "app/host.h"
-#include "app/run/sources.h"
+#include "base/host.h"
+#include "report/sources.h"
 
 namespace kadmar {
 

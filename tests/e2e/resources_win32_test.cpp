@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/version.h"
+#include "base/version.h"
 #include "tests/support/win32_temp.h"
 
 // What kadmar.exe carries besides its code: the icon, the manifest and the version.

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/host_linux.h"
-#include "app/start/batch.h"
-#include "app/start/machine.h"
-#include "app/start/process_linux.h"
+#include "base/host_linux.h"
+#include "start/batch.h"
+#include "start/machine.h"
+#include "start/process_linux.h"
 
 using namespace kadmar;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "folder/browse_win32.h"
-#include "folder/folder_mod.h"
+#include "folder/choice.h"
 #include "tests/support/win32_dialogs.h"
 
 namespace kadmar {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "folder/folder_mod.h"
+#include "folder/choice.h"
 #include "tests/support/fakes.h"
 
 namespace kadmar {

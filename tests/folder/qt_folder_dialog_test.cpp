@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/host_linux.h"
+#include "base/host_linux.h"
 #include "tests/support/temp_dir.h"
 
 namespace kadmar {

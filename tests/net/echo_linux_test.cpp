@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "net/ip_lokal_mod.h"
+#include "net/local_address.h"
 #include "net/ping.h"
 #include "net/sockets.h"
 #include "net/sockets_linux.h"

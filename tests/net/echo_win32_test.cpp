@@ -12,8 +12,8 @@
 #include <map>
 #include <sstream>
 
-#include "app/start/machine.h"
-#include "net/ip_lokal_mod.h"
+#include "start/machine.h"
+#include "net/local_address.h"
 #include "net/ping_win32.h"
 #include "net/scan.h"
 #include "net/sockets.h"

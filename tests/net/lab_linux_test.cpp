@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "net/ip_lokal_mod.h"
+#include "net/local_address.h"
 #include "net/ping.h"
 #include "net/scan.h"
 #include "net/sockets.h"
+#include "report/writer.h"
 #include "tests/support/fakes.h"
 
 namespace kadmar {

@@ -85,7 +85,7 @@ check "copyright: MIT terms as in LICENSE" "$license_terms" "$copyright_terms"
 check "copyright: holder" 1 "$(grep -c '^Copyright: .* The Ka_dmar developers$' "$root/usr/share/doc/kadmar/copyright")"
 
 python3 tools/make_icon.py "$tmp/kadmar.ico" "$tmp" 2>&1
-check "the program's icon is the drawing of tools/make_icon.py" yes "$(yes_if cmp "$tmp/kadmar.ico" app/kadmar.ico)"
+check "the program's icon is the drawing of tools/make_icon.py" yes "$(yes_if cmp "$tmp/kadmar.ico" start/kadmar.ico)"
 for size in 16 32 48 256; do
   png=$root/usr/share/icons/hicolor/${size}x$size/apps/kadmar.png
   check "icon ${size}x$size: a PNG of that size, the same drawing" \

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
-#include "app/view.h"
+#include "base/host.h"
+#include "base/view.h"
 
 namespace kadmar::test {
 

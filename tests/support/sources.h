@@ -1,11 +1,13 @@
 #pragma once
 // A whole made-up machine as the report run takes it: every reader set, each a fixed fact.
-#include "app/run/sources.h"
+#include "folder/choice.h"
+#include "report/sources.h"
 
 namespace kadmar::test {
 
 inline ReportSources fixed_sources() {
     ReportSources s;
+    s.choose_folder = FUN_Browse_Folder;
     s.drives = [] {
         return std::vector<DriveFacts>{{u"C", kDriveFixed, u"NTFS", 2048, {}, u"", 1}};
     };

@@ -19,7 +19,7 @@
 #include "sysinfo/printer_fonts.h"
 #include "sysinfo/processor.h"
 #include "sysinfo/regional.h"
-#include "sysinfo/regional_lines.h"
+#include "report/regional_lines.h"
 #include "sysinfo/screen.h"
 #include "tests/support/fakes.h"
 #include "tests/support/gate.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <map>
 
-#include "sysinfo/regional_lines.h"
+#include "report/regional_lines.h"
 #include "tests/support/fakes.h"
 
 namespace kadmar {

@@ -1,0 +1,264 @@
+// Windows host: files appended in Windows-1251 under a LockFileEx lock, the environment,
+// Notepad, standard error.
+#include "base/host_win32.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <string>
+#include <thread>
+
+#include "base/host.h"
+
+namespace kadmar {
+
+namespace {
+const wchar_t* w(const Text& t) {
+    return reinterpret_cast<const wchar_t*>(t.c_str());
+}
+
+bool usable(HANDLE h) {
+    return h != nullptr && h != INVALID_HANDLE_VALUE;
+}
+}  // namespace
+
+std::string to_ansi(TextView text) {
+    if (text.empty()) return {};
+    // A character outside the basic plane is one "?", not one per surrogate.
+    std::wstring units;
+    units.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        units.push_back(pair ? L'?' : static_cast<wchar_t>(c));
+        if (pair) ++i;
+    }
+    const wchar_t* src = units.data();
+    const int n = static_cast<int>(units.size());
+    // Windows-1251 whatever the system's ANSI code page: the file is shared with Linux machines
+    // and Russian Windows, and on an English Windows (1252) every Cyrillic letter would be "?".
+    // No best fit: "é" becomes "?" as on Linux, not a look-alike "e" that misspells the text.
+    constexpr UINT kCodePage = 1251;
+    constexpr DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const int len = WideCharToMultiByte(kCodePage, flags, src, n, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(len > 0 ? len : 0), '\0');
+    if (len > 0) WideCharToMultiByte(kCodePage, flags, src, n, out.data(), len, nullptr, nullptr);
+    return out;
+}
+
+void put_line(DWORD which, TextView text) {
+    const HANDLE h = GetStdHandle(which);
+    if (!usable(h)) return;
+    Text line(text);
+    // Lines inside the text (the usage) get the Windows line end too.
+    for (std::size_t i = 0; (i = line.find(u'\n', i)) != Text::npos; i += 2) line.insert(i, u"\r");
+    line += u"\r\n";
+    DWORD mode = 0, done = 0;
+    if (GetConsoleMode(h, &mode)) {
+        WriteConsoleW(h, line.data(), static_cast<DWORD>(line.size()), &done, nullptr);
+    } else {
+        const std::string bytes = to_utf8(line);
+        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    }
+}
+
+namespace {
+
+// The system's words for an error, in English where the system has them, as the note is.
+Text os_reason(DWORD err) {
+    wchar_t* buf = nullptr;
+    const DWORD flags =
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    DWORD n = 0;
+    for (const DWORD lang : {DWORD{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}, DWORD{0}}) {
+        n = FormatMessageW(flags, nullptr, err, lang, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+        if (n != 0) break;
+    }
+    if (n == 0 || buf == nullptr) return u"error " + decimal(static_cast<std::uint64_t>(err));
+    Text reason(buf, buf + n);
+    LocalFree(buf);
+    while (!reason.empty() && (reason.back() == u'\r' || reason.back() == u'\n' ||
+                               reason.back() == u' ' || reason.back() == u'.'))
+        reason.pop_back();
+    return reason;
+}
+
+constexpr char16_t kNotRegularReason[] = u"Not a regular file";
+
+// Opens `path` with `access`, creating it, and keeps it only when it is a file on a disk; a
+// device or a pipe is closed again (`*not_file` set).
+HANDLE open_file(const Text& path, DWORD access, bool* not_file) {
+    *not_file = false;
+    HANDLE h = CreateFileW(w(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return h;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        *not_file = true;
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
+// The `done` bytes written from `before` on are cut off again, as long as nothing has been
+// appended after them (nothing can be while the run holds the lock). The line's own handle can
+// only append, so a second one sets the end.
+void take_back(const Text& path, LONGLONG before, DWORD done) {
+    HANDLE h = CreateFileW(w(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    LARGE_INTEGER size{}, at{};
+    at.QuadPart = before;
+    if (GetFileSizeEx(h, &size) && size.QuadPart == before + static_cast<LONGLONG>(done) &&
+        SetFilePointerEx(h, at, nullptr, FILE_BEGIN))
+        SetEndOfFile(h);
+    CloseHandle(h);
+}
+
+class HandleLock final : public ReportLock {
+  public:
+    explicit HandleLock(HANDLE h) : h_(h) {}
+    ~HandleLock() override { CloseHandle(h_); }  // the lock goes with its handle
+    HandleLock(const HandleLock&) = delete;
+    HandleLock& operator=(const HandleLock&) = delete;
+
+  private:
+    HANDLE h_;
+};
+
+class Win32Host final : public Host {
+  public:
+    Written append_line(const Text& path, TextView line) override {
+        std::string bytes = to_ansi(line);
+        // Every character gives at least one byte: nothing back means the conversion failed,
+        // and a bare line end must not pass for the line.
+        if (bytes.empty() && !line.empty()) return {false, os_reason(GetLastError())};
+        bytes += "\r\n";
+        // FILE_APPEND_DATA alone: every write lands at the end, even with another appender.
+        // A file another program holds without sharing fails here (sharing violation), which
+        // is a failed line like any other: the caller shows its message and goes on.
+        bool not_file = false;
+        HANDLE h = open_file(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, &not_file);
+        if (not_file) return {false, kNotRegularReason};
+        if (h == INVALID_HANDLE_VALUE) return {false, os_reason(GetLastError())};
+        LARGE_INTEGER before{};
+        GetFileSizeEx(h, &before);
+        // One write; one more only for the rest of a write cut short, which ends the line or
+        // says why it cannot be. Then the part written is taken back.
+        DWORD done = 0, err = 0;
+        while (done < bytes.size()) {
+            DWORD n = 0;
+            if (!WriteFile(h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
+                           nullptr)) {
+                err = GetLastError();
+                done += n;
+                break;
+            }
+            if (n == 0) {
+                err = ERROR_WRITE_FAULT;
+                break;
+            }
+            done += n;
+        }
+        if (!CloseHandle(h) && err == 0) err = GetLastError();
+        if (err != 0 && done > 0) take_back(path, before.QuadPart, done);
+        return err == 0 ? Written{} : Written{false, os_reason(err)};
+    }
+
+    LockResult lock_report(const Text& path, std::chrono::milliseconds wait,
+                           const std::function<void()>& between_tries) override {
+        // Read access is enough for LockFileEx and never keeps a reader out. The byte is far
+        // beyond the file's end, so the lock stands in the way of no read and no append; it
+        // holds over SMB shares, and Wine turns it into a POSIX lock that Linux runs see.
+        bool not_file = false;
+        HANDLE h = open_file(path, GENERIC_READ, &not_file);
+        if (not_file) return {LockResult::State::NoFile, nullptr, kNotRegularReason};
+        if (h == INVALID_HANDLE_VALUE)
+            return {LockResult::State::NoFile, nullptr, os_reason(GetLastError())};
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(kReportLockOffset & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(kReportLockOffset >> 32);
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        auto pause = std::chrono::milliseconds(1);
+        for (;;) {
+            // Polling, not a blocking wait: it can be bounded, and under Wine a blocking wait
+            // never wakes for a lock a Linux program lets go.
+            if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+                return {LockResult::State::Held, std::make_unique<HandleLock>(h), {}};
+            const DWORD err = GetLastError();
+            if (err != ERROR_LOCK_VIOLATION) {
+                CloseHandle(h);
+                return {LockResult::State::Unlockable, nullptr, os_reason(err)};
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                CloseHandle(h);
+                return {LockResult::State::TimedOut, nullptr, {}};
+            }
+            if (between_tries) between_tries();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            Sleep(static_cast<DWORD>(std::max<long long>(0, std::min(pause, left).count())));
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        }
+    }
+
+    bool file_exists(const Text& path) override {
+        const DWORD a = GetFileAttributesW(w(path));
+        return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    Text program_folder() override {
+        std::wstring buf(32768, L'\0');
+        const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        buf.resize(n);
+        const auto slash = buf.find_last_of(L"\\/");
+        if (slash == std::wstring::npos) return {};
+        std::wstring dir = buf.substr(0, slash);
+        if (dir.size() == 2 && dir[1] == L':') dir += L'\\';  // the root keeps its backslash
+        return Text(dir.begin(), dir.end());
+    }
+
+    Text env(TextView name) override {
+        // GetEnvironmentVariableW already compares names without regard to case.
+        const Text n(name);
+        const DWORD len = GetEnvironmentVariableW(w(n), nullptr, 0);
+        if (len == 0) return {};
+        std::wstring buf(len, L'\0');
+        const DWORD got = GetEnvironmentVariableW(w(n), buf.data(), len);
+        buf.resize(got < len ? got : 0);
+        return Text(buf.begin(), buf.end());
+    }
+
+    void open_report(const Text& windows_dir, const Text& report_path) override {
+        // Both paths quoted: an unquoted path with blanks would name another file.
+        const Text notepad = windows_dir + u"\\System32\\notepad.exe";
+        Text cmd = u"\"" + notepad + u"\" \"" + report_path + u"\"";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = SW_SHOWNORMAL;
+        PROCESS_INFORMATION pi{};
+        std::wstring line(cmd.begin(), cmd.end());
+        if (CreateProcessW(w(notepad), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                           &si, &pi)) {
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        }
+    }
+
+    char16_t path_separator() const override { return u'\\'; }
+
+    // The window has no console: there the note goes nowhere, as a box would ask a question.
+    void note(const Text& line) override { put_line(STD_ERROR_HANDLE, line); }
+};
+
+}  // namespace
+
+Host& system_host() {
+    static Win32Host host;
+    return host;
+}
+
+}  // namespace kadmar

@@ -1,0 +1,347 @@
+#include "inventory/format.h"
+
+#include <vector>
+
+#include "inventory/latest.h"
+#include "inventory/page.h"
+
+namespace kadmar {
+namespace {
+
+void json_string(std::string& out, std::string_view s) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t plain = 0;  // the start of a run that needs no escape
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto u = static_cast<unsigned char>(s[i]);
+        if (u >= 0x20 && u != '"' && u != '\\') continue;
+        out.append(s.substr(plain, i - plain));
+        plain = i + 1;
+        switch (u) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += "\\u00";
+                out.push_back(hex[u >> 4]);
+                out.push_back(hex[u & 15]);
+        }
+    }
+    out.append(s.substr(plain));
+    out.push_back('"');
+}
+
+template <class T>
+void json_value(std::string& out, const std::optional<T>& v) {
+    if (!v) {
+        out += "null";
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        json_string(out, *v);
+    } else {
+        out += std::to_string(*v);
+    }
+}
+
+template <class T>
+void json_list(std::string& out, const T& items) {
+    out.push_back('[');
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) out.push_back(',');
+        first = false;
+        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, std::string>)
+            json_string(out, item);
+        else
+            json_value(out, item);
+    }
+    out.push_back(']');
+}
+
+// {"key":value,...} written field by field.
+class JsonObject {
+  public:
+    explicit JsonObject(std::string& out) : out_(out) { out_.push_back('{'); }
+    ~JsonObject() { out_.push_back('}'); }
+    std::string& key(const char* name) {
+        if (!first_) out_.push_back(',');
+        first_ = false;
+        json_string(out_, name);
+        out_.push_back(':');
+        return out_;
+    }
+    template <class T>
+    void field(const char* name, const std::optional<T>& v) {
+        json_value(key(name), v);
+    }
+
+  private:
+    std::string& out_;
+    bool first_ = true;
+};
+
+void json_record(std::string& out, const InventoryRecord& r,
+                 std::optional<std::size_t> runs_seen) {
+    JsonObject o(out);
+    o.key("run") += std::to_string(r.run);
+    o.key("line") += std::to_string(r.line);
+    {
+        JsonObject org(o.key("organization"));
+        org.field("name", r.organization.name);
+        org.field("inn", r.organization.inn);
+        org.field("kpp", r.organization.kpp);
+        org.field("tel", r.organization.tel);
+        org.field("address", r.organization.address);
+    }
+    o.field("stamped_at", r.stamped_at);
+    std::string& drives = o.key("drives");
+    drives.push_back('[');
+    for (std::size_t i = 0; i < r.drives.size(); ++i) {
+        if (i > 0) drives.push_back(',');
+        const InventoryDrive& d = r.drives[i];
+        JsonObject j(drives);
+        j.field("drive", d.drive);
+        j.field("type", d.type);
+        j.field("fs", d.fs);
+        j.field("free_kb", d.free_kb);
+        json_string(j.key("name"), d.name);
+        j.field("serial", d.serial);
+    }
+    drives.push_back(']');
+    {
+        const auto& s = r.system;
+        JsonObject sys(o.key("system"));
+        sys.field("computer", s.computer);
+        {
+            JsonObject sep(sys.key("separators"));
+            sep.field("date", s.date_separator);
+            sep.field("time", s.time_separator);
+            sep.field("decimal", s.decimal_separator);
+        }
+        sys.field("computer_name", s.computer_name);
+        sys.field("windows_dir", s.windows_dir);
+        sys.field("language", s.language);
+        sys.field("country", s.country);
+        sys.field("currency", s.currency);
+        sys.field("long_date", s.long_date);
+        json_list(sys.key("day_names"), s.day_names);
+        json_list(sys.key("short_day_names"), s.short_day_names);
+        if (s.screen) {
+            JsonObject screen(sys.key("screen"));
+            screen.key("width") += std::to_string(s.screen->width);
+            screen.key("height") += std::to_string(s.screen->height);
+        } else {
+            sys.key("screen") += "null";
+        }
+        sys.field("os", s.os);
+        sys.field("processor", s.processor);
+        {
+            JsonObject m(sys.key("memory_kb"));
+            m.field("physical_total", s.physical_total_kb);
+            m.field("physical_available", s.physical_available_kb);
+            m.field("virtual_total", s.virtual_total_kb);
+            m.field("virtual_available", s.virtual_available_kb);
+        }
+        sys.field("local_ip", s.local_ip);
+    }
+    for (const auto& [name, list] : {std::pair{"hosts", &r.hosts}, std::pair{"fonts", &r.fonts}}) {
+        if (*list)
+            json_list(o.key(name), **list);
+        else
+            o.key(name) += "null";
+    }
+    o.key("complete") += r.complete ? "true" : "false";
+    json_list(o.key("problems"), r.problems);
+    if (runs_seen) o.key("runs_seen") += std::to_string(*runs_seen);
+}
+
+// RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
+void csv_field(std::string& out, std::string_view s) {
+    if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += s;
+        return;
+    }
+    out.push_back('"');
+    for (const char c : s) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+template <class T>
+std::string cell(const std::optional<T>& v) {
+    if (!v) return {};
+    if constexpr (std::is_same_v<T, std::string>)
+        return *v;
+    else
+        return std::to_string(*v);
+}
+
+void csv_row(std::string& out, const std::vector<std::string>& cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        csv_field(out, cells[i]);
+    }
+    out += "\r\n";
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+    json_string(out, text);
+}
+
+std::optional<ReadFormat> read_format(TextView name) {
+    if (name == u"jsonl") return ReadFormat::Jsonl;
+    if (name == u"csv") return ReadFormat::Csv;
+    if (name == u"drives-csv") return ReadFormat::DrivesCsv;
+    if (name == u"html") return ReadFormat::Html;
+    return std::nullopt;
+}
+
+std::string format_header(ReadFormat format, bool latest) {
+    const std::string more = latest ? ",runs_seen\r\n" : "\r\n";
+    switch (format) {
+        case ReadFormat::Jsonl:
+        case ReadFormat::Html:
+            return {};
+        case ReadFormat::Csv:
+            return "run,organization,inn,kpp,tel,address,computer,computer_name,os,processor,"
+                   "physical_total_kb,physical_available_kb,virtual_total_kb,virtual_available_kb,"
+                   "local_ip,drives,hosts,complete,stamped_at" +
+                   more;
+        case ReadFormat::DrivesCsv:
+            return "run,organization,computer,computer_name,drive,type,fs,free_kb,name,serial" +
+                   more;
+    }
+    return {};
+}
+
+void format_record(std::string& out, const InventoryRecord& r, ReadFormat format,
+                   std::optional<std::size_t> runs_seen) {
+    const auto& o = r.organization;
+    const auto& s = r.system;
+    auto with_runs = [&](std::vector<std::string> cells) {
+        if (runs_seen) cells.push_back(std::to_string(*runs_seen));
+        return cells;
+    };
+    switch (format) {
+        case ReadFormat::Html:
+            return;
+        case ReadFormat::Jsonl:
+            json_record(out, r, runs_seen);
+            out.push_back('\n');
+            return;
+        case ReadFormat::Csv:
+            csv_row(out, with_runs(
+                    {std::to_string(r.run), cell(o.name), cell(o.inn), cell(o.kpp), cell(o.tel),
+                     cell(o.address), cell(s.computer), cell(s.computer_name), cell(s.os),
+                     cell(s.processor), cell(s.physical_total_kb), cell(s.physical_available_kb),
+                     cell(s.virtual_total_kb), cell(s.virtual_available_kb), cell(s.local_ip),
+                     std::to_string(r.drives.size()),
+                     r.hosts ? std::to_string(r.hosts->size()) : std::string(),
+                     r.complete ? "true" : "false", cell(r.stamped_at)}));
+            return;
+        case ReadFormat::DrivesCsv:
+            for (const auto& d : r.drives)
+                csv_row(out, with_runs({std::to_string(r.run), cell(o.name), cell(s.computer),
+                                        cell(s.computer_name), cell(d.drive), cell(d.type),
+                                        cell(d.fs), cell(d.free_kb), d.name, cell(d.serial)}));
+            return;
+    }
+}
+
+ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteBytes& write,
+                           const ReadOutput& output) {
+    ReadSummary summary;
+    const bool streamed = !output.latest && output.format != ReadFormat::Html;
+    std::string out = format_header(output.format, output.latest);
+    if (!out.empty() && !write(out)) {
+        summary.write_failed = true;
+        return summary;
+    }
+    LatestRuns latest;
+    Page page;
+    std::size_t runs_before = 0;  // of the inputs read before
+    std::vector<char> buffer(1 << 16);
+    for (const auto& read : inputs) {
+        if (summary.write_failed) break;
+        SourceSummary source;
+        InventoryReader reader([&](const InventoryRecord& r) {
+            if (summary.write_failed) return;
+            InventoryRecord numbered = r;
+            numbered.run += runs_before;
+            if (output.format == ReadFormat::Html) {
+                page.add(numbered);
+            } else if (output.latest) {
+                latest.add(numbered);
+            } else {
+                out.clear();
+                format_record(out, numbered, output.format);
+                if (!out.empty() && !write(out)) summary.write_failed = true;
+            }
+        });
+        while (!summary.write_failed) {
+            const auto got = read(buffer.data(), buffer.size());
+            if (!got) {
+                source.read_failed = summary.read_failed = true;
+                break;
+            }
+            if (*got == 0) break;
+            reader.feed(std::string_view(buffer.data(), *got));
+        }
+        if (!summary.write_failed) reader.finish();
+        runs_before += reader.records();
+        summary.records += reader.records();
+        summary.incomplete += reader.incomplete();
+        source.utf8_lines = reader.utf8_lines();
+        source.cp1251_lines = reader.cp1251_lines();
+        summary.sources.push_back(source);
+    }
+    if (streamed || summary.write_failed) return summary;
+    if (output.format == ReadFormat::Html) {
+        if (!write(page.html(output.russian))) summary.write_failed = true;
+        return summary;
+    }
+    for (const auto& l : latest.take()) {
+        out.clear();
+        format_record(out, l.record, output.format, l.runs_seen);
+        if (!write(out)) {
+            summary.write_failed = true;
+            break;
+        }
+    }
+    return summary;
+}
+
+ReadSummary read_inventory(const ReadBytes& read, const WriteBytes& write, ReadFormat format) {
+    return read_inventory(std::vector<ReadBytes>{read}, write, ReadOutput{format});
+}
+
+std::optional<Text> encoding_note(const Text& name, const SourceSummary& s) {
+    if (s.utf8_lines == 0) return std::nullopt;
+    Text note = u"kadmar: " + name + u": read " + decimal(std::uint64_t{s.utf8_lines}) +
+                (s.utf8_lines == 1 ? u" line" : u" lines") + u" as UTF-8";
+    if (s.cp1251_lines > 0)
+        note += u" and " + decimal(std::uint64_t{s.cp1251_lines}) + u" as Windows-1251";
+    return note;
+}
+
+int read_exit_status(const ReadSummary& s) {
+    if (s.read_failed || s.write_failed) return 2;
+    return s.incomplete > 0 ? 1 : 0;
+}
+
+}  // namespace kadmar

@@ -1,0 +1,713 @@
+#include "inventory/reader.h"
+
+#include <array>
+#include <bitset>
+
+#include "base/cp1251.h"
+
+namespace kadmar {
+namespace {
+
+// The kinds of line, in the order a run writes them: a line whose kind comes before the last
+// one read belongs to another run.
+enum class Kind : int {
+    OrgHeader,
+    Name,
+    Inn,
+    Kpp,
+    Tel,
+    Address,
+    Stamp,
+    DriveHeader,
+    Drive,
+    SystemHeader,
+    Computer,
+    DateSeparator,
+    TimeSeparator,
+    DecimalSeparator,
+    ComputerName,
+    WindowsDir,
+    Language,
+    Country,
+    Currency,
+    LongDate,
+    DayName,
+    ShortDayName,
+    Screen,
+    Os,
+    Processor,
+    PhysicalTotal,
+    PhysicalAvailable,
+    VirtualTotal,
+    VirtualAvailable,
+    LocalIp,
+    ScanHeader,
+    Host,
+    FontHeader,
+    Font,
+    ClosingRule,
+    Unknown,
+};
+constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::Unknown);
+
+enum class Form {
+    Whole,    // the line is the label
+    Prefix,   // label, value
+    Aligned,  // label, a fixed run of underscores, value
+};
+
+struct Shape {
+    Kind kind;
+    Form form;
+    const char16_t* label;
+    int underscores;
+    const char* what;  // for problems
+};
+
+// Labels as the report writes them.
+constexpr Shape kShapes[] = {
+    {Kind::OrgHeader, Form::Whole,
+     u" ______________________ Сведения об организации______________________ ", 0,
+     "organization header"},
+    {Kind::Name, Form::Prefix, u" Наименование ", 0, "name line"},
+    {Kind::Inn, Form::Prefix, u" ИНН: ", 0, "ИНН line"},
+    {Kind::Kpp, Form::Prefix, u" КПП: ", 0, "КПП line"},
+    {Kind::Tel, Form::Prefix, u" ТЕЛ: ", 0, "telephone line"},
+    {Kind::Address, Form::Prefix, u" Адрес: ", 0, "address line"},
+    {Kind::Stamp, Form::Prefix, u" Дата отчета: ", 0, "date line"},
+    {Kind::DriveHeader, Form::Whole,
+     u" _______________________ Сведения о дисках_______________________ ", 0, "drive header"},
+    {Kind::SystemHeader, Form::Whole,
+     u" _______________________ Сведения о системе_______________________ ", 0, "system header"},
+    {Kind::DateSeparator, Form::Prefix, u" Разделитель Даты ", 0, "date separator line"},
+    {Kind::TimeSeparator, Form::Prefix, u" Разделитель Времени ", 0, "time separator line"},
+    {Kind::DecimalSeparator, Form::Prefix, u" Разделитель Десятичный ", 0,
+     "decimal separator line"},
+    {Kind::ComputerName, Form::Aligned, u" Имя компьютера: ", 13, "computer name line"},
+    {Kind::WindowsDir, Form::Aligned, u" Путь к Windows: ", 13, "Windows directory line"},
+    {Kind::Language, Form::Aligned, u" Язык: ", 23, "language line"},
+    {Kind::Country, Form::Aligned, u" Страна: ", 21, "country line"},
+    {Kind::Currency, Form::Aligned, u" Денежный символ: ", 12, "currency line"},
+    {Kind::LongDate, Form::Aligned, u" Формат даты: ", 16, "long date line"},
+    {Kind::DayName, Form::Aligned, u" Полное название дней недели: ", 1, "full day name line"},
+    {Kind::ShortDayName, Form::Aligned, u" Короткое название дней недели: ", 1,
+     "short day name line"},
+    {Kind::Screen, Form::Aligned, u" Разрешение экрана: ", 10, "screen line"},
+    {Kind::Os, Form::Aligned, u" Версия ОС ", 18, "version line"},
+    {Kind::Processor, Form::Prefix, u" Процессор : ", 0, "processor line"},
+    {Kind::PhysicalTotal, Form::Aligned, u" Полная Физическая Память: ", 4,
+     "total physical memory line"},
+    {Kind::PhysicalAvailable, Form::Aligned, u" Доступная Физическая Память: ", 4,
+     "available physical memory line"},
+    {Kind::VirtualTotal, Form::Aligned, u" Полная Виртуальная Память:  ", 4,
+     "total virtual memory line"},
+    {Kind::VirtualAvailable, Form::Aligned, u" Доступная  Виртуальная Память: ", 7,
+     "available virtual memory line"},
+    {Kind::LocalIp, Form::Prefix, u" Локальный IP адрес:________", 0, "local address line"},
+    {Kind::ScanHeader, Form::Whole,
+     u" _______________________ IP адреса сети_______________________ ", 0, "scan header"},
+    {Kind::Host, Form::Prefix, u" IP -  ", 0, "scan line"},
+    {Kind::FontHeader, Form::Whole,
+     u" _______________________ Доступные шрифты_______________________ ", 0, "font header"},
+    {Kind::Font, Form::Prefix, u" -  ", 0, "font line"},
+    {Kind::ClosingRule, Form::Whole,
+     u" ================================================================= ", 0, "closing rule"},
+};
+
+const char* what(Kind k) {
+    if (k == Kind::Drive) return "drive line";
+    if (k == Kind::Computer) return "computer line";
+    for (const auto& s : kShapes)
+        if (s.kind == k) return s.what;
+    return "line";
+}
+
+// The pieces of a drive line.
+struct DriveLabels {
+    std::string disk = cp1251_bytes(u" Диск: ");
+    std::string type = cp1251_bytes(u" Тип: ");
+    std::string fs = cp1251_bytes(u" Ф.С.: ");
+    std::string free = cp1251_bytes(u"Своб.: ");
+    std::string kb_name = cp1251_bytes(u" Кб. Имя :    ");
+    std::string serial = "\t SN: ";
+};
+
+bool cyrillic_letter(unsigned char c) {
+    return c >= 0xC0 || c == 0xA8 || c == 0xB8;
+}
+
+struct Labels {
+    std::vector<std::string> shapes;  // kShapes' labels in Windows-1251
+    DriveLabels drive;
+    // By a line's second byte, the shapes whose label it may begin, and whether a drive line may
+    // begin so: each line is compared with a few labels, not with all of them.
+    std::array<std::vector<std::size_t>, 256> candidates;
+    std::array<bool, 256> drive_candidate{};
+    Labels() {
+        for (const auto& s : kShapes) shapes.push_back(cp1251_bytes(s.label));
+        auto may_begin = [](unsigned char b, const std::string& label) {
+            const auto l = static_cast<unsigned char>(label[1]);
+            return l == b || (b == '?' && cyrillic_letter(l));
+        };
+        for (int b = 0; b < 256; ++b) {
+            const auto byte = static_cast<unsigned char>(b);
+            for (std::size_t i = 0; i < shapes.size(); ++i)
+                if (may_begin(byte, shapes[i])) candidates[byte].push_back(i);
+            for (const auto* d : {&drive.disk, &drive.type, &drive.fs, &drive.free, &drive.kb_name})
+                drive_candidate[byte] = drive_candidate[byte] || may_begin(byte, *d);
+        }
+    }
+};
+
+const Labels& labels() {
+    static const Labels l;
+    return l;
+}
+
+// `line` begins with `label`. A Windows of another code page writes "?" for each Cyrillic
+// letter, so there "?" stands for any letter of the label.
+bool starts(std::string_view line, std::string_view label) {
+    if (line.size() < label.size()) return false;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        const auto l = static_cast<unsigned char>(label[i]);
+        if (c != l && !(c == '?' && cyrillic_letter(l))) return false;
+    }
+    return true;
+}
+
+std::size_t find_label(std::string_view line, std::string_view label, std::size_t from = 0) {
+    for (std::size_t at = from; at + label.size() <= line.size(); ++at) {
+        at = line.find(label[0], at);
+        if (at == std::string_view::npos) return at;
+        if (starts(line.substr(at), label)) return at;
+    }
+    return std::string_view::npos;
+}
+
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::optional<std::int64_t> integer(std::string_view s) {
+    const bool minus = !s.empty() && s.front() == '-';
+    if (minus) s.remove_prefix(1);
+    if (s.empty() || s.size() > 18) return std::nullopt;
+    std::int64_t v = 0;
+    for (const char c : s) {
+        if (!digit(c)) return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return minus ? -v : v;
+}
+
+// Digits in groups, one separator between the groups whatever the locale made it: a no-break
+// space, a blank, ",", ".", "'", or "?" where the code page lacked it.
+std::optional<std::uint64_t> grouped_figure(std::string_view s) {
+    if (s.empty() || !digit(s.front()) || !digit(s.back())) return std::nullopt;
+    std::string_view separator;
+    std::uint64_t v = 0;
+    int digits = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        if (digit(s[i])) {
+            if (++digits > 19) return std::nullopt;
+            v = v * 10 + static_cast<std::uint64_t>(s[i] - '0');
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < s.size() && !digit(s[j])) ++j;
+        const std::string_view sep = s.substr(i, j - i);
+        if (sep.size() > 3 || (!separator.empty() && sep != separator)) return std::nullopt;
+        separator = sep;
+        i = j;
+    }
+    return v;
+}
+
+std::string utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    append_cp1251_as_utf8(out, bytes);
+    return out;
+}
+
+// " Диск: " letter TAB, " Тип: " code TAB, " Ф.С.: " fs TAB, "Своб.: " figure, " Кб.",
+// " Имя :    " name TAB, " SN: " serial; every piece but the two in the middle may be missing.
+std::optional<InventoryDrive> drive_line(std::string_view line) {
+    const DriveLabels& L = labels().drive;
+    const std::size_t middle = find_label(line, L.kb_name);
+    if (middle == std::string_view::npos) return std::nullopt;
+    const std::string_view left = line.substr(0, middle);
+    const std::string_view right = line.substr(middle + L.kb_name.size());
+    InventoryDrive d;
+    std::size_t at = 0;
+    auto rest = [&] { return left.substr(at); };
+    // A value ends at the first TAB that the next piece, or the name, follows.
+    auto value_to_tab =
+        [&](std::initializer_list<const std::string*> next) -> std::optional<std::string_view> {
+        for (std::size_t t = left.find('\t', at); t != std::string_view::npos;
+             t = left.find('\t', t + 1)) {
+            const std::string_view after = left.substr(t + 1);
+            bool ok = after.empty();
+            for (const auto* n : next) ok = ok || starts(after, *n);
+            if (!ok) continue;
+            const std::string_view v = left.substr(at, t - at);
+            at = t + 1;
+            return v;
+        }
+        return std::nullopt;
+    };
+    if (starts(rest(), L.disk)) {
+        at += L.disk.size();
+        const auto v = value_to_tab({&L.type, &L.fs, &L.free});
+        if (!v) return std::nullopt;
+        d.drive = utf8(*v);
+    }
+    if (starts(rest(), L.type)) {
+        at += L.type.size();
+        const std::size_t t = left.find('\t', at);
+        if (t == std::string_view::npos) return std::nullopt;
+        d.type = integer(left.substr(at, t - at));
+        if (!d.type) return std::nullopt;
+        at = t + 1;
+    }
+    if (starts(rest(), L.fs)) {
+        at += L.fs.size();
+        const auto v = value_to_tab({&L.free});
+        if (!v) return std::nullopt;
+        d.fs = utf8(*v);
+    }
+    if (starts(rest(), L.free)) {
+        d.free_kb = grouped_figure(left.substr(at + L.free.size()));
+        if (!d.free_kb) return std::nullopt;
+        at = left.size();
+    }
+    if (at != left.size()) return std::nullopt;
+    if (!right.empty() && right.back() == '\t') {
+        d.name = utf8(right.substr(0, right.size() - 1));
+        return d;
+    }
+    const std::size_t sn = right.rfind(L.serial);
+    if (sn == std::string_view::npos) return std::nullopt;
+    d.serial = integer(right.substr(sn + L.serial.size()));
+    if (!d.serial) return std::nullopt;
+    d.name = utf8(right.substr(0, sn));
+    return d;
+}
+
+bool drive_start(std::string_view line) {
+    const DriveLabels& L = labels().drive;
+    return starts(line, L.disk) || starts(line, L.type) || starts(line, L.fs) ||
+           starts(line, L.free) || starts(line, L.kb_name);
+}
+
+struct Classified {
+    Kind kind = Kind::Unknown;
+    std::string_view value;
+    unsigned codes = 0;  // the labels ИНН, КПП, ТЕЛ that a line of "?" letters may be
+    std::optional<InventoryDrive> drive;
+};
+
+Classified classify(std::string_view line) {
+    Classified c;
+    if (line.size() < 4) return c;  // shorter than any label
+    const Labels& L = labels();
+    const auto second = static_cast<unsigned char>(line[1]);
+    if (L.drive_candidate[second] && drive_start(line) && (c.drive = drive_line(line))) {
+        c.kind = Kind::Drive;
+        return c;
+    }
+    for (const std::size_t i : L.candidates[second]) {
+        const Shape& s = kShapes[i];
+        const std::string& label = L.shapes[i];
+        if (!starts(line, label)) continue;
+        std::string_view value = line.substr(label.size());
+        if (s.form == Form::Whole && !value.empty()) continue;
+        if (s.form == Form::Aligned) {
+            const auto n = static_cast<std::size_t>(s.underscores);
+            if (value.size() < n || value.substr(0, n).find_first_not_of('_') != value.npos)
+                continue;
+            value.remove_prefix(n);
+        }
+        if (s.kind == Kind::Inn || s.kind == Kind::Kpp || s.kind == Kind::Tel) {
+            c.codes |= 1u << (static_cast<int>(s.kind) - static_cast<int>(Kind::Inn));
+            if (c.kind != Kind::Unknown) continue;
+        } else if (c.kind != Kind::Unknown) {
+            break;
+        }
+        c.kind = s.kind;
+        c.value = value;
+    }
+    return c;
+}
+
+// "2026-12-25T10:17:03+03:00", as a stamped run writes it.
+bool iso8601_stamp(std::string_view s) {
+    constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd+dd:dd";
+    if (s.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool ok = shape[i] == 'd'   ? digit(s[i])
+                        : shape[i] == '+' ? s[i] == '+' || s[i] == '-'
+                                          : s[i] == shape[i];
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Bytes of a UTF-8 text beyond ASCII, with no byte out of place. Windows-1251 text almost never
+// is: its letters are bytes from 0xC0 that no continuation byte (0x80 to 0xBF) follows.
+bool utf8_beyond_ascii(std::string_view s) {
+    bool beyond = false;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                              : b >= 0xF0 && b <= 0xF4                         ? 4
+                                                                               : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        const auto b1 = static_cast<unsigned char>(s[i + 1]);
+        if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 > 0x9F) || (b == 0xF0 && b1 < 0x90) ||
+            (b == 0xF4 && b1 > 0x8F))
+            return false;  // overlong, a surrogate, beyond U+10FFFF
+        beyond = true;
+        i += n;
+    }
+    return beyond;
+}
+
+bool ascii(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+std::string quoted(std::string_view bytes) {
+    constexpr std::size_t shown = 60;
+    std::string out = "\"" + utf8(bytes.substr(0, shown));
+    if (bytes.size() > shown) out += "…";
+    return out + "\"";
+}
+
+std::string at_line(std::size_t n) {
+    return "line " + std::to_string(n) + ": ";
+}
+
+}  // namespace
+
+struct InventoryReader::Run {
+    InventoryRecord record;
+    std::bitset<kKinds> seen;
+    int last = -1;  // the kind of the last line taken
+    int days = 0, short_days = 0;
+    bool closed = false;
+    std::size_t more = 0;  // problems past the limit
+
+    void problem(std::string text) {
+        if (record.problems.size() + 1 < kMaxProblems)
+            record.problems.push_back(std::move(text));
+        else
+            ++more;
+    }
+
+    void missing() {
+        std::string lacks;
+        auto add = [&](const std::string& what) { lacks += (lacks.empty() ? "" : ", ") + what; };
+        for (std::size_t k = 0; k < kKinds; ++k) {
+            const auto kind = static_cast<Kind>(k);
+            if (kind == Kind::Stamp || kind == Kind::Drive || kind == Kind::Computer || kind == Kind::ScanHeader ||
+                kind == Kind::Host || kind == Kind::FontHeader || kind == Kind::Font ||
+                kind == Kind::DayName || kind == Kind::ShortDayName || seen[k])
+                continue;
+            add(std::string("the ") + what(kind));
+        }
+        if (days < 7) add(std::to_string(7 - days) + " of the 7 full day name lines");
+        if (short_days < 7) add(std::to_string(7 - short_days) + " of the 7 short day name lines");
+        if (!lacks.empty()) problem("the run lacks " + lacks);
+    }
+
+    // Takes the line into the record, or says why not.
+    void take(const Classified& c, std::string_view line, std::size_t n) {
+        const int k = static_cast<int>(c.kind);
+        if (c.kind == Kind::Unknown) {
+            problem(at_line(n) + "not a line of the report: " + quoted(line));
+            return;
+        }
+        if (k < last) {
+            const std::string kind = what(c.kind);
+            problem(at_line(n) + (kind[0] == 'a' || kind[0] == 'o' ? "an " : "a ") + kind +
+                    " after the " + what(static_cast<Kind>(last)) + ": " + quoted(line));
+            return;
+        }
+        const bool repeats = c.kind == Kind::Drive || c.kind == Kind::Host ||
+                             c.kind == Kind::Font || (c.kind == Kind::DayName && days < 7) ||
+                             (c.kind == Kind::ShortDayName && short_days < 7);
+        if (seen[k] && !repeats) {
+            problem(at_line(n) + "another " + what(c.kind) + ": " + quoted(line));
+            return;
+        }
+        seen.set(k);
+        last = k;
+        auto& o = record.organization;
+        auto& s = record.system;
+        const std::string value = utf8(c.value);
+        auto memory = [&](std::optional<std::uint64_t>& slot) {
+            // An unread count is written as the label alone; 0 KB as "K" alone.
+            if (c.value.empty()) return;
+            if (c.value.back() == 'K') {
+                const auto figure = c.value.substr(0, c.value.size() - 1);
+                slot = figure.empty() ? std::optional<std::uint64_t>(0) : grouped_figure(figure);
+            }
+            if (!slot) problem(at_line(n) + "no memory figure in the " + what(c.kind));
+        };
+        switch (c.kind) {
+            case Kind::Name:
+                o.name = value;
+                break;
+            case Kind::Inn:
+                o.inn = value;
+                break;
+            case Kind::Kpp:
+                o.kpp = value;
+                break;
+            case Kind::Tel:
+                o.tel = value;
+                break;
+            case Kind::Address:
+                o.address = value;
+                break;
+            case Kind::Stamp:
+                // A stamped run whose clock gave no time has the label alone.
+                if (iso8601_stamp(c.value))
+                    record.stamped_at = value;
+                else if (!c.value.empty())
+                    problem(at_line(n) + "no date and time in the date line: " + quoted(line));
+                break;
+            case Kind::Drive:
+                record.drives.push_back(*c.drive);
+                break;
+            case Kind::Computer:
+                s.computer = utf8(line);
+                break;
+            case Kind::DateSeparator:
+                s.date_separator = value;
+                break;
+            case Kind::TimeSeparator:
+                s.time_separator = value;
+                break;
+            case Kind::DecimalSeparator:
+                s.decimal_separator = value;
+                break;
+            case Kind::ComputerName:
+                s.computer_name = value;
+                break;
+            case Kind::WindowsDir:
+                s.windows_dir = value;
+                break;
+            case Kind::Language:
+                s.language = value;
+                break;
+            case Kind::Country:
+                s.country = value;
+                break;
+            case Kind::Currency:
+                s.currency = value;
+                break;
+            case Kind::LongDate:
+                s.long_date = value;
+                break;
+            case Kind::DayName:
+                s.day_names[static_cast<std::size_t>(days++)] = value;
+                break;
+            case Kind::ShortDayName:
+                s.short_day_names[static_cast<std::size_t>(short_days++)] = value;
+                break;
+            case Kind::Screen: {
+                // Without a screen the line holds " X " alone.
+                const std::size_t x = c.value.find(" X ");
+                const auto w = integer(c.value.substr(0, x));
+                const auto h = x == c.value.npos ? std::nullopt : integer(c.value.substr(x + 3));
+                if (w && h && *w >= 0 && *h >= 0)
+                    s.screen = InventoryScreen{static_cast<std::uint64_t>(*w),
+                                               static_cast<std::uint64_t>(*h)};
+                else if (c.value != " X ")
+                    problem(at_line(n) + "no resolution in the screen line: " + quoted(line));
+                break;
+            }
+            case Kind::Os:
+                s.os = value;
+                break;
+            case Kind::Processor:
+                s.processor = value;
+                break;
+            case Kind::PhysicalTotal:
+                memory(s.physical_total_kb);
+                break;
+            case Kind::PhysicalAvailable:
+                memory(s.physical_available_kb);
+                break;
+            case Kind::VirtualTotal:
+                memory(s.virtual_total_kb);
+                break;
+            case Kind::VirtualAvailable:
+                memory(s.virtual_available_kb);
+                break;
+            case Kind::LocalIp:
+                s.local_ip = value;
+                break;
+            case Kind::ScanHeader:
+                record.hosts.emplace();
+                break;
+            case Kind::Host:
+                if (!seen[static_cast<int>(Kind::ScanHeader)])
+                    problem(at_line(n) + "a scan line without the scan header");
+                if (!record.hosts) record.hosts.emplace();
+                record.hosts->push_back(value);
+                break;
+            case Kind::FontHeader:
+                record.fonts.emplace();
+                break;
+            case Kind::Font:
+                if (!seen[static_cast<int>(Kind::FontHeader)])
+                    problem(at_line(n) + "a font line without the font header");
+                if (!record.fonts) record.fonts.emplace();
+                record.fonts->push_back(value);
+                break;
+            case Kind::ClosingRule:
+                closed = true;
+                missing();
+                break;
+            case Kind::OrgHeader:
+            case Kind::DriveHeader:
+            case Kind::SystemHeader:
+            case Kind::Unknown:
+                break;
+        }
+    }
+};
+
+InventoryReader::InventoryReader(Sink sink) : sink_(std::move(sink)) {}
+InventoryReader::~InventoryReader() = default;
+
+void InventoryReader::start(bool headed) {
+    run_ = std::make_unique<Run>();
+    run_->record.line = line_no_;
+    if (!headed)
+        run_->problem(at_line(line_no_) +
+                      "the run's first lines are missing: no organization header");
+}
+
+void InventoryReader::hand_over() {
+    InventoryRecord& r = run_->record;
+    r.complete = run_->closed && r.problems.empty();
+    if (run_->more > 0)
+        r.problems.push_back("and " + std::to_string(run_->more) + " more problems");
+    r.run = ++records_;
+    if (!r.complete) ++incomplete_;
+    sink_(r);
+    run_.reset();
+}
+
+void InventoryReader::line(std::string_view bytes, bool ended, bool cut) {
+    ++line_no_;
+    if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+    // A UTF-8 line is read as the programs would have written it: in Windows-1251, "?" for what
+    // the code page lacks. An editor's byte-order mark is no part of the line.
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    const bool marked = bytes.starts_with(bom);
+    if (marked) bytes.remove_prefix(bom.size());
+    std::string recoded;
+    if (ascii(bytes)) {
+        if (marked) ++utf8_lines_;
+    } else if (utf8_beyond_ascii(bytes)) {
+        ++utf8_lines_;
+        recoded = cp1251_bytes(from_utf8(bytes));
+        bytes = recoded;
+    } else {
+        ++cp1251_lines_;
+    }
+    Classified c = classify(bytes);
+    if (c.kind == Kind::OrgHeader) {
+        if (run_) {
+            run_->problem(at_line(line_no_) + "a new run begins before this run's closing rule");
+            hand_over();
+        }
+        start(true);
+    } else if (!run_) {
+        start(false);
+    }
+    Run& run = *run_;
+    if (cut)
+        run.problem(at_line(line_no_) + "longer than " + std::to_string(kMaxLineBytes) +
+                    " bytes; the rest of it is passed over");
+    if (!ended) run.problem(at_line(line_no_) + "the input ends inside this line");
+    if (c.kind == Kind::Unknown && run.last == static_cast<int>(Kind::SystemHeader))
+        c.kind = Kind::Computer;  // the computer's name stands alone, without a label
+    if (c.codes != 0) {
+        // A "?" label may be any of the three: take the first of them not read yet.
+        for (int k = 0; k < 3; ++k) {
+            const auto kind = static_cast<Kind>(static_cast<int>(Kind::Inn) + k);
+            if ((c.codes & (1u << k)) && !run.seen[static_cast<int>(kind)]) {
+                c.kind = kind;
+                break;
+            }
+        }
+    }
+    run.take(c, bytes, line_no_);
+    if (c.kind == Kind::ClosingRule && run.closed) hand_over();
+}
+
+void InventoryReader::take(std::string_view piece) {
+    const std::size_t room = kMaxLineBytes - pending_.size();
+    if (piece.size() > room) {
+        cut_ = true;
+        piece = piece.substr(0, room);
+    }
+    pending_.append(piece);
+}
+
+void InventoryReader::feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t nl = bytes.find('\n');
+        if (nl == std::string_view::npos) {
+            take(bytes);
+            return;
+        }
+        const std::string_view piece = bytes.substr(0, nl);
+        bytes.remove_prefix(nl + 1);
+        if (pending_.empty() && !cut_ && piece.size() <= kMaxLineBytes) {
+            line(piece, true, false);
+            continue;
+        }
+        take(piece);
+        line(pending_, true, cut_);
+        pending_.clear();
+        cut_ = false;
+    }
+}
+
+void InventoryReader::finish() {
+    if (!pending_.empty() || cut_) line(pending_, false, cut_);
+    pending_.clear();
+    cut_ = false;
+    if (!run_) return;
+    if (!run_->closed)
+        run_->problem("the input ends at line " + std::to_string(line_no_) +
+                      " before this run's closing rule");
+    hand_over();
+}
+
+std::vector<InventoryRecord> read_inventory_records(std::string_view bytes) {
+    std::vector<InventoryRecord> out;
+    InventoryReader reader([&](const InventoryRecord& r) { out.push_back(r); });
+    reader.feed(bytes);
+    reader.finish();
+    return out;
+}
+
+}  // namespace kadmar

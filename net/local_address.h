@@ -1,0 +1,37 @@
+#pragma once
+// IP_LOKAL_MOD: the sockets start-up checks and the local IPv4 address as dotted text. The
+// platform supplies the raw facts (SocketFacts); the checks, messages, the choice of the local
+// address and the clean-up rule live here.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "base/view.h"
+#include "net/sockets.h"
+
+namespace kadmar {
+
+constexpr std::uint8_t FUN_Hi_Byte(std::uint32_t word) {
+    return (word >> 8) & 255;
+}
+constexpr std::uint8_t FUN_Lo_Byte(std::uint32_t word) {
+    return word & 255;
+}
+
+bool FUN_Sockets_Init(View& view, const SocketFacts& facts);
+void FUN_Sockets_Cleanup(View& view, const SocketFacts& facts);
+// The dotted local address, or the empty text after a message. The host name's lookup is waited
+// for kLookupBound at most, the window repainting meanwhile (a resolver that does not answer
+// costs 10 s and more); one that has not answered by then counts as failed.
+Text FUN_Local_IP(View& view, const SocketFacts& facts);
+inline constexpr std::chrono::milliseconds kLookupBound{1000};
+
+// The host's own address from its name's lookup: the first that is not loopback, else the
+// address of the interface carrying the default route (asked only then), else the lookup's
+// first. Debian maps the host name to 127.0.1.1, which would make a useless scan prefix.
+std::optional<Ipv4> pick_local_address(std::span<const Ipv4> lookup,
+                                       const std::function<std::optional<Ipv4>()>& default_route);
+
+}  // namespace kadmar

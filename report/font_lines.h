@@ -1,0 +1,15 @@
+#pragma once
+// FUN_FONTS: one line per font of the default printer, in the printer's own order.
+#include <vector>
+
+#include "report/writer.h"
+
+namespace kadmar {
+
+inline Text font_line(TextView name) {
+    return u" -  " + Text(name);
+}
+
+void FUN_FONTS(Report& report, const std::vector<Text>& fonts);
+
+}  // namespace kadmar

@@ -1,0 +1,147 @@
+#include "report/run.h"
+
+#include "report/writer.h"
+#include "net/local_address.h"
+#include "net/scan.h"
+#include "report/drive_lines.h"
+#include "report/font_lines.h"
+#include "report/regional_lines.h"
+
+namespace kadmar {
+namespace {
+
+constexpr char16_t kOrgHeader[] =
+    u" ______________________ Сведения об организации______________________ ";
+// The organization block's last line when the run is stamped.
+constexpr char16_t kStampLabel[] = u" Дата отчета: ";
+constexpr char16_t kDriveHeader[] =
+    u" _______________________ Сведения о дисках_______________________ ";
+constexpr char16_t kSystemHeader[] =
+    u" _______________________ Сведения о системе_______________________ ";
+constexpr char16_t kLocalIpLabel[] = u" Локальный IP адрес:________";
+constexpr char16_t kScanHeader[] =
+    u" _______________________ IP адреса сети_______________________ ";
+constexpr char16_t kFontHeader[] =
+    u" _______________________ Доступные шрифты_______________________ ";
+constexpr char16_t kClosingRule[] =
+    u" ================================================================= ";
+
+// Every text read from the machine has its control characters written as "?" (udev decodes
+// "\x0d\x0a" in a drive label, which would start a line of its own); the lines keep their own
+// TABs, and the five typed fields go as typed.
+void clean(std::optional<Text>& t) {
+    if (t) *t = without_controls(*t);
+}
+
+ReportSources facts_without_controls(ReportSources s) {
+    s.drives = [read = std::move(s.drives)] {
+        auto drives = read();
+        for (auto& d : drives) {
+            clean(d.letter);
+            clean(d.file_system);
+            clean(d.share_name);
+            clean(d.volume_name);
+        }
+        return drives;
+    };
+    s.regional = [read = std::move(s.regional)] {
+        RegionalFacts r = read();
+        for (Text* t :
+             {&r.today_short_date, &r.noon_long_time, &r.one_point_one, &r.group_separator})
+            *t = without_controls(*t);
+        for (auto* t : {&r.language, &r.country, &r.currency, &r.long_date}) clean(*t);
+        for (auto& t : r.day_names) clean(t);
+        for (auto& t : r.short_day_names) clean(t);
+        return r;
+    };
+    for (auto* text : {&s.computer_name, &s.windows_dir})
+        *text = [read = std::move(*text)] {
+            auto t = read();
+            clean(t);
+            return t;
+        };
+    s.sys_info.version = [read = std::move(s.sys_info.version)] {
+        auto v = read();
+        if (v) v->platform_word = without_controls(v->platform_word);
+        return v;
+    };
+    s.sys_info.processor = [read = std::move(s.sys_info.processor)] {
+        auto p = read();
+        clean(p.name);
+        return p;
+    };
+    s.printer_fonts = [read = std::move(s.printer_fonts)] {
+        auto fonts = read();
+        if (fonts)
+            for (auto& f : *fonts) f = without_controls(f);
+        return fonts;
+    };
+    return s;
+}
+
+}  // namespace
+
+void FUN_Yes_File(View& view, Host& host, const Text& report_path) {
+    if (host.file_exists(report_path))
+        view.message(u"Создан файл " + report_path);
+    else
+        view.message(u"Файл создать не удалось");
+}
+
+RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
+    const ReportSources s = facts_without_controls(sources);
+    const Text folder = s.choose_folder(view, host.program_folder(), host.path_separator());
+    Report r(host, view, folder, s.lock_wait);
+    bool scan_done = true, fonts_in_time = true;
+    auto outcome = [&](bool completed) {
+        return RunOutcome{completed,        r.all_written(),     scan_done,    r.path(),
+                          r.failed_lines(), r.failure_reasons(), fonts_in_time};
+    };
+    auto local_ip = [&] { return FUN_Local_IP(view, s.sockets); };
+
+    r.write(kOrgHeader);
+    r.write(u" Наименование " + view.text(Control::Текст1));
+    r.write(u" ИНН: " + view.text(Control::ИНН));
+    r.write(u" КПП: " + view.text(Control::КПП));
+    r.write(u" ТЕЛ: " + view.text(Control::Тел));
+    r.write(u" Адрес: " + view.text(Control::ADRR));
+    if (s.stamp) {
+        // A clock that gives no time leaves the label alone: the run was stamped, its time unknown.
+        const auto now = s.stamp();
+        r.write(kStampLabel + (now ? iso8601(*now) : Text()));
+    }
+    r.write(kDriveHeader);
+    // Read once: the drive and memory figures are grouped with its separator, the drive
+    // figures by its grouping too (the memory figures keep groups of three).
+    const RegionalFacts regional = s.regional();
+    FUN_Disks(r, s.drives(), regional.group_separator, regional.grouping);
+    r.write(kSystemHeader);
+    r.write(without_controls(host.env(u"computername")));
+    FUN_Separators(r, regional);
+    const Text computer_name = FUN_Comp_Name(s.computer_name());
+    FUN_Locale(r, computer_name, FUN_Win_Dir(s.windows_dir()), regional);
+    Ekran(r, s.screen());
+    if (!FUN_Sys_Info(r, s.sys_info, regional.group_separator)) return outcome(false);
+    r.write(kLocalIpLabel + local_ip());
+    if (view.ticked(Control::Проверка2)) {
+        r.write(kScanHeader);
+        // The echo requests' sockets or handles live for one scan only.
+        const auto echo = s.echo();
+        scan_done = FUN_IP(r, local_ip, echo.get(), s.scan_parallel);  // the subnet scan
+        // The run starts the sockets once more; when they do not start, the scan had none.
+        if (!FUN_Sockets_Init(view, s.sockets)) scan_done = false;
+    }
+    if (view.ticked(Control::Проверка3)) {
+        r.write(kFontHeader);
+        const auto fonts = s.printer_fonts();
+        fonts_in_time = fonts.has_value();
+        FUN_FONTS(r, fonts.value_or(std::vector<Text>{}));
+    }
+    r.write(kClosingRule);
+    r.release();  // the next run may write; Notepad and the existence message need no lock
+    if (view.ticked(Control::To_Rotin)) host.open_report(FUN_Win_Dir(s.windows_dir()), r.path());
+    if (view.ticked(Control::Проверка1)) FUN_Yes_File(view, host, r.path());
+    return outcome(true);
+}
+
+}  // namespace kadmar

@@ -1,0 +1,28 @@
+#pragma once
+// The report run behind "Сохранить".
+#include <vector>
+
+#include "base/host.h"
+#include "report/sources.h"
+#include "base/view.h"
+
+namespace kadmar {
+
+struct RunOutcome {
+    bool completed = false;    // false: ended early (the version query failed)
+    bool all_written = false;  // every line reached the file
+    // false: the scan was asked for but could not do its work (no echo request could be sent,
+    // the sockets did not start)
+    bool scan_done = true;
+    Text report_path;
+    int failed_lines = 0;
+    std::vector<Text> failure_reasons;  // the OS's, each once
+    bool fonts_in_time = true;  // false: the fonts were asked for and no answer came in time
+};
+
+// Steps 1 to 19; the caller closes the window (step 20).
+RunOutcome run_report(View& view, Host& host, const ReportSources& sources);
+
+void FUN_Yes_File(View& view, Host& host, const Text& report_path);
+
+}  // namespace kadmar

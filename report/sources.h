@@ -1,0 +1,46 @@
+#pragma once
+// What the report run is handed: a reader for each of the machine's facts, each called when its
+// line is due (--batch hands in readers that asked ahead, read_ahead()), how the scan sends its
+// echo requests, the folder chooser, and how long the run waits for the shared report. Every
+// reader must be set: the program hands in this machine's (start/machine.h), the tests their
+// fakes.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "report/writer.h"
+#include "net/ping.h"
+#include "net/sockets.h"
+#include "sysinfo/clock.h"
+#include "sysinfo/drives.h"
+#include "sysinfo/regional.h"
+#include "sysinfo/screen.h"
+#include "report/sys_lines.h"
+
+namespace kadmar {
+
+struct ReportSources {
+    // FUN_Browse_Folder (folder/): the report's folder, asked on the view from `start`.
+    std::function<Text(View& view, const Text& start, char16_t separator)> choose_folder;
+    std::function<std::vector<DriveFacts>()> drives;     // FUN_Disks
+    std::function<RegionalFacts()> regional;             // read once per run
+    std::function<std::optional<Text>()> computer_name;  // FUN_Comp_Name
+    std::function<std::optional<Text>()> windows_dir;    // FUN_Win_Dir
+    std::function<std::optional<ScreenFacts>()> screen;  // Ekran
+    SysInfoSources sys_info;                             // FUN_Sys_Info
+    SocketFacts sockets;                                 // FUN_Local_IP, FUN_Sockets_Init
+    // The scan's echo requests, made afresh for each scan; null when none may be sent.
+    std::function<std::unique_ptr<Echo>()> echo;
+    int scan_parallel = 256;  // echo requests in flight at once (FUN_IP)
+    // FUN_FONTS; nothing when the printing system did not answer in time.
+    std::function<std::optional<std::vector<Text>>()> printer_fonts;
+    // The run's local time for the stamp line; unset (the window, a batch run without --stamp):
+    // the run writes no such line.
+    std::function<std::optional<LocalTime>()> stamp;
+    // How long the run waits for another run to finish with the shared report.
+    std::chrono::milliseconds lock_wait = kDefaultLockWait;
+};
+
+}  // namespace kadmar

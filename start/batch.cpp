@@ -1,0 +1,323 @@
+#include "start/batch.h"
+
+#include <algorithm>
+
+#include "base/bounded.h"
+#include "ui/handlers.h"
+
+namespace kadmar {
+namespace {
+
+bool digits_only(const Text& t) {
+    return std::all_of(t.begin(), t.end(), [](char16_t ch) { return ch >= u'0' && ch <= u'9'; });
+}
+
+// Digits that spell a number the scan's signed 32-bit count holds.
+bool fits_count(const Text& digits) {
+    const auto first = digits.find_first_not_of(u'0');
+    if (first == Text::npos) return true;
+    const Text significant = digits.substr(first);
+    return significant.size() < 10 || (significant.size() == 10 && significant <= u"2147483647");
+}
+
+struct TextOption {
+    const char16_t* name;
+    Control control;
+    bool digits;
+};
+constexpr TextOption kTextOptions[] = {
+    {u"--name", Control::Текст1, false},  {u"--inn", Control::ИНН, true},
+    {u"--kpp", Control::КПП, true},       {u"--tel", Control::Тел, false},
+    {u"--address", Control::ADRR, false}, {u"--ip", Control::IP, false},
+    {u"--count", Control::IP_END, true},
+};
+
+constexpr int kMaxLockWait = 86400;  // a day
+
+// "kadmar: 41 lines not written to <path>: Permission denied", the reasons each once.
+Text failure_summary(const RunOutcome& out) {
+    Text line = u"kadmar: " + decimal(out.failed_lines) +
+                (out.failed_lines == 1 ? u" line" : u" lines") + u" not written to " +
+                out.report_path;
+    for (std::size_t i = 0; i < out.failure_reasons.size(); ++i)
+        line += (i == 0 ? u": " : u"; ") + out.failure_reasons[i];
+    return line;
+}
+
+}  // namespace
+
+bool russian_messages(const std::optional<Text>& lc_all, const std::optional<Text>& lc_messages,
+                      const std::optional<Text>& lang) {
+    for (const auto* v : {&lc_all, &lc_messages, &lang})
+        if (*v && !(*v)->empty()) return (*v)->starts_with(u"ru");
+    return false;
+}
+
+Text usage_text() {
+    return u"Usage: kadmar [--batch [OPTION]...]\n"
+           u"  or:  kadmar --read FILE... [--latest] [--format jsonl|csv|drives-csv|html]\n"
+           u"Without options, open the window. With --batch, append the report to\n"
+           u"Informations.txt without a window. With --read, write the runs of a report as\n"
+           u"records, in UTF-8 on standard output (FILE \"-\": standard input).\n"
+           u"\n"
+           u"Options of --batch:\n"
+           u"  --folder DIR        folder of Informations.txt (default: the current folder)\n"
+           u"  --name TEXT         organization name\n"
+           u"  --inn DIGITS        taxpayer number (ИНН)\n"
+           u"  --kpp DIGITS        registration reason code (КПП)\n"
+           u"  --tel TEXT          telephone\n"
+           u"  --address TEXT      address\n"
+           u"  --scan              ping the subnet (also --tell)\n"
+           u"  --ip TEXT           subnet prefix, e.g. 192.168.1.\n"
+           u"  --count DIGITS      how many addresses to try\n"
+           u"  --scan-parallel N   echo requests in flight at once (1 = one after another)\n"
+           u"  --fonts             list the default printer's fonts\n"
+           u"  --lock-wait SECONDS how long to wait for other runs writing the same report\n"
+           u"                      (default 30); then the report is written anyway\n"
+           u"  --open              open the report when done\n"
+           u"  --tell              say whether the report file exists\n"
+           u"  --stamp             add the run's local date, time and UTC offset (ISO 8601)\n"
+           u"                      as the organization block's last line\n"
+           u"\n"
+           u"Options of --read:\n"
+           u"  --format FORMAT     jsonl (the default), csv, drives-csv, or html: one page with\n"
+           u"                      the latest run of each machine, its flags and its history\n"
+           u"  --latest            one record per machine: its last run, with runs_seen\n"
+           u"\n"
+           u"Other options:\n"
+           u"  -h, --help          show this help and exit\n"
+           u"  -V, --version       show the version and exit\n"
+           u"  --                  end of the options\n"
+           u"\n"
+           u"Exit status:\n"
+           u"  0  every line written (--read: every run complete)\n"
+           u"  1  a line not written, the run ended early, the scan could not run, or --fonts\n"
+           u"     and the print server did not answer in time (--read: some run cut short or\n"
+           u"     not as written)\n"
+           u"  2  a usage error (--read: or a file that cannot be read); the window without a\n"
+           u"     display";
+}
+
+Command parse_command(const std::vector<Text>& args, const Text& current_folder) {
+    Command cmd;
+    cmd.batch.folder = current_folder;
+    auto fail = [&](Text why) {
+        cmd.kind = CommandKind::UsageError;
+        cmd.error = std::move(why);
+        return cmd;
+    };
+    bool batch = false, read = false, batch_option = false;
+    bool latest = false;
+    std::optional<Text> format;
+    std::vector<Text> operands;  // the arguments that are no options
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        Text name = args[i];
+        if (name == u"--") {  // what follows is no option
+            operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                            args.end());
+            break;
+        }
+        // Only what begins with "-" is an option: a file dropped on the program, or the path a
+        // shortcut adds, is not.
+        if (!name.starts_with(u"-")) {
+            operands.push_back(name);
+            continue;
+        }
+        std::optional<Text> inline_value;
+        if (const auto eq = name.find(u'='); name.starts_with(u"--") && eq != Text::npos) {
+            inline_value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        auto value = [&]() -> std::optional<Text> {
+            if (inline_value) return inline_value;
+            if (i + 1 < args.size()) return args[++i];
+            return std::nullopt;
+        };
+        auto flag = [&](bool& target) {
+            if (inline_value) return false;
+            target = true;
+            return true;
+        };
+        if (name == u"--help" || name == u"-h" || name == u"--version" || name == u"-V") {
+            if (inline_value) return fail(name + u" takes no value");
+            cmd.kind =
+                name == u"--help" || name == u"-h" ? CommandKind::Help : CommandKind::Version;
+            return cmd;
+        }
+        if (name == u"--read" || name == u"--format") {
+            auto v = value();
+            if (!v)
+                return fail(name == u"--read" ? u"--read needs a file (\"-\": standard input)"
+                                              : u"--format needs jsonl, csv, drives-csv or html");
+            if (name == u"--read") {
+                read = true;
+                cmd.read.files.push_back(*v);
+            } else {
+                format = *v;
+            }
+            continue;
+        }
+        if (name == u"--latest") {
+            if (inline_value) return fail(u"--latest takes no value");
+            latest = true;
+            continue;
+        }
+        batch_option = batch_option || name != u"--batch";
+        if (name == u"--batch") {
+            if (!flag(batch)) return fail(u"--batch takes no value");
+            continue;
+        }
+        if (name == u"--scan" || name == u"--fonts" || name == u"--open" || name == u"--tell" ||
+            name == u"--stamp") {
+            bool& target = name == u"--scan"    ? cmd.batch.scan
+                           : name == u"--fonts" ? cmd.batch.fonts
+                           : name == u"--open"  ? cmd.batch.open
+                           : name == u"--tell"  ? cmd.batch.tell
+                                                : cmd.batch.stamp;
+            if (!flag(target)) return fail(name + u" takes no value");
+            continue;
+        }
+        if (name == u"--folder") {
+            auto v = value();
+            if (!v) return fail(u"--folder needs a folder");
+            cmd.batch.folder = *v;
+            continue;
+        }
+        if (name == u"--scan-parallel") {
+            auto v = value();
+            if (!v || v->empty() || v->size() > 5 || !digits_only(*v))
+                return fail(u"--scan-parallel needs a number from 1 to 4096");
+            const int n = std::stoi(to_utf8(*v));
+            if (n < 1 || n > 4096) return fail(u"--scan-parallel needs a number from 1 to 4096");
+            cmd.batch.scan_parallel = n;
+            continue;
+        }
+        if (name == u"--lock-wait") {
+            auto v = value();
+            if (!v || v->empty() || v->size() > 5 || !digits_only(*v) ||
+                std::stoi(to_utf8(*v)) > kMaxLockWait)
+                return fail(u"--lock-wait needs seconds from 0 to " + decimal(kMaxLockWait));
+            cmd.batch.lock_wait = std::chrono::seconds(std::stoi(to_utf8(*v)));
+            continue;
+        }
+        const auto* opt = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
+                                       [&](const TextOption& o) { return name == o.name; });
+        if (opt == std::end(kTextOptions)) return fail(u"unknown option: " + args[i]);
+        auto v = value();
+        if (!v) return fail(name + u" needs a value");
+        if (opt->digits && !digits_only(*v)) return fail(name + u" takes digits only: " + *v);
+        if (opt->control == Control::IP_END && !fits_count(*v))
+            return fail(u"--count needs a number from 0 to 2147483647: " + *v);
+        cmd.batch.texts[opt->control] = *v;
+    }
+    if (read) {
+        if (batch || batch_option) return fail(u"--read takes no options of --batch");
+        // --read FILE...: the files after the first are operands.
+        cmd.read.files.insert(cmd.read.files.end(), operands.begin(), operands.end());
+        if (format) {
+            const auto f = read_format(*format);
+            if (!f) return fail(u"--format needs jsonl, csv, drives-csv or html: " + *format);
+            cmd.read.output.format = *f;
+        }
+        cmd.read.output.latest = latest;
+        cmd.kind = CommandKind::Read;
+        return cmd;
+    }
+    if (format) return fail(u"--format goes with --read");
+    if (latest) return fail(u"--latest goes with --read");
+    const std::optional<Text> operand =
+        operands.empty() ? std::nullopt : std::optional<Text>(operands.front());
+    if (!batch) {
+        if (batch_option) return fail(u"options other than --help and --version need --batch");
+        return cmd;  // the window, whatever else it was handed
+    }
+    if (operand) return fail(u"unexpected argument: " + *operand);
+    cmd.kind = CommandKind::Batch;
+    return cmd;
+}
+
+std::optional<TextReply> text_reply(const Command& cmd, TextView version) {
+    switch (cmd.kind) {
+        case CommandKind::Help:
+            return TextReply{{usage_text()}, {}, kExitOk};
+        case CommandKind::Version:
+            return TextReply{{u"kadmar " + Text(version)}, {}, kExitOk};
+        case CommandKind::UsageError:
+            return TextReply{{}, {u"kadmar: " + cmd.error, u"Try 'kadmar --help'."}, kExitUsage};
+        case CommandKind::Window:
+        case CommandKind::Batch:
+        case CommandKind::Read:
+            break;
+    }
+    return std::nullopt;
+}
+
+BatchView::BatchView(const BatchOptions& options, LineSink sink)
+    : texts_(options.texts), folder_(options.folder), sink_(std::move(sink)) {}
+
+Text BatchView::text(Control c) const {
+    const auto it = texts_.find(c);
+    return it == texts_.end() ? Text() : it->second;
+}
+
+int BatchView::value(Control c) const {
+    const auto it = values_.find(c);
+    return it == values_.end() ? 0 : it->second;
+}
+
+void BatchView::message(const Text& text) {
+    Text line = text;
+    std::replace(line.begin(), line.end(), u'\n', u' ');
+    std::replace(line.begin(), line.end(), u'\r', u' ');
+    sink_(line, text.starts_with(u"Создан файл "));
+}
+
+int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSources sources) {
+    BatchView view(options, sink);
+    sources.scan_parallel = options.scan_parallel;
+    sources.lock_wait = options.lock_wait;
+    if (!options.stamp) sources.stamp = nullptr;
+    Форма1 form(view, host, std::move(sources));
+    if (options.fonts) view.tick(Control::Проверка3);
+    if (options.open) view.tick(Control::To_Rotin);
+    if (options.tell) view.tick(Control::Проверка1);
+    if (options.scan) {
+        view.tick(Control::Проверка2);
+        form.click(Control::Проверка2);
+    }
+    form.click(Control::Комманда1);
+    const auto& out = form.last_run();
+    if (!out.fonts_in_time)
+        view.note(u"kadmar: the print server did not answer in time; no printer fonts listed");
+    if (out.failed_lines > 0) sink(failure_summary(out), false);  // the last word on stderr
+    return out.completed && out.all_written && out.scan_done && out.fonts_in_time ? kExitOk
+                                                                                  : kExitIncomplete;
+}
+
+ReportSources read_ahead(ReportSources s) {
+    // The waits on others each on a worker of their own; what the kernel answers at once in turn
+    // on one more (a thread costs about as much as such a query).
+    s.drives = asked_early(std::move(s.drives));
+    s.screen = asked_early(std::move(s.screen));
+    InTurn kernel;
+    s.regional = kernel.add(std::move(s.regional));
+    s.computer_name = kernel.add(std::move(s.computer_name));
+    s.windows_dir = kernel.add(std::move(s.windows_dir));
+    s.sys_info.version = kernel.add(std::move(s.sys_info.version));
+    s.sys_info.processor = kernel.add(std::move(s.sys_info.processor));
+    s.sys_info.memory = kernel.add(std::move(s.sys_info.memory));
+    s.sockets.default_route = kernel.add(std::move(s.sockets.default_route));
+    kernel.start();
+    // The run looks up the own name; another name is looked up when asked.
+    if (const auto own = s.sockets.host_name().name) {
+        auto lookup = std::move(s.sockets.lookup);
+        auto early =
+            asked_early<std::optional<HostAddresses>>([lookup, own] { return lookup(*own); });
+        s.sockets.lookup = [lookup, own, early](const std::string& name) {
+            return name == *own ? early() : lookup(name);
+        };
+    }
+    return s;
+}
+
+}  // namespace kadmar

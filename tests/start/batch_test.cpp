@@ -1,0 +1,537 @@
+#include "start/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "tests/support/machines.h"
+#include "tests/net/net_fakes.h"
+#include "tests/support/fakes.h"
+#include "tests/support/sources.h"
+
+namespace kadmar {
+namespace {
+
+using test::FakeHost;
+
+std::vector<Text> args(std::initializer_list<const char16_t*> a) {
+    return {a.begin(), a.end()};
+}
+
+TEST(BatchCommand, Kinds) {
+    struct Case {
+        std::vector<Text> args;
+        CommandKind kind;
+    } cases[] = {
+        {{}, CommandKind::Window},
+        {args({u"--batch"}), CommandKind::Batch},
+        {args({u"--help"}), CommandKind::Help},
+        {args({u"-h"}), CommandKind::Help},
+        {args({u"--batch", u"--version"}), CommandKind::Version},
+        {args({u"-V"}), CommandKind::Version},
+        {args({u"--help=x"}), CommandKind::UsageError},
+        {args({u"--help="}), CommandKind::UsageError},
+        {args({u"--version=x"}), CommandKind::UsageError},
+        {args({u"--"}), CommandKind::Window},  // -- ends the options; none came
+        {args({u"--batch", u"--"}), CommandKind::Batch},
+        {args({u"--", u"--batch"}), CommandKind::Window},  // an operand, not an option
+        {args({u"--batch", u"--", u"x"}), CommandKind::UsageError},
+        {args({u"--batch", u"x"}), CommandKind::UsageError},
+        {args({u"--batch", u"--name", u"--"}), CommandKind::Batch},  // a value, taken as it is
+        {args({u"--name", u"x"}), CommandKind::UsageError},          // batch options need --batch
+        {args({u"--batch", u"--bogus"}), CommandKind::UsageError},
+        {args({u"--batch", u"--name"}), CommandKind::UsageError},  // value missing
+        {args({u"--batch", u"--scan=1"}), CommandKind::UsageError},
+        {args({u"--batch=yes"}), CommandKind::UsageError},
+        {args({u"--batch", u"--inn", u"12a"}), CommandKind::UsageError},
+        {args({u"--batch", u"--kpp", u" 1"}), CommandKind::UsageError},
+        {args({u"--batch", u"--count", u"-1"}), CommandKind::UsageError},
+        {args({u"--batch", u"--count=1.5"}), CommandKind::UsageError},
+        {args({u"--batch", u"--inn", u"１２"}), CommandKind::UsageError},  // full-width digits
+        {args({u"--batch", u"--scan-parallel", u"0"}), CommandKind::UsageError},
+        {args({u"--batch", u"--scan-parallel", u"4097"}), CommandKind::UsageError},
+        {args({u"--batch", u"--scan-parallel", u"99999999999"}), CommandKind::UsageError},
+        {args({u"--batch", u"--scan-parallel", u"1"}), CommandKind::Batch},
+        {args({u"--batch", u"--count", u"99999999999"}), CommandKind::UsageError},
+        {args({u"--batch", u"--count", u"2147483648"}), CommandKind::UsageError},
+        {args({u"--batch", u"--count", u"2147483647"}), CommandKind::Batch},
+        {args({u"--batch", u"--count=0002147483647"}), CommandKind::Batch},  // leading zeros
+        {args({u"--batch", u"--count", u"0"}), CommandKind::Batch},
+        // Only what begins with "-" is an option: a dropped file or a shortcut's path opens the
+        // window.
+        {args({u"/tmp/report.txt"}), CommandKind::Window},
+        {args({u"C:\\Users\\Анна\\отчёт 1.txt", u"second"}), CommandKind::Window},
+        {args({u"/tmp/report.txt", u"--name", u"x"}), CommandKind::UsageError},
+        {args({u"-"}), CommandKind::UsageError},
+        {args({u"--batch", u"/tmp/report.txt"}), CommandKind::UsageError},  // a stray word
+        {args({u"--batch", u"--lock-wait", u"0"}), CommandKind::Batch},
+        {args({u"--batch", u"--lock-wait=86400"}), CommandKind::Batch},
+        {args({u"--batch", u"--lock-wait", u"86401"}), CommandKind::UsageError},
+        {args({u"--batch", u"--lock-wait", u"-1"}), CommandKind::UsageError},
+        {args({u"--batch", u"--lock-wait", u"1.5"}), CommandKind::UsageError},
+        {args({u"--batch", u"--lock-wait", u""}), CommandKind::UsageError},
+        {args({u"--batch", u"--lock-wait"}), CommandKind::UsageError},
+        {args({u"--batch", u"--inn", u""}), CommandKind::Batch},  // empty: the box left empty
+        {args({u"--batch", u"--tel", u"+7 (495) abc"}), CommandKind::Batch},
+        {args({u"--read", u"Informations.txt"}), CommandKind::Read},
+        {args({u"--read=-", u"--format=drives-csv"}), CommandKind::Read},
+        {args({u"--format", u"csv", u"--read", u"-"}), CommandKind::Read},
+        {args({u"--read"}), CommandKind::UsageError},  // the file missing
+        {args({u"--read", u"f", u"--format"}), CommandKind::UsageError},
+        {args({u"--read", u"f", u"--format", u"xml"}), CommandKind::UsageError},
+        {args({u"--format", u"csv"}), CommandKind::UsageError},  // without --read
+        {args({u"--batch", u"--format", u"csv"}), CommandKind::UsageError},
+        {args({u"--batch", u"--read", u"f"}), CommandKind::UsageError},
+        {args({u"--read", u"f", u"--name", u"x"}), CommandKind::UsageError},
+        {args({u"--read", u"f", u"--help"}), CommandKind::Help},
+    };
+    for (const auto& c : cases) {
+        const Command cmd = parse_command(c.args, u"/cwd");
+        EXPECT_EQ(cmd.kind, c.kind) << (c.args.empty() ? "" : test::utf8(c.args.back()));
+        EXPECT_EQ(cmd.kind == CommandKind::UsageError, !cmd.error.empty());
+    }
+}
+
+TEST(BatchCommand, ValuesReachTheirBoxes) {
+    const Command cmd = parse_command(args({u"--batch",
+                                            u"--folder",
+                                            u"/tmp/r",
+                                            u"--name",
+                                            u"ООО --x",
+                                            u"--inn=7701",
+                                            u"--kpp",
+                                            u"0",
+                                            u"--tel",
+                                            u"",
+                                            u"--address",
+                                            u"ул. Мира",
+                                            u"--ip",
+                                            u"10.0.0.",
+                                            u"--count",
+                                            u"20",
+                                            u"--scan",
+                                            u"--fonts",
+                                            u"--open",
+                                            u"--tell",
+                                            u"--stamp",
+                                            u"--scan-parallel=8",
+                                            u"--lock-wait",
+                                            u"5"}),
+                                      u"/cwd");
+    ASSERT_EQ(cmd.kind, CommandKind::Batch);
+    const BatchOptions& b = cmd.batch;
+    EXPECT_EQ(b.folder, u"/tmp/r");
+    EXPECT_EQ(b.texts.at(Control::Текст1), u"ООО --x");
+    EXPECT_EQ(b.texts.at(Control::ИНН), u"7701");
+    EXPECT_EQ(b.texts.at(Control::КПП), u"0");
+    EXPECT_EQ(b.texts.at(Control::Тел), u"");
+    EXPECT_EQ(b.texts.at(Control::ADRR), u"ул. Мира");
+    EXPECT_EQ(b.texts.at(Control::IP), u"10.0.0.");
+    EXPECT_EQ(b.texts.at(Control::IP_END), u"20");
+    EXPECT_TRUE(b.scan && b.fonts && b.open && b.tell && b.stamp);
+    EXPECT_FALSE(parse_command(args({u"--batch"}), u"/cwd").batch.stamp);
+    EXPECT_EQ(b.scan_parallel, 8);
+    EXPECT_EQ(b.lock_wait, std::chrono::seconds(5));
+    EXPECT_EQ(parse_command(args({u"--batch"}), u"/cwd").batch.folder, u"/cwd");
+    EXPECT_EQ(parse_command(args({u"--batch", u"--name", u"--"}), u"/cwd")
+                  .batch.texts.at(Control::Текст1),
+              u"--");
+    EXPECT_EQ(parse_command(args({u"--batch"}), u"/cwd").batch.lock_wait, std::chrono::seconds(30));
+}
+
+TEST(BatchCommand, UsageText) {
+    const Text usage = usage_text();
+    // Each program puts one line end after the text: a line end of its own would be a blank line.
+    EXPECT_FALSE(usage.ends_with(u"\n"));
+    for (const char16_t* opt : {u"-h, --help", u"-V, --version", u"--batch", u"--folder DIR"})
+        EXPECT_NE(usage.find(opt), Text::npos) << test::utf8(opt);
+}
+
+TEST(BatchCommand, ReadTakesItsFileAndFormat) {
+    struct Case {
+        std::vector<Text> args;
+        std::vector<Text> files;
+        ReadFormat format;
+        bool latest = false;
+    } cases[] = {
+        {args({u"--read", u"/tmp/a b.txt"}), {u"/tmp/a b.txt"}, ReadFormat::Jsonl},
+        {args({u"--read", u"-", u"--format", u"csv"}), {u"-"}, ReadFormat::Csv},
+        {args({u"--format=jsonl", u"--read=x"}), {u"x"}, ReadFormat::Jsonl},
+        {args({u"--read", u"--format"}), {u"--format"}, ReadFormat::Jsonl},  // a file so named
+        {args({u"--read", u"a", u"b", u"--latest", u"c", u"--format", u"html"}),
+         {u"a", u"b", u"c"},
+         ReadFormat::Html,
+         true},
+        {args({u"--read", u"a", u"--", u"-b", u"--latest"}), {u"a", u"-b", u"--latest"},
+         ReadFormat::Jsonl},
+    };
+    for (const auto& c : cases) {
+        const Command cmd = parse_command(c.args, u"/cwd");
+        ASSERT_EQ(cmd.kind, CommandKind::Read) << test::utf8(c.args.back());
+        EXPECT_EQ(cmd.read.files, c.files);
+        EXPECT_EQ(cmd.read.output.format, c.format);
+        EXPECT_EQ(cmd.read.output.latest, c.latest);
+    }
+    EXPECT_EQ(parse_command(args({u"--latest"}), u"/cwd").kind, CommandKind::UsageError);
+    EXPECT_EQ(parse_command(args({u"--read", u"a", u"--latest=1"}), u"/cwd").kind,
+              CommandKind::UsageError);
+}
+
+TEST(BatchCommand, RussianMessagesFollowTheFirstLocaleVariableSet) {
+    const std::optional<Text> none;
+    const struct Case {
+        std::optional<Text> lc_all, lc_messages, lang;
+        bool russian;
+    } cases[] = {
+        {none, none, u"ru_RU.UTF-8", true},
+        {none, u"ru_RU.KOI8-R", u"en_US.UTF-8", true},
+        {u"C", u"ru_RU.UTF-8", u"ru_RU.UTF-8", false},
+        {u"", u"", u"ru_RU.UTF-8", true},  // an empty variable counts as unset
+        {none, none, u"en_US.UTF-8", false},
+        {none, none, none, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(russian_messages(c.lc_all, c.lc_messages, c.lang), c.russian)
+            << test::utf8(c.lang.value_or(u"-"));
+}
+
+struct Captured {
+    std::vector<Text> out, err;
+    LineSink sink() {
+        return
+            [this](const Text& line, bool to_stdout) { (to_stdout ? out : err).push_back(line); };
+    }
+};
+
+TEST(BatchCommand, TextRepliesAndTheirStreams) {
+    struct Case {
+        std::vector<Text> args;
+        std::optional<TextReply> reply;
+    } cases[] = {
+        {{u"--help"}, TextReply{{usage_text()}, {}, kExitOk}},
+        {{u"--version"}, TextReply{{u"kadmar 9.9"}, {}, kExitOk}},
+        {{u"--name", u"x"},
+         TextReply{{},
+                   {u"kadmar: options other than --help and --version need --batch",
+                    u"Try 'kadmar --help'."},
+                   kExitUsage}},
+        {{}, std::nullopt},
+        {{u"/tmp/report.txt"}, std::nullopt},
+        {{u"--batch"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = text_reply(parse_command(c.args, u"/cwd"), u"9.9");
+        ASSERT_EQ(got.has_value(), c.reply.has_value());
+        if (!got) continue;
+        EXPECT_EQ(got->out, c.reply->out);
+        EXPECT_EQ(got->err, c.reply->err);
+        EXPECT_EQ(got->status, c.reply->status);
+    }
+}
+
+TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
+    // The lines of a whole run on the fixed machine: one failure message each when unwritable.
+    FakeHost counting;
+    BatchOptions plain;
+    plain.folder = u"/r";
+    run_batch(
+        plain, counting, [](const Text&, bool) {}, test::fixed_sources());
+    const Text written = counting.files[u"/r/Informations.txt"];
+    const auto lines = static_cast<std::size_t>(std::count(written.begin(), written.end(), u'\n'));
+    ASSERT_GT(lines, 10u);
+    struct Case {
+        const char* name;
+        Text folder;
+        bool version_ok;
+        int status;
+        std::size_t err_lines;
+    } cases[] = {
+        {"all written", u"/r", true, kExitOk, 0},
+        // then "not created", then the sum of the failed lines
+        {"unwritable", u"/readonly/r", true, kExitIncomplete, lines + 2},
+        {"ended early", u"/r", false, kExitIncomplete, 1},  // the version message
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = c.folder;
+        o.tell = true;
+        o.texts[Control::Текст1] = u"Имя";
+        ReportSources sources = test::fixed_sources();
+        if (!c.version_ok) sources.sys_info.version = [] { return std::optional<VersionFacts>(); };
+        EXPECT_EQ(run_batch(o, host, cap.sink(), sources), c.status) << c.name;
+        EXPECT_EQ(cap.err.size(), c.err_lines) << c.name;
+        if (c.folder.starts_with(u"/readonly")) {
+            EXPECT_EQ(cap.err.back(), u"kadmar: " + decimal(static_cast<std::uint64_t>(lines)) +
+                                          u" lines not written to /readonly/r/Informations.txt: "
+                                          u"Permission denied");
+        }
+        if (c.status == kExitOk) {
+            EXPECT_EQ(cap.out, std::vector<Text>{u"Создан файл /r/Informations.txt"});
+            EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" Наименование Имя\r\n"),
+                      Text::npos);
+        }
+    }
+}
+
+TEST(BatchRun, AScanThatCouldNotRunIsExitOne) {
+    struct Case {
+        const char* what;
+        bool echo;  // a way of sending echo requests
+        bool sockets_start;
+        const char16_t* count;
+        int status;
+    } cases[] = {
+        {"scanned", true, true, u"3", kExitOk},
+        {"no right to send echo requests", false, true, u"3", kExitIncomplete},
+        {"the sockets do not start", true, false, u"3", kExitIncomplete},
+        {"nothing to try", false, true, u"0", kExitOk},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.scan = true;
+        o.texts[Control::IP] = u"10.0.0.";
+        o.texts[Control::IP_END] = c.count;
+        test::FakeEcho echo;
+        ReportSources sources = test::fixed_sources();
+        if (c.echo) sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+        if (!c.sockets_start) sources.sockets.startup = [] { return SocketsStartup{}; };
+        EXPECT_EQ(run_batch(o, host, cap.sink(), sources), c.status) << c.what;
+        // The report is whole either way.
+        EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" ====="), Text::npos) << c.what;
+    }
+}
+
+TEST(BatchRun, TheLockWaitReachesTheReport) {
+    FakeHost host;
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/r";
+    o.lock_wait = std::chrono::seconds(2);
+    run_batch(o, host, cap.sink(), test::fixed_sources());
+    EXPECT_EQ(host.lock_waits, std::vector<std::chrono::milliseconds>{std::chrono::seconds(2)});
+}
+
+TEST(BatchRun, OneFailedLineIsSaidInTheSingular) {
+    FakeHost host;
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/r";
+    ReportSources sources = test::fixed_sources();
+    // Only the drive line fails: its folder is fine, the host refuses that one text.
+    struct OneBadLine : FakeHost {
+        Written append_line(const Text& path, TextView line) override {
+            if (line.starts_with(u" Диск: ")) return {false, u"Input/output error"};
+            return FakeHost::append_line(path, line);
+        }
+    } one_bad;
+    EXPECT_EQ(run_batch(o, one_bad, cap.sink(), sources), kExitIncomplete);
+    ASSERT_EQ(cap.err.size(), 2u);
+    EXPECT_EQ(cap.err.back(),
+              u"kadmar: 1 line not written to /r/Informations.txt: Input/output error");
+}
+
+TEST(BatchRun, FontsThePrintServerDidNotGiveInTimeEndWithANote) {
+    // The report is the same either way; only a print server that did not answer is a fault.
+    using Fonts = std::optional<std::vector<Text>>;
+    const Text note = u"kadmar: the print server did not answer in time; no printer fonts listed";
+    struct Case {
+        const char* name;
+        Fonts fonts;
+        int status;
+        std::vector<Text> err;
+    } const cases[] = {
+        {"fonts listed", std::vector<Text>{u"Arial"}, kExitOk, {}},
+        {"no print server or no default printer", std::vector<Text>{}, kExitOk, {}},
+        {"no answer in time", std::nullopt, kExitIncomplete, {note}},
+    };
+    std::map<std::string, Text> reports;
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.fonts = true;
+        ReportSources sources = test::fixed_sources();
+        sources.printer_fonts = [&] { return c.fonts; };
+        EXPECT_EQ(run_batch(o, host, cap.sink(), sources), c.status) << c.name;
+        EXPECT_EQ(cap.err, c.err) << c.name;
+        reports[c.name] = host.files[u"/r/Informations.txt"];
+    }
+    EXPECT_EQ(reports["no answer in time"], reports["no print server or no default printer"]);
+    EXPECT_NE(reports["fonts listed"].find(u" -  Arial\r\n"), Text::npos);
+}
+
+TEST(BatchRun, MultiLineMessageBecomesOneLine) {
+    FakeHost host;
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/first\r\nsecond";
+    o.tell = true;
+    run_batch(o, host, cap.sink(), test::fixed_sources());
+    ASSERT_EQ(cap.out.size(), 1u);
+    EXPECT_EQ(cap.out[0].find(u'\n'), Text::npos);
+    EXPECT_NE(cap.out[0].find(u"first"), Text::npos);
+    EXPECT_NE(cap.out[0].find(u"second"), Text::npos);
+}
+
+TEST(BatchRun, ScanTicksTheBoxesAndRunsTheScanBoxHandler) {
+    FakeHost host;
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/r";
+    o.scan = true;
+    o.scan_parallel = 3;
+    test::FakeEcho echo;
+    echo.answering = {u"192.168.1.2"};
+    ReportSources sources = test::fixed_sources();
+    sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+    EXPECT_EQ(run_batch(o, host, cap.sink(), sources), kExitOk);
+    // The scan box filled the prefix and the count from the local address; the scan kept to
+    // the options' width.
+    EXPECT_EQ(echo.tried.size(), 10u);
+    EXPECT_EQ(echo.tried.front(), u"192.168.1.1");
+    EXPECT_EQ(echo.max_in_flight, 3u);
+    EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" IP -  192.168.1.2\r\n"), Text::npos);
+    EXPECT_EQ(cap.out.size(), 1u);  // --scan implies the existence message
+}
+
+// Read ahead, every reader is asked once, before the run asks for any, and the report is the
+// same to the byte.
+TEST(BatchRun, ReadAheadAsksEveryReaderBeforeTheRun) {
+    test::Machine plain(test::golden_machine());
+    const Text expected = plain.run(u"D:\\Отчёты", u'\\');
+
+    struct Calls {
+        std::mutex m;
+        std::condition_variable came;
+        std::map<std::string, int> by_reader;
+        int total = 0;
+    };
+    auto calls = std::make_shared<Calls>();
+    const auto counted = [calls](const char* name, auto reader) {
+        return [calls, name, reader](auto&&... args) {
+            {
+                std::lock_guard lock(calls->m);
+                ++calls->by_reader[name];
+                ++calls->total;
+                calls->came.notify_all();
+            }
+            return reader(std::forward<decltype(args)>(args)...);
+        };
+    };
+    constexpr int kReaders = 10;
+    bool all_before_the_run = false;
+    test::Machine m(test::golden_machine());
+    m.prepare = [&](ReportSources s) {
+        s.drives = counted("drives", s.drives);
+        s.regional = counted("regional", s.regional);
+        s.computer_name = counted("computer name", s.computer_name);
+        s.windows_dir = counted("windows dir", s.windows_dir);
+        s.screen = counted("screen", s.screen);
+        s.sys_info.version = counted("version", s.sys_info.version);
+        s.sys_info.processor = counted("processor", s.sys_info.processor);
+        s.sys_info.memory = counted("memory", s.sys_info.memory);
+        s.sockets.default_route = counted("default route", s.sockets.default_route);
+        s.sockets.lookup = counted("lookup", s.sockets.lookup);
+        ReportSources ahead = read_ahead(std::move(s));
+        std::unique_lock lock(calls->m);
+        all_before_the_run = calls->came.wait_for(lock, std::chrono::seconds(10),
+                                                  [&] { return calls->total >= kReaders; });
+        return ahead;
+    };
+    EXPECT_EQ(test::utf8(m.run(u"D:\\Отчёты", u'\\')), test::utf8(expected));
+    EXPECT_TRUE(all_before_the_run);
+    std::lock_guard lock(calls->m);
+    EXPECT_EQ(calls->by_reader.size(), std::size_t(kReaders));
+    for (const auto& [name, n] : calls->by_reader) EXPECT_EQ(n, 1) << name;
+    EXPECT_EQ(m.sockets.looked_up, std::vector<std::string>{"vm"});
+}
+
+// A name other than the own one is looked up when asked, and only then.
+TEST(BatchRun, ReadAheadLooksUpOtherNamesWhenAsked) {
+    test::FakeSockets sockets;
+    ReportSources s = test::fixed_sources();
+    s.sockets = sockets;
+    const ReportSources ahead = read_ahead(s);
+    ASSERT_TRUE(ahead.sockets.lookup("printer.local").has_value());
+    ASSERT_TRUE(ahead.sockets.lookup("vm").has_value());
+    std::vector<std::string> asked = sockets.looked_up;
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"printer.local", "vm"}));
+    // The workers ask the fakes of this test: every early answer is taken before they go.
+    ahead.drives();
+    ahead.screen();
+    ahead.regional();
+    ahead.computer_name();
+    ahead.windows_dir();
+    ahead.sys_info.version();
+    ahead.sys_info.processor();
+    ahead.sys_info.memory();
+    ahead.sockets.default_route();
+    EXPECT_EQ(sockets.route_queries, 1);
+}
+
+}  // namespace
+}  // namespace kadmar
+
+namespace kadmar {
+namespace {
+
+// --stamp adds the run's time as the organization block's last line; without it the run writes
+// what it always wrote, whatever clock it is handed.
+TEST(BatchRun, StampIsTheOrganizationBlocksLastLineOnlyWhenAsked) {
+    const LocalTime moscow{2026, 12, 25, 10, 17, 3, 180};
+    const struct Case {
+        const char* name;
+        bool stamp;
+        std::optional<LocalTime> clock;
+        std::optional<Text> line;  // after the address line; none: the drive header follows
+    } cases[] = {
+        {"asked", true, moscow, u" Дата отчета: 2026-12-25T10:17:03+03:00"},
+        {"asked, the clock gives nothing", true, std::nullopt, u" Дата отчета: "},
+        {"not asked", false, moscow, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.stamp = c.stamp;
+        ReportSources sources = test::fixed_sources();
+        sources.stamp = [&c] { return c.clock; };
+        run_batch(o, host, cap.sink(), sources);
+        const Text& file = host.files[u"/r/Informations.txt"];
+        const auto address = file.find(u" Адрес: ");
+        ASSERT_NE(address, Text::npos) << c.name;
+        const auto next = file.find(u"\r\n", address) + 2;
+        const Text following = file.substr(next, file.find(u"\r\n", next) - next);
+        EXPECT_EQ(following, c.line.value_or(
+                                 u" _______________________ Сведения о дисках_______________________ "))
+            << c.name;
+    }
+}
+
+TEST(Clock, Iso8601WritesTheOffsetEitherSideOfUtc) {
+    const struct Case {
+        LocalTime time;
+        const char16_t* text;
+    } cases[] = {
+        {{2026, 12, 25, 10, 17, 3, 180}, u"2026-12-25T10:17:03+03:00"},
+        {{2026, 1, 2, 0, 0, 0, 0}, u"2026-01-02T00:00:00+00:00"},
+        {{2026, 7, 9, 23, 59, 59, -210}, u"2026-07-09T23:59:59-03:30"},
+        {{999, 3, 4, 5, 6, 7, 345}, u"0999-03-04T05:06:07+05:45"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(iso8601(c.time), c.text);
+}
+
+}  // namespace
+}  // namespace kadmar
