@@ -12,7 +12,7 @@
     close: 'Закрыть', drive: 'Диск', type: 'Тип', fs: 'Ф. С.', free: 'Свободно',
     name: 'Метка или ресурс', serial: 'Серийный номер', history: 'История', run: 'Запуск',
     stamped_at: 'Дата отчета', changes: 'Что изменилось', first_run: 'первый запуск',
-    no_change: 'без изменений', not_complete: 'запуск не полный', unknown: 'нет', gb: 'ГБ',
+    no_change: 'без изменений', not_complete: 'запуск не полный', unknown: 'нет', gb: 'ГБ', mb: 'МБ',
     os_chart: 'Версии ОС', memory_chart: 'Объём памяти', free_chart: 'Свободно на жёстких дисках',
     drives_title: 'Диски', flags_title: 'Что требует внимания', inn: 'ИНН',
     kinds: { low_free: 'Меньше 5 ГБ свободно', memory_decreased: 'Памяти стало меньше',
@@ -31,7 +31,7 @@
     close: 'Close', drive: 'Drive', type: 'Type', fs: 'File system', free: 'Free',
     name: 'Label or share', serial: 'Serial', history: 'History', run: 'Run',
     stamped_at: 'Stamped at', changes: 'What changed', first_run: 'first run',
-    no_change: 'no change', not_complete: 'run not complete', unknown: 'none', gb: 'GB',
+    no_change: 'no change', not_complete: 'run not complete', unknown: 'none', gb: 'GB', mb: 'MB',
     os_chart: 'OS versions', memory_chart: 'Memory sizes', free_chart: 'Free space on fixed drives',
     drives_title: 'Drives', flags_title: 'Needs a look', inn: 'INN',
     kinds: { low_free: 'Less than 5 GB free', memory_decreased: 'Memory decreased',
@@ -49,7 +49,8 @@
     if (cls) e.className = cls;
     return e;
   };
-  const gb = kb => kb === null || kb === undefined ? '' : numbers.format(kb / 1048576) + ' ' + T.gb;
+  const gb = kb => kb === null || kb === undefined ? '' : kb < 1048576
+    ? numbers.format(kb / 1024) + ' ' + T.mb : numbers.format(kb / 1048576) + ' ' + T.gb;
   const fixed = d => d.type === 2;
 
   document.title = T.title;
@@ -122,7 +123,7 @@
     if (m.flags.length) tr.className = 'flagged';
     const texts = [];
     for (const c of columns) {
-      const td = el('td', null, c[3] ? 'number' : null);
+      const td = el('td', null, c[3] && c[0] !== 'drives' && c[0] !== 'flags' ? 'number' : null);
       if (c[0] === 'flags') {
         for (const f of m.flags) td.append(el('span', flagText(f), 'flag'));
         texts.push(m.flags.map(flagText).join(' '));

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# End to end: the inventory page written by the real program, opened in Debian's Chromium.
+#   page_test.sh KADMAR GOLDEN_REPORT SHOTS_DIR
+set -uo pipefail
+kadmar=$(realpath "$1")
+golden=$2
+shots=$3
+here=$(cd "$(dirname "$0")/../page" && pwd)
+for need in chromium node; do
+  command -v "$need" >/dev/null || { echo "SKIP: $need is missing (tools/setup.sh test installs it)"; exit 77; }
+done
+[ -d "$here/node_modules/puppeteer-core" ] ||
+  { echo "SKIP: puppeteer-core is missing in $here (tools/setup.sh test installs it)"; exit 77; }
+tmp=$(mktemp -d /tmp/kadmar-page-XXXXXX)
+trap 'rm -rf "$tmp" /tmp/kadmar-page-chromium-*' EXIT
+mkdir -p "$shots"
+python3 "$here/make_reports.py" "$golden" "$tmp/Informations.txt" 12 3 --hostile --stamp || exit 1
+LANG=en_US.UTF-8 LC_ALL= "$kadmar" --read "$tmp/Informations.txt" --format html >"$tmp/en.html" || exit 1
+LANG=ru_RU.UTF-8 LC_ALL= "$kadmar" --read "$tmp/Informations.txt" --format html >"$tmp/ru.html" || exit 1
+"$kadmar" --read "$tmp/Informations.txt" --latest >"$tmp/latest.jsonl" || exit 1
+cp "$tmp/en.html" "$shots/page-en.html"
+NODE_PATH="$here/node_modules" node "$here/page_test.js" "$tmp/en.html" "$tmp/ru.html" "$tmp/latest.jsonl" "$shots"
