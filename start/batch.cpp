@@ -223,7 +223,17 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         cmd.kind = CommandKind::Read;
         return cmd;
     }
-    if (format) return fail(u"--format goes with --read");
+    if (format && batch) {
+        // This run's record, as --read would give it, instead of a line in the shared file.
+        const auto f = read_format(*format);
+        if (f != ReadFormat::Jsonl && f != ReadFormat::Csv)
+            return fail(u"--batch --format needs jsonl or csv: " + *format);
+        if (cmd.batch.open || cmd.batch.tell)
+            return fail(u"--batch --format writes no file to open or tell of");
+        cmd.batch.record_format = f;
+    } else if (format) {
+        return fail(u"--format goes with --read, or jsonl and csv with --batch");
+    }
     if (latest) return fail(u"--latest goes with --read");
     const std::optional<Text> operand =
         operands.empty() ? std::nullopt : std::optional<Text>(operands.front());
@@ -272,7 +282,39 @@ void BatchView::message(const Text& text) {
     sink_(line, text.starts_with(u"Создан файл "));
 }
 
-int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSources sources) {
+namespace {
+
+// The report of one run kept in memory, in the bytes the file would have been given; the file
+// itself is neither written nor locked.
+class KeptReport final : public Host {
+  public:
+    explicit KeptReport(Host& host) : host_(host) {}
+    Written append_line(const Text&, TextView line) override {
+        bytes += to_ansi(line) + "\r\n";
+        return {};
+    }
+    LockResult lock_report(const Text&, std::chrono::milliseconds,
+                           const std::function<void()>&) override {
+        return {LockResult::State::Held, std::make_unique<ReportLock>(), {}};
+    }
+    bool file_exists(const Text& path) override { return host_.file_exists(path); }
+    Text program_folder() override { return host_.program_folder(); }
+    Text env(TextView name) override { return host_.env(name); }
+    void open_report(const Text&, const Text&) override {}
+    char16_t path_separator() const override { return host_.path_separator(); }
+    void note(const Text& line) override { host_.note(line); }
+    std::string bytes;
+
+  private:
+    Host& host_;
+};
+
+}  // namespace
+
+int run_batch(const BatchOptions& options, Host& system, LineSink sink, ReportSources sources,
+              const WriteBytes& records) {
+    KeptReport kept(system);
+    Host& host = options.record_format ? static_cast<Host&>(kept) : system;
     BatchView view(options, sink);
     sources.scan_parallel = options.scan_parallel;
     sources.lock_wait = options.lock_wait;
@@ -290,6 +332,15 @@ int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSour
     if (!out.fonts_in_time)
         view.note(u"kadmar: the print server did not answer in time; no printer fonts listed");
     if (out.failed_lines > 0) sink(failure_summary(out), false);  // the last word on stderr
+    if (options.record_format) {
+        std::string text = format_header(*options.record_format);
+        for (const auto& r : read_inventory_records(kept.bytes))
+            format_record(text, r, *options.record_format);
+        if (!records || !records(text)) {
+            sink(u"kadmar: cannot write the record", false);
+            return kExitIncomplete;
+        }
+    }
     return out.completed && out.all_written && out.scan_done && out.fonts_in_time ? kExitOk
                                                                                   : kExitIncomplete;
 }

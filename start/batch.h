@@ -18,6 +18,8 @@ struct BatchOptions {
     std::map<Control, Text> texts;
     bool scan = false, fonts = false, open = false, tell = false;
     bool stamp = false;  // the run's local time as the organization block's last line
+    // --format jsonl|csv: the run's record on standard output instead of a line in the file.
+    std::optional<ReadFormat> record_format;
     int scan_parallel = 256;
     std::chrono::milliseconds lock_wait = kDefaultLockWait;  // for another run's lock
 };
@@ -80,7 +82,9 @@ class BatchView final : public View {
 };
 
 // Runs the report headless on `sources`, with the options' scan width, and gives the exit status.
-int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSources sources);
+// With a record format the report goes to `records` as the run's record, the file untouched.
+int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSources sources,
+              const WriteBytes& records = {});
 
 // The same readers, each asked once and all as the run starts, the own host name's lookup among
 // them: those that wait on others (the drives, the X server, the resolver) on a worker each, the

@@ -34,6 +34,17 @@ Text error_text(int error) {
     return from_utf8(std::strerror(error));
 }
 
+// All of `bytes` to standard output; false with errno set when they cannot be written.
+bool write_stdout(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t done = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return true;
+}
+
 std::optional<Text> env(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::optional<Text>(from_native(v)) : std::nullopt;
@@ -73,16 +84,9 @@ int read_report(ReadOptions options) {
     const ReadSummary summary = read_inventory(
         inputs,
         [&](std::string_view bytes) {
-            while (!bytes.empty()) {
-                const ssize_t done = ::write(1, bytes.data(), bytes.size());
-                if (done < 0 && errno == EINTR) continue;
-                if (done <= 0) {
-                    write_error = errno;
-                    return false;
-                }
-                bytes.remove_prefix(static_cast<std::size_t>(done));
-            }
-            return true;
+            if (write_stdout(bytes)) return true;
+            write_error = errno;
+            return false;
         },
         options.output);
     for (const int fd : fds)
@@ -128,5 +132,5 @@ int main(int argc, char** argv) {
         [](const Text& line, bool to_stdout) {
             put_line(to_stdout ? STDOUT_FILENO : STDERR_FILENO, line);
         },
-        read_ahead(std::move(sources)));
+        read_ahead(std::move(sources)), write_stdout);
 }

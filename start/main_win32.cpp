@@ -67,6 +67,26 @@ Text error_text(DWORD error) {
     return u"error " + decimal(static_cast<std::uint64_t>(error));
 }
 
+// All of `bytes` to standard output: UTF-8 bytes when it is redirected, through WriteConsoleW
+// on a console; false with the error when they cannot be written.
+bool write_stdout(std::string_view bytes, DWORD& error) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0, done = 0;
+    if (usable(out) && GetConsoleMode(out, &mode)) {
+        const Text text = from_utf8(bytes);
+        if (WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &done, nullptr))
+            return true;
+    } else {
+        while (!bytes.empty() && usable(out) &&
+               WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+               done > 0)
+            bytes.remove_prefix(done);
+        if (bytes.empty()) return true;
+    }
+    error = GetLastError();
+    return false;
+}
+
 // --read: the records go to standard output as they are complete, as UTF-8 bytes when it is
 // redirected and through WriteConsoleW on a console.
 int read_report(ReadOptions options) {
@@ -101,29 +121,9 @@ int read_report(ReadOptions options) {
             return std::nullopt;
         });
     options.output.russian = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0, write_error = 0;
-    const bool console = usable(out) && GetConsoleMode(out, &mode);
+    DWORD write_error = 0;
     const ReadSummary summary = read_inventory(
-        inputs,
-        [&](std::string_view bytes) {
-            DWORD done = 0;
-            if (console) {
-                const Text text = from_utf8(bytes);
-                if (WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &done,
-                                  nullptr))
-                    return true;
-            } else {
-                while (!bytes.empty() && usable(out) &&
-                       WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &done,
-                                 nullptr) &&
-                       done > 0)
-                    bytes.remove_prefix(done);
-                if (bytes.empty()) return true;
-            }
-            write_error = GetLastError();
-            return false;
-        },
+        inputs, [&](std::string_view bytes) { return write_stdout(bytes, write_error); },
         options.output);
     for (std::size_t i = 0; i < ins.size(); ++i)
         if (names[i] != u"-") CloseHandle(ins[i]);
@@ -161,7 +161,10 @@ int run(const Command& cmd) {
         [](const Text& line, bool to_stdout) {
             put_line(to_stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, line);
         },
-        std::move(sources));
+        std::move(sources), [](std::string_view bytes) {
+            DWORD error = 0;
+            return write_stdout(bytes, error);
+        });
 }
 
 }  // namespace

@@ -11,11 +11,12 @@ set -euo pipefail
 mode=${1:-test}
 need_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
-# Building the Linux program and what it uses while it runs: Qt's X11 platform plugin, fonts
+# Building the Linux program and what it uses while it runs (the spreadsheet library is loaded
+# for --format xlsx only): Qt's X11 platform plugin, fonts
 # (an Arial-metric face for the captions) and Qt's own Russian texts for the window, the system
 # ping for the scan, xdg-open for the finished report.
 run_pkgs=(build-essential cmake ninja-build qt6-base-dev libxcb1-dev libxcb-randr0-dev
-  libcups2-dev libblkid-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation
+  libcups2-dev libblkid-dev libxlsxwriter-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation
   qt6-translations-l10n iputils-ping xdg-utils)
 cross_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev)
 # Wine gives the program code page 1251 from the Russian locale, which has to be compiled.
@@ -26,8 +27,10 @@ package_pkgs=(help2man dpkg-dev file)
 # Test framework, X server, window manager and X tools (monitors, resources) for the window
 # tests, the labs (a CUPS server with a PDF printer, network namespaces, NTFS and exFAT volumes,
 # locales), Python for the scripts, the benchmarks' peers and GNU time (peak memory), FUSE for a
-# network drive whose server is gone, and the package checks.
-test_pkgs=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool openbox x11-utils
+# network drive whose server is gone, and the package checks. The inventory page is tested in
+# Debian's Chromium driven by Node (puppeteer-core, installed below into tests/page/), a
+# spreadsheet read back by LibreOffice.
+test_pkgs=(chromium nodejs libreoffice-calc-nogui libgtest-dev libgmock-dev googletest xvfb xauth xdotool openbox x11-utils
   x11-xserver-utils locales cups cups-client printer-driver-cups-pdf iproute2 util-linux
   fping nmap inxi neofetch python3 time
   ntfs-3g exfatprogs exfat-fuse libfuse3-dev fuse3
@@ -56,6 +59,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   need_root apt-get update -qq
   need_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# npm comes with some builds of Node and as a package of its own with Debian's.
+if [ "$mode" = test ]; then
+  if ! command -v npm >/dev/null; then
+    export DEBIAN_FRONTEND=noninteractive
+    need_root apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends npm >/dev/null
+  fi
+  # puppeteer-core drives the system's Chromium and downloads no browser.
+  page_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/page"
+  if [ ! -d "$page_tests/node_modules/puppeteer-core" ]; then
+    (cd "$page_tests" && npm install --no-audit --no-fund --ignore-scripts >/dev/null)
+  fi
 fi
 
 # The tests read Russian, American and Indian regional data, Wine the Russian code page.

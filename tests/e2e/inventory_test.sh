@@ -36,4 +36,50 @@ check "a run without --stamp has none" None "$(json "$tmp/stamp.jsonl" 'r[1]["st
 check "--read csv: stamped_at is the last column" "stamped_at|$stamped|" \
   "$("$kadmar" --read "$tmp/stamp/Informations.txt" --format csv | tr -d '\r' | awk -F, '{print $NF}' | paste -sd'|')"
 
+# Input as users have it: the README's UTF-8 copy, and that copy appended to by the program.
+file="$tmp/stamp/Informations.txt"
+iconv -f cp1251 -t utf-8 "$file" | tr -d '\r' >"$tmp/utf8.txt"
+"$kadmar" --read "$tmp/utf8.txt" >"$tmp/utf8.jsonl" 2>"$tmp/stderr"
+check "UTF-8 copy: exit status" 0 $?
+check "UTF-8 copy: the same records" "" "$(cmp "$tmp/stamp.jsonl" "$tmp/utf8.jsonl" 2>&1)"
+check "UTF-8 copy: says how it was read" \
+  "kadmar: $tmp/utf8.txt: read $(LC_ALL=C grep -c -P '[^\x00-\x7F]' "$tmp/utf8.txt") lines as UTF-8" "$(cat "$tmp/stderr")"
+cp "$tmp/utf8.txt" "$tmp/stamp/Informations.txt"
+batch --folder "$tmp/stamp" --name 'ООО «Уфа»' --inn 0274051582
+"$kadmar" --read "$file" >"$tmp/mixed.jsonl" 2>"$tmp/stderr"
+check "mixed: exit status" 0 $?
+check "mixed: every run complete, the organization decoded" "3 True ООО «Уфа»" \
+  "$(json "$tmp/mixed.jsonl" 'len(r), all(x["complete"] for x in r), r[2]["organization"]["name"]' | tr -d "(),'")"
+check "mixed: says both encodings" 1 \
+  "$(grep -c "^kadmar: $file: read [0-9]* lines as UTF-8 and [0-9]* as Windows-1251$" "$tmp/stderr")"
+
+# A reader that goes away ends --read as it ends a filter: by SIGPIPE, without a message.
+for _ in $(seq 300); do cat "$tmp/utf8.txt"; done >"$tmp/many.txt"
+"$kadmar" --read "$tmp/many.txt" 2>"$tmp/stderr" | head -1 >/dev/null
+check "--read | head -1: killed by SIGPIPE" 141 "${PIPESTATUS[0]}"
+check "--read | head -1: no message" "" "$(grep -v 'as UTF-8' "$tmp/stderr")"
+
+# --latest: one record per machine, its last run by its stamps, with runs_seen.
+"$kadmar" --read "$file" "$tmp/utf8.txt" --latest >"$tmp/latest.jsonl" 2>/dev/null
+check "--latest: one machine, every run seen" "1 5" "$(json "$tmp/latest.jsonl" 'len(r), r[0]["runs_seen"]' | tr -d '(),')"
+check "--latest: the last run read (not all are stamped)" 5 "$(json "$tmp/latest.jsonl" 'r[0]["run"]')"
+check "--latest csv: runs_seen is the last column" "runs_seen|5" \
+  "$("$kadmar" --read "$file" "$tmp/utf8.txt" --latest --format csv 2>/dev/null | tr -d '\r' | awk -F, '{print $NF}' | paste -sd'|')"
+
+# --batch --format: this run's record on standard output, the folder untouched.
+mkdir "$tmp/none" "$tmp/one"
+batch --folder "$tmp/none" --name 'ООО «Уфа»' --inn 0274051582 --format jsonl >"$tmp/record.jsonl"
+check "--batch --format jsonl: exit status" 0 $?
+check "--batch --format jsonl: no file written" "" "$(ls "$tmp/none")"
+batch --folder "$tmp/one" --name 'ООО «Уфа»' --inn 0274051582 >/dev/null
+"$kadmar" --read "$tmp/one/Informations.txt" >"$tmp/read.jsonl" 2>"$tmp/stderr"
+check "a report as the programs write it: nothing on stderr" "" "$(cat "$tmp/stderr")"
+facts='r[0]["organization"], r[0]["system"]["computer_name"], r[0]["system"]["os"], r[0]["system"]["processor"], r[0]["system"]["memory_kb"]["physical_total"], [d["drive"] for d in r[0]["drives"]], r[0]["complete"]'
+check "--batch --format jsonl: what --read gives of the same run" "$(json "$tmp/read.jsonl" "$facts")" \
+  "$(json "$tmp/record.jsonl" "$facts")"
+batch --folder "$tmp/none" --format csv >"$tmp/record.csv"
+check "--batch --format csv: a header and one row" 2 "$(wc -l <"$tmp/record.csv")"
+check "--batch --format csv: the header of --read" "$("$kadmar" --read "$tmp/one/Informations.txt" --format csv | head -1)" \
+  "$(head -1 "$tmp/record.csv")"
+
 exit $((failures > 0))

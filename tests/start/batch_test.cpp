@@ -84,7 +84,7 @@ TEST(BatchCommand, Kinds) {
         {args({u"--read", u"f", u"--format"}), CommandKind::UsageError},
         {args({u"--read", u"f", u"--format", u"xml"}), CommandKind::UsageError},
         {args({u"--format", u"csv"}), CommandKind::UsageError},  // without --read
-        {args({u"--batch", u"--format", u"csv"}), CommandKind::UsageError},
+        {args({u"--batch", u"--format", u"drives-csv"}), CommandKind::UsageError},
         {args({u"--batch", u"--read", u"f"}), CommandKind::UsageError},
         {args({u"--read", u"f", u"--name", u"x"}), CommandKind::UsageError},
         {args({u"--read", u"f", u"--help"}), CommandKind::Help},
@@ -531,6 +531,74 @@ TEST(Clock, Iso8601WritesTheOffsetEitherSideOfUtc) {
         {{999, 3, 4, 5, 6, 7, 345}, u"0999-03-04T05:06:07+05:45"},
     };
     for (const auto& c : cases) EXPECT_EQ(iso8601(c.time), c.text);
+}
+
+}  // namespace
+}  // namespace kadmar
+
+namespace kadmar {
+namespace {
+
+// --batch --format: the run's record as --read gives it from the report the same facts write,
+// and no file is written, locked or told of.
+TEST(BatchRun, RecordFormatsGiveWhatReadingTheReportGives) {
+    for (const ReadFormat format : {ReadFormat::Jsonl, ReadFormat::Csv}) {
+        FakeHost to_file;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.texts[Control::Текст1] = u"ООО «Уфа», \"филиал\"";
+        o.texts[Control::ИНН] = u"0274051582";
+        o.stamp = true;
+        ReportSources sources = test::fixed_sources();
+        sources.stamp = [] { return std::optional<LocalTime>(LocalTime{2026, 12, 25, 10, 17, 3, 180}); };
+        ASSERT_EQ(run_batch(o, to_file, cap.sink(), sources), kExitOk);
+        std::string expected = format_header(format);
+        for (const auto& r : read_inventory_records(to_ansi(to_file.files[u"/r/Informations.txt"])))
+            format_record(expected, r, format);
+
+        FakeHost untouched;
+        std::string written;
+        o.record_format = format;
+        EXPECT_EQ(run_batch(o, untouched, cap.sink(), sources,
+                            [&](std::string_view bytes) {
+                                written += bytes;
+                                return true;
+                            }),
+                  kExitOk);
+        EXPECT_EQ(written, expected);
+        EXPECT_NE(written.find("0274051582"), std::string::npos);
+        EXPECT_TRUE(untouched.files.empty());
+        EXPECT_TRUE(untouched.lock_waits.empty());
+        // An output that cannot be written fails the run.
+        EXPECT_EQ(run_batch(o, untouched, cap.sink(), sources,
+                            [](std::string_view) { return false; }),
+                  kExitIncomplete);
+    }
+}
+
+TEST(BatchCommand, RecordFormatsOnlyJsonLinesAndCsvAndNoFileOptions) {
+    const struct Case {
+        std::vector<Text> args;
+        std::optional<ReadFormat> format;  // nothing: a usage error
+    } cases[] = {
+        {args({u"--batch", u"--format", u"jsonl"}), ReadFormat::Jsonl},
+        {args({u"--batch", u"--format=csv", u"--stamp"}), ReadFormat::Csv},
+        {args({u"--batch", u"--format", u"html"}), std::nullopt},
+        {args({u"--batch", u"--format", u"drives-csv"}), std::nullopt},
+        {args({u"--batch", u"--format", u"jsonl", u"--tell"}), std::nullopt},
+        {args({u"--batch", u"--open", u"--format", u"jsonl"}), std::nullopt},
+        {args({u"--format", u"jsonl"}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const Command cmd = parse_command(c.args, u"/cwd");
+        if (!c.format) {
+            EXPECT_EQ(cmd.kind, CommandKind::UsageError) << test::utf8(c.args.back());
+            continue;
+        }
+        ASSERT_EQ(cmd.kind, CommandKind::Batch) << test::utf8(c.args.back());
+        EXPECT_EQ(cmd.batch.record_format, c.format);
+    }
 }
 
 }  // namespace
