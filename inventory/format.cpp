@@ -1,9 +1,11 @@
 #include "inventory/format.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "inventory/latest.h"
 #include "inventory/page.h"
+#include "inventory/spreadsheet_cell.h"
 
 namespace kadmar {
 namespace {
@@ -166,9 +168,10 @@ void json_record(std::string& out, const InventoryRecord& r,
     if (runs_seen) o.key("runs_seen") += std::to_string(*runs_seen);
 }
 
-// RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
-void csv_field(std::string& out, std::string_view s) {
-    if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+// RFC 4180: a field with the separator, a quote or a line break is quoted, its quotes doubled.
+void csv_field(std::string& out, std::string_view s, char separator) {
+    const char special[] = {separator, '"', '\r', '\n', '\0'};
+    if (s.find_first_of(special) == std::string_view::npos) {
         out += s;
         return;
     }
@@ -189,12 +192,35 @@ std::string cell(const std::optional<T>& v) {
         return std::to_string(*v);
 }
 
-void csv_row(std::string& out, const std::vector<std::string>& cells) {
+// For a spreadsheet (--excel) the separator is ";", as Excel on a Russian Windows splits, and
+// no text cell starts a formula; the columns `numbers` name (and any past them: runs_seen) are
+// figures.
+struct CsvStyle {
+    bool excel = false;
+    std::initializer_list<std::size_t> numbers;
+};
+
+void csv_row(std::string& out, const std::vector<std::string>& cells, const CsvStyle& style) {
+    const char separator = style.excel ? ';' : ',';
+    const std::size_t base = style.numbers.size() == 0 ? cells.size() : *std::max_element(style.numbers.begin(), style.numbers.end()) + 1;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0) out.push_back(',');
-        csv_field(out, cells[i]);
+        if (i > 0) out.push_back(separator);
+        if (!style.excel) {
+            csv_field(out, cells[i], separator);
+            continue;
+        }
+        const bool figure = i >= base || std::find(style.numbers.begin(), style.numbers.end(),
+                                                   i) != style.numbers.end();
+        csv_field(out, spreadsheet_cell(cells[i], figure ? CellKind::Number : CellKind::Text).text,
+                  separator);
     }
     out += "\r\n";
+}
+
+std::string csv_header(const char* names, bool latest, bool excel) {
+    std::string h = std::string(excel ? "\xEF\xBB\xBF" : "") + names + (latest ? ",runs_seen" : "");
+    if (excel) std::replace(h.begin(), h.end(), ',', ';');
+    return h + "\r\n";
 }
 
 }  // namespace
@@ -211,26 +237,27 @@ std::optional<ReadFormat> read_format(TextView name) {
     return std::nullopt;
 }
 
-std::string format_header(ReadFormat format, bool latest) {
-    const std::string more = latest ? ",runs_seen\r\n" : "\r\n";
+std::string format_header(ReadFormat format, bool latest, bool excel) {
     switch (format) {
         case ReadFormat::Jsonl:
         case ReadFormat::Html:
             return {};
         case ReadFormat::Csv:
-            return "run,organization,inn,kpp,tel,address,computer,computer_name,os,processor,"
-                   "physical_total_kb,physical_available_kb,virtual_total_kb,virtual_available_kb,"
-                   "local_ip,drives,hosts,complete,stamped_at" +
-                   more;
+            return csv_header(
+                "run,organization,inn,kpp,tel,address,computer,computer_name,os,processor,"
+                "physical_total_kb,physical_available_kb,virtual_total_kb,virtual_available_kb,"
+                "local_ip,drives,hosts,complete,stamped_at",
+                latest, excel);
         case ReadFormat::DrivesCsv:
-            return "run,organization,computer,computer_name,drive,type,fs,free_kb,name,serial" +
-                   more;
+            return csv_header(
+                "run,organization,computer,computer_name,drive,type,fs,free_kb,name,serial", latest,
+                excel);
     }
     return {};
 }
 
 void format_record(std::string& out, const InventoryRecord& r, ReadFormat format,
-                   std::optional<std::size_t> runs_seen) {
+                   std::optional<std::size_t> runs_seen, bool excel) {
     const auto& o = r.organization;
     const auto& s = r.system;
     auto with_runs = [&](std::vector<std::string> cells) {
@@ -252,13 +279,15 @@ void format_record(std::string& out, const InventoryRecord& r, ReadFormat format
                      cell(s.virtual_total_kb), cell(s.virtual_available_kb), cell(s.local_ip),
                      std::to_string(r.drives.size()),
                      r.hosts ? std::to_string(r.hosts->size()) : std::string(),
-                     r.complete ? "true" : "false", cell(r.stamped_at)}));
+                     r.complete ? "true" : "false", cell(r.stamped_at)}),
+                    {excel, {0, 10, 11, 12, 13, 15, 16}});
             return;
         case ReadFormat::DrivesCsv:
             for (const auto& d : r.drives)
                 csv_row(out, with_runs({std::to_string(r.run), cell(o.name), cell(s.computer),
                                         cell(s.computer_name), cell(d.drive), cell(d.type),
-                                        cell(d.fs), cell(d.free_kb), d.name, cell(d.serial)}));
+                                        cell(d.fs), cell(d.free_kb), d.name, cell(d.serial)}),
+                        {excel, {0, 5, 7, 9}});
             return;
     }
 }
@@ -267,7 +296,7 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
                            const ReadOutput& output) {
     ReadSummary summary;
     const bool streamed = !output.latest && output.format != ReadFormat::Html;
-    std::string out = format_header(output.format, output.latest);
+    std::string out = format_header(output.format, output.latest, output.excel);
     if (!out.empty() && !write(out)) {
         summary.write_failed = true;
         return summary;
@@ -289,7 +318,7 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
                 latest.add(numbered);
             } else {
                 out.clear();
-                format_record(out, numbered, output.format);
+                format_record(out, numbered, output.format, std::nullopt, output.excel);
                 if (!out.empty() && !write(out)) summary.write_failed = true;
             }
         });
@@ -317,7 +346,7 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
     }
     for (const auto& l : latest.take()) {
         out.clear();
-        format_record(out, l.record, output.format, l.runs_seen);
+        format_record(out, l.record, output.format, l.runs_seen, output.excel);
         if (!write(out)) {
             summary.write_failed = true;
             break;

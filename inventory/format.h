@@ -25,16 +25,19 @@ struct ReadOutput {
     ReadFormat format = ReadFormat::Jsonl;
     bool latest = false;   // one record per machine, its last run, with how many runs were read
     bool russian = false;  // the page's texts in Russian
+    bool excel = false;    // CSV as Excel on a Russian Windows reads it (format_header)
 };
 
 // A JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
 void append_json_string(std::string& out, std::string_view text);
 
 // The first line of the output: the CSV column names; nothing for JSON Lines.
-std::string format_header(ReadFormat format, bool latest = false);
+// With `excel` (--excel): a byte-order mark first, ";" between the cells, and no text cell that
+// starts a formula.
+std::string format_header(ReadFormat format, bool latest = false, bool excel = false);
 // Appends the record's line or rows; with `runs_seen` (--latest) one field more.
 void format_record(std::string& out, const InventoryRecord& record, ReadFormat format,
-                   std::optional<std::size_t> runs_seen = std::nullopt);
+                   std::optional<std::size_t> runs_seen = std::nullopt, bool excel = false);
 
 // What was read of one input.
 struct SourceSummary {

@@ -55,7 +55,7 @@ bool russian_messages(const std::optional<Text>& lc_all, const std::optional<Tex
 
 Text usage_text() {
     return u"Usage: kadmar [--batch [OPTION]...]\n"
-           u"  or:  kadmar --read FILE... [--latest] [--format jsonl|csv|drives-csv|html]\n"
+           u"  or:  kadmar --read FILE... [--latest] [--format FORMAT] [--excel]\n"
            u"Without options, open the window. With --batch, append the report to\n"
            u"Informations.txt without a window. With --read, write the runs of a report as\n"
            u"records, in UTF-8 on standard output (FILE \"-\": standard input).\n"
@@ -83,6 +83,8 @@ Text usage_text() {
            u"  --format FORMAT     jsonl (the default), csv, drives-csv, or html: one page with\n"
            u"                      the latest run of each machine, its flags and its history\n"
            u"  --latest            one record per machine: its last run, with runs_seen\n"
+           u"  --excel             CSV for Excel: a byte-order mark, \";\" between the cells, no\n"
+           u"                      cell that starts a formula (leading zeros need xlsx)\n"
            u"\n"
            u"Other options:\n"
            u"  -h, --help          show this help and exit\n"
@@ -107,7 +109,7 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         return cmd;
     };
     bool batch = false, read = false, batch_option = false;
-    bool latest = false;
+    bool latest = false, excel = false;
     std::optional<Text> format;
     std::vector<Text> operands;  // the arguments that are no options
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -157,9 +159,9 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
             }
             continue;
         }
-        if (name == u"--latest") {
-            if (inline_value) return fail(u"--latest takes no value");
-            latest = true;
+        if (name == u"--latest" || name == u"--excel") {
+            if (inline_value) return fail(name + u" takes no value");
+            (name == u"--latest" ? latest : excel) = true;
             continue;
         }
         batch_option = batch_option || name != u"--batch";
@@ -220,6 +222,10 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
             cmd.read.output.format = *f;
         }
         cmd.read.output.latest = latest;
+        const ReadFormat f = cmd.read.output.format;
+        if (excel && f != ReadFormat::Csv && f != ReadFormat::DrivesCsv)
+            return fail(u"--excel goes with --format csv or drives-csv");
+        cmd.read.output.excel = excel;
         cmd.kind = CommandKind::Read;
         return cmd;
     }
@@ -234,7 +240,7 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     } else if (format) {
         return fail(u"--format goes with --read, or jsonl and csv with --batch");
     }
-    if (latest) return fail(u"--latest goes with --read");
+    if (latest || excel) return fail(u"--latest and --excel go with --read");
     const std::optional<Text> operand =
         operands.empty() ? std::nullopt : std::optional<Text>(operands.front());
     if (!batch) {

@@ -66,6 +66,18 @@ check "--latest: the last run read (not all are stamped)" 5 "$(json "$tmp/latest
 check "--latest csv: runs_seen is the last column" "runs_seen|5" \
   "$("$kadmar" --read "$file" "$tmp/utf8.txt" --latest --format csv 2>/dev/null | tr -d '\r' | awk -F, '{print $NF}' | paste -sd'|')"
 
+# --excel: a byte-order mark, ";" between the cells, no cell that starts a formula.
+mkdir "$tmp/excel"
+batch --folder "$tmp/excel" --name '=HYPERLINK("http://x")' --inn 0274051582 >/dev/null
+"$kadmar" --read "$tmp/excel/Informations.txt" --format csv --excel >"$tmp/excel.csv"
+check "--excel: the byte-order mark" "efbbbf" "$(head -c 3 "$tmp/excel.csv" | od -An -tx1 | tr -d ' ')"
+check "--excel: the organization as text, not a formula" "'=HYPERLINK(\"\"http://x\"\")" \
+  "$(sed -n 2p "$tmp/excel.csv" | cut -d';' -f2 | tr -d '\r' | sed 's/^"//; s/"$//')"
+check "--excel: as many cells as column names" "$(head -1 "$tmp/excel.csv" | tr -cd ';' | wc -c)" \
+  "$(sed -n 2p "$tmp/excel.csv" | sed 's/"[^"]*"//g' | tr -cd ';' | wc -c)"
+"$kadmar" --read "$tmp/excel/Informations.txt" --format html --excel >/dev/null 2>&1
+check "--excel with the page: a usage error" 2 $?
+
 # --batch --format: this run's record on standard output, the folder untouched.
 mkdir "$tmp/none" "$tmp/one"
 batch --folder "$tmp/none" --name 'ООО «Уфа»' --inn 0274051582 --format jsonl >"$tmp/record.jsonl"

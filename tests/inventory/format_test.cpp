@@ -179,3 +179,46 @@ TEST(InventoryFormat, EachRecordIsWrittenAsSoonAsItsRunEnds) {
 
 }  // namespace
 }  // namespace kadmar
+
+namespace kadmar {
+namespace {
+
+// --excel: what Excel on a Russian Windows reads right: UTF-8 it recognises by the byte-order
+// mark, columns split on ";", and no text that a spreadsheet would run as a formula.
+TEST(InventoryFormat, ExcelCsvHasAMarkSemicolonsAndNoFormula) {
+    InventoryRecord r;
+    r.run = 7;
+    r.organization = {"=HYPERLINK(\"http://x\";\"y\")", "0274051582", "@SUM(1)", "+7 (347) 1",
+                      "Уфа; ул. Ленина"};
+    r.drives = {{"C", 2, "NTFS", 1024, "-label", -5}};
+    r.system.physical_total_kb = 8388608;
+    r.complete = true;
+    struct Case {
+        ReadFormat format;
+        std::optional<std::size_t> runs_seen;
+        std::string bytes;
+    } cases[] = {
+        {ReadFormat::Csv, std::nullopt,
+         "\xEF\xBB\xBFrun;organization;inn;kpp;tel;address;computer;computer_name;os;processor;"
+         "physical_total_kb;physical_available_kb;virtual_total_kb;virtual_available_kb;local_ip;"
+         "drives;hosts;complete;stamped_at\r\n"
+         "7;\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";0274051582;'@SUM(1);'+7 (347) 1;"
+         "\"Уфа; ул. Ленина\";;;;;8388608;;;;;1;;true;\r\n"},
+        {ReadFormat::DrivesCsv, 3,
+         "\xEF\xBB\xBFrun;organization;computer;computer_name;drive;type;fs;free_kb;name;serial;"
+         "runs_seen\r\n"
+         "7;\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";;;C;2;NTFS;1024;'-label;-5;3\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out = format_header(c.format, c.runs_seen.has_value(), true);
+        format_record(out, r, c.format, c.runs_seen, true);
+        EXPECT_EQ(out, c.bytes);
+    }
+    // The plain CSV keeps every value exactly.
+    std::string plain;
+    format_record(plain, r, ReadFormat::DrivesCsv);
+    EXPECT_EQ(plain, "7,\"=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\",,,C,2,NTFS,1024,-label,-5\r\n");
+}
+
+}  // namespace
+}  // namespace kadmar
