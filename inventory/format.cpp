@@ -234,6 +234,7 @@ std::optional<ReadFormat> read_format(TextView name) {
     if (name == u"csv") return ReadFormat::Csv;
     if (name == u"drives-csv") return ReadFormat::DrivesCsv;
     if (name == u"html") return ReadFormat::Html;
+    if (name == u"xlsx") return ReadFormat::Xlsx;
     return std::nullopt;
 }
 
@@ -241,6 +242,7 @@ std::string format_header(ReadFormat format, bool latest, bool excel) {
     switch (format) {
         case ReadFormat::Jsonl:
         case ReadFormat::Html:
+        case ReadFormat::Xlsx:
             return {};
         case ReadFormat::Csv:
             return csv_header(
@@ -266,6 +268,7 @@ void format_record(std::string& out, const InventoryRecord& r, ReadFormat format
     };
     switch (format) {
         case ReadFormat::Html:
+        case ReadFormat::Xlsx:
             return;
         case ReadFormat::Jsonl:
             json_record(out, r, runs_seen);
@@ -295,7 +298,13 @@ void format_record(std::string& out, const InventoryRecord& r, ReadFormat format
 ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteBytes& write,
                            const ReadOutput& output) {
     ReadSummary summary;
-    const bool streamed = !output.latest && output.format != ReadFormat::Html;
+    const bool xlsx = output.format == ReadFormat::Xlsx;
+    if (xlsx && !output.xlsx) {
+        summary.output_failed = u"--format xlsx is made by the Linux program";
+        return summary;
+    }
+    const bool streamed = !output.latest && output.format != ReadFormat::Html && !xlsx;
+    WorkbookBuilder workbook;
     std::string out = format_header(output.format, output.latest, output.excel);
     if (!out.empty() && !write(out)) {
         summary.write_failed = true;
@@ -316,6 +325,8 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
                 page.add(numbered);
             } else if (output.latest) {
                 latest.add(numbered);
+            } else if (xlsx) {
+                workbook.add(numbered);
             } else {
                 out.clear();
                 format_record(out, numbered, output.format, std::nullopt, output.excel);
@@ -344,6 +355,15 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
         if (!write(page.html(output.russian))) summary.write_failed = true;
         return summary;
     }
+    if (xlsx) {
+        for (const auto& l : latest.take()) workbook.add(l.record, l.runs_seen);
+        auto made = output.xlsx(workbook.take());
+        if (auto* why = std::get_if<Text>(&made))
+            summary.output_failed = std::move(*why);
+        else if (!write(std::get<std::string>(made)))
+            summary.write_failed = true;
+        return summary;
+    }
     for (const auto& l : latest.take()) {
         out.clear();
         format_record(out, l.record, output.format, l.runs_seen, output.excel);
@@ -356,7 +376,9 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
 }
 
 ReadSummary read_inventory(const ReadBytes& read, const WriteBytes& write, ReadFormat format) {
-    return read_inventory(std::vector<ReadBytes>{read}, write, ReadOutput{format});
+    ReadOutput output;
+    output.format = format;
+    return read_inventory(std::vector<ReadBytes>{read}, write, output);
 }
 
 std::optional<Text> encoding_note(const Text& name, const SourceSummary& s) {
@@ -369,7 +391,7 @@ std::optional<Text> encoding_note(const Text& name, const SourceSummary& s) {
 }
 
 int read_exit_status(const ReadSummary& s) {
-    if (s.read_failed || s.write_failed) return 2;
+    if (s.read_failed || s.write_failed || s.output_failed) return 2;
     return s.incomplete > 0 ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inventory/reader.h"
+#include "inventory/workbook.h"
 #include "base/text.h"
 
 namespace kadmar {
@@ -16,9 +17,10 @@ enum class ReadFormat {
     Csv,        // one row per run, CR LF after each
     DrivesCsv,  // one row per drive
     Html,       // one page for people, the latest run of each machine with its history
+    Xlsx,       // a workbook: the runs, their drives, the hosts found
 };
 
-// "jsonl", "csv", "drives-csv", "html".
+// "jsonl", "csv", "drives-csv", "html", "xlsx".
 std::optional<ReadFormat> read_format(TextView name);
 
 struct ReadOutput {
@@ -26,6 +28,7 @@ struct ReadOutput {
     bool latest = false;   // one record per machine, its last run, with how many runs were read
     bool russian = false;  // the page's texts in Russian
     bool excel = false;    // CSV as Excel on a Russian Windows reads it (format_header)
+    XlsxWriter xlsx;       // this OS's, where it has one
 };
 
 // A JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
@@ -48,6 +51,7 @@ struct SourceSummary {
 struct ReadSummary {
     std::size_t records = 0, incomplete = 0;
     bool read_failed = false, write_failed = false;
+    std::optional<Text> output_failed;  // why the output could not be made
     std::vector<SourceSummary> sources;
 };
 

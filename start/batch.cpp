@@ -78,10 +78,13 @@ Text usage_text() {
            u"  --tell              say whether the report file exists\n"
            u"  --stamp             add the run's local date, time and UTC offset (ISO 8601)\n"
            u"                      as the organization block's last line\n"
+           u"  --format jsonl|csv  write this run's record to standard output as --read\n"
+           u"                      would, instead of appending to the report\n"
            u"\n"
            u"Options of --read:\n"
-           u"  --format FORMAT     jsonl (the default), csv, drives-csv, or html: one page with\n"
-           u"                      the latest run of each machine, its flags and its history\n"
+           u"  --format FORMAT     jsonl (the default), csv, drives-csv, html: one page with\n"
+           u"                      the latest run of each machine, its flags and its history;\n"
+           u"                      or xlsx (Linux): sheets of the runs, drives and hosts\n"
            u"  --latest            one record per machine: its last run, with runs_seen\n"
            u"  --excel             CSV for Excel: a byte-order mark, \";\" between the cells, no\n"
            u"                      cell that starts a formula (leading zeros need xlsx)\n"
@@ -150,7 +153,7 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
             auto v = value();
             if (!v)
                 return fail(name == u"--read" ? u"--read needs a file (\"-\": standard input)"
-                                              : u"--format needs jsonl, csv, drives-csv or html");
+                                              : u"--format needs jsonl, csv, drives-csv, html or xlsx");
             if (name == u"--read") {
                 read = true;
                 cmd.read.files.push_back(*v);
@@ -218,7 +221,7 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         cmd.read.files.insert(cmd.read.files.end(), operands.begin(), operands.end());
         if (format) {
             const auto f = read_format(*format);
-            if (!f) return fail(u"--format needs jsonl, csv, drives-csv or html: " + *format);
+            if (!f) return fail(u"--format needs jsonl, csv, drives-csv, html or xlsx: " + *format);
             cmd.read.output.format = *f;
         }
         cmd.read.output.latest = latest;

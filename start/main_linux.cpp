@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/host_linux.h"
+#include "inventory/xlsx.h"
 #include "start/batch.h"
 #include "start/machine.h"
 #include "start/process_linux.h"
@@ -80,6 +81,7 @@ int read_report(ReadOptions options) {
         });
     options.output.russian =
         russian_messages(env("LC_ALL"), env("LC_MESSAGES"), env("LANG"));
+    options.output.xlsx = write_xlsx;
     int write_error = 0;
     const ReadSummary summary = read_inventory(
         inputs,
@@ -103,6 +105,7 @@ int read_report(ReadOptions options) {
         if (const auto note = encoding_note(names[i], summary.sources[i]))
             put_line(STDERR_FILENO, *note);
     }
+    if (summary.output_failed) put_line(STDERR_FILENO, u"kadmar: " + *summary.output_failed);
     if (summary.write_failed)
         put_line(STDERR_FILENO, u"kadmar: cannot write the records: " + error_text(write_error));
     const int status = read_exit_status(summary);

@@ -138,6 +138,7 @@ int read_report(ReadOptions options) {
         if (const auto note = encoding_note(names[i], summary.sources[i]))
             put_line(STD_ERROR_HANDLE, *note);
     }
+    if (summary.output_failed) put_line(STD_ERROR_HANDLE, u"kadmar: " + *summary.output_failed);
     if (summary.write_failed)
         put_line(STD_ERROR_HANDLE, u"kadmar: cannot write the records: " + error_text(write_error));
     const int status = read_exit_status(summary);
