@@ -108,9 +108,12 @@ Text FUN_Trim_Null(TextView text) {
     return p == TextView::npos ? Text() : Text(text.substr(0, p));
 }
 
+std::size_t aligned_pad(TextView pad_basis) {
+    return pad_basis.size() < 30 ? 30 - pad_basis.size() : 0;
+}
+
 Text aligned_line(TextView label, TextView pad_basis, TextView value) {
-    const auto basis = static_cast<std::ptrdiff_t>(pad_basis.size());
-    const std::size_t n = basis < 30 ? static_cast<std::size_t>(30 - basis) : 0;
+    const std::size_t n = aligned_pad(pad_basis);
     Text line;
     line.reserve(label.size() + n + value.size());
     line.append(label).append(n, u'_').append(value);

@@ -22,7 +22,8 @@ std::string to_utf8_escaped(TextView text);
 // The part before the first NUL; empty when there is no NUL at all.
 Text FUN_Trim_Null(TextView text);
 
-// label + (30 - length of pad basis) underscores + value.
+// label + (30 - length of pad basis) underscores + value; aligned_pad() is that count.
+std::size_t aligned_pad(TextView pad_basis);
 Text aligned_line(TextView label, TextView pad_basis, TextView value);
 inline Text aligned_line(TextView label, TextView value) {
     return aligned_line(label, label, value);

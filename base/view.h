@@ -36,6 +36,11 @@ enum class Control : std::uint8_t {
     Проверка1,   // says whether the report file exists
 };
 inline constexpr std::size_t kControlCount = 22;
+// The check boxes by what they do, for call sites.
+inline constexpr Control kScanBox = Control::Проверка2;
+inline constexpr Control kFontsBox = Control::Проверка3;
+inline constexpr Control kOpenBox = Control::To_Rotin;
+inline constexpr Control kTellBox = Control::Проверка1;
 
 class View {
   public:

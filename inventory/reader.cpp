@@ -4,6 +4,7 @@
 #include <bitset>
 
 #include "base/cp1251.h"
+#include "base/report_labels.h"
 
 namespace kadmar {
 namespace {
@@ -56,62 +57,87 @@ enum class Form {
     Aligned,  // label, a fixed run of underscores, value
 };
 
+// Where a line's value goes, when it is a text or a memory figure of the record as written.
+using OrgText = std::optional<std::string> InventoryRecord::Organization::*;
+using SysText = std::optional<std::string> InventoryRecord::System::*;
+using SysFigure = std::optional<std::uint64_t> InventoryRecord::System::*;
+
 struct Shape {
     Kind kind;
     Form form;
     const char16_t* label;
-    int underscores;
+    std::size_t underscores;
     const char* what;  // for problems
+    OrgText org = nullptr;
+    SysText sys = nullptr;
+    SysFigure figure = nullptr;
 };
 
-// Labels as the report writes them.
-constexpr Shape kShapes[] = {
-    {Kind::OrgHeader, Form::Whole,
-     u" ______________________ Сведения об организации______________________ ", 0,
-     "organization header"},
-    {Kind::Name, Form::Prefix, u" Наименование ", 0, "name line"},
-    {Kind::Inn, Form::Prefix, u" ИНН: ", 0, "ИНН line"},
-    {Kind::Kpp, Form::Prefix, u" КПП: ", 0, "КПП line"},
-    {Kind::Tel, Form::Prefix, u" ТЕЛ: ", 0, "telephone line"},
-    {Kind::Address, Form::Prefix, u" Адрес: ", 0, "address line"},
-    {Kind::Stamp, Form::Prefix, u" Дата отчета: ", 0, "date line"},
-    {Kind::DriveHeader, Form::Whole,
-     u" _______________________ Сведения о дисках_______________________ ", 0, "drive header"},
-    {Kind::SystemHeader, Form::Whole,
-     u" _______________________ Сведения о системе_______________________ ", 0, "system header"},
-    {Kind::DateSeparator, Form::Prefix, u" Разделитель Даты ", 0, "date separator line"},
-    {Kind::TimeSeparator, Form::Prefix, u" Разделитель Времени ", 0, "time separator line"},
-    {Kind::DecimalSeparator, Form::Prefix, u" Разделитель Десятичный ", 0,
-     "decimal separator line"},
-    {Kind::ComputerName, Form::Aligned, u" Имя компьютера: ", 13, "computer name line"},
-    {Kind::WindowsDir, Form::Aligned, u" Путь к Windows: ", 13, "Windows directory line"},
-    {Kind::Language, Form::Aligned, u" Язык: ", 23, "language line"},
-    {Kind::Country, Form::Aligned, u" Страна: ", 21, "country line"},
-    {Kind::Currency, Form::Aligned, u" Денежный символ: ", 12, "currency line"},
-    {Kind::LongDate, Form::Aligned, u" Формат даты: ", 16, "long date line"},
-    {Kind::DayName, Form::Aligned, u" Полное название дней недели: ", 1, "full day name line"},
-    {Kind::ShortDayName, Form::Aligned, u" Короткое название дней недели: ", 1,
-     "short day name line"},
-    {Kind::Screen, Form::Aligned, u" Разрешение экрана: ", 10, "screen line"},
-    {Kind::Os, Form::Aligned, u" Версия ОС ", 18, "version line"},
-    {Kind::Processor, Form::Prefix, u" Процессор : ", 0, "processor line"},
-    {Kind::PhysicalTotal, Form::Aligned, u" Полная Физическая Память: ", 4,
-     "total physical memory line"},
-    {Kind::PhysicalAvailable, Form::Aligned, u" Доступная Физическая Память: ", 4,
-     "available physical memory line"},
-    {Kind::VirtualTotal, Form::Aligned, u" Полная Виртуальная Память:  ", 4,
-     "total virtual memory line"},
-    {Kind::VirtualAvailable, Form::Aligned, u" Доступная  Виртуальная Память: ", 7,
-     "available virtual memory line"},
-    {Kind::LocalIp, Form::Prefix, u" Локальный IP адрес:________", 0, "local address line"},
-    {Kind::ScanHeader, Form::Whole,
-     u" _______________________ IP адреса сети_______________________ ", 0, "scan header"},
-    {Kind::Host, Form::Prefix, u" IP -  ", 0, "scan line"},
-    {Kind::FontHeader, Form::Whole,
-     u" _______________________ Доступные шрифты_______________________ ", 0, "font header"},
-    {Kind::Font, Form::Prefix, u" -  ", 0, "font line"},
-    {Kind::ClosingRule, Form::Whole,
-     u" ================================================================= ", 0, "closing rule"},
+Shape whole(Kind k, const char16_t* text, const char* what) {
+    return {k, Form::Whole, text, 0, what};
+}
+Shape prefix(Kind k, const char16_t* text, const char* what) {
+    return {k, Form::Prefix, text, 0, what};
+}
+Shape prefix(Kind k, const char16_t* text, const char* what, OrgText field) {
+    return {k, Form::Prefix, text, 0, what, field};
+}
+Shape prefix(Kind k, const char16_t* text, const char* what, SysText field) {
+    return {k, Form::Prefix, text, 0, what, nullptr, field};
+}
+Shape aligned(Kind k, const label::Aligned& a, const char* what) {
+    return {k, Form::Aligned, a.label, a.underscores(), what};
+}
+Shape aligned(Kind k, const label::Aligned& a, const char* what, SysText field) {
+    return {k, Form::Aligned, a.label, a.underscores(), what, nullptr, field};
+}
+Shape aligned(Kind k, const label::Aligned& a, const char* what, SysFigure field) {
+    return {k, Form::Aligned, a.label, a.underscores(), what, nullptr, nullptr, field};
+}
+
+using Org = InventoryRecord::Organization;
+using Sys = InventoryRecord::System;
+
+// The lines as the report writes them, and the field each one fills.
+const Shape kShapes[] = {
+    whole(Kind::OrgHeader, label::kOrgHeader, "organization header"),
+    prefix(Kind::Name, label::kName, "name line", &Org::name),
+    prefix(Kind::Inn, label::kInn, "ИНН line", &Org::inn),
+    prefix(Kind::Kpp, label::kKpp, "КПП line", &Org::kpp),
+    prefix(Kind::Tel, label::kTel, "telephone line", &Org::tel),
+    prefix(Kind::Address, label::kAddress, "address line", &Org::address),
+    prefix(Kind::Stamp, label::kStamp, "date line"),
+    whole(Kind::DriveHeader, label::kDriveHeader, "drive header"),
+    whole(Kind::SystemHeader, label::kSystemHeader, "system header"),
+    prefix(Kind::DateSeparator, label::kDateSeparator, "date separator line", &Sys::date_separator),
+    prefix(Kind::TimeSeparator, label::kTimeSeparator, "time separator line", &Sys::time_separator),
+    prefix(Kind::DecimalSeparator, label::kDecimalSeparator, "decimal separator line",
+           &Sys::decimal_separator),
+    aligned(Kind::ComputerName, label::kComputerName, "computer name line", &Sys::computer_name),
+    aligned(Kind::WindowsDir, label::kWindowsDir, "Windows directory line", &Sys::windows_dir),
+    aligned(Kind::Language, label::kLanguage, "language line", &Sys::language),
+    aligned(Kind::Country, label::kCountry, "country line", &Sys::country),
+    aligned(Kind::Currency, label::kCurrency, "currency line", &Sys::currency),
+    aligned(Kind::LongDate, label::kLongDate, "long date line", &Sys::long_date),
+    aligned(Kind::DayName, label::kDayName, "full day name line"),
+    aligned(Kind::ShortDayName, label::kShortDayName, "short day name line"),
+    aligned(Kind::Screen, label::kScreen, "screen line"),
+    aligned(Kind::Os, label::kOs, "version line", &Sys::os),
+    prefix(Kind::Processor, label::kProcessor, "processor line", &Sys::processor),
+    aligned(Kind::PhysicalTotal, label::kPhysicalTotal, "total physical memory line",
+            &Sys::physical_total_kb),
+    aligned(Kind::PhysicalAvailable, label::kPhysicalAvailable, "available physical memory line",
+            &Sys::physical_available_kb),
+    aligned(Kind::VirtualTotal, label::kVirtualTotal, "total virtual memory line",
+            &Sys::virtual_total_kb),
+    aligned(Kind::VirtualAvailable, label::kVirtualAvailable, "available virtual memory line",
+            &Sys::virtual_available_kb),
+    prefix(Kind::LocalIp, label::kLocalIp, "local address line", &Sys::local_ip),
+    whole(Kind::ScanHeader, label::kScanHeader, "scan header"),
+    prefix(Kind::Host, label::kHost, "scan line"),
+    whole(Kind::FontHeader, label::kFontHeader, "font header"),
+    prefix(Kind::Font, label::kFont, "font line"),
+    whole(Kind::ClosingRule, label::kClosingRule, "closing rule"),
 };
 
 const char* what(Kind k) {
@@ -124,12 +150,12 @@ const char* what(Kind k) {
 
 // The pieces of a drive line.
 struct DriveLabels {
-    std::string disk = cp1251_bytes(u" Диск: ");
-    std::string type = cp1251_bytes(u" Тип: ");
-    std::string fs = cp1251_bytes(u" Ф.С.: ");
-    std::string free = cp1251_bytes(u"Своб.: ");
-    std::string kb_name = cp1251_bytes(u" Кб. Имя :    ");
-    std::string serial = "\t SN: ";
+    std::string disk = cp1251_bytes(label::kDriveLetter);
+    std::string type = cp1251_bytes(label::kDriveType);
+    std::string fs = cp1251_bytes(label::kDriveFs);
+    std::string free = cp1251_bytes(label::kDriveFree);
+    std::string kb_name = cp1251_bytes(Text(label::kDriveKb) + label::kDriveName);
+    std::string serial = "\t" + cp1251_bytes(label::kDriveSerial);
 };
 
 bool cyrillic_letter(unsigned char c) {
@@ -143,8 +169,12 @@ struct Labels {
     // begin so: each line is compared with a few labels, not with all of them.
     std::array<std::vector<std::size_t>, 256> candidates;
     std::array<bool, 256> drive_candidate{};
+    std::array<const Shape*, kKinds> by_kind{};  // none for a drive or computer line
     Labels() {
-        for (const auto& s : kShapes) shapes.push_back(cp1251_bytes(s.label));
+        for (const auto& s : kShapes) {
+            shapes.push_back(cp1251_bytes(s.label));
+            by_kind[static_cast<std::size_t>(s.kind)] = &s;
+        }
         auto may_begin = [](unsigned char b, const std::string& label) {
             const auto l = static_cast<unsigned char>(label[1]);
             return l == b || (b == '?' && cyrillic_letter(l));
@@ -325,7 +355,7 @@ Classified classify(std::string_view line) {
         std::string_view value = line.substr(label.size());
         if (s.form == Form::Whole && !value.empty()) continue;
         if (s.form == Form::Aligned) {
-            const auto n = static_cast<std::size_t>(s.underscores);
+            const auto n = s.underscores;
             if (value.size() < n || value.substr(0, n).find_first_not_of('_') != value.npos)
                 continue;
             value.remove_prefix(n);
@@ -453,34 +483,29 @@ struct InventoryReader::Run {
         }
         seen.set(k);
         last = k;
-        auto& o = record.organization;
         auto& s = record.system;
         const std::string value = utf8(c.value);
-        auto memory = [&](std::optional<std::uint64_t>& slot) {
+        const Shape* shape = labels().by_kind[static_cast<std::size_t>(k)];
+        if (shape && shape->org) {
+            record.organization.*(shape->org) = value;
+            return;
+        }
+        if (shape && shape->sys) {
+            s.*(shape->sys) = value;
+            return;
+        }
+        if (shape && shape->figure) {
             // An unread count is written as the label alone; 0 KB as "K" alone.
             if (c.value.empty()) return;
+            auto& slot = s.*(shape->figure);
             if (c.value.back() == 'K') {
                 const auto figure = c.value.substr(0, c.value.size() - 1);
                 slot = figure.empty() ? std::optional<std::uint64_t>(0) : grouped_figure(figure);
             }
             if (!slot) problem(at_line(n) + "no memory figure in the " + what(c.kind));
-        };
+            return;
+        }
         switch (c.kind) {
-            case Kind::Name:
-                o.name = value;
-                break;
-            case Kind::Inn:
-                o.inn = value;
-                break;
-            case Kind::Kpp:
-                o.kpp = value;
-                break;
-            case Kind::Tel:
-                o.tel = value;
-                break;
-            case Kind::Address:
-                o.address = value;
-                break;
             case Kind::Stamp:
                 // A stamped run whose clock gave no time has the label alone.
                 if (iso8601_stamp(c.value))
@@ -493,33 +518,6 @@ struct InventoryReader::Run {
                 break;
             case Kind::Computer:
                 s.computer = utf8(line);
-                break;
-            case Kind::DateSeparator:
-                s.date_separator = value;
-                break;
-            case Kind::TimeSeparator:
-                s.time_separator = value;
-                break;
-            case Kind::DecimalSeparator:
-                s.decimal_separator = value;
-                break;
-            case Kind::ComputerName:
-                s.computer_name = value;
-                break;
-            case Kind::WindowsDir:
-                s.windows_dir = value;
-                break;
-            case Kind::Language:
-                s.language = value;
-                break;
-            case Kind::Country:
-                s.country = value;
-                break;
-            case Kind::Currency:
-                s.currency = value;
-                break;
-            case Kind::LongDate:
-                s.long_date = value;
                 break;
             case Kind::DayName:
                 s.day_names[static_cast<std::size_t>(days++)] = value;
@@ -539,27 +537,6 @@ struct InventoryReader::Run {
                     problem(at_line(n) + "no resolution in the screen line: " + quoted(line));
                 break;
             }
-            case Kind::Os:
-                s.os = value;
-                break;
-            case Kind::Processor:
-                s.processor = value;
-                break;
-            case Kind::PhysicalTotal:
-                memory(s.physical_total_kb);
-                break;
-            case Kind::PhysicalAvailable:
-                memory(s.physical_available_kb);
-                break;
-            case Kind::VirtualTotal:
-                memory(s.virtual_total_kb);
-                break;
-            case Kind::VirtualAvailable:
-                memory(s.virtual_available_kb);
-                break;
-            case Kind::LocalIp:
-                s.local_ip = value;
-                break;
             case Kind::ScanHeader:
                 record.hosts.emplace();
                 break;
@@ -582,10 +559,7 @@ struct InventoryReader::Run {
                 closed = true;
                 missing();
                 break;
-            case Kind::OrgHeader:
-            case Kind::DriveHeader:
-            case Kind::SystemHeader:
-            case Kind::Unknown:
+            default:  // the headers; the table's fields are taken above
                 break;
         }
     }

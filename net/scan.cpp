@@ -113,7 +113,7 @@ bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* ec
             view.repaint();
         }
         while (!pending.empty() && pending.front().answered) {
-            if (*pending.front().answered) report.write(kScanLinePrefix + pending.front().address);
+            if (*pending.front().answered) report.write(label::kHost + pending.front().address);
             pending.pop_front();
             ++first_open;
         }

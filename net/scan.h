@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "base/report_labels.h"
 #include "base/report_lines.h"
 #include "base/view.h"
 #include "net/ping.h"
@@ -13,7 +14,6 @@
 namespace kadmar {
 
 inline constexpr char16_t kProgressChar = u'\x04';
-inline constexpr char16_t kScanLinePrefix[] = u" IP -  ";
 inline constexpr int kScanParallelMax = 4096;
 inline constexpr char16_t kNoEchoMessage[] =
     u"Нет права отправлять эхо-запросы ICMP: адреса сети не проверяются.";

@@ -1,5 +1,7 @@
 #include "report/drive_lines.h"
 
+#include "base/report_labels.h"
+
 namespace kadmar {
 
 Text free_kilobytes(std::uint64_t bytes, TextView group_separator, const DigitGrouping& grouping) {
@@ -9,16 +11,18 @@ Text free_kilobytes(std::uint64_t bytes, TextView group_separator, const DigitGr
 
 Text drive_line(const DriveFacts& d, TextView group_separator, const DigitGrouping& grouping) {
     Text line;
-    if (d.letter) line.append(u" Диск: ").append(*d.letter).append(u"\t");
-    if (d.type) line.append(u" Тип: ").append(decimal(*d.type)).append(u"\t");
-    if (d.file_system) line.append(u" Ф.С.: ").append(*d.file_system).append(u"\t");
+    if (d.letter) line.append(label::kDriveLetter).append(*d.letter).append(u"\t");
+    if (d.type) line.append(label::kDriveType).append(decimal(*d.type)).append(u"\t");
+    if (d.file_system) line.append(label::kDriveFs).append(*d.file_system).append(u"\t");
     if (d.free_bytes)
-        line.append(u"Своб.: ").append(free_kilobytes(*d.free_bytes, group_separator, grouping));
-    line.append(u" Кб.");
+        line.append(label::kDriveFree)
+            .append(free_kilobytes(*d.free_bytes, group_separator, grouping));
+    line.append(label::kDriveKb);
     // An unreadable type takes the network branch, as the share-name test falls through to it.
     const auto& name = (!d.type || *d.type == kDriveNetwork) ? d.share_name : d.volume_name;
-    line.append(u" Имя :    ").append(name.value_or(Text())).append(u"\t");
-    if (d.serial) line.append(u" SN: ").append(decimal(static_cast<std::int64_t>(*d.serial)));
+    line.append(label::kDriveName).append(name.value_or(Text())).append(u"\t");
+    if (d.serial)
+        line.append(label::kDriveSerial).append(decimal(static_cast<std::int64_t>(*d.serial)));
     return line;
 }
 

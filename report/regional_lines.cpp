@@ -1,15 +1,8 @@
 #include "report/regional_lines.h"
 
+#include "base/report_labels.h"
+
 namespace kadmar {
-namespace {
-
-// Every day-name line pads against this basis, so each carries exactly one underscore.
-constexpr char16_t kDayBasis[] = u" Полное название дня недели: ";
-constexpr char16_t kDayLabel[] = u" Полное название дней недели: ";
-constexpr char16_t kShortDayLabel[] = u" Короткое название дней недели: ";
-
-}  // namespace
-
 Text char_at(TextView text, std::size_t position) {
     if (position == 0 || text.size() < position) return {};
     return Text(1, text[position - 1]);
@@ -17,9 +10,9 @@ Text char_at(TextView text, std::size_t position) {
 
 std::array<Text, 3> separator_lines(const RegionalFacts& f) {
     return {
-        u" Разделитель Даты " + char_at(f.today_short_date, 3),
-        u" Разделитель Времени " + char_at(f.noon_long_time, 3),
-        u" Разделитель Десятичный " + char_at(f.one_point_one, 2),
+        label::kDateSeparator + char_at(f.today_short_date, 3),
+        label::kTimeSeparator + char_at(f.noon_long_time, 3),
+        label::kDecimalSeparator + char_at(f.one_point_one, 2),
     };
 }
 
@@ -39,15 +32,15 @@ std::array<Text, 20> locale_lines(const Text& computer_name, const Text& windows
                                   const RegionalFacts& f) {
     auto v = [](const std::optional<Text>& t) { return t.value_or(Text()); };
     std::array<Text, 20> lines;
-    lines[0] = aligned_line(u" Имя компьютера: ", computer_name);
-    lines[1] = aligned_line(u" Путь к Windows: ", windows_dir);
-    lines[2] = aligned_line(u" Язык: ", v(f.language));
-    lines[3] = aligned_line(u" Страна: ", v(f.country));
-    lines[4] = aligned_line(u" Денежный символ: ", v(f.currency));
-    lines[5] = aligned_line(u" Формат даты: ", v(f.long_date));
+    lines[0] = label::aligned_line(label::kComputerName, computer_name);
+    lines[1] = label::aligned_line(label::kWindowsDir, windows_dir);
+    lines[2] = label::aligned_line(label::kLanguage, v(f.language));
+    lines[3] = label::aligned_line(label::kCountry, v(f.country));
+    lines[4] = label::aligned_line(label::kCurrency, v(f.currency));
+    lines[5] = label::aligned_line(label::kLongDate, v(f.long_date));
     for (std::size_t d = 0; d < 7; ++d) {
-        lines[6 + d] = aligned_line(kDayLabel, kDayBasis, v(f.day_names[d]));
-        lines[13 + d] = aligned_line(kShortDayLabel, kDayBasis, v(f.short_day_names[d]));
+        lines[6 + d] = label::aligned_line(label::kDayName, v(f.day_names[d]));
+        lines[13 + d] = label::aligned_line(label::kShortDayName, v(f.short_day_names[d]));
     }
     return lines;
 }

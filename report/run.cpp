@@ -1,30 +1,15 @@
 #include "report/run.h"
 
-#include "report/writer.h"
+#include "base/report_labels.h"
 #include "net/local_address.h"
 #include "net/scan.h"
 #include "report/drive_lines.h"
 #include "report/font_lines.h"
 #include "report/regional_lines.h"
+#include "report/writer.h"
 
 namespace kadmar {
 namespace {
-
-constexpr char16_t kOrgHeader[] =
-    u" ______________________ Сведения об организации______________________ ";
-// The organization block's last line when the run is stamped.
-constexpr char16_t kStampLabel[] = u" Дата отчета: ";
-constexpr char16_t kDriveHeader[] =
-    u" _______________________ Сведения о дисках_______________________ ";
-constexpr char16_t kSystemHeader[] =
-    u" _______________________ Сведения о системе_______________________ ";
-constexpr char16_t kLocalIpLabel[] = u" Локальный IP адрес:________";
-constexpr char16_t kScanHeader[] =
-    u" _______________________ IP адреса сети_______________________ ";
-constexpr char16_t kFontHeader[] =
-    u" _______________________ Доступные шрифты_______________________ ";
-constexpr char16_t kClosingRule[] =
-    u" ================================================================= ";
 
 // Every text read from the machine has its control characters written as "?" (udev decodes
 // "\x0d\x0a" in a drive label, which would start a line of its own); the lines keep their own
@@ -99,48 +84,48 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     };
     auto local_ip = [&] { return FUN_Local_IP(view, s.sockets); };
 
-    r.write(kOrgHeader);
-    r.write(u" Наименование " + view.text(Control::Текст1));
-    r.write(u" ИНН: " + view.text(Control::ИНН));
-    r.write(u" КПП: " + view.text(Control::КПП));
-    r.write(u" ТЕЛ: " + view.text(Control::Тел));
-    r.write(u" Адрес: " + view.text(Control::ADRR));
+    r.write(label::kOrgHeader);
+    r.write(label::kName + view.text(Control::Текст1));
+    r.write(label::kInn + view.text(Control::ИНН));
+    r.write(label::kKpp + view.text(Control::КПП));
+    r.write(label::kTel + view.text(Control::Тел));
+    r.write(label::kAddress + view.text(Control::ADRR));
     if (s.stamp) {
         // A clock that gives no time leaves the label alone: the run was stamped, its time unknown.
         const auto now = s.stamp();
-        r.write(kStampLabel + (now ? iso8601(*now) : Text()));
+        r.write(label::kStamp + (now ? iso8601(*now) : Text()));
     }
-    r.write(kDriveHeader);
+    r.write(label::kDriveHeader);
     // Read once: the drive and memory figures are grouped with its separator, the drive
     // figures by its grouping too (the memory figures keep groups of three).
     const RegionalFacts regional = s.regional();
     FUN_Disks(r, s.drives(), regional.group_separator, regional.grouping);
-    r.write(kSystemHeader);
+    r.write(label::kSystemHeader);
     r.write(without_controls(host.env(u"computername")));
     FUN_Separators(r, regional);
     const Text computer_name = FUN_Comp_Name(s.computer_name());
     FUN_Locale(r, computer_name, FUN_Win_Dir(s.windows_dir()), regional);
     Ekran(r, s.screen());
     if (!FUN_Sys_Info(r, s.sys_info, regional.group_separator)) return outcome(false);
-    r.write(kLocalIpLabel + local_ip());
-    if (view.ticked(Control::Проверка2)) {
-        r.write(kScanHeader);
+    r.write(label::kLocalIp + local_ip());
+    if (view.ticked(kScanBox)) {
+        r.write(label::kScanHeader);
         // The echo requests' sockets or handles live for one scan only.
         const auto echo = s.echo();
         scan_done = FUN_IP(r, local_ip, echo.get(), s.scan_parallel);  // the subnet scan
         // The run starts the sockets once more; when they do not start, the scan had none.
         if (!FUN_Sockets_Init(view, s.sockets)) scan_done = false;
     }
-    if (view.ticked(Control::Проверка3)) {
-        r.write(kFontHeader);
+    if (view.ticked(kFontsBox)) {
+        r.write(label::kFontHeader);
         const auto fonts = s.printer_fonts();
         fonts_in_time = fonts.has_value();
         FUN_FONTS(r, fonts.value_or(std::vector<Text>{}));
     }
-    r.write(kClosingRule);
+    r.write(label::kClosingRule);
     r.release();  // the next run may write; Notepad and the existence message need no lock
-    if (view.ticked(Control::To_Rotin)) host.open_report(FUN_Win_Dir(s.windows_dir()), r.path());
-    if (view.ticked(Control::Проверка1)) FUN_Yes_File(view, host, r.path());
+    if (view.ticked(kOpenBox)) host.open_report(FUN_Win_Dir(s.windows_dir()), r.path());
+    if (view.ticked(kTellBox)) FUN_Yes_File(view, host, r.path());
     return outcome(true);
 }
 

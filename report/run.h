@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "base/host.h"
-#include "report/sources.h"
 #include "base/view.h"
+#include "report/sources.h"
 
 namespace kadmar {
 

@@ -10,14 +10,14 @@
 #include <optional>
 #include <vector>
 
-#include "report/writer.h"
 #include "net/ping.h"
 #include "net/sockets.h"
+#include "report/sys_lines.h"
+#include "report/writer.h"
 #include "sysinfo/clock.h"
 #include "sysinfo/drives.h"
 #include "sysinfo/regional.h"
 #include "sysinfo/screen.h"
-#include "report/sys_lines.h"
 
 namespace kadmar {
 

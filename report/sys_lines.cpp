@@ -1,11 +1,13 @@
 #include "report/sys_lines.h"
 
+#include "base/report_labels.h"
+
 namespace kadmar {
 
 Text screen_line(const std::optional<ScreenFacts>& s) {
     const Text width = s ? decimal(s->width) : Text();
     const Text height = s ? decimal(s->height) : Text();
-    return aligned_line(u" Разрешение экрана: ", width + u" X " + height);
+    return label::aligned_line(label::kScreen, width + u" X " + height);
 }
 
 void Ekran(Report& report, const std::optional<ScreenFacts>& screen) {
@@ -14,13 +16,13 @@ void Ekran(Report& report, const std::optional<ScreenFacts>& screen) {
 
 Text version_line(const VersionFacts& v) {
     // The run pads against the label with its colon, so the version starts one column early.
-    return aligned_line(u" Версия ОС ", u" Версия ОС: ",
-                        v.platform_word + decimal(v.major) + u"." + decimal(v.minor) + u" (Build " +
-                            decimal(v.build) + u")");
+    return label::aligned_line(label::kOs, v.platform_word + decimal(v.major) + u"." +
+                                               decimal(v.minor) + u" (Build " + decimal(v.build) +
+                                               u")");
 }
 
 Text processor_line(const ProcessorFacts& p) {
-    constexpr char16_t label[] = u" Процессор : ";
+    constexpr const char16_t* label = label::kProcessor;
     if (p.name && !p.name->empty()) return label + *p.name;
     if (!p.type) return label;
     switch (*p.type) {
@@ -45,16 +47,15 @@ Text memory_figure(std::uint64_t bytes, TextView thousands_separator) {
 }
 
 std::array<Text, 4> memory_lines(const MemoryFacts& m, TextView sep) {
-    constexpr char16_t basis[] = u" Полная Физическая Память ";
     // An unreadable count gets no figure and no unit, so it never reads as a measured value.
-    auto line = [&](TextView label, TextView pad, const std::optional<std::uint64_t>& bytes) {
-        return aligned_line(label, pad, bytes ? memory_figure(*bytes, sep) + u"K" : Text());
+    auto line = [&](const label::Aligned& a, const std::optional<std::uint64_t>& bytes) {
+        return label::aligned_line(a, bytes ? memory_figure(*bytes, sep) + u"K" : Text());
     };
     return {
-        line(u" Полная Физическая Память: ", basis, m.total_physical),
-        line(u" Доступная Физическая Память: ", basis, m.available_physical),
-        line(u" Полная Виртуальная Память:  ", basis, m.total_virtual),
-        line(u" Доступная  Виртуальная Память: ", u" Total Physical Memory ", m.available_virtual),
+        line(label::kPhysicalTotal, m.total_physical),
+        line(label::kPhysicalAvailable, m.available_physical),
+        line(label::kVirtualTotal, m.total_virtual),
+        line(label::kVirtualAvailable, m.available_virtual),
     };
 }
 

@@ -5,7 +5,7 @@
 namespace kadmar {
 
 Written FUN_Write_Line(Host& host, View& view, const Text& path, TextView text) {
-    if (text.empty() || text == kSkipWord) return {};
+    if (skipped(text)) return {};
     Written w = host.append_line(path, text);
     if (!w) view.message(u"Запись в файл : " + path + u"  не удачно");
     return w;
@@ -42,7 +42,7 @@ void Report::take_lock() {
 }
 
 void Report::write(TextView line) {
-    if (line.empty() || line == kSkipWord) return;
+    if (skipped(line)) return;
     if (!lock_tried_) take_lock();
     const Written w = FUN_Write_Line(host_, view_, path_, line);
     if (w) return;

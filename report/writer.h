@@ -13,8 +13,12 @@ inline constexpr char16_t kReportFileName[] = u"Informations.txt";
 inline constexpr char16_t kSkipWord[] = u"НЕТ";
 inline constexpr std::chrono::milliseconds kDefaultLockWait = std::chrono::seconds(30);
 
-// Appends `text` and CR LF to `path`, or leaves it out under the skip rule (empty or exactly
-// "НЕТ"). A failed write shows "Запись в файл : <path>  не удачно" and returns; the caller goes
+// The skip rule: an empty text and exactly "НЕТ" are left out; every writer path asks it.
+inline bool skipped(TextView text) {
+    return text.empty() || text == kSkipWord;
+}
+
+// Appends `text` and CR LF to `path`, or leaves it out under the skip rule. A failed write shows "Запись в файл : <path>  не удачно" and returns; the caller goes
 // on. The result tells headless callers whether the line was written, and if not why.
 Written FUN_Write_Line(Host& host, View& view, const Text& path, TextView text);
 

@@ -329,12 +329,12 @@ int run_batch(const BatchOptions& options, Host& system, LineSink sink, ReportSo
     sources.lock_wait = options.lock_wait;
     if (!options.stamp) sources.stamp = nullptr;
     Форма1 form(view, host, std::move(sources));
-    if (options.fonts) view.tick(Control::Проверка3);
-    if (options.open) view.tick(Control::To_Rotin);
-    if (options.tell) view.tick(Control::Проверка1);
+    if (options.fonts) view.tick(kFontsBox);
+    if (options.open) view.tick(kOpenBox);
+    if (options.tell) view.tick(kTellBox);
     if (options.scan) {
-        view.tick(Control::Проверка2);
-        form.click(Control::Проверка2);
+        view.tick(kScanBox);
+        form.click(kScanBox);
     }
     form.click(Control::Комманда1);
     const auto& out = form.last_run();
@@ -359,15 +359,15 @@ ReportSources read_ahead(ReportSources s) {
     // on one more (a thread costs about as much as such a query).
     s.drives = asked_early(std::move(s.drives));
     s.screen = asked_early(std::move(s.screen));
-    InTurn kernel;
-    s.regional = kernel.add(std::move(s.regional));
-    s.computer_name = kernel.add(std::move(s.computer_name));
-    s.windows_dir = kernel.add(std::move(s.windows_dir));
-    s.sys_info.version = kernel.add(std::move(s.sys_info.version));
-    s.sys_info.processor = kernel.add(std::move(s.sys_info.processor));
-    s.sys_info.memory = kernel.add(std::move(s.sys_info.memory));
-    s.sockets.default_route = kernel.add(std::move(s.sockets.default_route));
-    kernel.start();
+    InTurn quick_facts;
+    s.regional = quick_facts.add(std::move(s.regional));
+    s.computer_name = quick_facts.add(std::move(s.computer_name));
+    s.windows_dir = quick_facts.add(std::move(s.windows_dir));
+    s.sys_info.version = quick_facts.add(std::move(s.sys_info.version));
+    s.sys_info.processor = quick_facts.add(std::move(s.sys_info.processor));
+    s.sys_info.memory = quick_facts.add(std::move(s.sys_info.memory));
+    s.sockets.default_route = quick_facts.add(std::move(s.sockets.default_route));
+    quick_facts.start();
     // The run looks up the own name; another name is looked up when asked.
     if (const auto own = s.sockets.host_name().name) {
         auto lookup = std::move(s.sockets.lookup);

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "base/host_win32.h"
+#include "base/version.h"
 #include "start/batch.h"
 #include "start/machine.h"
-#include "base/version.h"
+#include "start/read_command.h"
 #include "sysinfo/clock.h"
 #include "ui/window.h"
 
@@ -67,83 +68,65 @@ Text error_text(DWORD error) {
     return u"error " + decimal(static_cast<std::uint64_t>(error));
 }
 
-// All of `bytes` to standard output: UTF-8 bytes when it is redirected, through WriteConsoleW
-// on a console; false with the error when they cannot be written.
-bool write_stdout(std::string_view bytes, DWORD& error) {
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0, done = 0;
-    if (usable(out) && GetConsoleMode(out, &mode)) {
-        const Text text = from_utf8(bytes);
-        if (WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &done, nullptr))
-            return true;
-    } else {
-        while (!bytes.empty() && usable(out) &&
-               WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
-               done > 0)
-            bytes.remove_prefix(done);
-        if (bytes.empty()) return true;
+// --read's streams: the records go to standard output as UTF-8 bytes when it is redirected and
+// through WriteConsoleW on a console.
+class HandleStreams final : public ReadStreams {
+  public:
+    HandleStreams() {
+        out_ = GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD mode = 0;
+        console_ = usable(out_) && GetConsoleMode(out_, &mode);
     }
-    error = GetLastError();
-    return false;
-}
-
-// --read: the records go to standard output as they are complete, as UTF-8 bytes when it is
-// redirected and through WriteConsoleW on a console.
-int read_report(ReadOptions options) {
-    std::vector<HANDLE> ins;
-    std::vector<Text> names;
-    bool unreadable = false;
-    for (const Text& file : options.files) {
-        const HANDLE in = file == u"-" ? GetStdHandle(STD_INPUT_HANDLE)
-                                       : CreateFileW(wide(file).c_str(), GENERIC_READ,
-                                                     FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                                         FILE_SHARE_DELETE,
-                                                     nullptr, OPEN_EXISTING,
-                                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (!usable(in)) {
-            put_line(STD_ERROR_HANDLE,
-                     u"kadmar: cannot read " + file + u": " + error_text(GetLastError()));
-            unreadable = true;
-            continue;
+    ~HandleStreams() override {
+        if (own_ && usable(in_)) CloseHandle(in_);
+    }
+    bool open(const Text& file) override {
+        if (own_ && usable(in_)) CloseHandle(in_);
+        own_ = file != u"-";
+        in_ = own_ ? CreateFileW(wide(file).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)
+                   : GetStdHandle(STD_INPUT_HANDLE);
+        if (!usable(in_)) read_error_ = GetLastError();
+        return usable(in_);
+    }
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+        DWORD got = 0;
+        if (ReadFile(in_, buffer, static_cast<DWORD>(size), &got, nullptr)) return got;
+        const DWORD error = GetLastError();
+        if (error == ERROR_BROKEN_PIPE) return 0;  // the writing end of a pipe closed
+        read_error_ = error;
+        return std::nullopt;
+    }
+    bool write(std::string_view bytes) override {
+        DWORD done = 0;
+        if (console_) {
+            const Text text = from_utf8(bytes);
+            if (WriteConsoleW(out_, text.data(), static_cast<DWORD>(text.size()), &done, nullptr))
+                return true;
+        } else {
+            while (
+                !bytes.empty() && usable(out_) &&
+                WriteFile(out_, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+                done > 0)
+                bytes.remove_prefix(done);
+            if (bytes.empty()) return true;
         }
-        ins.push_back(in);
-        names.push_back(file);
+        write_error_ = GetLastError();
+        return false;
     }
-    std::vector<DWORD> read_errors(ins.size(), 0);
-    std::vector<ReadBytes> inputs;
-    for (std::size_t i = 0; i < ins.size(); ++i)
-        inputs.push_back([&, i](char* buffer, std::size_t size) -> std::optional<std::size_t> {
-            DWORD got = 0;
-            if (ReadFile(ins[i], buffer, static_cast<DWORD>(size), &got, nullptr)) return got;
-            const DWORD error = GetLastError();
-            if (error == ERROR_BROKEN_PIPE) return 0;  // the writing end of a pipe closed
-            read_errors[i] = error;
-            return std::nullopt;
-        });
-    options.output.russian = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
-    DWORD write_error = 0;
-    const ReadSummary summary = read_inventory(
-        inputs, [&](std::string_view bytes) { return write_stdout(bytes, write_error); },
-        options.output);
-    for (std::size_t i = 0; i < ins.size(); ++i)
-        if (names[i] != u"-") CloseHandle(ins[i]);
-    // The reader went away (`| head -1`): a filter then ends quietly, and Windows has no signal
-    // to end by.
-    if (summary.write_failed && (write_error == ERROR_NO_DATA || write_error == ERROR_BROKEN_PIPE))
-        return kExitOk;
-    for (std::size_t i = 0; i < summary.sources.size(); ++i) {
-        if (summary.sources[i].read_failed)
-            put_line(STD_ERROR_HANDLE,
-                     u"kadmar: cannot read " + names[i] + u": " + error_text(read_errors[i]));
-        if (const auto note = encoding_note(names[i], summary.sources[i]))
-            put_line(STD_ERROR_HANDLE, *note);
+    Text read_error() const override { return error_text(read_error_); }
+    Text write_error() const override { return error_text(write_error_); }
+    void say(const Text& line) override { put_line(STD_ERROR_HANDLE, line); }
+    bool reader_gone() const override {
+        return write_error_ == ERROR_NO_DATA || write_error_ == ERROR_BROKEN_PIPE;
     }
-    if (summary.output_failed) put_line(STD_ERROR_HANDLE, u"kadmar: " + *summary.output_failed);
-    if (summary.write_failed)
-        put_line(STD_ERROR_HANDLE, u"kadmar: cannot write the records: " + error_text(write_error));
-    const int status = read_exit_status(summary);
-    return unreadable ? kExitUsage : status;
-}
+
+  private:
+    HANDLE in_ = INVALID_HANDLE_VALUE, out_ = INVALID_HANDLE_VALUE;
+    bool own_ = false, console_ = false;
+    DWORD read_error_ = 0, write_error_ = 0;
+};
 
 int run(const Command& cmd) {
     if (cmd.kind == CommandKind::Window)
@@ -154,7 +137,12 @@ int run(const Command& cmd) {
         for (const auto& line : reply->err) put_line(STD_ERROR_HANDLE, line);
         return reply->status;
     }
-    if (cmd.kind == CommandKind::Read) return read_report(cmd.read);
+    HandleStreams streams;
+    if (cmd.kind == CommandKind::Read) {
+        ReadOptions options = cmd.read;
+        options.output.russian = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
+        return read_report(options, streams);
+    }
     ReportSources sources = machine_sources();
     sources.stamp = read_local_time;  // written only with --stamp
     return run_batch(
@@ -162,10 +150,7 @@ int run(const Command& cmd) {
         [](const Text& line, bool to_stdout) {
             put_line(to_stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, line);
         },
-        std::move(sources), [](std::string_view bytes) {
-            DWORD error = 0;
-            return write_stdout(bytes, error);
-        });
+        std::move(sources), [&](std::string_view bytes) { return streams.write(bytes); });
 }
 
 }  // namespace

@@ -29,11 +29,11 @@ void Форма1::click(Control c) {
         case Control::Комманда2:
             view_.close();
             break;
-        case Control::Проверка2:
-            if (!view_.ticked(Control::Проверка2)) return;
-            // Ticked: Проверка1 with it, then the local address and the prefix rule fill IP and
+        case kScanBox:
+            if (!view_.ticked(kScanBox)) return;
+            // Ticked: the tell box with it, then the local address and the prefix rule fill IP and
             // IP_END.
-            view_.tick(Control::Проверка1);
+            view_.tick(kTellBox);
             scan_box(view_, [this] { return FUN_Local_IP(view_, sources_.sockets); });
             break;
         default:

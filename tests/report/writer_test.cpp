@@ -17,16 +17,25 @@ TEST(WriteLine, SkipRuleLeavesOutOnlyEmptyAndExactНЕТ) {
         {u"", false},    {u"НЕТ", false}, {u"нет", true}, {u"Нет", true},
         {u" НЕТ", true}, {u"НЕТ ", true}, {u" ", true},   {u"HET", true},  // Latin look-alike
     };
-    for (const auto& c : cases) {
-        FakeHost host;
-        FakeView view;
-        EXPECT_TRUE(FUN_Write_Line(host, view, u"/r/Informations.txt", c.text).ok);
-        EXPECT_EQ(host.files.count(u"/r/Informations.txt"), c.written ? 1u : 0u)
-            << test::utf8(c.text);
-        if (c.written) {
-            EXPECT_EQ(host.files[u"/r/Informations.txt"], c.text + u"\r\n");
+    // The same rule on both ways a line is written: one line alone, and a run's report.
+    for (const bool through_report : {false, true}) {
+        for (const auto& c : cases) {
+            FakeHost host;
+            FakeView view;
+            if (through_report) {
+                Report r(host, view, u"/r/");
+                r.write(c.text);
+                r.release();
+            } else {
+                EXPECT_TRUE(FUN_Write_Line(host, view, u"/r/Informations.txt", c.text).ok);
+            }
+            EXPECT_EQ(host.files.count(u"/r/Informations.txt"), c.written ? 1u : 0u)
+                << test::utf8(c.text) << (through_report ? " (report)" : "");
+            if (c.written) {
+                EXPECT_EQ(host.files[u"/r/Informations.txt"], c.text + u"\r\n");
+            }
+            EXPECT_TRUE(view.messages.empty());
         }
-        EXPECT_TRUE(view.messages.empty());
     }
 }
 
