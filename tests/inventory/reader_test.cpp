@@ -230,9 +230,48 @@ TEST(Inventory, WholeRunsReadBackWhateverWroteThem) {
         {"a stamped run from a Windows of another code page",
          cp1251_bytes(question_marks(report_of(stamped))),
          {expected(question_marks(stamped))}},
+        {"a UTF-8 copy with LF", to_utf8(lf(both)), {expected(golden), expected(linux, 2, second)}},
+        {"a UTF-8 copy with CR LF and an editor's byte-order mark",
+         "\xEF\xBB\xBF" + to_utf8(both),
+         {expected(golden), expected(linux, 2, second)}},
+        {"a UTF-8 copy appended to by a program", to_utf8(report_of(golden)) + cp1251_bytes(report_of(linux)),
+         {expected(golden), expected(linux, 2, second)}},
         {"nothing", "", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(read_inventory_records(c.bytes), c.records) << c.name;
+}
+
+// Which lines were read in which encoding: a line is UTF-8 only when all its bytes are, so a
+// Windows-1251 line whose letters happen to pair into valid sequences is rare and short.
+TEST(Inventory, EachLineIsReadInTheEncodingItsBytesShow) {
+    const Text run = report_of(test::golden_machine());
+    const std::size_t lines = count_lines(run);
+    std::size_t beyond_ascii = 0;
+    for (const auto& l : lines_of(run))
+        beyond_ascii += std::any_of(l.begin(), l.end(), [](char16_t c) { return c >= 0x80; });
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t utf8, cp1251;
+    } cases[] = {
+        {"Windows-1251", cp1251_bytes(run), 0, beyond_ascii},
+        {"UTF-8", to_utf8(run), beyond_ascii, 0},
+        {"both", to_utf8(run) + cp1251_bytes(run), beyond_ascii, beyond_ascii},
+        {"ASCII alone", "abc\r\n", 0, 0},
+        {"a byte-order mark on an ASCII line", "\xEF\xBB\xBF" "abc\r\n", 1, 0},
+        {"a cut sequence is not UTF-8", "\xD0\r\n", 0, 1},
+        {"an overlong sequence is not UTF-8", "\xC0\xAF\r\n", 0, 1},
+        {"a surrogate is not UTF-8", "\xED\xA0\x80\r\n", 0, 1},
+        {"the letters of \"Привет\" in Windows-1251", cp1251_bytes(u"Привет\r\n"), 0, 1},
+    };
+    for (const auto& c : cases) {
+        InventoryReader reader([](const InventoryRecord&) {});
+        reader.feed(c.bytes);
+        reader.finish();
+        EXPECT_EQ(reader.utf8_lines(), c.utf8) << c.name;
+        EXPECT_EQ(reader.cp1251_lines(), c.cp1251) << c.name;
+    }
+    EXPECT_GT(lines, beyond_ascii);
 }
 
 TEST(Inventory, DriveLinesGiveBackTheFactsTheyCouldShow) {
