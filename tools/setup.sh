@@ -29,8 +29,8 @@ package_pkgs=(help2man dpkg-dev file)
 # locales), Python for the scripts, the benchmarks' peers and GNU time (peak memory), FUSE for a
 # network drive whose server is gone, and the package checks. The inventory page is tested in
 # Debian's Chromium driven by Node (puppeteer-core, installed below into tests/page/), a
-# spreadsheet read back by LibreOffice.
-test_pkgs=(chromium nodejs libreoffice-calc-nogui libgtest-dev libgmock-dev googletest xvfb xauth xdotool openbox x11-utils
+# screenshot of it in Firefox ESR, a spreadsheet read back by LibreOffice.
+test_pkgs=(chromium firefox-esr nodejs libreoffice-calc-nogui libgtest-dev libgmock-dev googletest xvfb xauth xdotool openbox x11-utils
   x11-xserver-utils locales cups cups-client printer-driver-cups-pdf iproute2 util-linux
   fping nmap inxi neofetch python3 time
   ntfs-3g exfatprogs exfat-fuse libfuse3-dev fuse3

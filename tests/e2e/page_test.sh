@@ -4,7 +4,7 @@
 set -uo pipefail
 kadmar=$(realpath "$1")
 golden=$2
-shots=$3
+shots=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")/../page" && pwd)
 for need in chromium node; do
   command -v "$need" >/dev/null || { echo "SKIP: $need is missing (tools/setup.sh test installs it)"; exit 77; }
@@ -20,3 +20,14 @@ LANG=ru_RU.UTF-8 LC_ALL= "$kadmar" --read "$tmp/Informations.txt" --format html 
 "$kadmar" --read "$tmp/Informations.txt" --latest >"$tmp/latest.jsonl" || exit 1
 cp "$tmp/en.html" "$shots/page-en.html"
 NODE_PATH="$here/node_modules" node "$here/page_test.js" "$tmp/en.html" "$tmp/ru.html" "$tmp/latest.jsonl" "$shots"
+status=$?
+# The same page in Firefox ESR, for a screenshot beside Chromium's.
+if command -v firefox-esr >/dev/null; then
+  mkdir "$tmp/firefox"
+  HOME="$tmp/firefox" timeout 120 firefox-esr --headless --no-remote --profile "$tmp/firefox" \
+    --window-size=1400,1000 --screenshot "$shots/page-firefox.png" "file://$tmp/en.html" >/dev/null 2>&1
+  [ -s "$shots/page-firefox.png" ] && echo "ok   Firefox ESR drew the page" || { echo "FAIL Firefox ESR drew nothing"; status=1; }
+else
+  echo "SKIP: the Firefox ESR screenshot (no firefox-esr)"
+fi
+exit $status
