@@ -18,8 +18,10 @@ python3 "$here/make_reports.py" "$golden" "$tmp/Informations.txt" 12 3 --hostile
 LANG=en_US.UTF-8 LC_ALL= "$kadmar" --read "$tmp/Informations.txt" --format html >"$tmp/en.html" || exit 1
 LANG=ru_RU.UTF-8 LC_ALL= "$kadmar" --read "$tmp/Informations.txt" --format html >"$tmp/ru.html" || exit 1
 "$kadmar" --read "$tmp/Informations.txt" --latest >"$tmp/latest.jsonl" || exit 1
+: >"$tmp/empty.txt"
+"$kadmar" --read "$tmp/empty.txt" --format html >"$tmp/empty.html" || exit 1
 cp "$tmp/en.html" "$shots/page-en.html"
-NODE_PATH="$here/node_modules" node "$here/page_test.js" "$tmp/en.html" "$tmp/ru.html" "$tmp/latest.jsonl" "$shots"
+NODE_PATH="$here/node_modules" node "$here/page_test.js" "$tmp/en.html" "$tmp/ru.html" "$tmp/latest.jsonl" "$shots" "$tmp/empty.html"
 status=$?
 # The same page in Firefox ESR, for a screenshot beside Chromium's.
 if command -v firefox-esr >/dev/null; then

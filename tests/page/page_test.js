@@ -1,14 +1,14 @@
 // The inventory page in Debian's Chromium, driven through its DevTools protocol: what it shows
 // against --read's JSON, sorting, the filter, a machine's detail and history, the flags, hostile
 // texts, and that it runs nothing but itself and asks the network for nothing.
-//   node page_test.js PAGE_EN PAGE_RU LATEST_JSONL SHOTS_DIR
+//   node page_test.js PAGE_EN PAGE_RU LATEST_JSONL SHOTS_DIR PAGE_OF_NOTHING
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const puppeteer = require('puppeteer-core');
 
-const [pageEn, pageRu, latestFile, shots] = process.argv.slice(2);
+const [pageEn, pageRu, latestFile, shots, pageEmpty] = process.argv.slice(2);
 const latest = fs.readFileSync(latestFile, 'utf8').trim().split('\n').map(l => JSON.parse(l));
 let failures = 0;
 function check(name, expected, actual) {
@@ -138,6 +138,13 @@ function check(name, expected, actual) {
     check('Russian: the title and a column', ['Инвентаризация', 'Организация'],
       await ru.page.evaluate(() => [document.querySelector('h1').textContent, document.querySelector('th').textContent]));
     check('Russian: no console error', [], ru.seen.errors);
+
+    // A report with no run: a page that says so, without an error.
+    const empty = await open(pageEmpty);
+    check('no run: the summary says none, no row', ['0', 0],
+      [await empty.page.$eval('[data-summary="machines"] .figure', e => e.textContent),
+        (await empty.page.$$('tbody tr')).length]);
+    check('no run: no console error', [], empty.seen.errors);
   } finally {
     await browser.close();
   }
