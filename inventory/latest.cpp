@@ -53,24 +53,21 @@ void LatestRuns::add(const InventoryRecord& run) {
     if (added) machines_.emplace_back();
     Machine& m = machines_[it->second];
     m.key = key;
-    ++m.runs;
-    m.last = run;
+    // One record kept: the newest stamped while every run has a stamp, else the last read.
     const auto at = run.stamped_at ? stamp_seconds(*run.stamped_at) : std::nullopt;
-    if (!at) {
-        m.all_stamped = false;
-        m.newest.reset();
-    } else if (m.all_stamped && (!m.newest || *at >= m.newest_at)) {
-        m.newest = run;
-        m.newest_at = *at;
+    if (!at) m.all_stamped = false;
+    if (!m.all_stamped || m.runs == 0 || *at >= m.newest_at) {
+        m.latest = run;
+        if (at) m.newest_at = *at;
     }
+    ++m.runs;
 }
 
 std::vector<LatestRun> LatestRuns::take() {
     std::vector<LatestRun> out;
     out.reserve(machines_.size());
     for (auto& m : machines_)
-        out.push_back({m.all_stamped && m.newest ? std::move(*m.newest) : std::move(m.last),
-                       m.runs, m.key});
+        out.push_back({std::move(m.latest), m.runs, m.key});
     machines_.clear();
     index_.clear();
     return out;

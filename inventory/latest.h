@@ -36,9 +36,8 @@ class LatestRuns {
 
   private:
     struct Machine {
-        InventoryRecord last;                 // the last read
-        std::optional<InventoryRecord> newest;  // the newest stamped
-        std::int64_t newest_at = 0;
+        InventoryRecord latest;
+        std::int64_t newest_at = 0;  // while every run is stamped: the latest's time
         bool all_stamped = true;
         std::size_t runs = 0;
         std::string key;
