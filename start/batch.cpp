@@ -124,7 +124,7 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         }
         // Only what begins with "-" is an option: a file dropped on the program, or the path a
         // shortcut adds, is not.
-        if (!name.starts_with(u"-")) {
+        if (!name.starts_with(u"-") || name == u"-") {  // "-" alone: --read's standard input
             operands.push_back(name);
             continue;
         }
@@ -232,6 +232,8 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         cmd.kind = CommandKind::Read;
         return cmd;
     }
+    if (std::find(operands.begin(), operands.end(), u"-") != operands.end())
+        return fail(u"unknown option: -");
     if (format && batch) {
         // This run's record, as --read would give it, instead of a line in the shared file.
         const auto f = read_format(*format);

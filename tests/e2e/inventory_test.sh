@@ -59,6 +59,12 @@ for _ in $(seq 300); do cat "$tmp/utf8.txt"; done >"$tmp/many.txt"
 check "--read | head -1: killed by SIGPIPE" 141 "${PIPESTATUS[0]}"
 check "--read | head -1: no message" "" "$(grep -v 'as UTF-8' "$tmp/stderr")"
 
+# Several files: read in turn, the runs numbered on; one that cannot be read is said and passed over.
+"$kadmar" --read "$tmp/one-missing.txt" "$tmp/utf8.txt" - <"$tmp/utf8.txt" >"$tmp/several.jsonl" 2>"$tmp/stderr"
+check "several files, one missing: exit status" 2 $?
+check "several files: the missing one said" 1 "$(grep -c "^kadmar: cannot read $tmp/one-missing.txt: No such file or directory$" "$tmp/stderr")"
+check "several files: the others read, numbered on" "1 2 3 4" "$(json "$tmp/several.jsonl" '" ".join(str(x["run"]) for x in r)')"
+
 # --latest: one record per machine, its last run by its stamps, with runs_seen.
 "$kadmar" --read "$file" "$tmp/utf8.txt" --latest >"$tmp/latest.jsonl" 2>/dev/null
 check "--latest: one machine, every run seen" "1 5" "$(json "$tmp/latest.jsonl" 'len(r), r[0]["runs_seen"]' | tr -d '(),')"

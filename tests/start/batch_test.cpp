@@ -168,6 +168,7 @@ TEST(BatchCommand, ReadTakesItsFileAndFormat) {
          true},
         {args({u"--read", u"a", u"--", u"-b", u"--latest"}), {u"a", u"-b", u"--latest"},
          ReadFormat::Jsonl},
+        {args({u"--read", u"a", u"-", u"b"}), {u"a", u"-", u"b"}, ReadFormat::Jsonl},
     };
     for (const auto& c : cases) {
         const Command cmd = parse_command(c.args, u"/cwd");
