@@ -304,7 +304,17 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
         return summary;
     }
     const bool streamed = !output.latest && output.format != ReadFormat::Html && !xlsx;
-    WorkbookBuilder workbook;
+    std::unique_ptr<XlsxFile> book;
+    std::optional<WorkbookBuilder> workbook;
+    if (xlsx) {
+        auto started = output.xlsx();
+        if (auto* why = std::get_if<Text>(&started)) {
+            summary.output_failed = std::move(*why);
+            return summary;
+        }
+        book = std::move(std::get<std::unique_ptr<XlsxFile>>(started));
+        workbook.emplace(*book, output.latest);
+    }
     std::string out = format_header(output.format, output.latest, output.excel);
     if (!out.empty() && !write(out)) {
         summary.write_failed = true;
@@ -326,7 +336,7 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
             } else if (output.latest) {
                 latest.add(numbered);
             } else if (xlsx) {
-                workbook.add(numbered);
+                workbook->add(numbered);
             } else {
                 out.clear();
                 format_record(out, numbered, output.format, std::nullopt, output.excel);
@@ -356,8 +366,9 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
         return summary;
     }
     if (xlsx) {
-        for (const auto& l : latest.take()) workbook.add(l.record, l.runs_seen);
-        auto made = output.xlsx(workbook.take());
+        for (const auto& l : latest.take()) workbook->add(l.record, l.runs_seen);
+        workbook->finish();
+        auto made = book->close();
         if (auto* why = std::get_if<Text>(&made))
             summary.output_failed = std::move(*why);
         else if (!write(std::get<std::string>(made)))

@@ -39,11 +39,53 @@ std::string sheet_text(std::string_view s) {
     return std::string(s.substr(0, at)) + std::string(mark);
 }
 
+WorkbookBuilder::WorkbookBuilder(SheetWriter& out, bool latest, std::size_t rows_per_sheet)
+    : out_(out), per_sheet_(rows_per_sheet) {
+    machines_ = {"Машины",
+                 {"run", "organization", "inn", "kpp", "tel", "address", "computer",
+                  "computer_name", "os", "processor", "physical_total_kb", "physical_available_kb",
+                  "virtual_total_kb", "virtual_available_kb", "local_ip", "drives", "hosts",
+                  "complete", "stamped_at"}, 0, 0, 1, {}};
+    if (latest) machines_.columns.push_back("runs_seen");
+    drives_ = {"Диски",
+               {"run", "organization", "computer", "computer_name", "drive", "type", "fs",
+                "free_kb", "name", "serial"}, 0, 0, 1, {}};
+    hosts_ = {"Узлы", {"run", "organization", "computer", "computer_name", "host"}, 0, 0, 1, {}};
+    for (Table* t : {&machines_, &drives_, &hosts_}) {
+        t->sheet = out_.add_sheet(t->name, t->columns);
+        for (const auto& c : t->columns) t->widths.push_back(characters(c));
+    }
+}
+
+void WorkbookBuilder::widths(Table& t) {
+    std::vector<double> w;
+    for (const std::size_t n : t.widths)
+        w.push_back(static_cast<double>(std::clamp<std::size_t>(n + 2, 6, 60)));
+    out_.set_widths(t.sheet, w);
+}
+
+void WorkbookBuilder::row(Table& t, const std::vector<SpreadsheetCell>& cells) {
+    if (t.rows == per_sheet_) {
+        // The header on every sheet; what does not fit goes on to the next one of the name.
+        widths(t);
+        t.sheet = out_.add_sheet(t.name + " (" + std::to_string(++t.parts) + ")", t.columns);
+        t.rows = 0;
+        for (std::size_t c = 0; c < t.columns.size(); ++c) t.widths[c] = characters(t.columns[c]);
+    }
+    for (std::size_t c = 0; c < cells.size() && c < t.widths.size(); ++c)
+        t.widths[c] = std::max(t.widths[c], characters(cells[c].text));
+    out_.add_row(t.sheet, cells);
+    ++t.rows;
+}
+
+void WorkbookBuilder::finish() {
+    for (Table* t : {&machines_, &drives_, &hosts_}) widths(*t);
+}
+
 void WorkbookBuilder::add(const InventoryRecord& r, std::optional<std::size_t> runs_seen) {
     const auto& o = r.organization;
     const auto& s = r.system;
-    latest_ = latest_ || runs_seen.has_value();
-    std::vector<SpreadsheetCell> row = {
+    std::vector<SpreadsheetCell> run = {
         figure(r.run),       text(o.name),         text(o.inn),
         text(o.kpp),         text(o.tel),          text(o.address),
         text(s.computer),    text(s.computer_name), text(s.os),
@@ -52,10 +94,10 @@ void WorkbookBuilder::add(const InventoryRecord& r, std::optional<std::size_t> r
         figure(r.drives.size()),
         r.hosts ? figure(r.hosts->size()) : SpreadsheetCell{CellKind::Text, ""},
         {CellKind::Text, r.complete ? "true" : "false"}, text(r.stamped_at)};
-    if (runs_seen) row.push_back(figure(*runs_seen));
-    machines_.rows.push_back(std::move(row));
+    if (runs_seen) run.push_back(figure(*runs_seen));
+    row(machines_, run);
     for (const auto& d : r.drives)
-        drives_.rows.push_back({figure(r.run), text(o.name), text(s.computer),
+        row(drives_, {figure(r.run), text(o.name), text(s.computer),
                                 text(s.computer_name), text(d.drive), number(d.type), text(d.fs),
                                 number(d.free_kb), text(d.name),
                                 // a volume's serial names it: an identifier, not a figure
@@ -63,41 +105,7 @@ void WorkbookBuilder::add(const InventoryRecord& r, std::optional<std::size_t> r
                                               : std::nullopt)});
     if (r.hosts)
         for (const auto& h : *r.hosts)
-            hosts_.rows.push_back(
-                {figure(r.run), text(o.name), text(s.computer), text(s.computer_name), text(h)});
-}
-
-std::vector<Sheet> WorkbookBuilder::take(std::size_t per_sheet) {
-    machines_.columns = {"run", "organization", "inn", "kpp", "tel", "address", "computer",
-                         "computer_name", "os", "processor", "physical_total_kb",
-                         "physical_available_kb", "virtual_total_kb", "virtual_available_kb",
-                         "local_ip", "drives", "hosts", "complete", "stamped_at"};
-    if (latest_) machines_.columns.push_back("runs_seen");
-    drives_.columns = {"run", "organization", "computer", "computer_name", "drive",
-                       "type", "fs", "free_kb", "name", "serial"};
-    hosts_.columns = {"run", "organization", "computer", "computer_name", "host"};
-    std::vector<Sheet> out;
-    for (Table* t : {&machines_, &drives_, &hosts_}) {
-        // The header on every sheet; what does not fit goes on to the next one of the name.
-        std::size_t part = 0;
-        for (std::size_t first = 0; first == 0 || first < t->rows.size(); first += per_sheet) {
-            Sheet sheet;
-            sheet.name = t->name + (part++ == 0 ? "" : " (" + std::to_string(part) + ")");
-            sheet.columns = t->columns;
-            const std::size_t end = std::min(t->rows.size(), first + per_sheet);
-            sheet.rows.assign(std::make_move_iterator(t->rows.begin() + static_cast<std::ptrdiff_t>(first)),
-                              std::make_move_iterator(t->rows.begin() + static_cast<std::ptrdiff_t>(end)));
-            for (std::size_t c = 0; c < sheet.columns.size(); ++c) {
-                std::size_t width = characters(sheet.columns[c]);
-                for (const auto& row : sheet.rows)
-                    if (c < row.size()) width = std::max(width, characters(row[c].text));
-                sheet.widths.push_back(static_cast<double>(std::clamp<std::size_t>(width + 2, 6, 60)));
-            }
-            out.push_back(std::move(sheet));
-        }
-        t->rows.clear();
-    }
-    return out;
+            row(hosts_, {figure(r.run), text(o.name), text(s.computer), text(s.computer_name), text(h)});
 }
 
 }  // namespace kadmar

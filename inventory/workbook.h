@@ -1,10 +1,12 @@
 #pragma once
 // The inventory as a workbook for people (--format xlsx): the runs, their drives and the hosts
 // their scans found, one sheet each. Identifiers stay text (an ИНН keeps its leading zero, an
-// address is never a date), figures are numbers, nothing is a formula. The sheets are built
-// here; an OS's spreadsheet library writes them (xlsx_linux.cpp).
+// address is never a date), figures are numbers, nothing is a formula. The rows are made here
+// and go, as they are made, to an OS's spreadsheet library (xlsx_linux.cpp), which keeps them on
+// disk: a workbook of any size takes the same small memory.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -20,34 +22,50 @@ namespace kadmar {
 inline constexpr std::size_t kMaxCellChars = 32767;
 inline constexpr std::size_t kMaxSheetRows = 1048576;
 
-struct Sheet {
-    std::string name;
-    std::vector<std::string> columns;
-    std::vector<double> widths;  // in characters, fitted to what the column holds
-    std::vector<std::vector<SpreadsheetCell>> rows;
+// Where the sheets go. Rows of a sheet come in order; the widths once its last row is in.
+class SheetWriter {
+  public:
+    virtual ~SheetWriter() = default;
+    // A new sheet with its header row; its number for the calls below.
+    virtual std::size_t add_sheet(const std::string& name,
+                                  const std::vector<std::string>& columns) = 0;
+    virtual void add_row(std::size_t sheet, const std::vector<SpreadsheetCell>& cells) = 0;
+    // In characters, fitted to what each column holds.
+    virtual void set_widths(std::size_t sheet, const std::vector<double>& widths) = 0;
 };
 
 class WorkbookBuilder {
   public:
-    // A run, with how many runs of its machine were read (--latest).
+    // `latest`: the runs come with how many runs of their machine were read.
+    WorkbookBuilder(SheetWriter& out, bool latest, std::size_t rows_per_sheet = kMaxSheetRows - 1);
     void add(const InventoryRecord& run, std::optional<std::size_t> runs_seen = std::nullopt);
-    // The sheets "Машины", "Диски", "Узлы"; one that outgrows a sheet goes on in "Машины (2)"...
-    std::vector<Sheet> take(std::size_t rows_per_sheet = kMaxSheetRows - 1);
+    // Sets the widths of every sheet. The sheets are "Машины", "Диски", "Узлы"; one that
+    // outgrows a sheet goes on in "Машины (2)"….
+    void finish();
 
   private:
     struct Table {
         std::string name;
         std::vector<std::string> columns;
-        std::vector<std::vector<SpreadsheetCell>> rows;
+        std::size_t sheet = 0, rows = 0, parts = 1;  // the sheet being filled
+        std::vector<std::size_t> widths;
     };
-    Table machines_{"Машины", {}, {}}, drives_{"Диски", {}, {}}, hosts_{"Узлы", {}, {}};
-    bool latest_ = false;
+    void row(Table& t, const std::vector<SpreadsheetCell>& cells);
+    void widths(Table& t);
+    SheetWriter& out_;
+    std::size_t per_sheet_;
+    Table machines_, drives_, hosts_;
 };
 
 // A cell's text cut to what a sheet holds, and marked so where it was cut.
 std::string sheet_text(std::string_view utf8);
 
-// The bytes of an .xlsx file of the sheets, or why there are none.
-using XlsxWriter = std::function<std::variant<std::string, Text>(const std::vector<Sheet>&)>;
+// A workbook being written; close() gives the bytes of its .xlsx file, or why there are none.
+class XlsxFile : public SheetWriter {
+  public:
+    virtual std::variant<std::string, Text> close() = 0;
+};
+// Starts a workbook, or says why it cannot.
+using XlsxWriter = std::function<std::variant<std::unique_ptr<XlsxFile>, Text>()>;
 
 }  // namespace kadmar

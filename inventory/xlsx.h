@@ -5,6 +5,6 @@
 
 namespace kadmar {
 
-std::variant<std::string, Text> write_xlsx(const std::vector<Sheet>& sheets);
+std::variant<std::unique_ptr<XlsxFile>, Text> start_xlsx();
 
 }  // namespace kadmar

@@ -54,64 +54,95 @@ Text native_text(const char* s) {
     return from_utf8(s == nullptr ? "" : s);
 }
 
-}  // namespace
-
-std::variant<std::string, Text> write_xlsx(const std::vector<Sheet>& sheets) {
-    Library lib;
-    if (!lib.load())
-        return u"the xlsx library (libxlsxwriter) cannot be loaded: " + native_text(::dlerror());
-    // The library writes a file of its own: one in the temporary folder, read back and removed.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-    std::string path = dir + "/kadmar-xlsx-XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) return u"cannot make a temporary file in " + from_utf8(dir);
-    ::close(fd);
-    lxw_workbook_options options{};
-    options.constant_memory = 1;  // rows go to disk as they are written
-    options.tmpdir = dir.data();
-    options.use_zip64 = 1;
-    lxw_workbook* book = lib.new_workbook(path.c_str(), &options);
-    if (book == nullptr) {
-        ::unlink(path.c_str());
-        return u"cannot start the workbook";
+// A workbook of the library's, written in constant memory into a file of the temporary folder
+// (the library writes files only), read back when it is closed, and removed.
+class LibraryFile final : public XlsxFile {
+  public:
+    static std::variant<std::unique_ptr<XlsxFile>, Text> start() {
+        auto f = std::unique_ptr<LibraryFile>(new LibraryFile);
+        if (!f->lib_.load())
+            return u"the xlsx library (libxlsxwriter) cannot be loaded: " + native_text(::dlerror());
+        const char* tmp = std::getenv("TMPDIR");
+        f->dir_ = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+        f->path_ = f->dir_ + "/kadmar-xlsx-XXXXXX";
+        const int fd = ::mkstemp(f->path_.data());
+        if (fd < 0) return u"cannot make a temporary file in " + from_utf8(f->dir_);
+        ::close(fd);
+        lxw_workbook_options options{};
+        options.constant_memory = 1;  // rows go to disk as they are written
+        options.tmpdir = f->dir_.data();
+        options.use_zip64 = 1;
+        f->book_ = f->lib_.new_workbook(f->path_.c_str(), &options);
+        if (f->book_ == nullptr) return u"cannot start the workbook";
+        f->header_ = f->lib_.add_format(f->book_);
+        f->lib_.set_bold(f->header_);
+        f->text_ = f->lib_.add_format(f->book_);
+        f->lib_.set_num_format(f->text_, "@");  // stays text when a user edits the cell
+        f->whole_ = f->lib_.add_format(f->book_);
+        f->lib_.set_num_format(f->whole_, "0");  // every digit of a large figure, no exponent
+        return std::unique_ptr<XlsxFile>(std::move(f));
     }
-    lxw_format* header = lib.add_format(book);
-    lib.set_bold(header);
-    lxw_format* as_text = lib.add_format(book);
-    lib.set_num_format(as_text, "@");  // stays text when a user edits the cell
-    lxw_format* whole = lib.add_format(book);
-    lib.set_num_format(whole, "0");  // every digit of a large figure, never an exponent
-    for (const Sheet& s : sheets) {
-        lxw_worksheet* sheet = lib.add_worksheet(book, s.name.c_str());
-        if (sheet == nullptr) continue;
-        for (std::size_t c = 0; c < s.columns.size(); ++c)
-            lib.set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                           c < s.widths.size() ? s.widths[c] : 12, nullptr);
-        lib.freeze_panes(sheet, 1, 0);  // the header row stays in view
-        for (std::size_t c = 0; c < s.columns.size(); ++c)
-            lib.write_string(sheet, 0, static_cast<lxw_col_t>(c), s.columns[c].c_str(), header);
-        for (std::size_t r = 0; r < s.rows.size(); ++r) {
-            const auto row = static_cast<lxw_row_t>(r + 1);
-            for (std::size_t c = 0; c < s.rows[r].size(); ++c) {
-                const SpreadsheetCell& cell = s.rows[r][c];
-                const auto col = static_cast<lxw_col_t>(c);
-                if (cell.text.empty()) continue;
-                if (cell.kind == CellKind::Number)
-                    lib.write_number(sheet, row, col, std::strtod(cell.text.c_str(), nullptr),
-                                     whole);
-                else
-                    lib.write_string(sheet, row, col, cell.text.c_str(), as_text);
-            }
+    ~LibraryFile() override {
+        if (book_ != nullptr) lib_.close(book_);
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+
+    std::size_t add_sheet(const std::string& name, const std::vector<std::string>& columns) override {
+        lxw_worksheet* sheet = lib_.add_worksheet(book_, name.c_str());
+        sheets_.push_back(sheet);
+        if (sheet != nullptr) {
+            lib_.freeze_panes(sheet, 1, 0);  // the header row stays in view
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                lib_.write_string(sheet, 0, static_cast<lxw_col_t>(c), columns[c].c_str(), header_);
+        }
+        rows_.push_back(0);
+        return sheets_.size() - 1;
+    }
+    void add_row(std::size_t n, const std::vector<SpreadsheetCell>& cells) override {
+        lxw_worksheet* sheet = sheets_[n];
+        const auto row = static_cast<lxw_row_t>(++rows_[n]);
+        if (sheet == nullptr) return;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const SpreadsheetCell& cell = cells[c];
+            const auto col = static_cast<lxw_col_t>(c);
+            if (cell.text.empty()) continue;
+            if (cell.kind == CellKind::Number)
+                lib_.write_number(sheet, row, col, std::strtod(cell.text.c_str(), nullptr), whole_);
+            else
+                lib_.write_string(sheet, row, col, cell.text.c_str(), text_);
         }
     }
-    const lxw_error closed = lib.close(book);
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    ::unlink(path.c_str());
-    if (closed != LXW_NO_ERROR) return u"cannot write the workbook: " + native_text(lib.error_text(closed));
-    return bytes.str();
+    void set_widths(std::size_t n, const std::vector<double>& widths) override {
+        if (sheets_[n] == nullptr) return;
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            lib_.set_column(sheets_[n], static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                            widths[c], nullptr);
+    }
+    std::variant<std::string, Text> close() override {
+        const lxw_error closed = lib_.close(book_);
+        book_ = nullptr;
+        if (closed != LXW_NO_ERROR)
+            return u"cannot write the workbook: " + native_text(lib_.error_text(closed));
+        std::ifstream in(path_, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+  private:
+    LibraryFile() = default;
+    Library lib_;
+    std::string dir_, path_;
+    lxw_workbook* book_ = nullptr;
+    lxw_format *header_ = nullptr, *text_ = nullptr, *whole_ = nullptr;
+    std::vector<lxw_worksheet*> sheets_;
+    std::vector<std::size_t> rows_;
+};
+
+}  // namespace
+
+std::variant<std::unique_ptr<XlsxFile>, Text> start_xlsx() {
+    return LibraryFile::start();
 }
 
 }  // namespace kadmar

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     if (cmd.kind == CommandKind::Read) {
         ReadOptions options = cmd.read;
         options.output.russian = russian_messages(env("LC_ALL"), env("LC_MESSAGES"), env("LANG"));
-        options.output.xlsx = write_xlsx;
+        options.output.xlsx = start_xlsx;
         const int status = read_report(options, streams);
         if (streams.reader_gone()) {
             // Ended as filters end, by the signal itself.

@@ -7,6 +7,28 @@
 namespace kadmar {
 namespace {
 
+// The sheets as a library would be handed them.
+struct Recorded final : SheetWriter {
+    struct Sheet {
+        std::string name;
+        std::vector<std::string> columns;
+        std::vector<std::vector<SpreadsheetCell>> rows;
+        std::vector<double> widths;
+    };
+    std::vector<Sheet> sheets;
+    std::size_t add_sheet(const std::string& name, const std::vector<std::string>& columns) override {
+        sheets.push_back({name, columns, {}, {}});
+        return sheets.size() - 1;
+    }
+    void add_row(std::size_t sheet, const std::vector<SpreadsheetCell>& cells) override {
+        ASSERT_TRUE(sheets.at(sheet).widths.empty()) << "a row after the widths";
+        sheets.at(sheet).rows.push_back(cells);
+    }
+    void set_widths(std::size_t sheet, const std::vector<double>& widths) override {
+        sheets.at(sheet).widths = widths;
+    }
+};
+
 TEST(Workbook, IdentifiersAreTextFiguresNumbers) {
     InventoryRecord r;
     r.run = 4;
@@ -14,9 +36,11 @@ TEST(Workbook, IdentifiersAreTextFiguresNumbers) {
     r.drives = {{"C", 2, "NTFS", 1024, "DATA", -5}};
     r.system.physical_total_kb = 137438953344ULL;
     r.hosts = std::vector<std::string>{"10.0.0.1", "10.0.0.2"};
-    WorkbookBuilder b;
+    Recorded out;
+    WorkbookBuilder b(out, true);
     b.add(r, 3);
-    const auto sheets = b.take();
+    b.finish();
+    const auto& sheets = out.sheets;
     ASSERT_EQ(sheets.size(), 3u);
     EXPECT_EQ(sheets[0].name, "Машины");
     EXPECT_EQ(sheets[1].name, "Диски");
@@ -68,16 +92,21 @@ TEST(Workbook, WhatASheetCannotHoldIsCutOrGoesOn) {
         EXPECT_EQ(to_utf8(t), cell);  // still whole UTF-8
     }
     // Rows past a sheet's last go on in the next sheet of the name, each with the header.
-    WorkbookBuilder b;
+    Recorded out;
+    WorkbookBuilder b(out, false, 2);
     InventoryRecord r;
     r.drives.resize(5);
     b.add(r);
-    const auto sheets = b.take(2);
+    b.finish();
+    const auto& sheets = out.sheets;
     std::vector<std::pair<std::string, std::size_t>> shape;
     for (const auto& s : sheets) shape.emplace_back(s.name, s.rows.size());
     EXPECT_EQ(shape, (std::vector<std::pair<std::string, std::size_t>>{
-                         {"Машины", 1}, {"Диски", 2}, {"Диски (2)", 2}, {"Диски (3)", 1}, {"Узлы", 0}}));
-    for (const auto& s : sheets) EXPECT_FALSE(s.columns.empty()) << s.name;
+                         {"Машины", 1}, {"Диски", 2}, {"Узлы", 0}, {"Диски (2)", 2}, {"Диски (3)", 1}}));
+    for (const auto& s : sheets) {
+        EXPECT_FALSE(s.columns.empty()) << s.name;
+        EXPECT_EQ(s.widths.size(), s.columns.size()) << s.name;
+    }
 }
 
 }  // namespace
