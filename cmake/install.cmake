@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, and the package CPack makes of it:
-#   Linux    kadmar_<version>_amd64.deb: the program, its menu entry, icons, AppStream data,
-#            manual page, bash completion, copyright and changelog
+#   Linux    kadmar_<version>_amd64.deb: the program, manual page, bash completion;
+#            kadmar-window_<version>_amd64.deb: the window module, menu entry, icons, AppStream
+#            data (each with copyright and changelog)
 #   Windows  kadmar-<version>-win32.zip: kadmar.exe and README.txt, side by side
 # package.sh builds both; nothing here is needed for an ordinary build.
 set(KADMAR_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
@@ -35,27 +36,35 @@ if(WIN32)
   return()
 endif()
 
+# Two packages, as Debian splits a program from its desktop part, so that a server that only
+# runs --batch or --read (a file server reading the inventory, a logon script on a headless
+# machine) takes the program without Qt, X or fonts:
+#   program  kadmar: the program, its manual page and bash completion
+#   window   kadmar-window: the window module, the menu entry, icons and AppStream data
+# Each has its own copyright and changelog, as every Debian package must.
 set(datadir ${CMAKE_INSTALL_DATADIR})
-set(docdir ${CMAKE_INSTALL_DATADIR}/doc/kadmar)
 
-install(TARGETS kadmar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kadmar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 
 # The modules, where the program looks for them (KADMAR_MODULE_DIR, set beside the targets). A
 # module target is installed by naming it in KADMAR_MODULES.
 set(KADMAR_MODULES kadmar-window)
 foreach(module IN LISTS KADMAR_MODULES)
-  install(TARGETS ${module} LIBRARY DESTINATION ${KADMAR_MODULE_DIR})
+  install(TARGETS ${module} LIBRARY DESTINATION ${KADMAR_MODULE_DIR} COMPONENT window)
 endforeach()
 
-install(FILES ${KADMAR_PACKAGING}/kadmar.desktop DESTINATION ${datadir}/applications)
-install(FILES ${KADMAR_PACKAGING}/org.kadmar.kadmar.metainfo.xml DESTINATION ${datadir}/metainfo)
+install(FILES ${KADMAR_PACKAGING}/kadmar.desktop DESTINATION ${datadir}/applications
+  COMPONENT window)
+install(FILES ${KADMAR_PACKAGING}/org.kadmar.kadmar.metainfo.xml DESTINATION ${datadir}/metainfo
+  COMPONENT window)
+install(FILES ${KADMAR_PACKAGING}/kadmar-window.lintian-overrides
+  DESTINATION ${datadir}/lintian/overrides RENAME kadmar-window COMPONENT window)
 foreach(size 16 32 48 256)
   install(FILES ${KADMAR_PACKAGING}/icons/kadmar-${size}.png
-    DESTINATION ${datadir}/icons/hicolor/${size}x${size}/apps RENAME kadmar.png)
+    DESTINATION ${datadir}/icons/hicolor/${size}x${size}/apps RENAME kadmar.png COMPONENT window)
 endforeach()
 install(FILES ${KADMAR_PACKAGING}/kadmar.bash-completion
-  DESTINATION ${datadir}/bash-completion/completions RENAME kadmar)
-install(FILES ${KADMAR_PACKAGING}/copyright DESTINATION ${docdir})
+  DESTINATION ${datadir}/bash-completion/completions RENAME kadmar COMPONENT program)
 
 # Debian wants documentation compressed, without a time stamp in the gzip header.
 set(gen ${CMAKE_BINARY_DIR}/packaging)
@@ -64,7 +73,13 @@ add_custom_command(OUTPUT ${gen}/changelog.gz
   COMMAND gzip -9n -c ${KADMAR_PACKAGING}/changelog > ${gen}/changelog.gz
   DEPENDS ${KADMAR_PACKAGING}/changelog VERBATIM)
 set(package_files ${gen}/changelog.gz)
-install(FILES ${gen}/changelog.gz DESTINATION ${docdir})
+foreach(component_package program:kadmar window:kadmar-window)
+  string(REPLACE ":" ";" pair ${component_package})
+  list(GET pair 0 component)
+  list(GET pair 1 package)
+  install(FILES ${KADMAR_PACKAGING}/copyright ${gen}/changelog.gz
+    DESTINATION ${datadir}/doc/${package} COMPONENT ${component})
+endforeach()
 
 # The manual page: the program's own --help, with the sections of kadmar.h2m around it. Not in
 # sanitizer builds, which are never installed and whose program help2man would run.
@@ -77,42 +92,61 @@ if(KADMAR_HELP2MAN AND NOT KADMAR_SANITIZE)
     COMMAND gzip -9n -f ${gen}/kadmar.1
     DEPENDS kadmar ${KADMAR_PACKAGING}/kadmar.h2m VERBATIM)
   list(APPEND package_files ${gen}/kadmar.1.gz)
-  install(FILES ${gen}/kadmar.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${gen}/kadmar.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 else()
   message(STATUS "No manual page: help2man is missing or this is a sanitizer build")
 endif()
 add_custom_target(kadmar_package_files ALL DEPENDS ${package_files})
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL program window)
 # package.sh configures with the prefix /usr, where a Debian package installs.
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KADMAR_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "inventory report of an organization and its computer in a text file")
-set(CPACK_PACKAGE_DESCRIPTION
-  "A small utility for office administrators. One window with a Russian
-interface takes an organization's details (name, taxpayer number,
-registration reason code, telephone, address) and appends a report to
-Informations.txt in a chosen folder: the organization, one line per drive,
-the computer's name, regional settings, screen, operating system, processor,
-memory and local address, and optionally the hosts of a subnet that answer a
-ping and the default printer's fonts. The file is Windows-1251 with CR LF
-line ends, as the program's Windows version writes it, so that reports from
-many machines can share one file. With --batch it writes the same report
-without a window, for logon scripts.")
-# Libraries from the binary's own needs; what it loads or runs by name is named here: Qt's X11
-# platform plugin shows the window. The window does without, but looks and reads as meant with,
-# an Arial-metric face and Qt's Russian texts; ping is the scan's last resort, xdg-open opens
-# the report.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The program loads the CUPS client for the fonts and the X client for the screen when it needs
-# them, so the library scan cannot see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcups2, libxcb-randr0")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n, iputils-ping, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(about_report "A small utility for office administrators. It appends a report to
+Informations.txt in a chosen folder: an organization's details (name,
+taxpayer number, registration reason code, telephone, address), one line
+per drive, the computer's name, regional settings, screen, operating
+system, processor, memory and local address, and optionally the hosts of a
+subnet that answer a ping and the default printer's fonts. The file is
+Windows-1251 with CR LF line ends, as the program's Windows version writes
+it, so that reports from many machines can share one file.")
+
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME kadmar)
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
+  "inventory report of an organization and its computer in a text file
+${about_report}
+.
+This package holds the program: the report without a window (--batch),
+for logon scripts, and the reader that turns a shared Informations.txt into
+JSON Lines or CSV (--read). The window is in kadmar-window.")
+# The library scan sees what every run maps (the C and C++ runtimes, libblkid). What a batch
+# feature loads by name only when asked is recommended by hand, since no scan can see it: the
+# CUPS client for --fonts, SQLite and libpq for --into, libxlsxwriter for xlsx, the X client for
+# the screen line where a display is named, the system ping as the scan's last resort.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS
+  "libcups2, libsqlite3-0, libpq5, libxlsxwriter4, libxcb1, libxcb-randr0, iputils-ping, bash-completion")
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SUGGESTS "kadmar-window")
+
+set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME kadmar-window)
+set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_WINDOW_DESCRIPTION
+  "inventory report of an organization and its computer - window
+${about_report}
+.
+This package holds the window, with a Russian interface, its menu entry,
+icons and AppStream data.")
+# Qt's libraries come from the module's own needs; the X11 platform plugin that Qt loads by name
+# shows the window. It does without, but looks and reads as meant with, an Arial-metric face
+# and Qt's Russian texts; xdg-open opens the finished report.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "kadmar (= ${PROJECT_VERSION}), qt6-qpa-plugins")
+set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n, xdg-utils")
 include(CPack)

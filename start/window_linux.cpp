@@ -1,5 +1,5 @@
 // Window mode on Linux. Without a display the toolkit would abort the program, so the display is
-// checked first; only then is the window module (the Qt widgets and all they pull in) loaded,
+// checked first (after the module is found at all); only then is the window module (the Qt widgets and all they pull in) loaded,
 // from beside the program (the build tree) or from the install rules' module folder.
 #include "start/window_linux.h"
 
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,30 +78,39 @@ std::string program_folder() {
     return exe.substr(0, exe.rfind('/') + 1);
 }
 
-// KADMAR_MODULE_DIR_FROM_BIN, from the install rules: the installed module's folder, relative to
-// the program's.
-
-WindowEntry load_window(std::string& error) {
+// The window module: beside the program (the build tree), else in the install rules' module
+// folder (KADMAR_MODULE_DIR_FROM_BIN, relative to the program's); none where only the program's
+// package is installed.
+std::optional<std::string> window_module() {
     const std::string folder = program_folder();
     for (const char* place : {"", KADMAR_MODULE_DIR_FROM_BIN "/"}) {
-        const std::string path = folder + place + kWindowModule;
-        if (::access(path.c_str(), F_OK) != 0) continue;
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module) {
-            if (auto entry = reinterpret_cast<WindowEntry>(::dlsym(module, kWindowEntry)))
-                return entry;
-        }
-        error = ::dlerror();
-        return nullptr;
+        std::string path = folder + place + kWindowModule;
+        if (::access(path.c_str(), F_OK) == 0) return path;
     }
-    error =
-        std::string(kWindowModule) + " нет ни рядом с программой, ни в " KADMAR_MODULE_DIR_FROM_BIN;
+    return std::nullopt;
+}
+
+WindowEntry load_window(const std::string& path, std::string& error) {
+    if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        if (auto entry = reinterpret_cast<WindowEntry>(::dlsym(module, kWindowEntry))) return entry;
+    }
+    error = ::dlerror();
     return nullptr;
 }
 
 }  // namespace
 
 int start_window(int argc, char** argv) {
+    // A server may have the program without its window: the package to install is the answer
+    // there, whether or not a display is at hand.
+    const auto module = window_module();
+    if (!module) {
+        std::fputs(
+            "kadmar: окно в пакете kadmar-window, он не установлен (apt install kadmar-window). "
+            "Отчёт без окна: kadmar --batch\n",
+            stderr);
+        return kExitUsage;
+    }
     if (!display_usable()) {
         std::fputs(
             "kadmar: окну нужен дисплей, а его нет (DISPLAY и WAYLAND_DISPLAY не заданы или не "
@@ -109,7 +119,7 @@ int start_window(int argc, char** argv) {
         return kExitUsage;
     }
     std::string error;
-    const WindowEntry run = load_window(error);
+    const WindowEntry run = load_window(*module, error);
     if (!run) {
         std::fprintf(stderr, "kadmar: окно не загружено: %s\n", error.c_str());
         return kExitIncomplete;

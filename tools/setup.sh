@@ -9,13 +9,26 @@
 set -euo pipefail
 
 mode=${1:-test}
-need_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+# Root installs; a user with sudo is asked for a password, a user without it is told what to run.
+need_root() {  # need_root WHAT COMMAND...: WHAT names what is missing
+  local what=$1
+  shift
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "setup: $what missing; as root run: $(realpath "$0") $mode" >&2
+    exit 1
+  fi
+}
+apt_get() { need_root "$what" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@"; }
 
-# Building the Linux program and what it uses while it runs (the spreadsheet library is loaded
-# for --format xlsx only): Qt's X11 platform plugin, fonts
-# (an Arial-metric face for the captions) and Qt's own Russian texts for the window, the system
-# ping for the scan, xdg-open for the finished report.
-run_pkgs=(build-essential cmake ninja-build qt6-base-dev libxcb1-dev libxcb-randr0-dev
+# Building the Linux program (pkg-config finds libblkid) and what it uses while it runs: Qt's X11
+# platform plugin, fonts (an Arial-metric face for the captions) and Qt's own Russian texts for
+# the window, the system ping for the scan, xdg-open for the finished report. The spreadsheet
+# library is loaded for --format xlsx only; its header builds the program.
+run_pkgs=(pkg-config build-essential cmake ninja-build qt6-base-dev libxcb1-dev libxcb-randr0-dev
   libcups2-dev libblkid-dev libxlsxwriter-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation
   qt6-translations-l10n iputils-ping xdg-utils)
 cross_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev)
@@ -27,14 +40,16 @@ package_pkgs=(help2man dpkg-dev file)
 # Test framework, X server, window manager and X tools (monitors, resources) for the window
 # tests, the labs (a CUPS server with a PDF printer, network namespaces, NTFS and exFAT volumes,
 # locales), Python for the scripts, the benchmarks' peers and GNU time (peak memory), FUSE for a
-# network drive whose server is gone, and the package checks. The inventory page is tested in
-# Debian's Chromium driven by Node (puppeteer-core, installed below into tests/page/), a
-# screenshot of it in Firefox ESR, a spreadsheet read back by LibreOffice.
-test_pkgs=(chromium firefox-esr nodejs libreoffice-calc-nogui libgtest-dev libgmock-dev googletest xvfb xauth xdotool openbox x11-utils
-  x11-xserver-utils locales cups cups-client printer-driver-cups-pdf iproute2 util-linux
+# network drive whose server is gone, and the package checks. A minimal Debian has none of
+# procps (sysctl for the labs), e2fsprogs, file or man-db. The inventory page is tested in
+# Debian's Chromium driven by Node (puppeteer-core, installed below into tests/page/), with a
+# screenshot in Firefox ESR; a spreadsheet is read back by LibreOffice.
+test_pkgs=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool openbox x11-utils
+  x11-xserver-utils locales cups cups-client printer-driver-cups-pdf iproute2 util-linux procps
+  chromium firefox-esr nodejs libreoffice-calc-nogui
   fping nmap inxi neofetch python3 time
-  ntfs-3g exfatprogs exfat-fuse libfuse3-dev fuse3
-  lintian desktop-file-utils appstream man-db unzip)
+  e2fsprogs ntfs-3g exfatprogs exfat-fuse libfuse3-dev fuse3
+  lintian desktop-file-utils appstream man-db file unzip)
 
 case $mode in
 run) want=("${run_pkgs[@]}") ;;
@@ -52,20 +67,21 @@ for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  what="packages ${missing[*]}"
+  [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null || need_root "$what"
   echo "setup: installing ${missing[*]}"
   if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    need_root dpkg --add-architecture i386
+    need_root "$what" dpkg --add-architecture i386
   fi
-  export DEBIAN_FRONTEND=noninteractive
-  need_root apt-get update -qq
-  need_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # npm comes with some builds of Node and as a package of its own with Debian's.
 if [ "$mode" = test ]; then
   if ! command -v npm >/dev/null; then
-    export DEBIAN_FRONTEND=noninteractive
-    need_root apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends npm >/dev/null
+    what="npm"
+    apt_get install -y -qq --no-install-recommends npm >/dev/null
   fi
   # puppeteer-core drives the system's Chromium and downloads no browser.
   page_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/page"
@@ -79,12 +95,12 @@ fi
 if [ "$mode" = test ] || [ "$mode" = windows ]; then
   for l in ru_RU en_US en_IN; do
     if ! locale -a 2>/dev/null | grep -qix "$l.utf8"; then
-      need_root localedef -i "$l" -c -f UTF-8 "$l.UTF-8"
+      need_root "the locale $l.UTF-8" localedef -i "$l" -c -f UTF-8 "$l.UTF-8"
     fi
   done
   # Arguments and paths in a locale that is not UTF-8 (the tests of native strings).
   if ! locale -a 2>/dev/null | grep -qix 'ru_RU.koi8r'; then
-    need_root localedef -i ru_RU -c -f KOI8-R ru_RU.KOI8-R
+    need_root "the locale ru_RU.KOI8-R" localedef -i ru_RU -c -f KOI8-R ru_RU.KOI8-R
   fi
 fi
 

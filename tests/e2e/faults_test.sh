@@ -14,8 +14,8 @@ for tool in ip unshare setpriv prlimit iconv; do
 done
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/faults.sh"
-tmp=$(mktemp -d /tmp/kadmar-faults-XXXXXX)
-chmod 755 "$tmp"
+. "$here/../support/conditions.sh"
+tmp=$(scratch_dir faults)
 cleanup() { wait 2>/dev/null; dead_resolver_down; rm -rf "$tmp"; }
 trap cleanup EXIT
 . "$(dirname "$0")/check.sh"
@@ -24,8 +24,10 @@ folder() { mkdir -p "$tmp/$1" && chmod 777 "$tmp/$1" && echo "$tmp/$1"; }
 at_most() { awk -v e="$1" -v m="$2" 'BEGIN {print (e <= m) ? "yes" : "no, " e " s"}'; }
 closing=' ================================================================= '
 scanned=$(printf ' IP -  127.0.0.%s\n' 1 2 3)
-# A user of its own, so no other process counts against its process limit.
+# A user of its own, so no other process counts against its process limit; it runs a copy of
+# the program that it can reach.
 user=(setpriv --reuid=61234 --regid=61234 --clear-groups)
+mkdir -m 755 "$tmp/bin" && for_other_users "$tmp/bin" "$kadmar" && kadmar=$OTHER_USERS_COPY
 
 # A resolver that never answers: the scan box, the address line and the scan each look the host
 # name up, at most a second each (10 s each without a bound); the local address is then the
@@ -69,11 +71,13 @@ else
 fi
 
 # No thread and no process to be had: a whole report, no abort. The sanitizer's leak check at
-# exit needs a thread of its own, so it is off here.
+# exit needs a thread of its own, so it is off here. With no route out, the local address comes
+# from the host name's lookup: a hosts file of its own names the host.
 d=$(folder threads)
 # shellcheck disable=SC2016  # expanded by the inner shell
-bounded_run 60 "$tmp/threads.result" unshare -n sh -c \
-  'ip link set lo up && echo "0 2147483647" >/proc/sys/net/ipv4/ping_group_range && exec "$@"' sh \
+bounded_run 60 "$tmp/threads.result" unshare -m -n --propagation private sh -c \
+  'mount --bind "$0" /etc/hosts && ip link set lo up &&
+   echo "0 2147483647" >/proc/sys/net/ipv4/ping_group_range && exec "$@"' "$(own_hosts "$tmp")" \
   prlimit --nproc=1 "${user[@]}" env -u DISPLAY -u WAYLAND_DISPLAY \
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
   "$kadmar" --batch --folder "$d/" --scan --ip 127.0.0. --count 3 >"$tmp/threads.err" 2>&1

@@ -7,6 +7,9 @@ for tool in Xvfb openbox xdotool xprop xdpyinfo xrdb; do
   command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
 tmp=$(mktemp -d /tmp/kadmar-window-XXXXXX)
+# A UTF-8 locale whatever the suite was started in: in the C locale the toolkit gives the folder
+# dialog a title that xdotool cannot match against its Russian name.
+export LC_ALL=C.UTF-8
 pids=()
 cleanup() { kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"; }
 trap cleanup EXIT
@@ -86,8 +89,8 @@ wait_for 10 bash -c "! kill -0 $app" || { echo "FAIL: the window did not close";
 wait $app; check "exit status" 0 $?
 file="$tmp/app/Informations.txt"
 check "report in the program's folder" yes "$([ -f "$file" ] && echo yes)"
-check "КПП took only the digits" " КПП: 7701" "$(iconv -f CP1251 "$file" | sed -n 4p | tr -d '\r')"
-check "five organization lines" 1 "$(iconv -f CP1251 "$file" | grep -c '^ Адрес: ')"
+check "КПП took only the digits" " КПП: 7701" "$(iconv -f CP1251 -t UTF-8 "$file" | sed -n 4p | tr -d '\r')"
+check "five organization lines" 1 "$(iconv -f CP1251 -t UTF-8 "$file" | grep -c '^ Адрес: ')"
 
 # Выход ends the program at once, writing nothing.
 rm -f "$file"
@@ -104,6 +107,16 @@ click $((6960 / 15 + 50)) $((3150 / 15 + 14))  # Выход
 wait_for 10 bash -c "! kill -0 $app" || { echo "FAIL: Выход did not end the program"; exit 1; }
 wait $app; check "Выход exit status" 0 $?
 check "Выход wrote nothing" no "$([ -e "$file" ] && echo yes || echo no)"
+
+# The program without its window module, as its package installs it alone: window mode names
+# the package to install, with a display or without.
+mkdir "$tmp/alone" && cp "$kadmar" "$tmp/alone/"
+for display in "" "$DISPLAY"; do
+  out=$(env DISPLAY="$display" timeout 20 "$tmp/alone/kadmar" 2>&1 >/dev/null)
+  check "no window module, DISPLAY=$display: exit status" 2 $?
+  check "no window module, DISPLAY=$display: one line naming the package" "1 1" \
+    "$(wc -l <<<"$out") $(grep -c 'apt install kadmar-window' <<<"$out")"
+done
 
 # Installed by the install rules, the module is found from the program's folder.
 cmake --install "$(dirname "$kadmar")" --prefix "$tmp/inst" >/dev/null
@@ -146,12 +159,12 @@ save_report() {  # save_report PERCENT ENV...: a run saved into the program's fo
 for pct in 100 150 175 200; do
   save_report $pct QT_SCALE_FACTOR=$(awk "BEGIN { print $pct / 100 }")
   check "screen at QT_SCALE_FACTOR $pct %" " Разрешение экрана: __________$dims" \
-    "$(iconv -f CP1251 "$file" 2>/dev/null | grep '^ Разрешение экрана' | tr -d '\r')"
+    "$(iconv -f CP1251 -t UTF-8 "$file" 2>/dev/null | grep '^ Разрешение экрана' | tr -d '\r')"
 done
 echo 'Xft.dpi: 144' | xrdb -merge
 save_report 150
 xrdb -remove
 check "screen at Xft.dpi 144" " Разрешение экрана: __________$dims" \
-  "$(iconv -f CP1251 "$file" 2>/dev/null | grep '^ Разрешение экрана' | tr -d '\r')"
+  "$(iconv -f CP1251 -t UTF-8 "$file" 2>/dev/null | grep '^ Разрешение экрана' | tr -d '\r')"
 
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }

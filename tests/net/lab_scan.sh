@@ -8,10 +8,10 @@ skip() { echo "SKIP: $*"; exit 77; }
 command -v ip >/dev/null || skip "ip (iproute2) is missing"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lab.sh"
+. "$here/../support/conditions.sh"
 
 id=$$$RANDOM
-tmp=$(mktemp -d)
-chmod 755 "$tmp"
+tmp=$(scratch_dir lab)
 cleanup() {
     lab_down
     ip netns del "kdlo$id" 2>/dev/null || true
@@ -61,7 +61,9 @@ $3"
     echo "ok: $1"
 }
 
+# The runs as nobody take a copy of the program that nobody can reach.
 nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+mkdir -m 755 "$tmp/bin" && for_other_users "$tmp/bin" "$kadmar" && kadmar=$OTHER_USERS_COPY
 
 # The whole /24, many in flight; then the sequential scan over the first few addresses.
 scan full "$LAB_S" -- --ip "$LAB_NET" --count 254

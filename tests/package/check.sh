@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Checks the packages that package.sh wrote, as a user and a Debian archive would see them: the
-# .deb's files, control fields and versions, its desktop entry, AppStream data, manual page and
-# lintian's verdict; the Windows zip's contents. As root it then installs the .deb with apt-get,
-# runs kadmar from PATH (a report) and from its menu entry (the window), removes it, and looks
-# for anything left behind.
+# Checks the packages that package.sh wrote, as a user and a Debian archive would see them: each
+# .deb's files, control fields and versions, the desktop entry, AppStream data, manual page and
+# lintian's verdict; the Windows zip's contents. As root it then installs the program's package
+# on its own (nothing else comes with it), runs kadmar from PATH (a report; window mode names
+# the window's package), removes it, installs both and opens the window from its menu entry,
+# removes the window's package and then the program's, and looks for anything left behind.
 #   tests/package/check.sh [DIST]     (default: dist)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -12,7 +13,7 @@ tmp=$(mktemp -d /tmp/kadmar-package-XXXXXX)
 installed_here=0
 cleanup() {
   if [ $installed_here = 1 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq kadmar >/dev/null 2>&1
+    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq kadmar kadmar-window >/dev/null 2>&1
   fi
   rm -rf "$tmp"
 }
@@ -34,55 +35,81 @@ finish() {
 }
 yes_if() { "$@" >/dev/null 2>&1 && echo yes || echo no; }
 
-debs=("$dist"/kadmar_*_amd64.deb) zips=("$dist"/kadmar-*-win32.zip)
-check "one .deb and one zip in $dist" "1 1" "$(ls "${debs[@]}" 2>/dev/null | wc -l) $(ls "${zips[@]}" 2>/dev/null | wc -l)"
-[ -f "${debs[0]}" ] && [ -f "${zips[0]}" ] || finish
-deb=$(realpath "${debs[0]}") zip=$(realpath "${zips[0]}")
+debs=("$dist"/kadmar_*_amd64.deb) window_debs=("$dist"/kadmar-window_*_amd64.deb) zips=("$dist"/kadmar-*-win32.zip)
+check "two .debs and one zip in $dist" "1 1 1" \
+  "$(ls "${debs[@]}" 2>/dev/null | wc -l) $(ls "${window_debs[@]}" 2>/dev/null | wc -l) $(ls "${zips[@]}" 2>/dev/null | wc -l)"
+[ -f "${debs[0]}" ] && [ -f "${window_debs[0]}" ] && [ -f "${zips[0]}" ] || finish
+deb=$(realpath "${debs[0]}") window_deb=$(realpath "${window_debs[0]}") zip=$(realpath "${zips[0]}")
 version=$(dpkg-deb -f "$deb" Version)
-check "file names carry the version" "kadmar_${version}_amd64.deb kadmar-${version}-win32.zip" \
-  "$(basename "$deb") $(basename "$zip")"
+check "file names carry the version" \
+  "kadmar_${version}_amd64.deb kadmar-window_${version}_amd64.deb kadmar-${version}-win32.zip" \
+  "$(basename "$deb") $(basename "$window_deb") $(basename "$zip")"
 
-# --- The Debian package ---
+# --- The Debian packages ---
 root=$tmp/root
 dpkg-deb -x "$deb" "$root"
-files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./|/|' | sort)
+dpkg-deb -x "$window_deb" "$root"
+files_of() { dpkg-deb -c "$1" | awk '{print $6}' | grep -v '/$' | sed 's|^\./|/|' | sort; }
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
-check "file list" "$(sort <<LIST
+check "kadmar: the program, its manual page and completion" "$(sort <<LIST
 /usr/bin/kadmar
-/usr/lib/$multiarch/kadmar/kadmar-window.so
-/usr/share/applications/kadmar.desktop
 /usr/share/bash-completion/completions/kadmar
 /usr/share/doc/kadmar/changelog.gz
 /usr/share/doc/kadmar/copyright
+/usr/share/man/man1/kadmar.1.gz
+LIST
+)" "$(files_of "$deb")"
+check "kadmar-window: the window module, menu entry, icons, AppStream data" "$(sort <<LIST
+/usr/lib/$multiarch/kadmar/kadmar-window.so
+/usr/share/applications/kadmar.desktop
+/usr/share/doc/kadmar-window/changelog.gz
+/usr/share/doc/kadmar-window/copyright
 /usr/share/icons/hicolor/16x16/apps/kadmar.png
 /usr/share/icons/hicolor/256x256/apps/kadmar.png
 /usr/share/icons/hicolor/32x32/apps/kadmar.png
 /usr/share/icons/hicolor/48x48/apps/kadmar.png
-/usr/share/man/man1/kadmar.1.gz
+/usr/share/lintian/overrides/kadmar-window
 /usr/share/metainfo/org.kadmar.kadmar.metainfo.xml
 LIST
-)" "$files"
-check "owned by root, nothing writable by others" "" \
-  "$(dpkg-deb -c "$deb" | awk '$2 != "root/root" || $1 ~ /^.......w/')"
+)" "$(files_of "$window_deb")"
+for d in "$deb" "$window_deb"; do
+  check "$(dpkg-deb -f "$d" Package): owned by root, nothing writable by others" "" \
+    "$(dpkg-deb -c "$d" | awk '$2 != "root/root" || $1 ~ /^.......w/')"
+done
 
-depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g')
-check "Depends names runtime libraries only" "" \
-  "$(grep -v -e '^lib' -e '^qt6-qpa-plugins$' <<<"$depends"; grep -e '-dev$' -e '-dbg$' <<<"$depends")"
-check "Depends has the Qt libraries and CUPS" "libcups2 libqt6core6 libqt6gui6 libqt6widgets6" \
-  "$(grep -e '^libqt6' -e '^libcups' <<<"$depends" | sort | xargs)"
+# A field's package names, one a line, versions and alternatives left out.
+names() { dpkg-deb -f "$1" "$2" | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g' | grep . | sort; }
+# A batch run maps the C and C++ runtimes and libblkid, nothing else; what a feature loads when
+# asked is recommended.
+check "kadmar: Depends only on the C and C++ runtimes and libblkid" \
+  "libblkid1 libc6 libgcc-s1 libstdc++6" "$(names "$deb" Depends | xargs)"
+check "kadmar: Recommends what batch features load, and the completion" \
+  "bash-completion iputils-ping libcups2 libpq5 libsqlite3-0 libxcb-randr0 libxcb1 libxlsxwriter4" \
+  "$(names "$deb" Recommends | xargs)"
+check "kadmar-window: Depends on this very kadmar" "kadmar (= $version)" \
+  "$(dpkg-deb -f "$window_deb" Depends | tr ',' '\n' | sed 's/^ //' | grep '^kadmar ')"
+check "kadmar-window: Depends has Qt and its X11 platform plugin, no development package" \
+  "kadmar libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins|" \
+  "$(names "$window_deb" Depends | grep -e '^kadmar$' -e '^libqt6' -e '^qt6-qpa-plugins$' | xargs)|$(
+    names "$window_deb" Depends | grep -e '-dev$' -e '-dbg$' -e '^kadmar-window$')"
+check "kadmar-window: Recommends the fonts, Qt's Russian texts and xdg-utils" \
+  "fonts-liberation qt6-translations-l10n xdg-utils" "$(names "$window_deb" Recommends | xargs)"
 
 zcat "$root/usr/share/doc/kadmar/changelog.gz" >"$tmp/changelog"
-check "one version everywhere: package, program, changelog, AppStream" \
-  "$version kadmar $version $version $version" \
-  "$version $("$root/usr/bin/kadmar" --version) $(dpkg-parsechangelog -l "$tmp/changelog" -S Version) \
+check "one version everywhere: packages, program, changelog, AppStream" \
+  "$version $version kadmar $version $version $version" \
+  "$version $(dpkg-deb -f "$window_deb" Version) $("$root/usr/bin/kadmar" --version) $(dpkg-parsechangelog -l "$tmp/changelog" -S Version) \
 $(grep -oP '<release version="\K[^"]+' "$root/usr/share/metainfo/org.kadmar.kadmar.metainfo.xml" | head -1)"
 
-# The copyright file's licence paragraph is LICENSE's text, line for line.
+# The copyright file's licence paragraph is LICENSE's text, line for line; both packages have it.
 license_terms=$(sed -n '/^Permission is hereby granted/,$p' LICENSE)
 copyright_terms=$(awk '/^License: Expat$/ { n++; next } n == 2' "$root/usr/share/doc/kadmar/copyright" |
   sed 's/^ //; s/^\.$//')
 check "copyright: MIT terms as in LICENSE" "$license_terms" "$copyright_terms"
 check "copyright: holder" 1 "$(grep -c '^Copyright: .* The Ka_dmar developers$' "$root/usr/share/doc/kadmar/copyright")"
+check "kadmar-window: the same copyright and changelog" "yes yes" \
+  "$(yes_if cmp "$root/usr/share/doc/kadmar/copyright" "$root/usr/share/doc/kadmar-window/copyright") $(
+    yes_if cmp "$root/usr/share/doc/kadmar/changelog.gz" "$root/usr/share/doc/kadmar-window/changelog.gz")"
 
 python3 tools/make_icon.py "$tmp/kadmar.ico" "$tmp" 2>&1
 check "the program's icon is the drawing of tools/make_icon.py" yes "$(yes_if cmp "$tmp/kadmar.ico" start/kadmar.ico)"
@@ -113,10 +140,13 @@ check "man -l: every option of --help" "" \
   "$("$root/usr/bin/kadmar" --help | grep -oP '^  (-[a-zA-Z], )?\K--[a-z-]+' | while read -r o; do
       grep -qF -- "$o" "$tmp/man" || echo "$o"; done)"
 
-lintian --fail-on error --display-info "$deb" >"$tmp/lintian" 2>&1
-status=$?
-grep -v '^running with root privileges' "$tmp/lintian" | sed 's/^/  lintian: /'
-check "lintian: no error" "0 0" "$status $(grep -c '^E: ' "$tmp/lintian")"
+for d in "$deb" "$window_deb"; do
+  lintian --fail-on error,warning --display-info "$d" >"$tmp/lintian" 2>&1
+  status=$?
+  grep -v '^running with root privileges' "$tmp/lintian" | sed 's/^/  lintian: /'
+  check "lintian $(basename "$d"): no error or warning" "0 0 0" \
+    "$status $(grep -c '^E: ' "$tmp/lintian") $(grep -c '^W: ' "$tmp/lintian")"
+done
 
 # --- The Windows zip ---
 check "zip: kadmar.exe and README.txt, nothing else" "$(printf 'README.txt\nkadmar.exe')" \
@@ -134,28 +164,52 @@ $(grep -q 'kadmar.exe" --batch --folder' "$readme" && echo yes) $(grep -q 'Infor
 
 # --- Installed with apt-get, run, removed ---
 skip() { echo "SKIP install check: $1"; finish; }
-[ "$(id -u)" = 0 ] || skip "needs root (apt-get installs and removes the package)"
-if dpkg-query -W -f='${Status}' kadmar 2>/dev/null | grep -q 'ok installed'; then
+[ "$(id -u)" = 0 ] || skip "needs root (apt-get installs and removes the packages)"
+if dpkg-query -W -f='${Status}\n' kadmar kadmar-window 2>/dev/null | grep -q 'ok installed'; then
   skip "kadmar is installed on this machine already; the check would replace and remove it"
 fi
-apt() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=120 "$@" >"$tmp/apt" 2>&1 || cat "$tmp/apt"; }
-installed_here=1
-check "apt-get install ./$(basename "$deb")" "" "$(apt install --no-install-recommends "$deb")"
-check "installed" "install ok installed" "$(dpkg-query -W -f='${Status}' kadmar 2>&1)"
-dpkg -L kadmar >"$tmp/owned"
-
+apt() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=900 "$@" >"$tmp/apt" 2>&1 || cat "$tmp/apt"; }
+installed() { dpkg-query -W -f='${Status} ${Package}\n' | awk '/ ok installed /{print $NF}' | sort; }
 clean_env=(env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8)
-check "kadmar on PATH" /usr/bin/kadmar "$("${clean_env[@]}" bash -c 'command -v kadmar')"
 chmod 711 "$tmp" && mkdir "$tmp/run" && chmod 777 "$tmp/run"
+report_lines() { iconv -f CP1251 -t UTF-8 "$tmp/run/Informations.txt" | tr -d '\r'; }
+# gone PACKAGE: what the removed package had is gone without a trace.
+gone() {
+  check "$1 removed: not even its configuration is left" "" \
+    "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -v not-installed)"
+  check "$1 removed: every file it had is gone" "" \
+    "$(while read -r f; do [ -f "$f" ] || [ -L "$f" ] && echo "$f"; done <"$tmp/owned-$1")"
+  check "$1 removed: no directory of its own is left" "" \
+    "$(ls -d "/usr/share/doc/$1" "/usr/lib/$multiarch/kadmar" 2>/dev/null)"
+}
+# window_mode_says NAME: kadmar without options, the window's package missing: one line naming
+# it, exit status 2, with a display or without.
+window_mode_says() {
+  local out
+  out=$(cd "$tmp/run" && "${clean_env[@]}" kadmar 2>&1 >/dev/null)
+  check "$1: kadmar without options: exit status 2, one line naming kadmar-window" "2 1 1" \
+    "$? $(wc -l <<<"$out") $(grep -c 'apt install kadmar-window' <<<"$out")"
+}
+
+# The program's package on its own, without recommendations: nothing else is installed with it.
+installed >"$tmp/before"
+installed_here=1
+check "apt-get install --no-install-recommends ./$(basename "$deb")" "" \
+  "$(apt install --no-install-recommends "$deb")"
+check "only kadmar was installed" kadmar "$(installed | comm -13 "$tmp/before" -)"
+dpkg -L kadmar >"$tmp/owned-kadmar"
+check "kadmar on PATH" /usr/bin/kadmar "$("${clean_env[@]}" bash -c 'command -v kadmar')"
 # As an ordinary user, without a display, in a folder of its own.
 (cd "$tmp/run" && "${clean_env[@]}" HOME=/nonexistent setpriv --reuid=nobody --regid=nogroup --clear-groups \
   kadmar --batch --name 'ООО «Тест»' --inn 7701234567 --tell >"$tmp/out" 2>"$tmp/err")
 check "kadmar --batch from PATH: exit status, message" "0 Создан файл $tmp/run/Informations.txt" \
   "$? $(cat "$tmp/out")$(cat "$tmp/err")"
 check "kadmar --batch from PATH: the report" " Наименование ООО «Тест»| ИНН: 7701234567|closed" \
-  "$(iconv -f CP1251 "$tmp/run/Informations.txt" | tr -d '\r' | sed -n '2p' | tr '\n' '|')$(
-    iconv -f CP1251 "$tmp/run/Informations.txt" | tr -d '\r' | sed -n '3p' | tr '\n' '|')$(
-    iconv -f CP1251 "$tmp/run/Informations.txt" | tr -d '\r' | tail -1 | grep -q '^ =\{65\} ' && echo closed)"
+  "$(report_lines | sed -n '2p' | tr '\n' '|')$(report_lines | sed -n '3p' | tr '\n' '|')$(
+    report_lines | tail -1 | grep -q '^ =\{65\} ' && echo closed)"
+check "kadmar --read from PATH: one complete run" 1 \
+  "$("${clean_env[@]}" kadmar --read "$tmp/run/Informations.txt" | grep -c '"complete":true')"
+window_mode_says "program alone"
 if grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
   echo "SKIP man kadmar: dpkg on this machine leaves manual pages out"
 else
@@ -163,9 +217,17 @@ else
 fi
 check "bash completion is found by the command's name" "complete -F _kadmar kadmar" \
   "$(bash --norc -c 'source /usr/share/bash-completion/completions/kadmar && complete -p kadmar' 2>&1)"
+check "apt-get remove kadmar" "" "$(apt remove kadmar)"
+gone kadmar
 
-# The menu entry's command opens the window: on a private X server inside a network namespace
-# of its own, so that nothing the window does can reach a network.
+# Both packages: the menu entry's command opens the window, on a private X server inside a
+# network namespace of its own, so that nothing the window does can reach a network.
+check "apt-get install ./$(basename "$deb") ./$(basename "$window_deb")" "" \
+  "$(apt install --no-install-recommends "$deb" "$window_deb")"
+check "both installed" "install ok installed|install ok installed" \
+  "$(dpkg-query -W -f='${Status}' kadmar 2>&1)|$(dpkg-query -W -f='${Status}' kadmar-window 2>&1)"
+dpkg -L kadmar >"$tmp/owned-kadmar"
+dpkg -L kadmar-window >"$tmp/owned-kadmar-window"
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v unshare >/dev/null; then
   exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/kadmar.desktop)
   window=$(unshare -n bash -c '
@@ -187,13 +249,14 @@ else
   echo "SKIP menu entry: Xvfb, xdotool or unshare is not installed"
 fi
 
+# The window's package goes, the program stays and says again what to install.
+check "apt-get remove kadmar-window" "" "$(apt remove kadmar-window)"
+gone kadmar-window
+check "kadmar stays" "install ok installed" "$(dpkg-query -W -f='${Status}' kadmar 2>&1)"
+window_mode_says "window removed"
 check "apt-get remove kadmar" "" "$(apt remove kadmar)"
 installed_here=0
-check "removed: not even its configuration is left" "" "$(dpkg-query -W -f='${Status}' kadmar 2>/dev/null | grep -v not-installed)"
-check "removed: every file the package had is gone" "" \
-  "$(while read -r f; do [ -f "$f" ] || [ -L "$f" ] && echo "$f"; done <"$tmp/owned")"
-check "removed: no directory of its own is left" "" \
-  "$(ls -d /usr/share/doc/kadmar /usr/lib/kadmar 2>/dev/null)"
+gone kadmar
 check "removed: nothing named kadmar under /usr, /etc, /var/lib, /opt" "" \
   "$(find /usr /etc /var/lib /opt -xdev -name '*kadmar*' 2>/dev/null)"
 finish
