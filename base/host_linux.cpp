@@ -118,12 +118,57 @@ int at_path(const std::string& path, Act act) {
     return r;
 }
 
+// A symbolic link in a folder that is sticky and writable by others (/tmp, a share's inventory
+// folder) is followed only when it is the running user's or the folder owner's, as the kernel's
+// protected-symlinks rule has it, whatever that sysctl says: another user's link there could
+// send a root run's lines into any file, or create one where that user chose.
+constexpr int kPlantedLink = -3;
+enum class Link { None, Follow, Planted };
+Link judge_link(int dir, const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    const std::string parent = slash == nullptr ? "."
+                               : slash == name  ? "/"
+                                                : std::string(name, slash);
+    const char* base = slash == nullptr ? name : slash + 1;
+    const int folder = ::openat(dir, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return Link::None;
+    struct stat in {};
+    struct stat link {};
+    const bool is_link = ::fstat(folder, &in) == 0 &&
+                         ::fstatat(folder, base, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISLNK(link.st_mode);
+    ::close(folder);
+    if (!is_link) return Link::None;
+    const bool shared = (in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH);
+    // A link that passes belongs to a user whom the sticky bit lets nobody else replace it for.
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == in.st_uid ? Link::Follow
+                                                                             : Link::Planted;
+}
+
+int open_at(int dir, const char* name, int flags) {
+    int fd;
+    do fd = ::openat(dir, name, flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 int open_native(const std::string& path, int flags) {
     return at_path(path, [flags](int dir, const char* name) {
-        int fd;
-        do fd = ::openat(dir, name, flags, 0666);
-        while (fd < 0 && errno == EINTR);
-        return fd;
+        const int fd = open_at(dir, name, flags | O_NOFOLLOW);
+        // A link in the name's place fails with ELOOP, or EACCES where the kernel refuses to
+        // create through it; either may also have other causes, which then stand.
+        if (fd >= 0 || (errno != ELOOP && errno != EACCES)) return fd;
+        const int err = errno;
+        switch (judge_link(dir, name)) {
+            case Link::Follow:
+                return open_at(dir, name, flags);
+            case Link::Planted:
+                return kPlantedLink;
+            case Link::None:
+                break;
+        }
+        errno = err;
+        return -1;
     });
 }
 
@@ -132,7 +177,7 @@ int open_native(const std::string& path, int flags) {
 constexpr int kNotRegular = -2;
 int open_regular(const std::string& path, int flags) {
     const int fd = open_native(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) return fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         close_keeping_errno(fd);
@@ -145,7 +190,12 @@ int open_regular(const std::string& path, int flags) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
-constexpr char16_t kNotRegularReason[] = u"Not a regular file";
+// Why open_regular gave `fd` < 0.
+Text open_failure(int fd) {
+    if (fd == kNotRegular) return u"Not a regular file";
+    if (fd == kPlantedLink) return u"Symbolic link of another user in a shared folder";
+    return os_reason(errno);
+}
 
 // The write of `done` bytes that ended at the file offset is cut off again, as long as nothing
 // has been appended after it (nothing can be while the run holds the lock).
@@ -176,8 +226,7 @@ class LinuxHost final : public Host {
         const std::string p = to_native(path);
         LineInProgress guard;
         const int fd = open_regular(p, O_WRONLY | O_APPEND | O_CREAT);
-        if (fd == kNotRegular) return {false, kNotRegularReason};
-        if (fd < 0) return failed(errno);
+        if (fd < 0) return {false, open_failure(fd)};
         // One write per line: with O_APPEND two writers never interleave within a line. A
         // write cut short (a full disk) is followed by one for the rest, which either ends the
         // line or says why it cannot be; then the part written is taken back.
@@ -203,8 +252,7 @@ class LinuxHost final : public Host {
         // this handle alone (the lines' own open and close leave it be) and conflicts with the
         // POSIX lock Wine takes for a Windows program's LockFileEx on the same byte.
         const int fd = open_regular(to_native(path), O_WRONLY | O_CREAT);
-        if (fd == kNotRegular) return {LockResult::State::NoFile, nullptr, kNotRegularReason};
-        if (fd < 0) return {LockResult::State::NoFile, nullptr, os_reason(errno)};
+        if (fd < 0) return {LockResult::State::NoFile, nullptr, open_failure(fd)};
         struct flock fl {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
@@ -238,8 +286,11 @@ class LinuxHost final : public Host {
     bool file_exists(const Text& path) override {
         struct stat st {};
         return at_path(to_native(path),
-                       [&](int dir, const char* name) { return ::fstatat(dir, name, &st, 0); }) ==
-                   0 &&
+                       [&](int dir, const char* name) {
+                           return judge_link(dir, name) == Link::Planted
+                                      ? -1
+                                      : ::fstatat(dir, name, &st, 0);
+                       }) == 0 &&
                S_ISREG(st.st_mode);  // what the lines can be written to
     }
 

@@ -64,10 +64,8 @@ void put_line(DWORD which, TextView text) {
     }
 }
 
-namespace {
-
 // The system's words for an error, in English where the system has them, as the note is.
-Text os_reason(DWORD err) {
+Text system_reason(DWORD err) {
     wchar_t* buf = nullptr;
     const DWORD flags =
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
@@ -84,6 +82,8 @@ Text os_reason(DWORD err) {
         reason.pop_back();
     return reason;
 }
+
+namespace {
 
 constexpr char16_t kNotRegularReason[] = u"Not a regular file";
 
@@ -134,7 +134,7 @@ class Win32Host final : public Host {
         std::string bytes = to_ansi(line);
         // Every character gives at least one byte: nothing back means the conversion failed,
         // and a bare line end must not pass for the line.
-        if (bytes.empty() && !line.empty()) return {false, os_reason(GetLastError())};
+        if (bytes.empty() && !line.empty()) return {false, system_reason(GetLastError())};
         bytes += "\r\n";
         // FILE_APPEND_DATA alone: every write lands at the end, even with another appender.
         // A file another program holds without sharing fails here (sharing violation), which
@@ -142,7 +142,7 @@ class Win32Host final : public Host {
         bool not_file = false;
         HANDLE h = open_file(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, &not_file);
         if (not_file) return {false, kNotRegularReason};
-        if (h == INVALID_HANDLE_VALUE) return {false, os_reason(GetLastError())};
+        if (h == INVALID_HANDLE_VALUE) return {false, system_reason(GetLastError())};
         LARGE_INTEGER before{};
         GetFileSizeEx(h, &before);
         // One write; one more only for the rest of a write cut short, which ends the line or
@@ -164,7 +164,7 @@ class Win32Host final : public Host {
         }
         if (!CloseHandle(h) && err == 0) err = GetLastError();
         if (err != 0 && done > 0) take_back(path, before.QuadPart, done);
-        return err == 0 ? Written{} : Written{false, os_reason(err)};
+        return err == 0 ? Written{} : Written{false, system_reason(err)};
     }
 
     LockResult lock_report(const Text& path, std::chrono::milliseconds wait,
@@ -176,7 +176,7 @@ class Win32Host final : public Host {
         HANDLE h = open_file(path, GENERIC_READ, &not_file);
         if (not_file) return {LockResult::State::NoFile, nullptr, kNotRegularReason};
         if (h == INVALID_HANDLE_VALUE)
-            return {LockResult::State::NoFile, nullptr, os_reason(GetLastError())};
+            return {LockResult::State::NoFile, nullptr, system_reason(GetLastError())};
         OVERLAPPED at{};
         at.Offset = static_cast<DWORD>(kReportLockOffset & 0xFFFFFFFFu);
         at.OffsetHigh = static_cast<DWORD>(kReportLockOffset >> 32);
@@ -190,7 +190,7 @@ class Win32Host final : public Host {
             const DWORD err = GetLastError();
             if (err != ERROR_LOCK_VIOLATION) {
                 CloseHandle(h);
-                return {LockResult::State::Unlockable, nullptr, os_reason(err)};
+                return {LockResult::State::Unlockable, nullptr, system_reason(err)};
             }
             if (std::chrono::steady_clock::now() >= deadline) {
                 CloseHandle(h);

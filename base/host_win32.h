@@ -11,4 +11,8 @@ namespace kadmar {
 // bytes. Nothing where the process has no such handle.
 void put_line(DWORD which, TextView line);
 
+// The system's words for the error `err` ("Access is denied"), in English where the system has
+// them; "error N" only where it has none.
+Text system_reason(DWORD err);
+
 }  // namespace kadmar

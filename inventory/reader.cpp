@@ -436,7 +436,26 @@ struct InventoryReader::Run {
     int last = -1;  // the kind of the last line taken
     int days = 0, short_days = 0;
     bool closed = false;
-    std::size_t more = 0;  // problems past the limit
+    std::size_t more = 0;            // problems past the limit
+    std::size_t list_bytes = 0;      // of the drives', hosts' and fonts' texts
+    std::bitset<kKinds> overflowed;  // a list that has left an item out
+
+    // Whether one more item of `kind`'s list, with `bytes` of text, still fits; the first that
+    // does not is named, and no later one of its kind is taken.
+    bool fits(Kind kind, std::size_t size, std::size_t cap, std::size_t bytes, std::size_t n) {
+        if (!overflowed[static_cast<int>(kind)] && size < cap &&
+            list_bytes + bytes <= kMaxListBytes) {
+            list_bytes += bytes;
+            return true;
+        }
+        if (!overflowed[static_cast<int>(kind)]) {
+            overflowed.set(static_cast<int>(kind));
+            problem(at_line(n) + "one " + what(kind) + " too many for a run (" +
+                    std::to_string(cap) + " at most, " + std::to_string(kMaxListBytes) +
+                    " bytes of lists in all): it and the later ones are left out");
+        }
+        return false;
+    }
 
     void problem(std::string text) {
         if (record.problems.size() + 1 < kMaxProblems)
@@ -513,9 +532,14 @@ struct InventoryReader::Run {
                 else if (!c.value.empty())
                     problem(at_line(n) + "no date and time in the date line: " + quoted(line));
                 break;
-            case Kind::Drive:
-                record.drives.push_back(*c.drive);
+            case Kind::Drive: {
+                const InventoryDrive& d = *c.drive;
+                const std::size_t bytes = d.drive.value_or("").size() + d.fs.value_or("").size() +
+                                          d.name.size() + sizeof d;
+                if (fits(c.kind, record.drives.size(), kMaxDrives, bytes, n))
+                    record.drives.push_back(d);
                 break;
+            }
             case Kind::Computer:
                 s.computer = utf8(line);
                 break;
@@ -544,7 +568,8 @@ struct InventoryReader::Run {
                 if (!seen[static_cast<int>(Kind::ScanHeader)])
                     problem(at_line(n) + "a scan line without the scan header");
                 if (!record.hosts) record.hosts.emplace();
-                record.hosts->push_back(value);
+                if (fits(c.kind, record.hosts->size(), kMaxHosts, value.size() + sizeof value, n))
+                    record.hosts->push_back(value);
                 break;
             case Kind::FontHeader:
                 record.fonts.emplace();
@@ -553,7 +578,8 @@ struct InventoryReader::Run {
                 if (!seen[static_cast<int>(Kind::FontHeader)])
                     problem(at_line(n) + "a font line without the font header");
                 if (!record.fonts) record.fonts.emplace();
-                record.fonts->push_back(value);
+                if (fits(c.kind, record.fonts->size(), kMaxFonts, value.size() + sizeof value, n))
+                    record.fonts->push_back(value);
                 break;
             case Kind::ClosingRule:
                 closed = true;

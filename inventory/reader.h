@@ -74,6 +74,12 @@ struct InventoryRecord {
 inline constexpr std::size_t kMaxProblems = 100;
 // A longer line is cut here (the rest up to its line end is passed over) and reported.
 inline constexpr std::size_t kMaxLineBytes = 1 << 20;
+// A record holds at most this many of each list, more than any machine has (the drive letters
+// and mount points, the hosts of the widest scan, a printer's faces), and at most
+// kMaxListBytes of their texts together; what comes past either is left out with a problem,
+// so one run of any file takes bounded memory.
+inline constexpr std::size_t kMaxDrives = 4096, kMaxHosts = 65534, kMaxFonts = 32767;
+inline constexpr std::size_t kMaxListBytes = std::size_t{16} << 20;
 
 // Takes the file's bytes in chunks of any size and hands each record over as soon as its last
 // line is read; it holds one run at a time.

@@ -17,13 +17,19 @@ Text signed_number(std::int32_t n) {
 // not IPv4 gives that address as it is. A name the resolver does not know, a lookup that did not
 // answer in time, or an entry without an address still leaves the default route's address, the
 // machine's own.
-std::optional<std::vector<std::uint8_t>> local_address(View& view, const SocketFacts& facts,
-                                                       const std::string& name) {
+std::optional<HostAddresses> bounded_lookup(View& view, const SocketFacts& facts,
+                                            const std::string& name) {
     // Asked on a worker: it gets its own copy of the reader and the name, as it may outlive us.
     const auto answer = within<std::optional<HostAddresses>>(
         {kLookupBound, NoThread::RunHere, [&view] { view.repaint(); }},
         [lookup = facts.lookup, name] { return lookup(name); });
-    const auto entry = answer ? *answer : std::nullopt;
+    return answer ? *answer : std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> local_address(View& view, const SocketFacts& facts,
+                                                       const std::string& name,
+                                                       HostLookupOnce* once) {
+    const auto entry = once ? once->get(view, facts, name) : bounded_lookup(view, facts, name);
     if (entry && !entry->empty() && !entry->front().empty() && entry->front().size() != 4)
         return entry->front();
     std::vector<Ipv4> found;
@@ -40,6 +46,13 @@ std::optional<std::vector<std::uint8_t>> local_address(View& view, const SocketF
 }
 
 }  // namespace
+
+std::optional<HostAddresses> HostLookupOnce::get(View& view, const SocketFacts& facts,
+                                                 const std::string& name) {
+    if (!settled_ || settled_->first != name)
+        settled_.emplace(name, bounded_lookup(view, facts, name));
+    return settled_->second;
+}
 
 bool FUN_Sockets_Init(View& view, const SocketFacts& facts) {
     const SocketsStartup s = facts.startup();
@@ -66,7 +79,7 @@ void FUN_Sockets_Cleanup(View& view, const SocketFacts& facts) {
     if (!facts.cleanup()) view.message(u"Socket error occurred in Cleanup.");
 }
 
-Text FUN_Local_IP(View& view, const SocketFacts& facts) {
+Text FUN_Local_IP(View& view, const SocketFacts& facts, HostLookupOnce* once) {
     if (!FUN_Sockets_Init(view, facts)) return {};
     const HostName h = facts.host_name();
     if (!h.name) {
@@ -78,7 +91,7 @@ Text FUN_Local_IP(View& view, const SocketFacts& facts) {
     std::string name = h.name->substr(0, h.name->find('\0'));
     name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size()
                                                                    : name.find_first_not_of(' '));
-    const auto bytes = local_address(view, facts, name);
+    const auto bytes = local_address(view, facts, name, once);
     if (!bytes) {
         view.message(u"Windows Sockets are not responding. Unable to successfully get Host Name.");
         FUN_Sockets_Cleanup(view, facts);

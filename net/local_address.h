@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "base/view.h"
 #include "net/sockets.h"
@@ -22,11 +24,25 @@ constexpr std::uint8_t FUN_Lo_Byte(std::uint32_t word) {
 
 bool FUN_Sockets_Init(View& view, const SocketFacts& facts);
 void FUN_Sockets_Cleanup(View& view, const SocketFacts& facts);
-// The dotted local address, or the empty text after a message. The host name's lookup is waited
-// for kLookupBound at most, the window repainting meanwhile (a resolver that does not answer
-// costs 10 s and more); one that has not answered by then counts as failed.
-Text FUN_Local_IP(View& view, const SocketFacts& facts);
 inline constexpr std::chrono::milliseconds kLookupBound{1000};
+
+// The own host name's lookup, asked once for a whole run: the first asker waits for it
+// kLookupBound at most, the window repainting meanwhile; every later asker takes what the first
+// got, the lack of an answer included, without asking or waiting again. So a resolver that does
+// not answer costs a run one bound, however often the run needs its address.
+class HostLookupOnce {
+  public:
+    std::optional<HostAddresses> get(View& view, const SocketFacts& facts, const std::string& name);
+
+  private:
+    std::optional<std::pair<std::string, std::optional<HostAddresses>>> settled_;
+};
+
+// The dotted local address, or the empty text after a message. The host name's lookup is waited
+// for kLookupBound at most (a resolver that does not answer costs 10 s and more); one that has
+// not answered by then counts as failed. With `once`, the lookup is the one of its run; without,
+// it is asked anew.
+Text FUN_Local_IP(View& view, const SocketFacts& facts, HostLookupOnce* once = nullptr);
 
 // The host's own address from its name's lookup: the first that is not loopback, else the
 // address of the interface carrying the default route (asked only then), else the lookup's

@@ -25,6 +25,7 @@
 #include <map>
 #include <utility>
 
+#include "base/system_dll_win32.h"
 #include "net/echo_engine.h"
 #include "net/ipv4.h"
 #include "net/lookup.h"
@@ -240,12 +241,31 @@ class WmiEcho final : public PolledEcho {
 
 // ---- the ICMP API ----
 
+// The ICMP API's functions, bound from the system folder (base/system_dll_win32.h).
+struct IcmpApi {
+    decltype(&IcmpCreateFile) create = nullptr;
+    decltype(&IcmpCloseHandle) close = nullptr;
+    decltype(&IcmpSendEcho2) send = nullptr;
+    decltype(&IcmpParseReplies) parse = nullptr;
+};
+const IcmpApi* icmp_api() {
+    static const IcmpApi api = [] {
+        constexpr wchar_t kDll[] = L"iphlpapi.dll";
+        return IcmpApi{system_function<decltype(&IcmpCreateFile)>(kDll, "IcmpCreateFile"),
+                       system_function<decltype(&IcmpCloseHandle)>(kDll, "IcmpCloseHandle"),
+                       system_function<decltype(&IcmpSendEcho2)>(kDll, "IcmpSendEcho2"),
+                       system_function<decltype(&IcmpParseReplies)>(kDll, "IcmpParseReplies")};
+    }();
+    return api.create && api.close && api.send && api.parse ? &api : nullptr;
+}
+
 class IcmpEcho final : public PolledEcho {
   public:
-    IcmpEcho(HANDLE handle, milliseconds timeout) : handle_(handle), timeout_(timeout) {}
+    IcmpEcho(const IcmpApi& api, HANDLE handle, milliseconds timeout)
+        : api_(api), handle_(handle), timeout_(timeout) {}
 
     ~IcmpEcho() override {
-        IcmpCloseHandle(handle_);
+        api_.close(handle_);
         // Closing cancels what is in flight; its APCs still write into the reply buffers, so
         // they are waited for (bounded), and a request whose APC never came is left allocated.
         const auto until = Clock::now() + timeout_ + kGrace;
@@ -317,8 +337,8 @@ class IcmpEcho final : public PolledEcho {
         std::memcpy(&to, a.data(), 4);
         char payload[kPayload];
         std::memset(payload, 'a', sizeof payload);
-        const DWORD n = IcmpSendEcho2(handle_, nullptr, on_reply, &r, to, payload, kPayload,
-                                      nullptr, r.reply, kReplySize, wait);
+        const DWORD n = api_.send(handle_, nullptr, on_reply, &r, to, payload, kPayload, nullptr,
+                                  r.reply, kReplySize, wait);
         if (n == 0 && GetLastError() == ERROR_IO_PENDING) {
             r.sent = true;
             return;
@@ -334,7 +354,7 @@ class IcmpEcho final : public PolledEcho {
 
     std::int32_t reply_status(const Request& r) {
         // IcmpParseReplies changes the buffer's pointers in place: read it once only.
-        const DWORD n = IcmpParseReplies(const_cast<unsigned char*>(r.reply), kReplySize);
+        const DWORD n = api_.parse(const_cast<unsigned char*>(r.reply), kReplySize);
         if (n == 0) {
             const DWORD e = GetLastError();
             return e >= IP_STATUS_BASE && e <= IP_STATUS_BASE + 100 ? static_cast<std::int32_t>(e)
@@ -398,6 +418,7 @@ class IcmpEcho final : public PolledEcho {
         return false;
     }
 
+    const IcmpApi& api_;
     HANDLE handle_;
     milliseconds timeout_;
     std::map<std::uint32_t, std::unique_ptr<Request>> requests_;
@@ -406,9 +427,11 @@ class IcmpEcho final : public PolledEcho {
 };
 
 std::unique_ptr<Echo> icmp_echo(milliseconds timeout) {
-    const HANDLE h = IcmpCreateFile();
+    const IcmpApi* api = icmp_api();
+    if (!api) return nullptr;
+    const HANDLE h = api->create();
     if (h == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<IcmpEcho>(h, timeout);
+    return std::make_unique<IcmpEcho>(*api, h, timeout);
 }
 
 // The ICMP API once it has shown that it may send, by an answer or a time-out from the loopback

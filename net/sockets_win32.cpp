@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "base/system_dll_win32.h"
 #include "net/sockets.h"
 
 namespace kadmar {
@@ -14,11 +15,16 @@ namespace {
 
 // The address of the interface that carries the default route with the lowest metric.
 std::optional<Ipv4> default_route_address() {
+    static const auto forward_table =
+        system_function<decltype(&GetIpForwardTable)>(L"iphlpapi.dll", "GetIpForwardTable");
+    static const auto addr_table =
+        system_function<decltype(&GetIpAddrTable)>(L"iphlpapi.dll", "GetIpAddrTable");
+    if (!forward_table || !addr_table) return std::nullopt;
     ULONG size = 0;
-    if (GetIpForwardTable(nullptr, &size, FALSE) != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
+    if (forward_table(nullptr, &size, FALSE) != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
     std::vector<unsigned char> routes_buf(size);
     auto* routes = reinterpret_cast<MIB_IPFORWARDTABLE*>(routes_buf.data());
-    if (GetIpForwardTable(routes, &size, FALSE) != NO_ERROR) return std::nullopt;
+    if (forward_table(routes, &size, FALSE) != NO_ERROR) return std::nullopt;
     std::optional<DWORD> index;
     DWORD metric = 0;
     for (DWORD i = 0; i < routes->dwNumEntries; ++i) {
@@ -31,10 +37,10 @@ std::optional<Ipv4> default_route_address() {
     }
     if (!index) return std::nullopt;
     size = 0;
-    if (GetIpAddrTable(nullptr, &size, FALSE) != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
+    if (addr_table(nullptr, &size, FALSE) != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
     std::vector<unsigned char> addrs_buf(size);
     auto* addrs = reinterpret_cast<MIB_IPADDRTABLE*>(addrs_buf.data());
-    if (GetIpAddrTable(addrs, &size, FALSE) != NO_ERROR) return std::nullopt;
+    if (addr_table(addrs, &size, FALSE) != NO_ERROR) return std::nullopt;
     for (DWORD i = 0; i < addrs->dwNumEntries; ++i) {
         if (addrs->table[i].dwIndex != *index || addrs->table[i].dwAddr == 0) continue;
         Ipv4 out;

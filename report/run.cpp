@@ -82,7 +82,9 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
         return RunOutcome{completed,        r.all_written(),     scan_done,    r.path(),
                           r.failed_lines(), r.failure_reasons(), fonts_in_time};
     };
-    auto local_ip = [&] { return FUN_Local_IP(view, s.sockets); };
+    // The address line and the scan take one lookup between them.
+    const auto lookup = s.host_lookup ? s.host_lookup : std::make_shared<HostLookupOnce>();
+    auto local_ip = [&] { return FUN_Local_IP(view, s.sockets, lookup.get()); };
 
     r.write(label::kOrgHeader);
     r.write(label::kName + view.text(Control::Текст1));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "net/local_address.h"
 #include "net/ping.h"
 #include "net/sockets.h"
 #include "report/sys_lines.h"
@@ -31,6 +32,9 @@ struct ReportSources {
     std::function<std::optional<ScreenFacts>()> screen;  // Ekran
     SysInfoSources sys_info;                             // FUN_Sys_Info
     SocketFacts sockets;                                 // FUN_Local_IP, FUN_Sockets_Init
+    // The own host name's lookup shared by every asker of one run, the scan box's tick before
+    // it included (--batch); none: the run has one of its own and each tick asks anew.
+    std::shared_ptr<HostLookupOnce> host_lookup;
     // The scan's echo requests, made afresh for each scan; null when none may be sent.
     std::function<std::unique_ptr<Echo>()> echo;
     int scan_parallel = 256;  // echo requests in flight at once (FUN_IP)

@@ -1,6 +1,8 @@
 #include "start/batch.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include "base/bounded.h"
 #include "ui/handlers.h"
@@ -12,12 +14,17 @@ bool digits_only(const Text& t) {
     return std::all_of(t.begin(), t.end(), [](char16_t ch) { return ch >= u'0' && ch <= u'9'; });
 }
 
-// Digits that spell a number the scan's signed 32-bit count holds.
-bool fits_count(const Text& digits) {
-    const auto first = digits.find_first_not_of(u'0');
-    if (first == Text::npos) return true;
-    const Text significant = digits.substr(first);
-    return significant.size() < 10 || (significant.size() == 10 && significant <= u"2147483647");
+// The number that `text` spells in decimal digits, leading zeros allowed, when it is at most
+// `max`; the one rule of every numeric option.
+std::optional<std::int64_t> number_up_to(const Text& text, std::int64_t max) {
+    if (text.empty() || !digits_only(text)) return std::nullopt;
+    const auto first = text.find_first_not_of(u'0');
+    if (first == Text::npos) return 0;
+    if (text.size() - first > 18) return std::nullopt;
+    std::int64_t n = 0;
+    for (std::size_t i = first; i < text.size(); ++i) n = n * 10 + (text[i] - u'0');
+    if (n > max) return std::nullopt;
+    return n;
 }
 
 struct TextOption {
@@ -190,19 +197,16 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         }
         if (name == u"--scan-parallel") {
             auto v = value();
-            if (!v || v->empty() || v->size() > 5 || !digits_only(*v))
-                return fail(u"--scan-parallel needs a number from 1 to 4096");
-            const int n = std::stoi(to_utf8(*v));
-            if (n < 1 || n > 4096) return fail(u"--scan-parallel needs a number from 1 to 4096");
-            cmd.batch.scan_parallel = n;
+            const auto n = v ? number_up_to(*v, 4096) : std::nullopt;
+            if (!n || *n < 1) return fail(u"--scan-parallel needs a number from 1 to 4096");
+            cmd.batch.scan_parallel = static_cast<int>(*n);
             continue;
         }
         if (name == u"--lock-wait") {
             auto v = value();
-            if (!v || v->empty() || v->size() > 5 || !digits_only(*v) ||
-                std::stoi(to_utf8(*v)) > kMaxLockWait)
-                return fail(u"--lock-wait needs seconds from 0 to " + decimal(kMaxLockWait));
-            cmd.batch.lock_wait = std::chrono::seconds(std::stoi(to_utf8(*v)));
+            const auto n = v ? number_up_to(*v, kMaxLockWait) : std::nullopt;
+            if (!n) return fail(u"--lock-wait needs seconds from 0 to " + decimal(kMaxLockWait));
+            cmd.batch.lock_wait = std::chrono::seconds(*n);
             continue;
         }
         const auto* opt = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
@@ -211,7 +215,7 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         auto v = value();
         if (!v) return fail(name + u" needs a value");
         if (opt->digits && !digits_only(*v)) return fail(name + u" takes digits only: " + *v);
-        if (opt->control == Control::IP_END && !fits_count(*v))
+        if (opt->control == Control::IP_END && !v->empty() && !number_up_to(*v, 2147483647))
             return fail(u"--count needs a number from 0 to 2147483647: " + *v);
         cmd.batch.texts[opt->control] = *v;
     }
@@ -330,6 +334,8 @@ int run_batch(const BatchOptions& options, Host& system, LineSink sink, ReportSo
     sources.scan_parallel = options.scan_parallel;
     sources.lock_wait = options.lock_wait;
     if (!options.stamp) sources.stamp = nullptr;
+    // The scan box's tick below and the run after it are one run: one lookup of the host name.
+    sources.host_lookup = std::make_shared<HostLookupOnce>();
     Форма1 form(view, host, std::move(sources));
     if (options.fonts) view.tick(kFontsBox);
     if (options.open) view.tick(kOpenBox);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/host_win32.h"
+#include "base/system_dll_win32.h"
 #include "base/version.h"
 #include "start/batch.h"
 #include "start/machine.h"
@@ -64,10 +65,6 @@ std::wstring wide(const Text& t) {
     return std::wstring(t.begin(), t.end());
 }
 
-Text error_text(DWORD error) {
-    return u"error " + decimal(static_cast<std::uint64_t>(error));
-}
-
 // --read's streams: the records go to standard output as UTF-8 bytes when it is redirected and
 // through WriteConsoleW on a console.
 class HandleStreams final : public ReadStreams {
@@ -115,8 +112,8 @@ class HandleStreams final : public ReadStreams {
         write_error_ = GetLastError();
         return false;
     }
-    Text read_error() const override { return error_text(read_error_); }
-    Text write_error() const override { return error_text(write_error_); }
+    Text read_error() const override { return system_reason(read_error_); }
+    Text write_error() const override { return system_reason(write_error_); }
     void say(const Text& line) override { put_line(STD_ERROR_HANDLE, line); }
     bool reader_gone() const override {
         return write_error_ == ERROR_NO_DATA || write_error_ == ERROR_BROKEN_PIPE;
@@ -156,6 +153,8 @@ int run(const Command& cmd) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before anything loads a DLL: none from the program's folder (a share anyone may write).
+    restrict_dll_search();
     // A drive without media must not raise the system's "insert a disk" box.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     // One single-threaded apartment for the shell dialog and the COM services of the facts.

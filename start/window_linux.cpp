@@ -1,6 +1,8 @@
-// Window mode on Linux. Without a display the toolkit would abort the program, so the display is
-// checked first (after the module is found at all); only then is the window module (the Qt widgets and all they pull in) loaded,
-// from beside the program (the build tree) or from the install rules' module folder.
+// Window mode on Linux. The window module is loaded by its absolute path only, from beside the
+// program (the build tree) or from the install rules' module folder. Without a display, or on a
+// platform that cannot show a window, the toolkit would abort the program, so the platform is
+// settled first (after the module is found at all); only then is the module (the Qt widgets and
+// all they pull in) loaded.
 #include "start/window_linux.h"
 
 #include <dlfcn.h>
@@ -49,40 +51,55 @@ bool wayland_reachable() {
     return ok;
 }
 
-// Whether the toolkit has somewhere to show the window: one of QT_QPA_PLATFORM's choices when it
-// is set (xcb and wayland need their server; any other, such as offscreen, is taken as given),
-// else an X server or a Wayland compositor.
-bool display_usable() {
-    const char* platforms = std::getenv("QT_QPA_PLATFORM");
-    if (!platforms || !*platforms) return x_reachable() || wayland_reachable();
-    for (std::string_view rest = platforms; !rest.empty();) {
-        const auto end = rest.find(';');
-        const std::string_view choice = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        const std::string_view name = choice.substr(0, choice.find(':'));
-        if (name.empty()) continue;
-        if (name == "xcb"                 ? x_reachable()
-            : name.starts_with("wayland") ? wayland_reachable()
-                                          : true)
-            return true;
-    }
-    return false;
+// Whether one of QT_QPA_PLATFORM's choices can show the window: xcb and wayland where their
+// server answers; offscreen and minimal, which need nothing, as chosen. Any other (a typo,
+// eglfs or linuxfb on a desktop) would stop the toolkit with an abort.
+bool choice_usable(std::string_view name) {
+    if (name == "xcb") return x_reachable();
+    if (name.starts_with("wayland")) return wayland_reachable();
+    return name == "offscreen" || name == "minimal";
 }
 
-// The folder of the executable, with its closing slash.
+// Settles the platform the toolkit is to take, so that no setting aborts the program: the first
+// usable choice of QT_QPA_PLATFORM, else the X server where there is one, else a Wayland
+// compositor. False when there is nowhere to show the window.
+bool settle_platform() {
+    const char* platforms = std::getenv("QT_QPA_PLATFORM");
+    if (platforms && *platforms) {
+        for (std::string_view rest = platforms; !rest.empty();) {
+            const auto end = rest.find(';');
+            const std::string_view choice = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+            if (choice_usable(choice.substr(0, choice.find(':')))) {
+                ::setenv("QT_QPA_PLATFORM", std::string(choice).c_str(), 1);
+                return true;
+            }
+        }
+    }
+    const bool x = x_reachable(), wayland = wayland_reachable();
+    if (!x && !wayland) return false;
+    // Unset with both servers answering, the toolkit's default picks the session's own; else
+    // the one that answers, the X server first, whatever that default would be.
+    const bool unset = !platforms || !*platforms;
+    if (!unset || !(x && wayland)) ::setenv("QT_QPA_PLATFORM", x ? "xcb" : "wayland", 1);
+    return true;
+}
+
+// The folder of the executable, with its closing slash; empty when it cannot be known (no
+// /proc, a path of PATH_MAX or more). Never relative: a module is loaded by its absolute path
+// only, so nothing comes from the current folder or a library search path.
 std::string program_folder() {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf || buf[0] != '/') return {};
     const std::string exe(buf, static_cast<std::size_t>(n));
     return exe.substr(0, exe.rfind('/') + 1);
 }
 
 // The window module: beside the program (the build tree), else in the install rules' module
-// folder (KADMAR_MODULE_DIR_FROM_BIN, relative to the program's); none where only the program's
-// package is installed.
-std::optional<std::string> window_module() {
-    const std::string folder = program_folder();
+// folder (KADMAR_MODULE_DIR_FROM_BIN, relative to the program's `folder`); none where only the
+// program's package is installed.
+std::optional<std::string> window_module(const std::string& folder) {
     for (const char* place : {"", KADMAR_MODULE_DIR_FROM_BIN "/"}) {
         std::string path = folder + place + kWindowModule;
         if (::access(path.c_str(), F_OK) == 0) return path;
@@ -101,9 +118,18 @@ WindowEntry load_window(const std::string& path, std::string& error) {
 }  // namespace
 
 int start_window(int argc, char** argv) {
+    // Where the program is cannot be known: no module is looked for anywhere else.
+    const std::string folder = program_folder();
+    if (folder.empty()) {
+        std::fputs(
+            "kadmar: окно не загружено: не известна папка программы (/proc/self/exe не "
+            "читается), а модуль окна берётся только из неё. Отчёт без окна: kadmar --batch\n",
+            stderr);
+        return kExitUsage;
+    }
     // A server may have the program without its window: the package to install is the answer
     // there, whether or not a display is at hand.
-    const auto module = window_module();
+    const auto module = window_module(folder);
     if (!module) {
         std::fputs(
             "kadmar: окно в пакете kadmar-window, он не установлен (apt install kadmar-window). "
@@ -111,7 +137,7 @@ int start_window(int argc, char** argv) {
             stderr);
         return kExitUsage;
     }
-    if (!display_usable()) {
+    if (!settle_platform()) {
         std::fputs(
             "kadmar: окну нужен дисплей, а его нет (DISPLAY и WAYLAND_DISPLAY не заданы или не "
             "отвечают). Отчёт без окна: kadmar --batch\n",

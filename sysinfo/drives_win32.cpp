@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/bounded.h"
+#include "base/system_dll_win32.h"
 #include "sysinfo/drives.h"
 
 namespace kadmar {
@@ -80,7 +81,9 @@ DriveFacts read_part(const std::wstring& root, win32_drives::DrivePart part) {
             const std::wstring local = root.substr(0, 2);
             wchar_t remote[MAX_PATH + 1] = {};
             DWORD size = MAX_PATH + 1;
-            if (WNetGetConnectionW(local.c_str(), remote, &size) == NO_ERROR)
+            static const auto connection =
+                system_function<decltype(&WNetGetConnectionW)>(L"mpr.dll", "WNetGetConnectionW");
+            if (connection && connection(local.c_str(), remote, &size) == NO_ERROR)
                 d.share_name = text(remote);
             break;
         }

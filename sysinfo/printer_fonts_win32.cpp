@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/bounded.h"
+#include "base/system_dll_win32.h"
 #include "sysinfo/printer_fonts.h"
 
 namespace kadmar {
@@ -28,11 +29,14 @@ int CALLBACK on_font(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM par
 }
 
 std::vector<Text> default_printer_fonts() {
+    static const auto default_printer =
+        system_function<decltype(&GetDefaultPrinterW)>(L"winspool.drv", "GetDefaultPrinterW");
+    if (!default_printer) return {};
     DWORD size = 0;
-    GetDefaultPrinterW(nullptr, &size);
+    default_printer(nullptr, &size);
     if (size == 0) return {};  // no default printer
     std::wstring printer(size, L'\0');
-    if (!GetDefaultPrinterW(printer.data(), &size)) return {};
+    if (!default_printer(printer.data(), &size)) return {};
     printer.resize(wcsnlen(printer.c_str(), printer.size()));
     HDC dc = CreateDCW(L"WINSPOOL", printer.c_str(), nullptr, nullptr);
     if (!dc) return {};

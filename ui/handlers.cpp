@@ -34,7 +34,9 @@ void Форма1::click(Control c) {
             // Ticked: the tell box with it, then the local address and the prefix rule fill IP and
             // IP_END.
             view_.tick(kTellBox);
-            scan_box(view_, [this] { return FUN_Local_IP(view_, sources_.sockets); });
+            scan_box(view_, [this] {
+                return FUN_Local_IP(view_, sources_.sockets, sources_.host_lookup.get());
+            });
             break;
         default:
             break;

@@ -138,6 +138,97 @@ TEST(LinuxHost, NoLockWhereNoFileCanBe) {
     EXPECT_EQ(got.reason, u"No such file or directory");
 }
 
+// A shared folder (sticky, writable by others) where another user has put a link in the
+// report's place: root's run follows it only when the link is root's or the folder owner's, so
+// it never appends to a file the link's owner chose nor creates one where the link points. The
+// kernel's own rule is off here (fs.protected_symlinks = 0 on many machines) or on: the same.
+TEST(LinuxHost, LinksInASharedFolderAreFollowedOnlyForTheirOwnUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give links and folders other owners";
+    constexpr uid_t kRoot = 0, kOther = 65534, kOwner = 65533;
+    constexpr char16_t kPlanted[] = u"Symbolic link of another user in a shared folder";
+    enum Target { RootsSecret, OthersFile, NewFile };
+    struct Case {
+        const char* name;
+        mode_t folder_mode;
+        uid_t folder_owner, link_owner;
+        Target target;
+        bool followed;
+    } cases[] = {
+        {"another user's link to root's 0600 file", 01777, kRoot, kOther, RootsSecret, false},
+        {"another user's link to a third user's file", 01777, kRoot, kOther, OthersFile, false},
+        {"another user's link to where a file would be made", 01777, kRoot, kOther, NewFile, false},
+        {"a link not the folder owner's", 01777, kOwner, kOther, RootsSecret, false},
+        {"root's own link", 01777, kRoot, kRoot, NewFile, true},
+        {"the folder owner's link", 01777, kOwner, kOwner, OthersFile, true},
+        {"not sticky: any link", 0777, kRoot, kOther, NewFile, true},
+        {"sticky, not writable by others", 01775, kRoot, kOther, NewFile, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path shared = dir.path / "shared", elsewhere = dir.path / "elsewhere";
+        fs::create_directory(shared);
+        fs::create_directory(elsewhere);
+        ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, 0), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+        const fs::path target = elsewhere / "target";
+        if (c.target != NewFile) {
+            const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "mine\n", 5), 5);
+            ::close(fd);
+            if (c.target == OthersFile) {
+                ASSERT_EQ(::chown(target.c_str(), kOwner, kOwner), 0);
+            }
+        }
+        const fs::path report = shared / "Informations.txt";
+        ASSERT_EQ(::symlink(target.c_str(), report.c_str()), 0);
+        ASSERT_EQ(::lchown(report.c_str(), c.link_owner, c.link_owner), 0);
+
+        const Text path = from_native(report.string());
+        const LockResult lock = system_host().lock_report(path, std::chrono::seconds(1), nullptr);
+        const Written w = system_host().append_line(path, u"line");
+        const std::string before = c.target == NewFile ? "" : "mine\n";
+        if (c.followed) {
+            EXPECT_EQ(lock.state, LockResult::State::Held);
+            EXPECT_TRUE(w.ok) << test::utf8(w.reason);
+            EXPECT_EQ(test::read_file(target.string()), before + "line\r\n");
+            EXPECT_TRUE(system_host().file_exists(path));
+        } else {
+            EXPECT_FALSE(system_host().file_exists(path));  // --tell says no report was made
+            EXPECT_EQ(lock.state, LockResult::State::NoFile);
+            EXPECT_EQ(lock.reason, kPlanted);
+            EXPECT_FALSE(w.ok);
+            EXPECT_EQ(w.reason, kPlanted);
+            EXPECT_EQ(fs::exists(target), c.target != NewFile);  // nothing made through it
+            if (c.target != NewFile) {
+                EXPECT_EQ(test::read_file(target.string()), before);
+            }
+        }
+    }
+}
+
+// A new report in a shared folder is the running user's file, made 0666 less the umask, and its
+// later lines go to it as to any file.
+TEST(LinuxHost, ANewReportInASharedFolderIsMadeWithTheUmask) {
+    TempDir dir;
+    const fs::path shared = dir.path / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const mode_t old = ::umask(022);
+    const Text path = from_native((shared / "Informations.txt").string());
+    const Written w = system_host().append_line(path, u"a");
+    ::umask(old);
+    ASSERT_TRUE(w.ok);
+    EXPECT_TRUE(system_host().append_line(path, u"b").ok);
+    struct stat st {};
+    ASSERT_EQ(::lstat((shared / "Informations.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(test::read_file((shared / "Informations.txt").string()), "a\r\nb\r\n");
+}
+
 // A path is bytes: a folder name in no character set of the locale is written to as given, and
 // a path longer than PATH_MAX still reaches its file.
 TEST(LinuxHost, PathsAreTheirBytes) {

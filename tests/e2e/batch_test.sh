@@ -47,6 +47,31 @@ check "unwritable: the last line sums up" \
 check "unwritable: every message is one line" 0 \
   "$(grep -vc -e '^Запись в файл : ' -e '^Файл создать не удалось$' -e '^kadmar: [0-9]* lines not written' "$tmp/stderr")"
 
+# A shared folder (sticky, writable by all) where another user made the report a link to root's
+# file: root's run writes no line through it, says why and that no file was made, exits 1.
+if [ "$(id -u)" = 0 ]; then
+  mkdir -m 1777 "$tmp/shared"
+  printf 'secret\n' >"$tmp/secret" && chmod 600 "$tmp/secret"
+  ln -s "$tmp/secret" "$tmp/shared/Informations.txt" && chown -h 65534:65534 "$tmp/shared/Informations.txt"
+  ln -s "$tmp/made-here" "$tmp/shared/elsewhere" && chown -h 65534:65534 "$tmp/shared/elsewhere"
+  "$kadmar" --batch --folder "$tmp/shared" --tell >"$tmp/stdout" 2>"$tmp/stderr"
+  check "planted link: exit status" 1 $?
+  check "planted link: root's file untouched" "secret" "$(cat "$tmp/secret")"
+  check "planted link: one message per line" "Запись в файл : $tmp/shared/Informations.txt  не удачно" \
+    "$(head -1 "$tmp/stderr")"
+  check "planted link: no file made, says so" "Файл создать не удалось" "$(tail -2 "$tmp/stderr" | head -1)"
+  check "planted link: nothing on stdout" "" "$(cat "$tmp/stdout")"
+  check "planted link: the reason" \
+    "kadmar: $(grep -c '^Запись в файл : ' "$tmp/stderr") lines not written to $tmp/shared/Informations.txt: Symbolic link of another user in a shared folder" \
+    "$(tail -1 "$tmp/stderr")"
+  mv "$tmp/shared/elsewhere" "$tmp/shared/Informations.txt"
+  "$kadmar" --batch --folder "$tmp/shared" >/dev/null 2>&1
+  check "planted dangling link: exit status" 1 $?
+  check "planted dangling link: nothing made where it points" no "$([ -e "$tmp/made-here" ] && echo yes || echo no)"
+else
+  echo "skip planted links: needs root to give a link another owner"
+fi
+
 # Usage errors are refused before anything is written.
 mkdir "$tmp/usage"
 for bad in "--inn 12a" "--kpp 1.0" "--count -5" "--count 99999999999" "--bogus" \
@@ -102,6 +127,34 @@ check "--read the golden run's fonts" "['Arial', 'Courier New', 'Times New Roman
   "$(json "$tmp/records" 'r[0]["fonts"]')"
 check "--read the cut run says so" "the input ends at line $(($(wc -l <"$tmp/mixed.txt"))) before this run's closing rule" \
   "$(json "$tmp/records" 'r[-1]["problems"][-1]')"
+
+# One run of a million drive lines (78 MB): the record keeps the first 4096 and names the first
+# left out, and the reader's peak memory stays small (the sanitizers' quarantine kept small for
+# the measure). The peak is the child's, from getrusage.
+python3 - "$file" "$tmp/million.txt" <<'PY'
+import sys
+lines = open(sys.argv[1], 'rb').read().split(b'\r\n')
+first = next(i for i, l in enumerate(lines) if l.startswith(' Диск: '.encode('cp1251')))
+drive = ' Диск: E\t Тип: 2\t Ф.С.: NTFS\tСвоб.: 51 380 224 Кб. Имя :    SYSTEM\t SN: -2023406815'
+end = next(i for i, l in enumerate(lines) if l.startswith(b' ====='))
+run = lines[:first] + [drive.encode('cp1251')] * 1000000 + lines[first:end + 1]
+open(sys.argv[2], 'wb').write(b'\r\n'.join(run) + b'\r\n')
+PY
+peak_kb=$(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4" python3 -c '
+import resource, subprocess, sys
+with open(sys.argv[3], "wb") as out:
+    status = subprocess.run([sys.argv[1], "--read", sys.argv[2]], stdout=out).returncode
+print(status, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' \
+  "$kadmar" "$tmp/million.txt" "$tmp/records")
+check "--read a million drives: exit status 1, the run is not as written" 1 "${peak_kb% *}"
+check "--read a million drives: 4096 kept" 4096 "$(json "$tmp/records" 'len(r[0]["drives"])')"
+first_drive=$(grep -n -m1 -a $'^ \xc4\xe8\xf1\xea: ' "$tmp/million.txt" | cut -d: -f1)
+check "--read a million drives: the first left out is named" \
+  "['line $((first_drive + 4096)): one drive line too many for a run (4096 at most, 16777216 bytes of lists in all): it and the later ones are left out']" \
+  "$(json "$tmp/records" 'r[0]["problems"]')"
+check "--read a million drives: peak memory under 96 MiB" yes \
+  "$([ "${peak_kb#* }" -lt $((96 * 1024)) ] && echo yes || echo "no: ${peak_kb#* } KiB")"
+rm -f "$tmp/million.txt"
 
 for bad in "$tmp/no-such-file" "$tmp"; do
   "$kadmar" --read "$bad" >"$tmp/stdout" 2>"$tmp/stderr"

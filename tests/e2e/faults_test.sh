@@ -29,16 +29,18 @@ scanned=$(printf ' IP -  127.0.0.%s\n' 1 2 3)
 user=(setpriv --reuid=61234 --regid=61234 --clear-groups)
 mkdir -m 755 "$tmp/bin" && for_other_users "$tmp/bin" "$kadmar" && kadmar=$OTHER_USERS_COPY
 
-# A resolver that never answers: the scan box, the address line and the scan each look the host
-# name up, at most a second each (10 s each without a bound); the local address is then the
-# default route's.
+# A resolver that never answers: the scan box, the address line and the scan share one lookup of
+# the host name, waited for a second at most (10 s and more without a bound); the local address
+# is then the default route's. The time is a guard against hanging, not a measure
+# (bench/faults.sh measures).
 if dead_resolver_up $$; then
   d=$(folder resolver)
   bounded_run 60 "$tmp/resolver.result" ip netns exec "$FAULT_NS" \
     "$kadmar" --batch --folder "$d/" --scan --ip 127.0.0. --count 3 >"$tmp/resolver.err" 2>&1
   read -r rc elapsed <"$tmp/resolver.result"
+  echo "note: dead resolver with --scan took $elapsed s"
   check "dead resolver: exit status" 0 "$rc"
-  check "dead resolver: ends in about 3 s" yes "$(at_most "$elapsed" 6)"
+  check "dead resolver: ends, not hung on the resolver" yes "$(at_most "$elapsed" 6)"
   check "dead resolver: the default route's address" 1 \
     "$(report "$d" | grep -c "^ Локальный IP адрес:________${FAULT_ADDRESS}$")"
   check "dead resolver: the scan" "$scanned" "$(report "$d" | grep '^ IP -  ')"

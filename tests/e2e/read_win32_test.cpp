@@ -125,6 +125,22 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
         EXPECT_TRUE(r.out.starts_with(c.starts));
         EXPECT_EQ(r.err.empty(), c.exit != 2);
     }
+    // A file that cannot be read is named with the system's words for why, not a number.
+    wchar_t* why = nullptr;
+    ASSERT_NE(
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                           FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, ERROR_FILE_NOT_FOUND, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                       reinterpret_cast<wchar_t*>(&why), 0, nullptr),
+        0u);
+    std::wstring words(why);
+    LocalFree(why);
+    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' ||
+                              words.back() == L' ' || words.back() == L'.'))
+        words.pop_back();
+    const Result missing = run_kadmar({u"--read", io / u"нет.txt"}, io);
+    EXPECT_EQ(missing.err,
+              "kadmar: cannot read " + to_utf8(io / u"нет.txt") + ": " + utf8(words) + "\r\n");
     const Result csv = run_kadmar({u"--read", report, u"--format", u"csv"}, io);
     EXPECT_EQ(count(csv.out, "\r\n"), 2u) << "RFC 4180 rows end in CR LF";
     EXPECT_NE(csv.out.find(",\"ООО «Ромашка», 1\",7701234567,"), std::string::npos) << csv.out;

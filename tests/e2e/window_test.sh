@@ -3,6 +3,7 @@
 # would with xdotool: type, tick, save, accept the folder dialog, read the report.
 set -uo pipefail
 kadmar=$(realpath "$1")
+planted=$(realpath "$2")  # a module that leaves a mark where it is loaded
 for tool in Xvfb openbox xdotool xprop xdpyinfo xrdb; do
   command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
@@ -40,6 +41,10 @@ no_display "DISPLAY and WAYLAND_DISPLAY unset"
 no_display "DISPLAY nobody serves" DISPLAY=:7391
 no_display "WAYLAND_DISPLAY nobody serves" WAYLAND_DISPLAY=kadmar-none XDG_RUNTIME_DIR="$tmp"
 no_display "QT_QPA_PLATFORM=xcb with a display nobody serves" QT_QPA_PLATFORM=xcb DISPLAY=:7391
+# No platform name aborts the program, whatever the toolkit would do with it.
+for platform in bogus eglfs linuxfb vnc 'bogus;eglfs' 'xcb;wayland'; do
+  no_display "QT_QPA_PLATFORM=$platform with no display" QT_QPA_PLATFORM="$platform"
+done
 
 exec 3>"$tmp/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -49,8 +54,6 @@ export DISPLAY=:$(head -1 "$tmp/display")
 openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 0.5
-
-no_display "QT_QPA_PLATFORM=wayland with no compositor" QT_QPA_PLATFORM=wayland DISPLAY="$DISPLAY"
 
 # The program's own folder is where the report goes when the dialog is accepted as it opens. The
 # window is a module beside the program.
@@ -91,6 +94,39 @@ file="$tmp/app/Informations.txt"
 check "report in the program's folder" yes "$([ -f "$file" ] && echo yes)"
 check "КПП took only the digits" " КПП: 7701" "$(iconv -f CP1251 -t UTF-8 "$file" | sed -n 4p | tr -d '\r')"
 check "five organization lines" 1 "$(iconv -f CP1251 -t UTF-8 "$file" | grep -c '^ Адрес: ')"
+
+# Beside a display, a platform that cannot show the window there gives way to the X platform:
+# the window opens.
+for platform in bogus eglfs linuxfb vnc wayland 'bogus;eglfs' 'xcb:bogus-option'; do
+  (cd /tmp && QT_QPA_PLATFORM="$platform" exec "$tmp/app/kadmar") >"$tmp/log" 2>&1 &
+  app=$!
+  pids+=($app)
+  check "QT_QPA_PLATFORM=$platform beside a display: the window opens" yes \
+    "$(wait_for 10 xdotool search --name '^Ka_dmar$' && echo yes || cat "$tmp/log")"
+  kill $app 2>/dev/null; wait $app 2>/dev/null
+  wait_for 10 bash -c "! xdotool search --name '^Ka_dmar$'"
+done
+
+# The window module comes only from the program's own folder. Where that folder cannot be known
+# (/proc hidden in a mount namespace of the test's own), window mode says so and ends with 2; a
+# module in the current folder or on LD_LIBRARY_PATH is never loaded.
+if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
+  mkdir -p "$tmp/plant/lib" "$tmp/plant/cwd"
+  cp "$planted" "$tmp/plant/cwd/kadmar-window.so"
+  cp "$planted" "$tmp/plant/lib/kadmar-window.so"
+  # A tmpfs on /proc; the sanitizers read their options from /proc/self/environ, so the test
+  # gives them that one file, which keeps their leak check (it needs /proc) out of the way.
+  (cd "$tmp/plant/cwd" && KADMAR_PLANTED_MARK="$tmp/plant/mark" LD_LIBRARY_PATH="$tmp/plant/lib" \
+    unshare -m --propagation private sh -c \
+    'mount -t tmpfs kadmar-harden /proc && mkdir /proc/self &&
+     printf "ASAN_OPTIONS=detect_leaks=0\0" >/proc/self/environ && exec "$0"' "$tmp/app/kadmar") \
+    >/dev/null 2>"$tmp/log"
+  check "/proc hidden: exit status" 2 $?
+  check "/proc hidden: says the program's folder is unknown" 1 "$(grep -c 'папка программы' "$tmp/log")"
+  check "/proc hidden: no planted module loaded" no "$([ -e "$tmp/plant/mark" ] && echo yes || echo no)"
+else
+  echo "skip the hidden /proc: needs root and unshare"
+fi
 
 # Выход ends the program at once, writing nothing.
 rm -f "$file"

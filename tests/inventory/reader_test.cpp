@@ -498,5 +498,61 @@ TEST(Inventory, NoInputMakesARecordGrowWithoutBound) {
     EXPECT_EQ(records[0].problems.back(), "and 403 more problems");
 }
 
+// A run can name more drives, hosts or fonts than any machine has, or lists of great size: the
+// record keeps each list up to its cap and its bytes up to theirs, names the first line left
+// out, and reads the rest of the run as usual.
+TEST(Inventory, ListsStopAtTheirCaps) {
+    const std::string golden = cp1251_bytes(golden_report());
+    // `bytes` with `extra` copies of `line` after its line number `after`.
+    auto with = [](const std::string& bytes, std::size_t after, const std::string& line,
+                   std::size_t extra) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < after; ++i) at = bytes.find('\n', at) + 1;
+        std::string copies;
+        copies.reserve(extra * (line.size() + 2));
+        for (std::size_t i = 0; i < extra; ++i) copies += line + "\r\n";
+        return bytes.substr(0, at) + copies + bytes.substr(at);
+    };
+    const std::string drive = cp1251_bytes(u" Диск: E\t Тип: 2\t Кб. Имя :    USB\t");
+    const std::string big_drive =
+        cp1251_bytes(u" Диск: E\t Тип: 2\t Кб. Имя :    ") + std::string(1000000, 'x') + "\t";
+    auto too_many = [](std::size_t line, const char* what, std::size_t cap) {
+        return "line " + std::to_string(line) + ": one " + what + " too many for a run (" +
+               std::to_string(cap) + " at most, 16777216 bytes of lists in all): it and the " +
+               "later ones are left out";
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t drives, hosts, fonts;
+        std::string problem;
+    } cases[] = {
+        // The golden run has 4 drives from line 8, 3 hosts from line 46, 3 fonts from line 50.
+        {"drives", with(golden, 11, drive, kMaxDrives + 10), kMaxDrives, 3, 3,
+         too_many(8 + kMaxDrives, "drive line", kMaxDrives)},
+        {"hosts", with(golden, 48, " IP -  10.0.0.1", kMaxHosts), 4, kMaxHosts, 3,
+         too_many(46 + kMaxHosts, "scan line", kMaxHosts)},
+        {"fonts", with(golden, 52, " -  Arial", kMaxFonts), 4, 3, kMaxFonts,
+         too_many(50 + kMaxFonts, "font line", kMaxFonts)},
+        // 16 drive lines of a megabyte fit in the lists' bytes; the 17th does not, nor does any
+        // drive line after it, however small.
+        {"bytes", with(with(golden, 11, big_drive, 20), 31, drive, 1), 4 + 16, 3, 3,
+         too_many(11 + 17, "drive line", kMaxDrives)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto records = read_inventory_records(c.bytes);
+        ASSERT_EQ(records.size(), 1u);
+        const InventoryRecord& r = records[0];
+        EXPECT_EQ(r.drives.size(), c.drives);
+        ASSERT_TRUE(r.hosts && r.fonts);
+        EXPECT_EQ(r.hosts->size(), c.hosts);
+        EXPECT_EQ(r.fonts->size(), c.fonts);
+        EXPECT_EQ(r.problems, std::vector<std::string>{c.problem});
+        EXPECT_FALSE(r.complete);
+        EXPECT_EQ(r.system.local_ip, "192.168.1.33") << "the run read on to its end";
+    }
+}
+
 }  // namespace
 }  // namespace kadmar

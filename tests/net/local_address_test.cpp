@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "net/local_address.h"
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
@@ -193,6 +196,51 @@ TEST(LocalIp, ALookupThatDoesNotAnswerInTimeFailsWhileTheWindowRepaints) {
         gate->open();
         EXPECT_EQ(view.messages, c.messages) << c.what;
         EXPECT_GE(view.repaints, 5) << c.what;  // every 50 ms of the one second
+    }
+}
+
+// The askers of one run (the scan box, the address line, the scan) share one lookup: a resolver
+// that does not answer is waited for once, not once per asker; each asker still gives the
+// messages its result calls for. Without a run's lookup (each tick of the window's box) every
+// asker looks up anew.
+TEST(LocalIp, OneLookupServesEveryAskerOfARun) {
+    const Text kNoHost =
+        u"Windows Sockets are not responding. Unable to successfully get Host Name.";
+    struct Case {
+        const char* what;
+        bool answers;  // else it hangs until the test is done
+        std::optional<Ipv4> route;
+        bool shared;
+        Text result;
+        std::vector<Text> messages;  // of the three askers together
+        int lookups;
+    } cases[] = {
+        {"answers, shared", true, std::nullopt, true, u"192.168.1.33", {}, 1},
+        {"hangs, a route, shared", false, Ipv4{10, 0, 0, 2}, true, u"10.0.0.2", {}, 1},
+        {"hangs, no route, shared", false, std::nullopt, true, u"", {kNoHost, kNoHost, kNoHost}, 1},
+        {"answers, each anew", true, std::nullopt, false, u"192.168.1.33", {}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto gate = test::Gate::make();
+        const auto lookups = std::make_shared<std::atomic<int>>(0);
+        SocketFacts s;
+        s.startup = [] { return SocketsStartup{true, 0x0202, 100}; };
+        s.cleanup = [] { return true; };
+        s.host_name = [] { return HostName{std::string("vm"), 0}; };
+        s.lookup = [gate, lookups, answers = c.answers](const std::string&) {
+            ++*lookups;
+            if (!answers) gate->pass();
+            return std::optional<HostAddresses>({{192, 168, 1, 33}});
+        };
+        s.default_route = [&] { return c.route; };
+        FakeView view;
+        HostLookupOnce run;
+        for (int asker = 0; asker < 3; ++asker)
+            EXPECT_EQ(FUN_Local_IP(view, s, c.shared ? &run : nullptr), c.result) << asker;
+        gate->open();
+        EXPECT_EQ(view.messages, c.messages);
+        EXPECT_EQ(*lookups, c.lookups);
     }
 }
 

@@ -173,11 +173,12 @@ TEST(ReportRun, WholeReportInOrderWithBothSectionsAndEveryOption) {
                               drive_lines() + lines({kSystem, u"PC-7"}) + system_lines() +
                               lines({u" Локальный IP адрес:________10.1.2.3", kScan,
                                      u" IP -  10.1.2.1", kFonts, u" -  Arial", kRule}));
-    // Each fact is read where its line is due; the regional settings once, before the drives.
+    // Each fact is read where its line is due; the regional settings once, before the drives;
+    // the host name's lookup once, for the address line and the scan.
     EXPECT_EQ(s.probe.calls, (std::vector<std::string>{
                                  "regional", "drives", "computer_name", "windows_dir", "screen",
                                  "version", "processor", "memory", "startup", "lookup", "echo",
-                                 "startup", "lookup", "startup", "printer_fonts", "windows_dir"}));
+                                 "startup", "startup", "printer_fonts", "windows_dir"}));
     // Notepad first, then the existence message.
     EXPECT_EQ(s.host.opened, std::vector<Text>{u"C:\\WINDOWS|/out/Informations.txt"});
     EXPECT_EQ(s.view.messages, std::vector<Text>{u"Создан файл /out/Informations.txt"});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "tests/support/machines.h"
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
+#include "tests/support/gate.h"
 #include "tests/support/sources.h"
 
 namespace kadmar {
@@ -75,7 +77,14 @@ TEST(BatchCommand, Kinds) {
         {args({u"--batch", u"--lock-wait", u"1.5"}), CommandKind::UsageError},
         {args({u"--batch", u"--lock-wait", u""}), CommandKind::UsageError},
         {args({u"--batch", u"--lock-wait"}), CommandKind::UsageError},
-        {args({u"--batch", u"--inn", u""}), CommandKind::Batch},  // empty: the box left empty
+        // Every number takes leading zeros, as --count does.
+        {args({u"--batch", u"--lock-wait", u"000005"}), CommandKind::Batch},
+        {args({u"--batch", u"--lock-wait", u"0000000000000000000000086400"}), CommandKind::Batch},
+        {args({u"--batch", u"--lock-wait", u"000086401"}), CommandKind::UsageError},
+        {args({u"--batch", u"--scan-parallel", u"0004096"}), CommandKind::Batch},
+        {args({u"--batch", u"--scan-parallel", u"0000"}), CommandKind::UsageError},
+        {args({u"--batch", u"--count", u""}), CommandKind::Batch},  // the box left empty
+        {args({u"--batch", u"--inn", u""}), CommandKind::Batch},    // empty: the box left empty
         {args({u"--batch", u"--tel", u"+7 (495) abc"}), CommandKind::Batch},
         {args({u"--read", u"Informations.txt"}), CommandKind::Read},
         {args({u"--read=-", u"--format=drives-csv"}), CommandKind::Read},
@@ -118,9 +127,9 @@ TEST(BatchCommand, ValuesReachTheirBoxes) {
                                             u"--open",
                                             u"--tell",
                                             u"--stamp",
-                                            u"--scan-parallel=8",
+                                            u"--scan-parallel=008",
                                             u"--lock-wait",
-                                            u"5"}),
+                                            u"0005"}),
                                       u"/cwd");
     ASSERT_EQ(cmd.kind, CommandKind::Batch);
     const BatchOptions& b = cmd.batch;
@@ -403,6 +412,33 @@ TEST(BatchRun, ScanTicksTheBoxesAndRunsTheScanBoxHandler) {
     EXPECT_EQ(echo.max_in_flight, 3u);
     EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" IP -  192.168.1.2\r\n"), Text::npos);
     EXPECT_EQ(cap.out.size(), 1u);  // --scan implies the existence message
+}
+
+// --scan with a resolver that does not answer: the scan box's tick, the address line and the
+// scan share one lookup of the host name, so the run waits for it once; the address is the
+// default route's throughout.
+TEST(BatchRun, ADeadResolverIsWaitedForOncePerRun) {
+    const auto gate = test::Gate::make();
+    const auto lookups = std::make_shared<std::atomic<int>>(0);
+    ReportSources sources = test::fixed_sources();
+    sources.sockets.lookup = [gate, lookups](const std::string&) {
+        ++*lookups;
+        gate->pass();
+        return std::optional<HostAddresses>();
+    };
+    sources.sockets.default_route = [] { return std::optional<Ipv4>(Ipv4{10, 0, 0, 2}); };
+    test::FakeEcho echo;
+    sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+    FakeHost host;
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/r";
+    o.scan = true;
+    EXPECT_EQ(run_batch(o, host, cap.sink(), sources), kExitOk);
+    gate->open();
+    EXPECT_EQ(*lookups, 1);
+    EXPECT_EQ(echo.tried.front(), u"10.0.0.1");
+    EXPECT_NE(host.files[u"/r/Informations.txt"].find(u"10.0.0.2\r\n"), Text::npos);
 }
 
 // Read ahead, every reader is asked once, before the run asks for any, and the report is the
