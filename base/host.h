@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/text.h"
@@ -58,9 +59,15 @@ class Host {
                                    const std::function<void()>& between_tries) = 0;
     virtual bool file_exists(const Text& path) = 0;  // a file, not a folder nor a device
     virtual Text program_folder() = 0;               // the folder holding the executable
+    // Whether this user may create a file in `folder` (a read-only share or mount: not).
+    virtual bool folder_writable(const Text& folder) = 0;
+    // The user's own folder for documents: the home folder on Linux, Documents on Windows; ""
+    // when there is none.
+    virtual Text user_folder() = 0;
     virtual Text env(TextView name) = 0;             // name compared without case; "" when unset
-    // Shows the finished report to the user without waiting (Notepad on Windows).
-    virtual void open_report(const Text& windows_dir, const Text& report_path) = 0;
+    // Shows the finished report to the user without waiting for the viewer (Notepad on
+    // Windows); nothing when the viewer was started, else why it could not be.
+    virtual std::optional<Text> open_report(const Text& windows_dir, const Text& report_path) = 0;
     virtual char16_t path_separator() const = 0;  // what ends a folder path
     // One line on standard error where the process has one; never a question to the user.
     virtual void note(const Text& line) = 0;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "base/host.h"
+#include "base/messages.h"
 
 extern char** environ;
 
@@ -73,9 +75,11 @@ class LineInProgress {
     LineInProgress& operator=(const LineInProgress&) = delete;
 };
 
+// The system's words in the messages' locale (the notes and summaries that carry them speak it
+// too), in the locale's character set.
 Text os_reason(int err) {
-    const char* d = ::strerrordesc_np(err);  // English whatever the locale, as the note is
-    return d ? from_utf8(d) : u"error " + decimal(err);
+    char buf[256];
+    return from_native(::strerror_r(err, buf, sizeof buf));
 }
 Written failed(int err) {
     return {false, os_reason(err)};
@@ -192,8 +196,8 @@ int open_regular(const std::string& path, int flags) {
 }
 // Why open_regular gave `fd` < 0.
 Text open_failure(int fd) {
-    if (fd == kNotRegular) return u"Not a regular file";
-    if (fd == kPlantedLink) return u"Symbolic link of another user in a shared folder";
+    if (fd == kNotRegular) return tr(u"Not a regular file");
+    if (fd == kPlantedLink) return tr(u"Symbolic link of another user in a shared folder");
     return os_reason(errno);
 }
 
@@ -313,19 +317,35 @@ class LinuxHost final : public Host {
         return {};
     }
 
-    void open_report(const Text&, const Text& report_path) override {
+    bool folder_writable(const Text& folder) override {
+        const std::string f = to_native(folder);
+        return ::faccessat(AT_FDCWD, f.empty() ? "." : f.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    }
+
+    Text user_folder() override {
+        if (const char* home = std::getenv("HOME"); home && *home) return from_native(home);
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return from_native(pw->pw_dir);
+        return {};
+    }
+
+    std::optional<Text> open_report(const Text&, const Text& report_path) override {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((!display || !*display) && (!wayland || !*wayland))
+            return tr(u"no display (DISPLAY and WAYLAND_DISPLAY are not set)");
         // argv only, no shell; xdg-open hands the file to the user's default application. An
         // absolute path, so that a folder named "-x" never reads as one of its options.
         std::string file = to_native(report_path);
         if (!file.starts_with('/')) {
             char* cwd = ::getcwd(nullptr, 0);
-            if (cwd == nullptr) return;
+            if (cwd == nullptr) return os_reason(errno);
             file = std::string(cwd) + (std::strcmp(cwd, "/") == 0 ? "" : "/") + file;
             std::free(cwd);
         }
         char program[] = "xdg-open";
         char* argv[] = {program, file.data(), nullptr};
-        // The child gets SIGPIPE back as programs expect it; this one ignores it.
+        // The child gets SIGPIPE back as programs expect it; this one ignores it. Its words go
+        // to /dev/null: it may speak after this program has exited and the prompt is back.
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
         sigset_t pipe;
@@ -333,9 +353,17 @@ class LinuxHost final : public Host {
         sigaddset(&pipe, SIGPIPE);
         posix_spawnattr_setsigdefault(&attr, &pipe);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        for (const int fd : {0, 1, 2})
+            posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
         pid_t pid = 0;
-        ::posix_spawnp(&pid, program, nullptr, &attr, argv, environ);
+        const int error = ::posix_spawnp(&pid, program, &files, &attr, argv, environ);
+        posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attr);
+        if (error == ENOENT) return tr(u"xdg-open is not installed");
+        if (error != 0) return os_reason(error);
+        return std::nullopt;
     }
 
     char16_t path_separator() const override { return u'/'; }

@@ -3,6 +3,7 @@
 #include "base/host_win32.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "base/host.h"
+#include "base/messages.h"
 
 namespace kadmar {
 
@@ -141,7 +143,7 @@ class Win32Host final : public Host {
         // is a failed line like any other: the caller shows its message and goes on.
         bool not_file = false;
         HANDLE h = open_file(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, &not_file);
-        if (not_file) return {false, kNotRegularReason};
+        if (not_file) return {false, tr(kNotRegularReason)};
         if (h == INVALID_HANDLE_VALUE) return {false, system_reason(GetLastError())};
         LARGE_INTEGER before{};
         GetFileSizeEx(h, &before);
@@ -174,7 +176,7 @@ class Win32Host final : public Host {
         // holds over SMB shares, and Wine turns it into a POSIX lock that Linux runs see.
         bool not_file = false;
         HANDLE h = open_file(path, GENERIC_READ, &not_file);
-        if (not_file) return {LockResult::State::NoFile, nullptr, kNotRegularReason};
+        if (not_file) return {LockResult::State::NoFile, nullptr, tr(kNotRegularReason)};
         if (h == INVALID_HANDLE_VALUE)
             return {LockResult::State::NoFile, nullptr, system_reason(GetLastError())};
         OVERLAPPED at{};
@@ -231,7 +233,27 @@ class Win32Host final : public Host {
         return Text(buf.begin(), buf.end());
     }
 
-    void open_report(const Text& windows_dir, const Text& report_path) override {
+    bool folder_writable(const Text& folder) override {
+        // A share's or a medium's own refusal shows in no flag of the folder: try a file.
+        Text probe = folder;
+        if (!probe.empty() && probe.back() != u'\\' && probe.back() != u'/') probe += u'\\';
+        probe += u"kadmar-" + decimal(static_cast<std::uint64_t>(GetCurrentProcessId())) + u".tmp";
+        const HANDLE h = CreateFileW(w(probe), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(h);
+        return true;
+    }
+
+    Text user_folder() override {
+        wchar_t buf[MAX_PATH] = {};
+        if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, buf)))
+            return {};
+        const std::wstring s(buf);
+        return Text(s.begin(), s.end());
+    }
+
+    std::optional<Text> open_report(const Text& windows_dir, const Text& report_path) override {
         // Both paths quoted: an unquoted path with blanks would name another file.
         const Text notepad = windows_dir + u"\\System32\\notepad.exe";
         Text cmd = u"\"" + notepad + u"\" \"" + report_path + u"\"";
@@ -245,7 +267,10 @@ class Win32Host final : public Host {
                            &si, &pi)) {
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
+            return std::nullopt;
         }
+        return fill(tr(u"Notepad did not start (error %1)"),
+                    {decimal(static_cast<std::uint64_t>(GetLastError()))});
     }
 
     char16_t path_separator() const override { return u'\\'; }

@@ -63,8 +63,10 @@ foreach(size 16 32 48 256)
   install(FILES ${KADMAR_PACKAGING}/icons/kadmar-${size}.png
     DESTINATION ${datadir}/icons/hicolor/${size}x${size}/apps RENAME kadmar.png COMPONENT window)
 endforeach()
-install(FILES ${KADMAR_PACKAGING}/kadmar.bash-completion
+install(FILES ${KADMAR_BASH_COMPLETION}
   DESTINATION ${datadir}/bash-completion/completions RENAME kadmar COMPONENT program)
+install(FILES ${KADMAR_ZSH_COMPLETION} DESTINATION ${datadir}/zsh/vendor-completions
+  COMPONENT program)
 
 # Debian wants documentation compressed, without a time stamp in the gzip header.
 set(gen ${CMAKE_BINARY_DIR}/packaging)
@@ -81,18 +83,25 @@ foreach(component_package program:kadmar window:kadmar-window)
     DESTINATION ${datadir}/doc/${package} COMPONENT ${component})
 endforeach()
 
-# The manual page: the program's own --help, with the sections of kadmar.h2m around it. Not in
-# sanitizer builds, which are never installed and whose program help2man would run.
+# The manual page in English and in Russian (make_manual.sh): the program's own --help in that
+# locale, with the sections of kadmar.h2m or kadmar.ru.h2m around it. Not in sanitizer builds,
+# which are never installed and whose program help2man would run.
 find_program(KADMAR_HELP2MAN help2man)
 if(KADMAR_HELP2MAN AND NOT KADMAR_SANITIZE)
-  add_custom_command(OUTPUT ${gen}/kadmar.1.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${gen}
-    COMMAND ${KADMAR_HELP2MAN} --no-info --locale=C.UTF-8
-            --include=${KADMAR_PACKAGING}/kadmar.h2m --output=${gen}/kadmar.1 $<TARGET_FILE:kadmar>
-    COMMAND gzip -9n -f ${gen}/kadmar.1
-    DEPENDS kadmar ${KADMAR_PACKAGING}/kadmar.h2m VERBATIM)
-  list(APPEND package_files ${gen}/kadmar.1.gz)
-  install(FILES ${gen}/kadmar.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+  foreach(page "C.UTF-8|kadmar.h2m|man1" "ru_RU.UTF-8|kadmar.ru.h2m|ru/man1")
+    string(REPLACE "|" ";" page "${page}")
+    list(GET page 0 locale)
+    list(GET page 1 include)
+    list(GET page 2 dir)
+    add_custom_command(OUTPUT ${gen}/${dir}/kadmar.1.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${gen}/${dir}
+      COMMAND sh ${KADMAR_PACKAGING}/make_manual.sh ${locale} ${KADMAR_PACKAGING}/${include}
+              $<TARGET_FILE:kadmar> ${gen}/${dir}/kadmar.1.gz
+      DEPENDS kadmar ${KADMAR_PACKAGING}/${include} ${KADMAR_PACKAGING}/make_manual.sh VERBATIM)
+    list(APPEND package_files ${gen}/${dir}/kadmar.1.gz)
+    install(FILES ${gen}/${dir}/kadmar.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${dir}
+      COMPONENT program)
+  endforeach()
 else()
   message(STATUS "No manual page: help2man is missing or this is a sanitizer build")
 endif()

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "inventory/latest.h"
+#include "base/messages.h"
 #include "inventory/page.h"
 #include "inventory/spreadsheet_cell.h"
 
@@ -300,7 +301,7 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
     ReadSummary summary;
     const bool xlsx = output.format == ReadFormat::Xlsx;
     if (xlsx && !output.xlsx) {
-        summary.output_failed = u"--format xlsx is made by the Linux program";
+        summary.output_failed = tr(u"--format xlsx is made by the Linux program");
         return summary;
     }
     const bool streamed = !output.latest && output.format != ReadFormat::Html && !xlsx;
@@ -394,10 +395,13 @@ ReadSummary read_inventory(const ReadBytes& read, const WriteBytes& write, ReadF
 
 std::optional<Text> encoding_note(const Text& name, const SourceSummary& s) {
     if (s.utf8_lines == 0) return std::nullopt;
-    Text note = u"kadmar: " + name + u": read " + decimal(std::uint64_t{s.utf8_lines}) +
-                (s.utf8_lines == 1 ? u" line" : u" lines") + u" as UTF-8";
+    const auto utf8 = static_cast<std::int64_t>(s.utf8_lines);
+    Text note = fill(trn(u"kadmar: %1: read %2 line as UTF-8", u"kadmar: %1: read %2 lines as UTF-8",
+                         utf8),
+                     {name, decimal(utf8)});
     if (s.cp1251_lines > 0)
-        note += u" and " + decimal(std::uint64_t{s.cp1251_lines}) + u" as Windows-1251";
+        note += fill(tr(u" and %1 as Windows-1251"),
+                     {decimal(static_cast<std::int64_t>(s.cp1251_lines))});
     return note;
 }
 

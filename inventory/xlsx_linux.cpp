@@ -9,6 +9,8 @@
 
 #include "inventory/xlsx.h"
 
+#include "base/messages.h"
+
 namespace kadmar {
 namespace {
 
@@ -61,19 +63,19 @@ class LibraryFile final : public XlsxFile {
     static std::variant<std::unique_ptr<XlsxFile>, Text> start() {
         auto f = std::unique_ptr<LibraryFile>(new LibraryFile);
         if (!f->lib_.load())
-            return u"the xlsx library (libxlsxwriter) cannot be loaded: " + native_text(::dlerror());
+            return fill(tr(u"the xlsx library (libxlsxwriter) cannot be loaded: %1"), {native_text(::dlerror())});
         const char* tmp = std::getenv("TMPDIR");
         f->dir_ = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
         f->path_ = f->dir_ + "/kadmar-xlsx-XXXXXX";
         const int fd = ::mkstemp(f->path_.data());
-        if (fd < 0) return u"cannot make a temporary file in " + from_utf8(f->dir_);
+        if (fd < 0) return fill(tr(u"cannot make a temporary file in %1"), {from_utf8(f->dir_)});
         ::close(fd);
         lxw_workbook_options options{};
         options.constant_memory = 1;  // rows go to disk as they are written
         options.tmpdir = f->dir_.data();
         options.use_zip64 = 1;
         f->book_ = f->lib_.new_workbook(f->path_.c_str(), &options);
-        if (f->book_ == nullptr) return u"cannot start the workbook";
+        if (f->book_ == nullptr) return tr(u"cannot start the workbook");
         f->header_ = f->lib_.add_format(f->book_);
         f->lib_.set_bold(f->header_);
         f->text_ = f->lib_.add_format(f->book_);
@@ -122,7 +124,7 @@ class LibraryFile final : public XlsxFile {
         const lxw_error closed = lib_.close(book_);
         book_ = nullptr;
         if (closed != LXW_NO_ERROR)
-            return u"cannot write the workbook: " + native_text(lib_.error_text(closed));
+            return fill(tr(u"cannot write the workbook: %1"), {native_text(lib_.error_text(closed))});
         std::ifstream in(path_, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();

@@ -76,7 +76,8 @@ struct Pending {
 
 }  // namespace
 
-bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel) {
+bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel,
+            const ScanAddressAt& address_at) {
     View& view = report.view();
     prefix_rule(view, local_ip());
     const Text prefix = view.text(Control::IP);
@@ -97,7 +98,7 @@ bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* ec
         std::size_t started = 0;
         while (next <= *count && pending.size() < window) {
             ++started;
-            view.set_text(Control::IP, prefix + decimal(next));
+            view.set_text(Control::IP, address_at ? address_at(next) : prefix + decimal(next));
             Pending p{view.text(Control::IP), std::nullopt};
             if (echo)
                 echo->start(static_cast<std::uint32_t>(next), p.address);

@@ -34,7 +34,11 @@ void scan_box(View& view, const std::function<Text()>& local_ip);
 // FUN_IP, the subnet scan. `echo` null: no way of sending echo requests is permitted; the addresses
 // are still walked through but none answers. `parallel` requests are in flight at most; 1 tries one
 // address after another. False when the scan could not do its work: no echo request could be
-// sent for the addresses it had to try, or their count does not fit.
-bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel);
+// sent for the addresses it had to try, or their count does not fit. `address_at` gives the
+// address text of an index where the addresses are not the prefix and the index (a checked range
+// of --batch); null keeps the prefix rule.
+using ScanAddressAt = std::function<Text(std::int64_t index)>;
+bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel,
+            const ScanAddressAt& address_at = {});
 
 }  // namespace kadmar

@@ -1,5 +1,6 @@
 #include "report/run.h"
 
+#include "base/messages.h"
 #include "base/report_labels.h"
 #include "net/local_address.h"
 #include "net/scan.h"
@@ -66,6 +67,13 @@ ReportSources facts_without_controls(ReportSources s) {
 
 }  // namespace
 
+Text chooser_start(Host& host) {
+    const Text program = host.program_folder();
+    if (host.folder_writable(program)) return program;
+    const Text user = host.user_folder();
+    return user.empty() ? program : user;
+}
+
 void FUN_Yes_File(View& view, Host& host, const Text& report_path) {
     if (host.file_exists(report_path))
         view.message(u"Создан файл " + report_path);
@@ -75,12 +83,12 @@ void FUN_Yes_File(View& view, Host& host, const Text& report_path) {
 
 RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     const ReportSources s = facts_without_controls(sources);
-    const Text folder = s.choose_folder(view, host.program_folder(), host.path_separator());
+    const Text folder = s.choose_folder(view, chooser_start(host), host.path_separator());
     Report r(host, view, folder, s.lock_wait);
-    bool scan_done = true, fonts_in_time = true;
+    bool scan_done = true, fonts_in_time = true, opened = true;
     auto outcome = [&](bool completed) {
-        return RunOutcome{completed,        r.all_written(),     scan_done,    r.path(),
-                          r.failed_lines(), r.failure_reasons(), fonts_in_time};
+        return RunOutcome{completed,        r.all_written(),     scan_done,     r.path(),
+                          r.failed_lines(), r.failure_reasons(), fonts_in_time, opened};
     };
     // The address line and the scan take one lookup between them.
     const auto lookup = s.host_lookup ? s.host_lookup : std::make_shared<HostLookupOnce>();
@@ -114,7 +122,7 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
         r.write(label::kScanHeader);
         // The echo requests' sockets or handles live for one scan only.
         const auto echo = s.echo();
-        scan_done = FUN_IP(r, local_ip, echo.get(), s.scan_parallel);  // the subnet scan
+        scan_done = FUN_IP(r, local_ip, echo.get(), s.scan_parallel, s.scan_address);  // the subnet scan
         // The run starts the sockets once more; when they do not start, the scan had none.
         if (!FUN_Sockets_Init(view, s.sockets)) scan_done = false;
     }
@@ -126,7 +134,12 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     }
     r.write(label::kClosingRule);
     r.release();  // the next run may write; Notepad and the existence message need no lock
-    if (view.ticked(kOpenBox)) host.open_report(FUN_Win_Dir(s.windows_dir()), r.path());
+    if (view.ticked(kOpenBox)) {
+        if (const auto why = host.open_report(FUN_Win_Dir(s.windows_dir()), r.path())) {
+            opened = false;
+            host.note(fill(tr(u"kadmar: cannot open the report: %1"), {*why}));
+        }
+    }
     if (view.ticked(kTellBox)) FUN_Yes_File(view, host, r.path());
     return outcome(true);
 }

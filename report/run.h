@@ -18,7 +18,14 @@ struct RunOutcome {
     int failed_lines = 0;
     std::vector<Text> failure_reasons;  // the OS's, each once
     bool fonts_in_time = true;  // false: the fonts were asked for and no answer came in time
+    bool opened = true;         // false: the report was to be opened and could not be
 };
+
+// Where the folder chooser starts, and what a cancelled dialog gives: the program's own folder
+// where this user may write, else the user's own folder (an installed program's /usr/bin, a
+// Windows program on a read-only share), so that cancelling still names a folder that can take
+// the report.
+Text chooser_start(Host& host);
 
 // Steps 1 to 19; the caller closes the window (step 20).
 RunOutcome run_report(View& view, Host& host, const ReportSources& sources);

@@ -38,6 +38,8 @@ struct ReportSources {
     // The scan's echo requests, made afresh for each scan; null when none may be sent.
     std::function<std::unique_ptr<Echo>()> echo;
     int scan_parallel = 256;  // echo requests in flight at once (FUN_IP)
+    // The address text of a scan index; null: the prefix and the index, as the window has it.
+    std::function<Text(std::int64_t index)> scan_address;
     // FUN_FONTS; nothing when the printing system did not answer in time.
     std::function<std::optional<std::vector<Text>>()> printer_fonts;
     // The run's local time for the stamp line; unset (the window, a batch run without --stamp):

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/messages.h"
+
 namespace kadmar {
 
 Written FUN_Write_Line(Host& host, View& view, const Text& path, TextView text) {
@@ -22,19 +24,21 @@ void Report::take_lock() {
     lock_tried_ = true;
     LockResult got = host_.lock_report(path_, lock_wait_, [this] { view_.repaint(); });
     const auto ms = lock_wait_.count();
-    const Text waited = ms % 1000 == 0 ? decimal(static_cast<std::int64_t>(ms / 1000)) + u" s"
-                                       : decimal(static_cast<std::int64_t>(ms)) + u" ms";
+    const Text waited =
+        ms % 1000 == 0 ? fill(tr(u"%1 s"), {decimal(static_cast<std::int64_t>(ms / 1000))})
+                       : fill(tr(u"%1 ms"), {decimal(static_cast<std::int64_t>(ms))});
     switch (got.state) {
         case LockResult::State::Held:
             lock_ = std::move(got.lock);
             break;
         case LockResult::State::TimedOut:
-            host_.note(u"kadmar: " + path_ + u" still locked by another run after " + waited +
-                       u"; writing without the lock");
+            host_.note(fill(
+                tr(u"kadmar: %1 still locked by another run after %2; writing without the lock"),
+                {path_, waited}));
             break;
         case LockResult::State::Unlockable:
-            host_.note(u"kadmar: " + path_ + u" cannot be locked (" + got.reason +
-                       u"); writing without the lock");
+            host_.note(fill(tr(u"kadmar: %1 cannot be locked (%2); writing without the lock"),
+                            {path_, got.reason}));
             break;
         case LockResult::State::NoFile:
             break;  // every line fails with its own message

@@ -1,284 +1,154 @@
 #include "start/batch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "base/bounded.h"
+#include "base/messages.h"
+#include "net/ping_status.h"
+#include "net/scan.h"
 #include "ui/handlers.h"
 
 namespace kadmar {
 namespace {
 
-bool digits_only(const Text& t) {
-    return std::all_of(t.begin(), t.end(), [](char16_t ch) { return ch >= u'0' && ch <= u'9'; });
+using Clock = std::chrono::steady_clock;
+
+Text duration_text(Clock::duration d) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    return fill(tr(u"%1 ms"), {decimal(static_cast<std::int64_t>(ms))});
 }
-
-// The number that `text` spells in decimal digits, leading zeros allowed, when it is at most
-// `max`; the one rule of every numeric option.
-std::optional<std::int64_t> number_up_to(const Text& text, std::int64_t max) {
-    if (text.empty() || !digits_only(text)) return std::nullopt;
-    const auto first = text.find_first_not_of(u'0');
-    if (first == Text::npos) return 0;
-    if (text.size() - first > 18) return std::nullopt;
-    std::int64_t n = 0;
-    for (std::size_t i = first; i < text.size(); ++i) n = n * 10 + (text[i] - u'0');
-    if (n > max) return std::nullopt;
-    return n;
-}
-
-struct TextOption {
-    const char16_t* name;
-    Control control;
-    bool digits;
-};
-constexpr TextOption kTextOptions[] = {
-    {u"--name", Control::Текст1, false},  {u"--inn", Control::ИНН, true},
-    {u"--kpp", Control::КПП, true},       {u"--tel", Control::Тел, false},
-    {u"--address", Control::ADRR, false}, {u"--ip", Control::IP, false},
-    {u"--count", Control::IP_END, true},
-};
-
-constexpr int kMaxLockWait = 86400;  // a day
 
 // "kadmar: 41 lines not written to <path>: Permission denied", the reasons each once.
 Text failure_summary(const RunOutcome& out) {
-    Text line = u"kadmar: " + decimal(out.failed_lines) +
-                (out.failed_lines == 1 ? u" line" : u" lines") + u" not written to " +
-                out.report_path;
+    Text line = fill(trn(u"kadmar: %1 line not written to %2",
+                         u"kadmar: %1 lines not written to %2", out.failed_lines),
+                     {decimal(out.failed_lines), out.report_path});
     for (std::size_t i = 0; i < out.failure_reasons.size(); ++i)
         line += (i == 0 ? u": " : u"; ") + out.failure_reasons[i];
     return line;
 }
 
+// What a run spent where, for --verbose.
+struct Steps {
+    bool verbose = false;
+    LineSink sink;
+    // The facts' time, added to by readers that may answer on a worker, even one abandoned past
+    // its bound that ends after the run: shared, and counted atomically.
+    std::shared_ptr<std::atomic<Clock::rep>> facts = std::make_shared<std::atomic<Clock::rep>>(0);
+    Clock::duration writing{};
+    std::int64_t lines = 0;
+    void say(const Text& line) const {
+        if (verbose) sink(line, false);
+    }
+};
+
+// The host of a batch run: the machine's, with the writes and the lock wait timed.
+class TimedHost final : public Host {
+  public:
+    TimedHost(Host& host, Steps& steps) : host_(host), steps_(steps) {}
+    Written append_line(const Text& path, TextView line) override {
+        const auto start = Clock::now();
+        Written w = host_.append_line(path, line);
+        steps_.writing += Clock::now() - start;
+        if (w) ++steps_.lines;
+        return w;
+    }
+    LockResult lock_report(const Text& path, std::chrono::milliseconds wait,
+                           const std::function<void()>& between_tries) override {
+        const auto start = Clock::now();
+        LockResult got = host_.lock_report(path, wait, between_tries);
+        steps_.say(fill(tr(u"kadmar: lock wait: %1"), {duration_text(Clock::now() - start)}));
+        return got;
+    }
+    bool file_exists(const Text& path) override { return host_.file_exists(path); }
+    Text program_folder() override { return host_.program_folder(); }
+    bool folder_writable(const Text& folder) override { return host_.folder_writable(folder); }
+    Text user_folder() override { return host_.user_folder(); }
+    Text env(TextView name) override { return host_.env(name); }
+    std::optional<Text> open_report(const Text& windows_dir, const Text& report_path) override {
+        return host_.open_report(windows_dir, report_path);
+    }
+    char16_t path_separator() const override { return host_.path_separator(); }
+    void note(const Text& line) override { host_.note(line); }
+
+  private:
+    Host& host_;
+    Steps& steps_;
+};
+
+// A reader whose time counts to the facts' step.
+template <class R, class... A>
+std::function<R(A...)> timed(std::function<R(A...)> read, const Steps& steps) {
+    return [read = std::move(read), facts = steps.facts](A... args) {
+        const auto start = Clock::now();
+        R r = read(args...);
+        *facts += (Clock::now() - start).count();
+        return r;
+    };
+}
+
+// The echo requests of one scan, counted for the live line and the verbose step.
+class WatchedEcho final : public Echo {
+  public:
+    WatchedEcho(std::unique_ptr<Echo> echo, const BatchView& view, const ProgressSink& progress,
+                const Steps& steps)
+        : echo_(std::move(echo)), view_(view), progress_(progress), steps_(steps) {}
+    ~WatchedEcho() override {
+        if (line_.drawn()) progress_(Text());
+        steps_.say(
+            fill(trn(u"kadmar: scan: %1 address tried, %2 answered, %3",
+                     u"kadmar: scan: %1 addresses tried, %2 answered, %3", tried_),
+                 {decimal(tried_), decimal(answered_), duration_text(Clock::now() - start_)}));
+    }
+    void start(std::uint32_t token, const Text& address) override {
+        echo_->start(token, address);
+        ++tried_;
+        draw();
+    }
+    std::vector<EchoResult> collect(std::chrono::milliseconds most) override {
+        auto results = echo_->collect(most);
+        for (const auto& r : results) answered_ += ping_answered(r.statuses) ? 1 : 0;
+        draw();
+        return results;
+    }
+
+  private:
+    void draw() {
+        if (!progress_) return;
+        const std::int64_t total = scan_count(view_.text(Control::IP_END)).value_or(0);
+        if (auto line = line_.update(Clock::now(), tried_, total, answered_)) progress_(*line);
+    }
+    std::unique_ptr<Echo> echo_;
+    const BatchView& view_;
+    const ProgressSink& progress_;
+    const Steps& steps_;
+    ProgressLine line_;
+    Clock::time_point start_ = Clock::now();
+    std::int64_t tried_ = 0, answered_ = 0;
+};
+
 }  // namespace
 
-bool russian_messages(const std::optional<Text>& lc_all, const std::optional<Text>& lc_messages,
-                      const std::optional<Text>& lang) {
-    for (const auto* v : {&lc_all, &lc_messages, &lang})
-        if (*v && !(*v)->empty()) return (*v)->starts_with(u"ru");
-    return false;
-}
-
-Text usage_text() {
-    return u"Usage: kadmar [--batch [OPTION]...]\n"
-           u"  or:  kadmar --read FILE... [--latest] [--format FORMAT] [--excel]\n"
-           u"Without options, open the window. With --batch, append the report to\n"
-           u"Informations.txt without a window. With --read, write the runs of a report as\n"
-           u"records, in UTF-8 on standard output (FILE \"-\": standard input).\n"
-           u"\n"
-           u"Options of --batch:\n"
-           u"  --folder DIR        folder of Informations.txt (default: the current folder)\n"
-           u"  --name TEXT         organization name\n"
-           u"  --inn DIGITS        taxpayer number (ИНН)\n"
-           u"  --kpp DIGITS        registration reason code (КПП)\n"
-           u"  --tel TEXT          telephone\n"
-           u"  --address TEXT      address\n"
-           u"  --scan              ping the subnet (also --tell)\n"
-           u"  --ip TEXT           subnet prefix, e.g. 192.168.1.\n"
-           u"  --count DIGITS      how many addresses to try\n"
-           u"  --scan-parallel N   echo requests in flight at once (1 = one after another)\n"
-           u"  --fonts             list the default printer's fonts\n"
-           u"  --lock-wait SECONDS how long to wait for other runs writing the same report\n"
-           u"                      (default 30); then the report is written anyway\n"
-           u"  --open              open the report when done\n"
-           u"  --tell              say whether the report file exists\n"
-           u"  --stamp             add the run's local date, time and UTC offset (ISO 8601)\n"
-           u"                      as the organization block's last line\n"
-           u"  --format jsonl|csv  write this run's record to standard output as --read\n"
-           u"                      would, instead of appending to the report\n"
-           u"\n"
-           u"Options of --read:\n"
-           u"  --format FORMAT     jsonl (the default), csv, drives-csv, html: one page with\n"
-           u"                      the latest run of each machine, its flags and its history;\n"
-           u"                      or xlsx (Linux): sheets of the runs, drives and hosts\n"
-           u"  --latest            one record per machine: its last run, with runs_seen\n"
-           u"  --excel             CSV for Excel: a byte-order mark, \";\" between the cells, no\n"
-           u"                      cell that starts a formula (leading zeros need xlsx)\n"
-           u"\n"
-           u"Other options:\n"
-           u"  -h, --help          show this help and exit\n"
-           u"  -V, --version       show the version and exit\n"
-           u"  --                  end of the options\n"
-           u"\n"
-           u"Exit status:\n"
-           u"  0  every line written (--read: every run complete)\n"
-           u"  1  a line not written, the run ended early, the scan could not run, or --fonts\n"
-           u"     and the print server did not answer in time (--read: some run cut short or\n"
-           u"     not as written)\n"
-           u"  2  a usage error (--read: or a file that cannot be read); the window without a\n"
-           u"     display";
-}
-
-Command parse_command(const std::vector<Text>& args, const Text& current_folder) {
-    Command cmd;
-    cmd.batch.folder = current_folder;
-    auto fail = [&](Text why) {
-        cmd.kind = CommandKind::UsageError;
-        cmd.error = std::move(why);
-        return cmd;
-    };
-    bool batch = false, read = false, batch_option = false;
-    bool latest = false, excel = false;
-    std::optional<Text> format;
-    std::vector<Text> operands;  // the arguments that are no options
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        Text name = args[i];
-        if (name == u"--") {  // what follows is no option
-            operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                            args.end());
-            break;
-        }
-        // Only what begins with "-" is an option: a file dropped on the program, or the path a
-        // shortcut adds, is not.
-        if (!name.starts_with(u"-") || name == u"-") {  // "-" alone: --read's standard input
-            operands.push_back(name);
-            continue;
-        }
-        std::optional<Text> inline_value;
-        if (const auto eq = name.find(u'='); name.starts_with(u"--") && eq != Text::npos) {
-            inline_value = name.substr(eq + 1);
-            name.resize(eq);
-        }
-        auto value = [&]() -> std::optional<Text> {
-            if (inline_value) return inline_value;
-            if (i + 1 < args.size()) return args[++i];
-            return std::nullopt;
-        };
-        auto flag = [&](bool& target) {
-            if (inline_value) return false;
-            target = true;
-            return true;
-        };
-        if (name == u"--help" || name == u"-h" || name == u"--version" || name == u"-V") {
-            if (inline_value) return fail(name + u" takes no value");
-            cmd.kind =
-                name == u"--help" || name == u"-h" ? CommandKind::Help : CommandKind::Version;
-            return cmd;
-        }
-        if (name == u"--read" || name == u"--format") {
-            auto v = value();
-            if (!v)
-                return fail(name == u"--read" ? u"--read needs a file (\"-\": standard input)"
-                                              : u"--format needs jsonl, csv, drives-csv, html or xlsx");
-            if (name == u"--read") {
-                read = true;
-                cmd.read.files.push_back(*v);
-            } else {
-                format = *v;
-            }
-            continue;
-        }
-        if (name == u"--latest" || name == u"--excel") {
-            if (inline_value) return fail(name + u" takes no value");
-            (name == u"--latest" ? latest : excel) = true;
-            continue;
-        }
-        batch_option = batch_option || name != u"--batch";
-        if (name == u"--batch") {
-            if (!flag(batch)) return fail(u"--batch takes no value");
-            continue;
-        }
-        if (name == u"--scan" || name == u"--fonts" || name == u"--open" || name == u"--tell" ||
-            name == u"--stamp") {
-            bool& target = name == u"--scan"    ? cmd.batch.scan
-                           : name == u"--fonts" ? cmd.batch.fonts
-                           : name == u"--open"  ? cmd.batch.open
-                           : name == u"--tell"  ? cmd.batch.tell
-                                                : cmd.batch.stamp;
-            if (!flag(target)) return fail(name + u" takes no value");
-            continue;
-        }
-        if (name == u"--folder") {
-            auto v = value();
-            if (!v) return fail(u"--folder needs a folder");
-            cmd.batch.folder = *v;
-            continue;
-        }
-        if (name == u"--scan-parallel") {
-            auto v = value();
-            const auto n = v ? number_up_to(*v, 4096) : std::nullopt;
-            if (!n || *n < 1) return fail(u"--scan-parallel needs a number from 1 to 4096");
-            cmd.batch.scan_parallel = static_cast<int>(*n);
-            continue;
-        }
-        if (name == u"--lock-wait") {
-            auto v = value();
-            const auto n = v ? number_up_to(*v, kMaxLockWait) : std::nullopt;
-            if (!n) return fail(u"--lock-wait needs seconds from 0 to " + decimal(kMaxLockWait));
-            cmd.batch.lock_wait = std::chrono::seconds(*n);
-            continue;
-        }
-        const auto* opt = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
-                                       [&](const TextOption& o) { return name == o.name; });
-        if (opt == std::end(kTextOptions)) return fail(u"unknown option: " + args[i]);
-        auto v = value();
-        if (!v) return fail(name + u" needs a value");
-        if (opt->digits && !digits_only(*v)) return fail(name + u" takes digits only: " + *v);
-        if (opt->control == Control::IP_END && !v->empty() && !number_up_to(*v, 2147483647))
-            return fail(u"--count needs a number from 0 to 2147483647: " + *v);
-        cmd.batch.texts[opt->control] = *v;
-    }
-    if (read) {
-        if (batch || batch_option) return fail(u"--read takes no options of --batch");
-        // --read FILE...: the files after the first are operands.
-        cmd.read.files.insert(cmd.read.files.end(), operands.begin(), operands.end());
-        if (format) {
-            const auto f = read_format(*format);
-            if (!f) return fail(u"--format needs jsonl, csv, drives-csv, html or xlsx: " + *format);
-            cmd.read.output.format = *f;
-        }
-        cmd.read.output.latest = latest;
-        const ReadFormat f = cmd.read.output.format;
-        if (excel && f != ReadFormat::Csv && f != ReadFormat::DrivesCsv)
-            return fail(u"--excel goes with --format csv or drives-csv");
-        cmd.read.output.excel = excel;
-        cmd.kind = CommandKind::Read;
-        return cmd;
-    }
-    if (std::find(operands.begin(), operands.end(), u"-") != operands.end())
-        return fail(u"unknown option: -");
-    if (format && batch) {
-        // This run's record, as --read would give it, instead of a line in the shared file.
-        const auto f = read_format(*format);
-        if (f != ReadFormat::Jsonl && f != ReadFormat::Csv)
-            return fail(u"--batch --format needs jsonl or csv: " + *format);
-        if (cmd.batch.open || cmd.batch.tell)
-            return fail(u"--batch --format writes no file to open or tell of");
-        cmd.batch.record_format = f;
-    } else if (format) {
-        return fail(u"--format goes with --read, or jsonl and csv with --batch");
-    }
-    if (latest || excel) return fail(u"--latest and --excel go with --read");
-    const std::optional<Text> operand =
-        operands.empty() ? std::nullopt : std::optional<Text>(operands.front());
-    if (!batch) {
-        if (batch_option) return fail(u"options other than --help and --version need --batch");
-        return cmd;  // the window, whatever else it was handed
-    }
-    if (operand) return fail(u"unexpected argument: " + *operand);
-    cmd.kind = CommandKind::Batch;
-    return cmd;
-}
-
-std::optional<TextReply> text_reply(const Command& cmd, TextView version) {
-    switch (cmd.kind) {
-        case CommandKind::Help:
-            return TextReply{{usage_text()}, {}, kExitOk};
-        case CommandKind::Version:
-            return TextReply{{u"kadmar " + Text(version)}, {}, kExitOk};
-        case CommandKind::UsageError:
-            return TextReply{{}, {u"kadmar: " + cmd.error, u"Try 'kadmar --help'."}, kExitUsage};
-        case CommandKind::Window:
-        case CommandKind::Batch:
-        case CommandKind::Read:
-            break;
-    }
-    return std::nullopt;
+std::optional<Text> ProgressLine::update(Clock::time_point now, std::int64_t tried,
+                                         std::int64_t total, std::int64_t answered) {
+    if (!start_) start_ = now;
+    if (last_ && now - *last_ < std::chrono::milliseconds(100)) return std::nullopt;
+    last_ = now;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - *start_).count();
+    return fill(tr(u"addresses tried: %1 of %2, answered: %3, %4"),
+                {decimal(tried), decimal(total), decimal(answered),
+                 fill(tr(u"%1 s"), {decimal(static_cast<std::int64_t>(seconds))})});
 }
 
 BatchView::BatchView(const BatchOptions& options, LineSink sink)
-    : texts_(options.texts), folder_(options.folder), sink_(std::move(sink)) {}
+    : texts_(options.texts),
+      folder_(options.folder),
+      sink_(std::move(sink)),
+      quiet_(options.quiet) {}
 
 Text BatchView::text(Control c) const {
     const auto it = texts_.find(c);
@@ -294,7 +164,24 @@ void BatchView::message(const Text& text) {
     Text line = text;
     std::replace(line.begin(), line.end(), u'\n', u' ');
     std::replace(line.begin(), line.end(), u'\r', u' ');
-    sink_(line, text.starts_with(u"Создан файл "));
+    const auto it =
+        std::find_if(said_.begin(), said_.end(), [&](const Said& s) { return s.line == line; });
+    if (it != said_.end())
+        ++it->count;
+    else
+        said_.push_back({line, text.starts_with(u"Создан файл "), 1});
+}
+
+void BatchView::flush() {
+    for (const auto& s : said_) {
+        if (quiet_ && !s.to_stdout) continue;
+        sink_(s.count == 1
+                  ? s.line
+                  : s.line + u" " +
+                        fill(trn(u"(%1 time)", u"(%1 times)", s.count), {decimal(s.count)}),
+              s.to_stdout);
+    }
+    said_.clear();
 }
 
 namespace {
@@ -315,7 +202,9 @@ class KeptReport final : public Host {
     bool file_exists(const Text& path) override { return host_.file_exists(path); }
     Text program_folder() override { return host_.program_folder(); }
     Text env(TextView name) override { return host_.env(name); }
-    void open_report(const Text&, const Text&) override {}
+    std::optional<Text> open_report(const Text&, const Text&) override { return std::nullopt; }
+    Text user_folder() override { return host_.user_folder(); }
+    bool folder_writable(const Text& folder) override { return host_.folder_writable(folder); }
     char16_t path_separator() const override { return host_.path_separator(); }
     void note(const Text& line) override { host_.note(line); }
     std::string bytes;
@@ -326,16 +215,46 @@ class KeptReport final : public Host {
 
 }  // namespace
 
-int run_batch(const BatchOptions& options, Host& system, LineSink sink, ReportSources sources,
-              const WriteBytes& records) {
-    KeptReport kept(system);
-    Host& host = options.record_format ? static_cast<Host&>(kept) : system;
+int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportSources sources,
+              ProgressSink progress, const WriteBytes& records) {
+    KeptReport kept(machine);
     BatchView view(options, sink);
+    Steps steps{options.verbose && !options.quiet, sink};
+    TimedHost host(options.record_format ? static_cast<Host&>(kept) : machine, steps);
     sources.scan_parallel = options.scan_parallel;
     sources.lock_wait = options.lock_wait;
     if (!options.stamp) sources.stamp = nullptr;
     // The scan box's tick below and the run after it are one run: one lookup of the host name.
     sources.host_lookup = std::make_shared<HostLookupOnce>();
+    if (const auto range = options.scan_range)
+        sources.scan_address = [first = range->first](std::int64_t index) {
+            return dotted(static_cast<std::uint32_t>(first + index - 1));
+        };
+    if (sources.echo)
+        sources.echo = [echo = std::move(sources.echo), &view, &progress,
+                        &steps]() -> std::unique_ptr<Echo> {
+            auto made = echo();
+            if (!made) return nullptr;
+            return std::make_unique<WatchedEcho>(std::move(made), view, progress, steps);
+        };
+    sources.drives = timed(std::move(sources.drives), steps);
+    sources.regional = timed(std::move(sources.regional), steps);
+    sources.computer_name = timed(std::move(sources.computer_name), steps);
+    sources.windows_dir = timed(std::move(sources.windows_dir), steps);
+    sources.screen = timed(std::move(sources.screen), steps);
+    sources.sys_info.version = timed(std::move(sources.sys_info.version), steps);
+    sources.sys_info.processor = timed(std::move(sources.sys_info.processor), steps);
+    sources.sys_info.memory = timed(std::move(sources.sys_info.memory), steps);
+    sources.sockets.host_name = timed(std::move(sources.sockets.host_name), steps);
+    sources.sockets.lookup = timed(std::move(sources.sockets.lookup), steps);
+    sources.sockets.default_route = timed(std::move(sources.sockets.default_route), steps);
+    sources.printer_fonts = [fonts = std::move(sources.printer_fonts), &steps] {
+        const auto start = Clock::now();
+        auto got = fonts();
+        steps.say(fill(tr(u"kadmar: printer fonts: %1"), {duration_text(Clock::now() - start)}));
+        return got;
+    };
+
     Форма1 form(view, host, std::move(sources));
     if (options.fonts) view.tick(kFontsBox);
     if (options.open) view.tick(kOpenBox);
@@ -346,20 +265,31 @@ int run_batch(const BatchOptions& options, Host& system, LineSink sink, ReportSo
     }
     form.click(Control::Комманда1);
     const auto& out = form.last_run();
+    steps.say(
+        fill(tr(u"kadmar: facts read: %1"), {duration_text(Clock::duration(steps.facts->load()))}));
+    steps.say(
+        fill(trn(u"kadmar: written: %1 line, %2", u"kadmar: written: %1 lines, %2", steps.lines),
+             {decimal(steps.lines), duration_text(steps.writing)}));
+    view.flush();
+    if (!out.completed)
+        sink(tr(u"kadmar: the run ended early; the report has no closing rule"), false);
+    if (!out.scan_done) sink(tr(u"kadmar: the network scan could not run"), false);
     if (!out.fonts_in_time)
-        view.note(u"kadmar: the print server did not answer in time; no printer fonts listed");
+        sink(tr(u"kadmar: the print server did not answer in time; no printer fonts listed"),
+             false);
     if (out.failed_lines > 0) sink(failure_summary(out), false);  // the last word on stderr
     if (options.record_format) {
         std::string text = format_header(*options.record_format);
         for (const auto& r : read_inventory_records(kept.bytes))
             format_record(text, r, *options.record_format);
         if (!records || !records(text)) {
-            sink(u"kadmar: cannot write the record", false);
+            sink(tr(u"kadmar: cannot write the record"), false);
             return kExitIncomplete;
         }
     }
-    return out.completed && out.all_written && out.scan_done && out.fonts_in_time ? kExitOk
-                                                                                  : kExitIncomplete;
+    return out.completed && out.all_written && out.scan_done && out.fonts_in_time && out.opened
+               ? kExitOk
+               : kExitIncomplete;
 }
 
 ReportSources read_ahead(ReportSources s) {

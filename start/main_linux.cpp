@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/host_linux.h"
+#include "base/messages.h"
 #include "inventory/xlsx.h"
 #include "base/version.h"
 #include "start/batch.h"
@@ -32,8 +33,9 @@ Text current_folder() {
     return folder;
 }
 
+// The system's words, in the locale's language and character set.
 Text error_text(int error) {
-    return from_utf8(std::strerror(error));
+    return from_native(std::strerror(error));
 }
 
 // --read's streams: the file or standard input, standard output, standard error.
@@ -79,15 +81,11 @@ class FdStreams final : public ReadStreams {
     int read_errno_ = 0, write_errno_ = 0;
 };
 
-std::optional<Text> env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::optional<Text>(from_native(v)) : std::nullopt;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     prepare_process();
+    set_messages_language(messages_language_of_this_process());
     std::vector<Text> args;
     for (int i = 1; i < argc; ++i) args.push_back(from_native(argv[i]));
     const Command cmd = parse_command(args, current_folder());
@@ -100,7 +98,7 @@ int main(int argc, char** argv) {
     FdStreams streams;
     if (cmd.kind == CommandKind::Read) {
         ReadOptions options = cmd.read;
-        options.output.russian = russian_messages(env("LC_ALL"), env("LC_MESSAGES"), env("LANG"));
+        options.output.russian = messages_language() == Language::Russian;
         options.output.xlsx = start_xlsx;
         const int status = read_report(options, streams);
         if (streams.reader_gone()) {
@@ -114,11 +112,18 @@ int main(int argc, char** argv) {
     // display setting can stop the run.
     ReportSources sources = machine_sources();
     sources.stamp = read_local_time;  // written only with --stamp
+    // A scan's live line only where a person watches standard error.
+    ProgressSink progress;
+    if (::isatty(STDERR_FILENO))
+        progress = [](const Text& line) {
+            const std::string bytes = "\r" + to_native(line) + "\x1b[K";
+            (void)!::write(STDERR_FILENO, bytes.data(), bytes.size());
+        };
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {
             put_line(to_stdout ? STDOUT_FILENO : STDERR_FILENO, line);
         },
-        read_ahead(std::move(sources)),
+        read_ahead(std::move(sources)), progress,
         [&](std::string_view bytes) { return streams.write(bytes); });
 }

@@ -11,6 +11,7 @@
 
 #include "base/host_win32.h"
 #include "base/system_dll_win32.h"
+#include "base/messages.h"
 #include "base/version.h"
 #include "start/batch.h"
 #include "start/machine.h"
@@ -137,17 +138,30 @@ int run(const Command& cmd) {
     HandleStreams streams;
     if (cmd.kind == CommandKind::Read) {
         ReadOptions options = cmd.read;
-        options.output.russian = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
+        options.output.russian = messages_language() == Language::Russian;
         return read_report(options, streams);
     }
     ReportSources sources = machine_sources();
     sources.stamp = read_local_time;  // written only with --stamp
+    // A scan's live line only on a console; the console of Windows 7 knows no erase code, so
+    // a shorter line is padded with blanks over the longer one before it.
+    ProgressSink progress;
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (usable(err) && GetConsoleMode(err, &mode))
+        progress = [err, drawn = std::size_t{0}](const Text& line) mutable {
+            Text text = u"\r" + line;
+            if (line.size() < drawn) text += Text(drawn - line.size(), u' ') + u"\r" + line;
+            drawn = line.size();
+            DWORD done = 0;
+            WriteConsoleW(err, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+        };
     return run_batch(
         cmd.batch, system_host(),
         [](const Text& line, bool to_stdout) {
             put_line(to_stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, line);
         },
-        std::move(sources), [&](std::string_view bytes) { return streams.write(bytes); });
+        std::move(sources), progress, [&](std::string_view bytes) { return streams.write(bytes); });
 }
 
 }  // namespace
@@ -159,6 +173,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     // One single-threaded apartment for the shell dialog and the COM services of the facts.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // The program's own texts in the user's display language, as Windows' own are.
+    set_messages_language(messages_language_of_this_process());
     const int status = run(parse_command(arguments(), current_folder()));
     if (SUCCEEDED(com)) CoUninitialize();
     return status;

@@ -23,6 +23,7 @@ void prepare_process() {
     ::signal(SIGPIPE, SIG_IGN);
     defer_termination_signals();
     std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");  // the system's own words (strerror) in the user's language
 }
 
 }  // namespace kadmar

@@ -1,5 +1,6 @@
 #include "start/read_command.h"
 
+#include "base/messages.h"
 #include "inventory/format.h"
 
 namespace kadmar {
@@ -13,7 +14,7 @@ int read_report(const ReadOptions& options, ReadStreams& io) {
             if (!opened[i]) {
                 opened[i] = true;
                 if (!io.open(options.files[i])) {
-                    io.say(u"kadmar: cannot read " + options.files[i] + u": " + io.read_error());
+                    io.say(fill(tr(u"kadmar: cannot read %1: %2"), {options.files[i], io.read_error()}));
                     unreadable[i] = true;
                     return 0;
                 }
@@ -28,11 +29,12 @@ int read_report(const ReadOptions& options, ReadStreams& io) {
     for (std::size_t i = 0; i < summary.sources.size(); ++i) {
         failed = failed || unreadable[i];
         if (summary.sources[i].read_failed)
-            io.say(u"kadmar: cannot read " + options.files[i] + u": " + io.read_error());
+            io.say(fill(tr(u"kadmar: cannot read %1: %2"), {options.files[i], io.read_error()}));
         if (const auto note = encoding_note(options.files[i], summary.sources[i])) io.say(*note);
     }
     if (summary.output_failed) io.say(u"kadmar: " + *summary.output_failed);
-    if (summary.write_failed) io.say(u"kadmar: cannot write the records: " + io.write_error());
+    if (summary.write_failed)
+        io.say(fill(tr(u"kadmar: cannot write the records: %1"), {io.write_error()}));
     return failed ? kExitUsage : read_exit_status(summary);
 }
 

@@ -18,6 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/host_linux.h"
+#include "base/messages.h"
+#include "base/native_linux.h"
 #include "start/batch.h"
 #include "start/machine.h"
 #include "sysinfo/screen.h"
@@ -131,23 +134,22 @@ int start_window(int argc, char** argv) {
     // there, whether or not a display is at hand.
     const auto module = window_module(folder);
     if (!module) {
-        std::fputs(
-            "kadmar: окно в пакете kadmar-window, он не установлен (apt install kadmar-window). "
-            "Отчёт без окна: kadmar --batch\n",
-            stderr);
+        put_line(STDERR_FILENO,
+                 tr(u"kadmar: the window is in the package kadmar-window, which is not installed "
+                    u"(apt install kadmar-window). A report without the window: kadmar --batch"));
         return kExitUsage;
     }
     if (!settle_platform()) {
-        std::fputs(
-            "kadmar: окну нужен дисплей, а его нет (DISPLAY и WAYLAND_DISPLAY не заданы или не "
-            "отвечают). Отчёт без окна: kadmar --batch\n",
-            stderr);
+        put_line(STDERR_FILENO,
+                 tr(u"kadmar: the window needs a display and there is none (DISPLAY and "
+                    u"WAYLAND_DISPLAY are not set or do not answer). A report without the "
+                    u"window: kadmar --batch"));
         return kExitUsage;
     }
     std::string error;
     const WindowEntry run = load_window(*module, error);
     if (!run) {
-        std::fprintf(stderr, "kadmar: окно не загружено: %s\n", error.c_str());
+        put_line(STDERR_FILENO, fill(tr(u"kadmar: the window did not load: %1"), {from_native(error)}));
         return kExitIncomplete;
     }
     return run(argc, argv, system_host(), machine_sources());

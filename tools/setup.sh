@@ -32,11 +32,13 @@ run_pkgs=(pkg-config build-essential cmake ninja-build qt6-base-dev libxcb1-dev 
   libcups2-dev libblkid-dev libxlsxwriter-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation
   qt6-translations-l10n iputils-ping xdg-utils)
 cross_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev)
-# Wine gives the program code page 1251 from the Russian locale, which has to be compiled.
-wine_pkgs=(wine wine32:i386 locales)
-# The manual page is made from --help; CPack's Debian generator reads libraries with
-# dpkg-shlibdeps and tells binaries apart with file.
-package_pkgs=(help2man dpkg-dev file)
+# Wine gives the program code page 1251 from the Russian locale, which has to be compiled, and
+# sees the CUPS printers through the 32-bit CUPS client.
+wine_pkgs=(wine wine32:i386 locales libcups2:i386)
+# The manual pages are made from --help in English and in Russian (the Russian locale, which has
+# to be compiled); CPack's Debian generator reads libraries with dpkg-shlibdeps and tells
+# binaries apart with file.
+package_pkgs=(help2man locales dpkg-dev file)
 # Test framework, X server, window manager and X tools (monitors, resources) for the window
 # tests, the labs (a CUPS server with a PDF printer, network namespaces, NTFS and exFAT volumes,
 # locales), Python for the scripts, the benchmarks' peers and GNU time (peak memory), FUSE for a
@@ -49,7 +51,7 @@ test_pkgs=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool openbox x11-u
   chromium firefox-esr nodejs libreoffice-calc-nogui
   fping nmap inxi neofetch python3 time
   e2fsprogs ntfs-3g exfatprogs exfat-fuse libfuse3-dev fuse3
-  lintian desktop-file-utils appstream man-db file unzip)
+  lintian desktop-file-utils appstream man-db file unzip zsh)
 
 case $mode in
 run) want=("${run_pkgs[@]}") ;;
@@ -90,9 +92,10 @@ if [ "$mode" = test ]; then
   fi
 fi
 
-# The tests read Russian, American and Indian regional data, Wine the Russian code page.
-# Installing the i386 Wine stack can wipe compiled locales, so check them after it.
-if [ "$mode" = test ] || [ "$mode" = windows ]; then
+# The tests read Russian, American and Indian regional data, Wine the Russian code page, the
+# Russian manual page its locale. Installing the i386 Wine stack can wipe compiled locales, so
+# check them after it.
+if [ "$mode" = test ] || [ "$mode" = windows ] || [ "$mode" = package ]; then
   for l in ru_RU en_US en_IN; do
     if ! locale -a 2>/dev/null | grep -qix "$l.utf8"; then
       need_root "the locale $l.UTF-8" localedef -i "$l" -c -f UTF-8 "$l.UTF-8"

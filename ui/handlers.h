@@ -6,10 +6,15 @@
 
 namespace kadmar {
 
-// The digit filter of ИНН, КПП and IP_END: a typed character code passes when it is a digit,
-// else it becomes 0 (dropped).
+// The digit rule of ИНН, КПП and IP_END, for typed, pasted and command-line text alike: only
+// the ASCII digits pass.
+constexpr bool is_box_digit(char16_t ch) {
+    return ch >= u'0' && ch <= u'9';
+}
+// The digit filter of those boxes: a typed character code passes when it is a digit, else it
+// becomes 0 (dropped).
 constexpr std::int16_t digit_filter(std::int16_t code) {
-    return code >= 48 && code <= 57 ? code : 0;
+    return code >= 0 && is_box_digit(static_cast<char16_t>(code)) ? code : 0;
 }
 constexpr bool has_digit_filter(Control c) {
     return c == Control::ИНН || c == Control::КПП || c == Control::IP_END;

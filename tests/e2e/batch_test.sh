@@ -5,6 +5,9 @@ kadmar=$(realpath "$1")
 tmp=$(mktemp -d /tmp/kadmar-e2e-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/check.sh"
+# The program speaks the locale's language: these checks read its English.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 report() { iconv -f CP1251 -t UTF-8 "$1"; }
 
 # A whole run, twice into one folder: appended, CR LF, Windows-1251.
@@ -35,17 +38,27 @@ check "--tell exit status" 0 $?
 check "--tell message" "Создан файл $tmp/out/Informations.txt" "$(cat "$tmp/stdout")"
 check "--tell nothing on stderr" "" "$(cat "$tmp/stderr")"
 
-# A folder that cannot be written: one message per line on stderr, then the run goes on.
-"$kadmar" --batch --folder "$tmp/missing/dir" --tell >"$tmp/stdout" 2>"$tmp/stderr"
-check "unwritable exit status" 1 $?
-check "unwritable first message" "Запись в файл : $tmp/missing/dir/Informations.txt  не удачно" \
-  "$(head -1 "$tmp/stderr")"
-check "unwritable: the existence message" "Файл создать не удалось" "$(tail -2 "$tmp/stderr" | head -1)"
-check "unwritable: the last line sums up" \
-  "kadmar: $(grep -c '^Запись в файл : ' "$tmp/stderr") lines not written to $tmp/missing/dir/Informations.txt: No such file or directory" \
-  "$(tail -1 "$tmp/stderr")"
-check "unwritable: every message is one line" 0 \
-  "$(grep -vc -e '^Запись в файл : ' -e '^Файл создать не удалось$' -e '^kadmar: [0-9]* lines not written' "$tmp/stderr")"
+# A folder that cannot be written: the writer's message once with its count, the existence
+# message, and the summary last, in the user's language (the writer's text is the same in all).
+lines=$(report "$file" | awk '/Сведения об организации/ {n = 0} {n++} END {print n}')  # one run's
+path="$tmp/missing/dir/Informations.txt"
+for case in "C.UTF-8|\\($lines times\\)|$lines lines not written to|No such file or directory" \
+  "ru_RU.UTF-8|\\($lines раза?\\)|$lines строк[аи]? не записан[аоы]? в|Нет такого файла или каталога"; do
+  IFS='|' read -r lang count summary reason <<<"$case"
+  env -u LANGUAGE -u LC_MESSAGES LC_ALL="$lang" "$kadmar" --batch --folder "$tmp/missing/dir" --tell \
+    >"$tmp/stdout" 2>"$tmp/stderr"
+  check "unwritable $lang: exit status" 1 $?
+  check "unwritable $lang: three lines" 3 "$(wc -l <"$tmp/stderr")"
+  check "unwritable $lang: the writer's message once, with its count" 1 \
+    "$(grep -cxE "Запись в файл : $path  не удачно $count" "$tmp/stderr")"
+  check "unwritable $lang: the existence message" "Файл создать не удалось" "$(sed -n 2p "$tmp/stderr")"
+  check "unwritable $lang: the summary last" 1 \
+    "$(tail -1 "$tmp/stderr" | grep -cxE "kadmar: $summary $path: $reason")"
+done
+# --quiet: only the summary.
+"$kadmar" --batch --quiet --folder "$tmp/missing/dir" --tell >"$tmp/stdout" 2>"$tmp/stderr"
+check "--quiet: only the summary" "kadmar: $lines lines not written to $path: No such file or directory" \
+  "$(cat "$tmp/stderr")"
 
 # A shared folder (sticky, writable by all) where another user made the report a link to root's
 # file: root's run writes no line through it, says why and that no file was made, exits 1.
@@ -57,12 +70,12 @@ if [ "$(id -u)" = 0 ]; then
   "$kadmar" --batch --folder "$tmp/shared" --tell >"$tmp/stdout" 2>"$tmp/stderr"
   check "planted link: exit status" 1 $?
   check "planted link: root's file untouched" "secret" "$(cat "$tmp/secret")"
-  check "planted link: one message per line" "Запись в файл : $tmp/shared/Informations.txt  не удачно" \
-    "$(head -1 "$tmp/stderr")"
+  check "planted link: the writer's message once, with its count" \
+    "Запись в файл : $tmp/shared/Informations.txt  не удачно ($lines times)" "$(head -1 "$tmp/stderr")"
   check "planted link: no file made, says so" "Файл создать не удалось" "$(tail -2 "$tmp/stderr" | head -1)"
   check "planted link: nothing on stdout" "" "$(cat "$tmp/stdout")"
   check "planted link: the reason" \
-    "kadmar: $(grep -c '^Запись в файл : ' "$tmp/stderr") lines not written to $tmp/shared/Informations.txt: Symbolic link of another user in a shared folder" \
+    "kadmar: $lines lines not written to $tmp/shared/Informations.txt: Symbolic link of another user in a shared folder" \
     "$(tail -1 "$tmp/stderr")"
   mv "$tmp/shared/elsewhere" "$tmp/shared/Informations.txt"
   "$kadmar" --batch --folder "$tmp/shared" >/dev/null 2>&1
@@ -169,7 +182,7 @@ done
 
 "$kadmar" --help >"$tmp/stdout"; check "--help" 0 $?
 check "--help names --batch" 1 "$(grep -c -- "^Usage: kadmar \[--batch \[OPTION\]...\]$" "$tmp/stdout")"
-check "--help names --read" 1 "$(grep -c -- '--read FILE' "$tmp/stdout")"
+check "--help names --read" 1 "$(grep -c -- '^  or:  kadmar --read FILE' "$tmp/stdout")"
 check "--help ends in one line end, no blank line" "line end|text" \
   "$([ "$(tail -c 1 "$tmp/stdout" | od -An -tx1)" = " 0a" ] && echo 'line end')|$(
     [ -n "$(tail -n 1 "$tmp/stdout")" ] && echo text)"

@@ -235,28 +235,44 @@ TEST_F(Batch, SystemBlockHasEveryLineInItsFormatWithThisMachinesValues) {
     }
 }
 
-TEST_F(Batch, UnwritableFolderGivesOneMessagePerLineAndTheRunGoesOn) {
+// The program's own words follow the user's display language (Wine's from LANG); the writer's
+// message is the same fixed text in every language.
+bool russian_ui() {
+    return (GetUserDefaultUILanguage() & 0x3FF) == LANG_RUSSIAN;
+}
+
+TEST_F(Batch, UnwritableFolderGivesOneMessageWithItsCountAndTheRunGoesOn) {
     const Text missing = io / u"нет такой папки";
     const Result r = run_kadmar({u"--batch", u"--folder", missing, u"--tell"}, io);
     EXPECT_EQ(r.exit, 1u);
     EXPECT_EQ(GetFileAttributesW(wide(missing).c_str()), INVALID_FILE_ATTRIBUTES);
-    const std::string msg =
-        to_utf8(u"Запись в файл : " + missing + u"\\Informations.txt  не удачно");
-    std::size_t count = 0;
-    for (std::size_t at = r.err.find(msg); at != std::string::npos; at = r.err.find(msg, at + 1))
-        ++count;
-    EXPECT_GE(count, 11u);  // the run's own lines at least, each with its own message
+    // The writer's message once, with the count of the lines it stands for.
+    const std::regex once("^" + to_utf8(u"Запись в файл : ") + "[^\r]*" +
+                          to_utf8(u"не удачно \\((\\d+) ") +
+                          (russian_ui() ? to_utf8(u"(раз|раза)") : std::string("times")) + "\\)\r\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.err, m, once)) << r.err;
+    EXPECT_EQ(m.position(0), 0);
+    EXPECT_NE(m.str(0).find(to_utf8(u"Запись в файл : " + missing + u"\\Informations.txt  не удачно")),
+              std::string::npos);
+    const std::string count = m.str(1);
+    EXPECT_GE(std::stoi(count), 11);  // the run's own lines at least
     // Then the existence message, and last the sum with the system's reason.
-    EXPECT_TRUE(r.err.ends_with(
-        to_utf8(u"Файл создать не удалось\r\nkadmar: ") + std::to_string(count) +
-        " lines not written to " + to_utf8(missing) +
-        "\\Informations.txt: " + to_utf8(test::os_text(ERROR_PATH_NOT_FOUND)) + "\r\n"))
+    const std::string summary =
+        russian_ui() ? to_utf8(u" (строка не записана|строки не записаны|строк не записано) в ")
+                     : std::string(" lines not written to ");
+    EXPECT_TRUE(std::regex_match(
+        r.err.substr(static_cast<std::size_t>(m.length(0))),
+        std::regex(to_utf8(u"Файл создать не удалось\r\nkadmar: ") + count + summary + "[^\r]*" +
+                   to_utf8(u"\\\\Informations\\.txt: ") + to_utf8(test::os_text(ERROR_PATH_NOT_FOUND)) +
+                   "\r\n")))
         << r.err;
     EXPECT_EQ(r.out, "");
 }
 
 TEST_F(Batch, OutputIsUtf8WithCrLfWhenRedirected) {
     TempFolder reports;
+    const bool ru = russian_ui();
     struct Case {
         std::vector<Text> args;
         DWORD exit;
@@ -266,12 +282,18 @@ TEST_F(Batch, OutputIsUtf8WithCrLfWhenRedirected) {
          0,
          to_utf8(u"Создан файл " + reports.path() + u"\\Informations.txt\r\n"),
          ""},
-        {{u"--help"}, 0, "Usage: kadmar ", ""},
+        {{u"--help"}, 0, ru ? to_utf8(u"Использование: kadmar ") : "Usage: kadmar ", ""},
         {{u"--version"}, 0, "kadmar ", ""},
         {{u"-V"}, 0, "kadmar ", ""},
-        {{u"--help=x"}, 2, "", "kadmar: --help takes no value\r\n"},
-        {{u"--batch", u"--inn", u"12a"}, 2, "", "kadmar: --inn takes digits only: 12a\r\n"},
-        {{u"--name", u"x"}, 2, "", "kadmar: options other than --help"},
+        {{u"--help=x"}, 2, "",
+         ru ? to_utf8(u"kadmar: --help не принимает значения\r\nСправка: 'kadmar --help'.\r\n")
+            : "kadmar: --help takes no value\r\nTry 'kadmar --help'.\r\n"},
+        {{u"--batch", u"--inn", u"12a"}, 2, "",
+         ru ? to_utf8(u"kadmar: --inn принимает только цифры: 12a\r\n")
+            : "kadmar: --inn takes digits only: 12a\r\n"},
+        {{u"--name", u"x"}, 2, "",
+         ru ? to_utf8(u"kadmar: параметрам, кроме --help и --version, нужен --batch")
+            : "kadmar: options other than --help"},
     };
     for (const auto& c : cases) {
         const Result r = run_kadmar(c.args, io);

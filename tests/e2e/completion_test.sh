@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# The bash completion against the program: it offers exactly the options --help lists, completes
-# folders after --folder, files after --read, the formats after --format, nothing in another
-# option's value, and nothing after "--".
+# The shell completions against the program: bash's offers exactly the options --help lists,
+# completes folders after --folder, files after --read, the formats after --format, nothing in
+# another option's value, and nothing after "--"; zsh's loads as the completion of kadmar and
+# names the same options.
 set -uo pipefail
 kadmar=$(realpath "$1")
 completion=$(realpath "$2")
+zsh_completion=$(realpath "$3")
 tmp=$(mktemp -d /tmp/kadmar-completion-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/work/reports" "$tmp/work/renamed" && touch "$tmp/work/report.txt"
 . "$(dirname "$0")/check.sh"
+# The program speaks the locale's language: these checks read its English.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 complete_line() {  # complete_line WORD...: the last word is the one at the cursor ("@": empty)
   (cd "$tmp/work" && bash --norc --noprofile -c '
     source "$0" || exit 1
@@ -35,5 +40,16 @@ a value that looks like an end|--name -- --fo|--folder\n--fonts\n--format
 nothing after the end of the options|-- --f|
 nothing after the end with --batch|--batch -- -|
 CASES
+
+if command -v zsh >/dev/null; then
+  check "zsh: the file parses" 0 "$(zsh -n "$zsh_completion"; echo $?)"
+  mkdir "$tmp/zfunc" && cp "$zsh_completion" "$tmp/zfunc/_kadmar"
+  check "zsh: compinit takes it as the completion of kadmar" _kadmar \
+    "$(HOME=$tmp zsh -fc 'fpath=("$1" $fpath); autoload -Uz compinit; compinit -u -D; print -r -- $_comps[kadmar]' zsh "$tmp/zfunc")"
+  check "zsh: every option of --help, and only those" "$help_options" \
+    "$(grep -oP "^    '\\K-[a-zA-Z-]*" "$zsh_completion" | { cat; echo --; } | sort -u)"
+else
+  echo "SKIP: zsh is not installed"
+fi
 
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }

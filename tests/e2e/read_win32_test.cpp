@@ -139,8 +139,10 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
                               words.back() == L' ' || words.back() == L'.'))
         words.pop_back();
     const Result missing = run_kadmar({u"--read", io / u"нет.txt"}, io);
-    EXPECT_EQ(missing.err,
-              "kadmar: cannot read " + to_utf8(io / u"нет.txt") + ": " + utf8(words) + "\r\n");
+    // In the user's language, with the system's own words for the reason.
+    EXPECT_TRUE(missing.err.starts_with("kadmar: ")) << missing.err;
+    EXPECT_TRUE(missing.err.ends_with(" " + to_utf8(io / u"нет.txt") + ": " + utf8(words) + "\r\n"))
+        << missing.err;
     const Result csv = run_kadmar({u"--read", report, u"--format", u"csv"}, io);
     EXPECT_EQ(count(csv.out, "\r\n"), 2u) << "RFC 4180 rows end in CR LF";
     EXPECT_NE(csv.out.find(",\"ООО «Ромашка», 1\",7701234567,"), std::string::npos) << csv.out;

@@ -11,6 +11,9 @@ pids=()
 cleanup() { kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"; }
 trap cleanup EXIT
 . "$(dirname "$0")/check.sh"
+# The program speaks the locale's language: these checks read its English.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 report() { iconv -f CP1251 -t UTF-8 "$1"; }
 wait_for() {  # wait_for SECONDS COMMAND...: polls every 0.05 s
   local n=$(($1 * 20)); shift
@@ -95,8 +98,9 @@ kill "${pids[-1]}" 2>/dev/null; wait "${pids[-1]}" 2>/dev/null
 mkdir "$tmp/fifo"; mkfifo "$tmp/fifo/Informations.txt"
 timeout 20 "$kadmar" --batch --folder "$tmp/fifo" --tell >"$tmp/stdout" 2>"$tmp/stderr"
 check "FIFO without a reader: exit status" 1 $?
-lines=$(grep -c '^Запись в файл : ' "$tmp/stderr")
-check "FIFO without a reader: one message per line" yes "$([ "$lines" -gt 30 ] && echo yes)"
+# The writer's message once, with the count of the lines it stands for.
+lines=$(grep -oP '^Запись в файл : .*  не удачно \(\K[0-9]+(?= times\)$)' "$tmp/stderr")
+check "FIFO without a reader: one message for every line" yes "$([ "${lines:-0}" -gt 30 ] && echo yes)"
 check "FIFO without a reader: not a created file" "Файл создать не удалось" "$(tail -2 "$tmp/stderr" | head -1)"
 check "FIFO without a reader: summed up" \
   "kadmar: $lines lines not written to $tmp/fifo/Informations.txt: No such device or address" \
@@ -157,15 +161,31 @@ check "folder beyond PATH_MAX as --folder: exit status" 0 $?
 runs=$(cd "$tmp/long" && for i in $(seq 20); do cd "$name"; done && report Informations.txt | grep -c 'Сведения об организации')
 check "folder beyond PATH_MAX: both runs in it" 2 "$runs"
 
-# A folder named like an option reaches xdg-open as an absolute path.
-mkdir -p "$tmp/open/bin" "$tmp/open/work/-x"
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/open/args"\n' "$tmp" >"$tmp/open/bin/xdg-open"
+# A folder named like an option reaches xdg-open as an absolute path; what the opener says goes
+# to /dev/null, not after the prompt.
+mkdir -p "$tmp/open/bin" "$tmp/open/work/-x" "$tmp/open/empty"
+printf '#!/bin/sh\necho opener says >&2; echo opener out\nprintf "%%s\\n" "$@" >"%s/open/args"\n' "$tmp" >"$tmp/open/bin/xdg-open"
 chmod +x "$tmp/open/bin/xdg-open"
-(cd "$tmp/open/work" && PATH="$tmp/open/bin:$PATH" "$kadmar" --batch --folder=-x --open >/dev/null 2>&1)
+(cd "$tmp/open/work" && DISPLAY=:7391 PATH="$tmp/open/bin:$PATH" "$kadmar" --batch --folder=-x --open \
+  >"$tmp/open/out" 2>&1)
 check "--folder=-x --open: exit status" 0 $?
 wait_for 5 test -s "$tmp/open/args"
 check "--folder=-x --open: xdg-open gets one absolute path" "$tmp/open/work/-x/Informations.txt" \
   "$(cat "$tmp/open/args" 2>/dev/null)"
+sleep 0.2
+check "--open: the opener's words are not the program's" "" "$(cat "$tmp/open/out")"
+# --open tells the truth: no display, or no opener, is a note and exit status 1.
+while IFS='|' read -r name env note; do
+  rm -f "$tmp/open/args"
+  (cd "$tmp/open/work" && env -u DISPLAY -u WAYLAND_DISPLAY $env "$kadmar" --batch --folder=-x --open \
+    >/dev/null 2>"$tmp/open/err")
+  check "--open, $name: exit status" 1 $?
+  check "--open, $name: the note" "kadmar: cannot open the report: $note" "$(cat "$tmp/open/err")"
+  check "--open, $name: no opener run" no "$([ -e "$tmp/open/args" ] && echo yes || echo no)"
+done <<CASES
+no display|PATH=$tmp/open/bin:$PATH|no display (DISPLAY and WAYLAND_DISPLAY are not set)
+no opener|DISPLAY=:7391 PATH=$tmp/open/empty|xdg-open is not installed
+CASES
 
 # --- Standard streams closed or broken. ---
 mkdir "$tmp/streams"

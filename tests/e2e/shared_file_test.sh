@@ -121,7 +121,7 @@ if [ "$wine_runs" -gt 0 ]; then
     >"$tmp/out-held" 2>"$tmp/err-held"
   check "Windows run, lock held by a Linux program: exit status" 0 $?
   check "Windows run, lock held by a Linux program: said once" 1 \
-    "$(grep -c 'still locked by another run after 2 s; writing without the lock' "$tmp/err-held")"
+    "$(grep -cE 'still locked by another run after 2 s; writing without the lock|всё ещё занят другим запуском после 2 с ожидания; запись без блокировки' "$tmp/err-held")"
   check "Windows run, lock held by a Linux program: written whole" 1 \
     "$(iconv -f CP1251 -t UTF-8 "$tmp/held/Informations.txt" | grep -c '^ =\{65\} ')"
   kill $holder 2>/dev/null

@@ -30,12 +30,17 @@ wait_for() {  # wait_for SECONDS COMMAND...: polls every 0.1 s
 }
 
 # Window mode without a display says so and points to --batch, whatever the toolkit would do.
+# The line is in the user's language.
 no_display() {  # no_display NAME ENV...: exit status 2 and one line naming --batch
-  local out
-  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${@:2}" timeout 20 "$kadmar" 2>&1 >/dev/null)
-  check "$1: exit status" 2 $?
-  check "$1: one line naming --batch" 1 "$(grep -c -- '--batch' <<<"$out")"
-  check "$1: the line is Russian" 1 "$(grep -c 'дисплей' <<<"$out")"
+  local out lang word
+  for lang in ru_RU.UTF-8:дисплей C.UTF-8:display; do
+    word=${lang#*:}
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LANGUAGE -u LC_MESSAGES \
+      LC_ALL="${lang%%:*}" "${@:2}" timeout 20 "$kadmar" 2>&1 >/dev/null)
+    check "$1 ($word): exit status" 2 $?
+    check "$1 ($word): one line naming --batch" 1 "$(grep -c -- '--batch' <<<"$out")"
+    check "$1 ($word): in the locale's language" 1 "$(grep -c "$word" <<<"$out")"
+  done
 }
 no_display "DISPLAY and WAYLAND_DISPLAY unset"
 no_display "DISPLAY nobody serves" DISPLAY=:7391

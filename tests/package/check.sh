@@ -51,12 +51,14 @@ dpkg-deb -x "$deb" "$root"
 dpkg-deb -x "$window_deb" "$root"
 files_of() { dpkg-deb -c "$1" | awk '{print $6}' | grep -v '/$' | sed 's|^\./|/|' | sort; }
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
-check "kadmar: the program, its manual page and completion" "$(sort <<LIST
+check "kadmar: the program, its manual pages and completions" "$(sort <<LIST
 /usr/bin/kadmar
 /usr/share/bash-completion/completions/kadmar
 /usr/share/doc/kadmar/changelog.gz
 /usr/share/doc/kadmar/copyright
 /usr/share/man/man1/kadmar.1.gz
+/usr/share/man/ru/man1/kadmar.1.gz
+/usr/share/zsh/vendor-completions/_kadmar
 LIST
 )" "$(files_of "$deb")"
 check "kadmar-window: the window module, menu entry, icons, AppStream data" "$(sort <<LIST
@@ -213,7 +215,9 @@ window_mode_says "program alone"
 if grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
   echo "SKIP man kadmar: dpkg on this machine leaves manual pages out"
 else
-  check "man kadmar finds the page" /usr/share/man/man1/kadmar.1.gz "$(man -w kadmar 2>&1)"
+  check "man kadmar finds the page" /usr/share/man/man1/kadmar.1.gz "$(LC_ALL=C man -w kadmar 2>&1)"
+  check "man -L ru kadmar finds the Russian page" /usr/share/man/ru/man1/kadmar.1.gz \
+    "$(man -L ru -w kadmar 2>&1)"
 fi
 check "bash completion is found by the command's name" "complete -F _kadmar kadmar" \
   "$(bash --norc -c 'source /usr/share/bash-completion/completions/kadmar && complete -p kadmar' 2>&1)"

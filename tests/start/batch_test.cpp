@@ -14,6 +14,7 @@
 #include "tests/support/fakes.h"
 #include "tests/support/gate.h"
 #include "tests/support/sources.h"
+#include "base/messages.h"
 
 namespace kadmar {
 namespace {
@@ -191,24 +192,6 @@ TEST(BatchCommand, ReadTakesItsFileAndFormat) {
               CommandKind::UsageError);
 }
 
-TEST(BatchCommand, RussianMessagesFollowTheFirstLocaleVariableSet) {
-    const std::optional<Text> none;
-    const struct Case {
-        std::optional<Text> lc_all, lc_messages, lang;
-        bool russian;
-    } cases[] = {
-        {none, none, u"ru_RU.UTF-8", true},
-        {none, u"ru_RU.KOI8-R", u"en_US.UTF-8", true},
-        {u"C", u"ru_RU.UTF-8", u"ru_RU.UTF-8", false},
-        {u"", u"", u"ru_RU.UTF-8", true},  // an empty variable counts as unset
-        {none, none, u"en_US.UTF-8", false},
-        {none, none, none, false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(russian_messages(c.lc_all, c.lc_messages, c.lang), c.russian)
-            << test::utf8(c.lang.value_or(u"-"));
-}
-
 struct Captured {
     std::vector<Text> out, err;
     LineSink sink() {
@@ -261,9 +244,9 @@ TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
         std::size_t err_lines;
     } cases[] = {
         {"all written", u"/r", true, kExitOk, 0},
-        // then "not created", then the sum of the failed lines
-        {"unwritable", u"/readonly/r", true, kExitIncomplete, lines + 2},
-        {"ended early", u"/r", false, kExitIncomplete, 1},  // the version message
+        // the failure once with its count, then "not created", then the sum of the failed lines
+        {"unwritable", u"/readonly/r", true, kExitIncomplete, 3},
+        {"ended early", u"/r", false, kExitIncomplete, 2},  // the version message and a note
     };
     for (const auto& c : cases) {
         FakeHost host;
@@ -277,6 +260,8 @@ TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
         EXPECT_EQ(run_batch(o, host, cap.sink(), sources), c.status) << c.name;
         EXPECT_EQ(cap.err.size(), c.err_lines) << c.name;
         if (c.folder.starts_with(u"/readonly")) {
+            EXPECT_EQ(cap.err.front(), u"Запись в файл : /readonly/r/Informations.txt  не удачно (" +
+                                           decimal(static_cast<std::uint64_t>(lines)) + u" times)");
             EXPECT_EQ(cap.err.back(), u"kadmar: " + decimal(static_cast<std::uint64_t>(lines)) +
                                           u" lines not written to /readonly/r/Informations.txt: "
                                           u"Permission denied");
@@ -345,6 +330,7 @@ TEST(BatchRun, OneFailedLineIsSaidInTheSingular) {
     } one_bad;
     EXPECT_EQ(run_batch(o, one_bad, cap.sink(), sources), kExitIncomplete);
     ASSERT_EQ(cap.err.size(), 2u);
+    EXPECT_EQ(cap.err.front(), u"Запись в файл : /r/Informations.txt  не удачно");  // no count
     EXPECT_EQ(cap.err.back(),
               u"kadmar: 1 line not written to /r/Informations.txt: Input/output error");
 }
@@ -517,6 +503,242 @@ TEST(BatchRun, ReadAheadLooksUpOtherNamesWhenAsked) {
     EXPECT_EQ(sockets.route_queries, 1);
 }
 
+// Each message once where it first came, however the others fall between; the count only
+// where it came more than once; "Создан файл …" to standard output.
+TEST(BatchRun, EachMessageOnceInTheOrderItFirstCame) {
+    BatchOptions o;
+    Captured cap;
+    BatchView view(o, cap.sink());
+    for (const char16_t* m : {u"A", u"B", u"A", u"Создан файл /r/x", u"A", u"C\nD"})
+        view.message(m);
+    EXPECT_TRUE(cap.err.empty());  // nothing before the run ends
+    view.flush();
+    EXPECT_EQ(cap.err, (std::vector<Text>{u"A (3 times)", u"B", u"C D"}));
+    EXPECT_EQ(cap.out, std::vector<Text>{u"Создан файл /r/x"});
+    view.flush();  // said once only
+    EXPECT_EQ(cap.err.size(), 3u);
+}
+
+// A failing run as a user reads it, in each language: the writer's message is the same fixed
+// text in both, said once with its count; the program's own lines are in the user's language.
+TEST(BatchRun, AFailedRunInEachLanguage) {
+    FakeHost sizing;
+    BatchOptions plain;
+    plain.folder = u"/r";
+    run_batch(plain, sizing, [](const Text&, bool) {}, test::fixed_sources());
+    const Text& report = sizing.files[u"/r/Informations.txt"];
+    const auto n = static_cast<std::int64_t>(std::count(report.begin(), report.end(), u'\n'));
+    ASSERT_EQ(n, 41) << "the fixed machine's report has 41 lines";
+    struct Case {
+        Language language;
+        std::vector<Text> err;
+    } const cases[] = {
+        {Language::English,
+         {u"Запись в файл : /nonexistent/dir/Informations.txt  не удачно (" + decimal(n) +
+              u" times)",
+          u"Файл создать не удалось",
+          u"kadmar: " + decimal(n) +
+              u" lines not written to /nonexistent/dir/Informations.txt: No such file or "
+              u"directory"}},
+        {Language::Russian,
+         {u"Запись в файл : /nonexistent/dir/Informations.txt  не удачно (" + decimal(n) +
+              u" раз)",
+          u"Файл создать не удалось",
+          u"kadmar: " + decimal(n) +
+              u" строка не записана в /nonexistent/dir/Informations.txt: No such file or "
+              u"directory"}},
+    };
+    for (const auto& c : cases) {
+        set_messages_language(c.language);
+        FakeHost host;
+        host.unwritable_prefix = u"/nonexistent/";
+        host.unwritable_reason = u"No such file or directory";
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/nonexistent/dir/";
+        o.tell = true;
+        EXPECT_EQ(run_batch(o, host, cap.sink(), test::fixed_sources()), kExitIncomplete);
+        EXPECT_EQ(cap.err, c.err);
+        EXPECT_TRUE(cap.out.empty());
+    }
+    set_messages_language(Language::English);
+}
+
+// Once per cause, in the order the causes first came; --quiet keeps what a script acts on;
+// --verbose adds the steps.
+TEST(BatchRun, QuietAndVerbose) {
+    struct Case {
+        const char* name;
+        bool quiet, verbose, unwritable, fonts_late;
+        std::vector<std::string> err_starts;  // each line of standard error begins so
+        std::vector<Text> out;
+    } const cases[] = {
+        {"plain", false, false, false, false, {}, {u"Создан файл /r/Informations.txt"}},
+        {"quiet", true, false, false, false, {}, {u"Создан файл /r/Informations.txt"}},
+        {"quiet, unwritable", true, false, true, false,
+         {"kadmar: 42 lines not written to /readonly/r/Informations.txt"}, {}},  // only the summary; "not created" is no answer on stdout
+        {"quiet, fonts late", true, false, false, true,
+         {"kadmar: the print server did not answer in time"}, {u"Создан файл /r/Informations.txt"}},
+        {"verbose", false, true, false, false,
+         {"kadmar: lock wait: ", "kadmar: printer fonts: ", "kadmar: facts read: ",
+          "kadmar: written: 42 lines, "},
+         {u"Создан файл /r/Informations.txt"}},
+        {"quiet wins over verbose", true, true, false, false, {}, {u"Создан файл /r/Informations.txt"}},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = c.unwritable ? u"/readonly/r/" : u"/r/";
+        o.tell = o.fonts = true;
+        o.quiet = c.quiet;
+        o.verbose = c.verbose;
+        ReportSources sources = test::fixed_sources();
+        if (c.fonts_late) sources.printer_fonts = [] { return std::optional<std::vector<Text>>(); };
+        run_batch(o, host, cap.sink(), sources);
+        ASSERT_EQ(cap.err.size(), c.err_starts.size()) << c.name;
+        for (std::size_t i = 0; i < cap.err.size(); ++i)
+            EXPECT_TRUE(test::utf8(cap.err[i]).starts_with(c.err_starts[i]))
+                << c.name << ": " << test::utf8(cap.err[i]);
+        EXPECT_EQ(cap.out, c.out) << c.name;
+    }
+}
+
+TEST(BatchRun, OpenTellsWhetherTheReportOpened) {
+    struct Case {
+        const char* name;
+        std::optional<Text> refusal;
+        int status;
+        std::vector<Text> notes;
+    } const cases[] = {
+        {"opened", std::nullopt, kExitOk, {}},
+        {"no display", u"no display", kExitIncomplete,
+         {u"kadmar: cannot open the report: no display"}},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        host.open_refusal = c.refusal;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r/";
+        o.open = true;
+        EXPECT_EQ(run_batch(o, host, cap.sink(), test::fixed_sources()), c.status) << c.name;
+        EXPECT_EQ(host.opened.size(), 1u) << c.name;
+        EXPECT_EQ(host.notes, c.notes) << c.name;
+    }
+}
+
+// A checked range is scanned as the addresses it names, each written as a dotted address.
+TEST(BatchRun, ScanRangesTryTheirAddresses) {
+    struct Case {
+        std::vector<Text> args;
+        std::vector<Text> tried;
+    } const cases[] = {
+        {{u"--ip", u"127.0.0.1", u"--count", u"3"}, {u"127.0.0.1", u"127.0.0.2", u"127.0.0.3"}},
+        {{u"--ip", u"10.0.0.4/30"}, {u"10.0.0.5", u"10.0.0.6"}},
+        {{u"--ip", u"10.0.0.255", u"--count", u"2"}, {u"10.0.0.255", u"10.0.1.0"}},
+        {{u"--ip", u"10.0.0.", u"--count", u"2"}, {u"10.0.0.1", u"10.0.0.2"}},  // the prefix rule
+        {{u"--ip", u"10.0.0", u"--count", u"2"}, {u"10.0.01", u"10.0.02"}},    // as typed
+    };
+    for (const auto& c : cases) {
+        std::vector<Text> a = {u"--batch", u"--scan", u"--folder", u"/r/"};
+        a.insert(a.end(), c.args.begin(), c.args.end());
+        const Command cmd = parse_command(a, u"/cwd");
+        ASSERT_EQ(cmd.kind, CommandKind::Batch) << test::utf8(cmd.error);
+        FakeHost host;
+        Captured cap;
+        test::FakeEcho echo;
+        echo.answering = {c.tried.back()};
+        ReportSources sources = test::fixed_sources();
+        sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+        EXPECT_EQ(run_batch(cmd.batch, host, cap.sink(), sources), kExitOk);
+        EXPECT_EQ(echo.tried, c.tried);
+        EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" IP -  " + c.tried.back() + u"\r\n"),
+                  Text::npos);
+    }
+}
+
+// The live line: the first state at once, then at most one redraw in a tenth of a second.
+TEST(BatchProgress, RedrawnAtMostTenTimesASecond) {
+    using namespace std::chrono_literals;
+    const auto t0 = ProgressLine::Clock::time_point{} + 1h;
+    struct Step {
+        std::chrono::milliseconds at;
+        std::int64_t tried, answered;
+        const char16_t* drawn;  // nullptr: nothing drawn
+    } const steps[] = {
+        {0ms, 1, 0, u"addresses tried: 1 of 254, answered: 0, 0 s"},
+        {40ms, 2, 0, nullptr},
+        {99ms, 3, 0, nullptr},
+        {100ms, 4, 1, u"addresses tried: 4 of 254, answered: 1, 0 s"},
+        {150ms, 5, 1, nullptr},
+        {1250ms, 200, 3, u"addresses tried: 200 of 254, answered: 3, 1 s"},
+        {1300ms, 254, 3, nullptr},
+    };
+    ProgressLine line;
+    EXPECT_FALSE(line.drawn());
+    for (const auto& s : steps) {
+        const auto got = line.update(t0 + s.at, s.tried, 254, s.answered);
+        EXPECT_EQ(got.has_value(), s.drawn != nullptr) << s.at.count();
+        if (got && s.drawn) {
+            EXPECT_EQ(*got, s.drawn);
+        }
+    }
+    EXPECT_TRUE(line.drawn());
+}
+
+// The scan draws its line only where the program is given a place for it, and erases it.
+TEST(BatchProgress, AScanDrawsAndErasesItsLine) {
+    for (const bool terminal : {false, true}) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r/";
+        o.scan = true;
+        o.texts[Control::IP] = u"10.0.0.";
+        o.texts[Control::IP_END] = u"5";
+        test::FakeEcho echo;
+        ReportSources sources = test::fixed_sources();
+        sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+        std::vector<Text> drawn;
+        ProgressSink progress;
+        if (terminal) progress = [&](const Text& line) { drawn.push_back(line); };
+        run_batch(o, host, cap.sink(), sources, progress);
+        if (!terminal) continue;
+        ASSERT_GE(drawn.size(), 2u);
+        EXPECT_TRUE(drawn.front().starts_with(u"addresses tried: 1 of 5, answered: 0"))
+            << test::utf8(drawn.front());
+        EXPECT_EQ(drawn.back(), u"");  // erased at the end
+        for (const auto& line : cap.err) EXPECT_FALSE(line.starts_with(u"addresses tried"));
+    }
+}
+
+// The chooser starts at the program's folder where the user may write there, else at the
+// user's own folder; a cancelled dialog then writes there too.
+TEST(ChooserStart, TheProgramFolderOnlyWhereItCanBeWritten) {
+    struct Case {
+        const char* name;
+        Text program, home;
+        Text start;
+    } const cases[] = {
+        {"a folder of one's own", u"/home/anna/bin", u"/home/anna", u"/home/anna/bin"},
+        {"an installed program", u"/readonly/usr/bin", u"/home/anna", u"/home/anna"},
+        {"no home either", u"/readonly/usr/bin", u"", u"/readonly/usr/bin"},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        host.program = c.program;
+        host.home = c.home;
+        EXPECT_EQ(chooser_start(host), c.start) << c.name;
+        test::FakeView view;  // the dialog cancelled
+        run_report(view, host, test::fixed_sources());
+        ASSERT_EQ(view.browse_starts.size(), 1u);
+        EXPECT_EQ(view.browse_starts[0], c.start) << c.name;
+        EXPECT_EQ(host.files.count(c.start + u"/Informations.txt"), c.start.starts_with(u"/readonly") ? 0u : 1u)
+            << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace kadmar
 
@@ -597,7 +819,7 @@ TEST(BatchRun, RecordFormatsGiveWhatReadingTheReportGives) {
         FakeHost untouched;
         std::string written;
         o.record_format = format;
-        EXPECT_EQ(run_batch(o, untouched, cap.sink(), sources,
+        EXPECT_EQ(run_batch(o, untouched, cap.sink(), sources, {},
                             [&](std::string_view bytes) {
                                 written += bytes;
                                 return true;
@@ -608,7 +830,7 @@ TEST(BatchRun, RecordFormatsGiveWhatReadingTheReportGives) {
         EXPECT_TRUE(untouched.files.empty());
         EXPECT_TRUE(untouched.lock_waits.empty());
         // An output that cannot be written fails the run.
-        EXPECT_EQ(run_batch(o, untouched, cap.sink(), sources,
+        EXPECT_EQ(run_batch(o, untouched, cap.sink(), sources, {},
                             [](std::string_view) { return false; }),
                   kExitIncomplete);
     }

@@ -50,10 +50,15 @@ class FakeHost : public Host {
     bool file_exists(const Text& path) override { return files.count(path) != 0; }
     Text program_folder() override { return program; }
     Text env(TextView name) override;
-    void open_report(const Text& windows_dir, const Text& path) override {
+    std::optional<Text> open_report(const Text& windows_dir, const Text& path) override {
         opened.push_back(windows_dir + u"|" + path);
         events.push_back(u"open");
+        return open_refusal;
     }
+    bool folder_writable(const Text& folder) override {
+        return !(folder + separator).starts_with(unwritable_prefix);
+    }
+    Text user_folder() override { return home; }
     char16_t path_separator() const override { return separator; }
 
     std::map<Text, Text> files;
@@ -65,6 +70,8 @@ class FakeHost : public Host {
     LockResult::State lock_state = LockResult::State::Held;
     std::vector<std::chrono::milliseconds> lock_waits;  // one per lock asked for
     std::vector<Text> opened;
+    std::optional<Text> open_refusal;  // why the report cannot be opened; nothing: it opens
+    Text home = u"/home/anna";
     std::vector<Text> notes;
     // "open", "note", "lock", "unlock" and "line" in the order they happened.
     std::vector<Text> events;

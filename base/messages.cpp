@@ -1,0 +1,348 @@
+#include "base/messages.h"
+
+#include <atomic>
+#include <map>
+
+namespace kadmar {
+namespace {
+
+// msgid, msgid_plural, Russian forms. Plural-Forms for Russian: nplurals=3;
+// plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2)
+constexpr CatalogueEntry kCatalogue[] = {
+    // --help
+    {u"Usage: kadmar [--batch [%1]...]\n"
+     u"  or:  kadmar --read %2... [--latest] [--format %3] [--excel]\n",
+     nullptr,
+     {u"Использование: kadmar [--batch [%1]...]\n"
+      u"  или:  kadmar --read %2... [--latest] [--format %3] [--excel]\n"}},
+    {u"OPTION", nullptr, {u"ПАРАМЕТР"}},
+    {u"FILE", nullptr, {u"ФАЙЛ"}},
+    {u"FORMAT", nullptr, {u"ФОРМАТ"}},
+    {u"DIR", nullptr, {u"ПАПКА"}},
+    {u"TEXT", nullptr, {u"ТЕКСТ"}},
+    {u"DIGITS", nullptr, {u"ЦИФРЫ"}},
+    {u"ADDRESS", nullptr, {u"АДРЕС"}},
+    {u"N", nullptr, {u"N"}},
+    {u"SECONDS", nullptr, {u"СЕКУНДЫ"}},
+    {u"Without options, open the window. With --batch, append the report to "
+     u"Informations.txt without a window: each message of the window goes to standard error as "
+     u"one line (a message repeated for many lines once, with its count), \"Создан файл ...\" "
+     u"to standard output, and a failed run ends with a summary. With --read, write the runs "
+     u"of a report as records.",
+     nullptr,
+     {u"Без параметров открывает окно. С --batch дописывает отчёт в Informations.txt без окна: "
+      u"каждое сообщение окна идёт одной строкой в стандартный поток ошибок (сообщение, "
+      u"повторённое для многих строк, — один раз, с числом повторов), \"Создан файл ...\" — в "
+      u"стандартный вывод, а неудачный запуск заканчивается итогом. С --read выводит запуски "
+      u"отчёта как записи."}},
+    {u"Options:", nullptr, {u"Параметры:"}},
+    {u"Options of --batch:", nullptr, {u"Параметры --batch:"}},
+    {u"Options of --read:", nullptr, {u"Параметры --read:"}},
+    {u"Other options:", nullptr, {u"Другие параметры:"}},
+    {u"Exit status:", nullptr, {u"Код завершения:"}},
+    {u"append the report to Informations.txt without a window",
+     nullptr,
+     {u"дописать отчёт в Informations.txt без окна"}},
+    {u"write the runs of the report FILE, and of any more FILEs after it, as records in UTF-8 on "
+     u"standard output (FILE \"-\": standard input)",
+     nullptr,
+     {u"вывести запуски отчёта ФАЙЛ и следующих за ним ФАЙЛов как записи в UTF-8 в стандартный "
+      u"вывод (ФАЙЛ \"-\": стандартный ввод)"}},
+    {u"add the run's local date, time and UTC offset (ISO 8601) as the organization block's "
+     u"last line",
+     nullptr,
+     {u"добавить местные дату, время и смещение от UTC (ISO 8601) последней строкой сведений "
+      u"об организации"}},
+    {u"one record per machine: its last run, with runs_seen",
+     nullptr,
+     {u"одна запись на компьютер: его последний запуск, с runs_seen"}},
+    {u"CSV for Excel: a byte-order mark, \";\" between the cells, no cell that starts a formula "
+     u"(leading zeros need xlsx)",
+     nullptr,
+     {u"CSV для Excel: метка порядка байтов, \";\" между ячейками, ни одна ячейка не начинает "
+      u"формулу (ведущие нули сохраняет только xlsx)"}},
+    {u"folder of Informations.txt (default: the current folder)",
+     nullptr,
+     {u"папка файла Informations.txt (по умолчанию: текущая папка)"}},
+    {u"organization name", nullptr, {u"наименование организации"}},
+    {u"taxpayer number (ИНН), digits only", nullptr, {u"ИНН, только цифры"}},
+    {u"registration reason code (КПП), digits only", nullptr, {u"КПП, только цифры"}},
+    {u"telephone", nullptr, {u"телефон"}},
+    {u"address", nullptr, {u"адрес"}},
+    {u"ping the addresses of a subnet and list those that answer; a scan also says whether the "
+     u"report file exists, as --tell does",
+     nullptr,
+     {u"опросить адреса подсети эхо-запросами и записать ответившие; сканирование также "
+      u"сообщает, создан ли файл отчёта, как --tell"}},
+    {u"what --scan tries: a prefix ending in \".\" (192.168.1.) with 1, 2, 3... appended; a "
+     u"network (192.168.1.0/24, /16 to /32): its host addresses; or a first address "
+     u"(192.168.1.20) and the addresses after it (default: the first three numbers of the "
+     u"local address)",
+     nullptr,
+     {u"что проверяет --scan: префикс с точкой на конце (192.168.1.), к которому дописываются "
+      u"1, 2, 3...; сеть (192.168.1.0/24, от /16 до /32): её адреса узлов; или первый адрес "
+      u"(192.168.1.20) и адреса после него (по умолчанию: первые три числа локального "
+      u"адреса)"}},
+    {u"how many addresses --scan tries, 0 to 2147483647 (default: 10; with a network: all its "
+     u"host addresses)",
+     nullptr,
+     {u"сколько адресов проверяет --scan, от 0 до 2147483647 (по умолчанию: 10; для сети: все "
+      u"её адреса узлов)"}},
+    {u"echo requests in flight at once, 1 to 4096 (default: 256; 1: one address after another)",
+     nullptr,
+     {u"сколько эхо-запросов ждут ответа одновременно, от 1 до 4096 (по умолчанию: 256; 1: "
+      u"адреса по одному)"}},
+    {u"list the default printer's fonts", nullptr, {u"перечислить шрифты принтера по умолчанию"}},
+    {u"how long to wait for other runs writing the same report, 0 to 86400 (default: 30); then "
+     u"the report is written anyway",
+     nullptr,
+     {u"сколько секунд ждать другие запуски, пишущие тот же отчёт, от 0 до 86400 (по "
+      u"умолчанию: 30); затем отчёт пишется всё равно"}},
+    {u"open the report when done (needs a display)",
+     nullptr,
+     {u"открыть отчёт по завершении (нужен дисплей)"}},
+    {u"say whether the report file exists (\"Создан файл ...\" on standard output)",
+     nullptr,
+     {u"сообщить, создан ли файл отчёта (\"Создан файл ...\" в стандартный вывод)"}},
+    {u"print only the summary, usage errors and the notes that change the exit status",
+     nullptr,
+     {u"выводить только итог, ошибки вызова и замечания, меняющие код завершения"}},
+    {u"also print each step of the run with its time",
+     nullptr,
+     {u"выводить также каждый шаг запуска с его временем"}},
+    {u"jsonl (the default), csv, drives-csv, html (one page: the latest run of each machine, "
+     u"its flags and its history) or xlsx (Linux: sheets of the runs, drives and hosts); with "
+     u"--batch, jsonl or csv: this run's record on standard output instead of a line in the "
+     u"report",
+     nullptr,
+     {u"jsonl (по умолчанию), csv, drives-csv, html (одна страница: последний запуск каждого "
+      u"компьютера, его отметки и история) или xlsx (Linux: листы запусков, дисков и узлов); с "
+      u"--batch — jsonl или csv: запись этого запуска в стандартный вывод вместо строки в "
+      u"отчёте"}},
+    {u"show this help and exit", nullptr, {u"показать эту справку и выйти"}},
+    {u"show the version and exit", nullptr, {u"показать версию и выйти"}},
+    {u"end of the options", nullptr, {u"конец параметров"}},
+    {u"every line written (--read: every run complete)",
+     nullptr,
+     {u"все строки записаны (--read: все запуски полные)"}},
+    {u"a line not written, the run ended early, the scan could not run, --fonts and the print "
+     u"server did not answer in time, or --open found no display or opener (--read: some run "
+     u"cut short or not as written)",
+     nullptr,
+     {u"строка не записана, запуск прервался, сканирование не выполнено, при --fonts сервер "
+      u"печати не ответил вовремя или при --open нет дисплея или программы для открытия "
+      u"(--read: какой-то запуск оборван или записан не так)"}},
+    {u"a usage error (--read: or a file that cannot be read); the window without a display",
+     nullptr,
+     {u"ошибка вызова (--read: или файл не читается); окно без дисплея"}},
+
+    // Usage errors
+    {u"Try 'kadmar --help'.", nullptr, {u"Справка: 'kadmar --help'."}},
+    {u"unknown option: %1", nullptr, {u"неизвестный параметр: %1"}},
+    {u"%1 takes no value", nullptr, {u"%1 не принимает значения"}},
+    {u"%1 needs a value (%2)", nullptr, {u"%1 требует значения (%2)"}},
+    {u"%1 takes digits only: %2", nullptr, {u"%1 принимает только цифры: %2"}},
+    {u"%1 needs a number from %2 to %3: %4", nullptr, {u"%1 требует числа от %2 до %3: %4"}},
+    {u"%1 needs one of %2: %3", nullptr, {u"%1 требует одно из: %2: %3"}},
+    {u"--read takes no options of --batch", nullptr, {u"--read не принимает параметров --batch"}},
+    {u"unexpected argument: %1", nullptr, {u"лишний аргумент: %1"}},
+    {u"--format goes with --read, or jsonl and csv with --batch",
+     nullptr,
+     {u"--format указывается с --read, или jsonl и csv с --batch"}},
+    {u"--latest and --excel go with --read", nullptr, {u"--latest и --excel указываются с --read"}},
+    {u"--excel goes with --format csv or drives-csv",
+     nullptr,
+     {u"--excel указывается с --format csv или drives-csv"}},
+    {u"--batch --format needs jsonl or csv", nullptr, {u"--batch --format требует jsonl или csv"}},
+    {u"--batch --format writes no file to open or tell of",
+     nullptr,
+     {u"--batch --format не пишет файла, который можно открыть или о котором сообщить"}},
+    {u"options other than --help and --version need --batch",
+     nullptr,
+     {u"параметрам, кроме --help и --version, нужен --batch"}},
+    {u"--ip %1 holds %2 host address, more than --count %3",
+     u"--ip %1 holds %2 host addresses, more than --count %3",
+     {u"в --ip %1 %2 адрес узла, больше, чем --count %3",
+      u"в --ip %1 %2 адреса узлов, больше, чем --count %3",
+      u"в --ip %1 %2 адресов узлов, больше, чем --count %3"}},
+    {u"--ip %1 with --count 0 gives no address to try",
+     nullptr,
+     {u"--ip %1 с --count 0 не даёт ни одного адреса"}},
+    {u"--ip %1 with --count %2 goes past 255.255.255.255",
+     nullptr,
+     {u"--ip %1 с --count %2 выходит за 255.255.255.255"}},
+
+    // A batch run's own lines
+    {u"(%1 time)", u"(%1 times)", {u"(%1 раз)", u"(%1 раза)", u"(%1 раз)"}},
+    {u"kadmar: %1 line not written to %2",
+     u"kadmar: %1 lines not written to %2",
+     {u"kadmar: %1 строка не записана в %2", u"kadmar: %1 строки не записаны в %2",
+      u"kadmar: %1 строк не записано в %2"}},
+    {u"kadmar: the print server did not answer in time; no printer fonts listed",
+     nullptr,
+     {u"kadmar: сервер печати не ответил вовремя; шрифты принтера не перечислены"}},
+    {u"kadmar: the network scan could not run",
+     nullptr,
+     {u"kadmar: сканирование сети не выполнено"}},
+    {u"kadmar: the run ended early; the report has no closing rule",
+     nullptr,
+     {u"kadmar: запуск прервался; у отчёта нет закрывающей черты"}},
+    {u"kadmar: cannot open the report: %1", nullptr, {u"kadmar: отчёт не открыть: %1"}},
+    {u"no display (DISPLAY and WAYLAND_DISPLAY are not set)",
+     nullptr,
+     {u"нет дисплея (DISPLAY и WAYLAND_DISPLAY не заданы)"}},
+    {u"xdg-open is not installed", nullptr, {u"xdg-open не установлен"}},
+    {u"Notepad did not start (error %1)", nullptr, {u"Блокнот не запустился (ошибка %1)"}},
+    {u"%1 ms", nullptr, {u"%1 мс"}},
+    {u"%1 s", nullptr, {u"%1 с"}},
+    {u"kadmar: facts read: %1", nullptr, {u"kadmar: сведения о машине прочитаны: %1"}},
+    {u"kadmar: lock wait: %1", nullptr, {u"kadmar: ожидание блокировки: %1"}},
+    {u"kadmar: printer fonts: %1", nullptr, {u"kadmar: шрифты принтера: %1"}},
+    {u"kadmar: scan: %1 address tried, %2 answered, %3",
+     u"kadmar: scan: %1 addresses tried, %2 answered, %3",
+     {u"kadmar: сканирование: проверен %1 адрес, ответили %2, %3",
+      u"kadmar: сканирование: проверено %1 адреса, ответили %2, %3",
+      u"kadmar: сканирование: проверено %1 адресов, ответили %2, %3"}},
+    {u"kadmar: written: %1 line, %2",
+     u"kadmar: written: %1 lines, %2",
+     {u"kadmar: записана %1 строка, %2", u"kadmar: записано %1 строки, %2",
+      u"kadmar: записано %1 строк, %2"}},
+    {u"addresses tried: %1 of %2, answered: %3, %4",
+     nullptr,
+     {u"проверено адресов: %1 из %2, ответили: %3, %4"}},
+
+    // The report's lock
+    {u"kadmar: %1 still locked by another run after %2; writing without the lock",
+     nullptr,
+     {u"kadmar: %1 всё ещё занят другим запуском после %2 ожидания; запись без блокировки"}},
+    {u"kadmar: %1 cannot be locked (%2); writing without the lock",
+     nullptr,
+     {u"kadmar: %1 нельзя заблокировать (%2); запись без блокировки"}},
+
+    // Program start and --read
+    {u"kadmar: the window needs a display and there is none (DISPLAY and WAYLAND_DISPLAY are "
+     u"not set or do not answer). A report without the window: kadmar --batch",
+     nullptr,
+     {u"kadmar: окну нужен дисплей, а его нет (DISPLAY и WAYLAND_DISPLAY не заданы или не "
+      u"отвечают). Отчёт без окна: kadmar --batch"}},
+    {u"kadmar: the window did not load: %1", nullptr, {u"kadmar: окно не загружено: %1"}},
+    {u"kadmar: the window is in the package kadmar-window, which is not installed (apt install "
+     u"kadmar-window). A report without the window: kadmar --batch",
+     nullptr,
+     {u"kadmar: окно в пакете kadmar-window, он не установлен (apt install kadmar-window). "
+      u"Отчёт без окна: kadmar --batch"}},
+    {u"kadmar: cannot read %1: %2", nullptr, {u"kadmar: не удаётся прочитать %1: %2"}},
+    {u"kadmar: cannot write the records: %1", nullptr, {u"kadmar: не удаётся вывести записи: %1"}},
+    {u"kadmar: cannot write the record", nullptr, {u"kadmar: не удаётся вывести запись"}},
+    {u"kadmar: %1: read %2 line as UTF-8",
+     u"kadmar: %1: read %2 lines as UTF-8",
+     {u"kadmar: %1: прочитана %2 строка в UTF-8", u"kadmar: %1: прочитаны %2 строки в UTF-8",
+      u"kadmar: %1: прочитано %2 строк в UTF-8"}},
+    {u" and %1 as Windows-1251", nullptr, {u" и %1 в Windows-1251"}},
+    {u"--format xlsx is made by the Linux program",
+     nullptr,
+     {u"--format xlsx делает программа для Linux"}},
+    {u"cannot make a temporary file in %1", nullptr, {u"не удаётся создать временный файл в %1"}},
+    {u"cannot start the workbook", nullptr, {u"не удаётся начать книгу"}},
+    {u"cannot write the workbook: %1", nullptr, {u"не удаётся записать книгу: %1"}},
+    {u"the xlsx library (libxlsxwriter) cannot be loaded: %1",
+     nullptr,
+     {u"не удаётся загрузить библиотеку xlsx (libxlsxwriter): %1"}},
+    {u"error %1", nullptr, {u"ошибка %1"}},
+    {u"Not a regular file", nullptr, {u"Не обычный файл"}},
+    {u"Symbolic link of another user in a shared folder", nullptr,
+     {u"Символическая ссылка другого пользователя в общей папке"}},
+};
+
+std::atomic<Language> g_language{Language::English};
+
+const CatalogueEntry* find_entry(TextView msgid) {
+    static const std::map<TextView, const CatalogueEntry*> index = [] {
+        std::map<TextView, const CatalogueEntry*> m;
+        for (const auto& e : kCatalogue) m.emplace(e.msgid, &e);
+        return m;
+    }();
+    const auto it = index.find(msgid);
+    return it == index.end() ? nullptr : it->second;
+}
+
+// The language part of a locale or LANGUAGE entry: "ru_RU.UTF-8@x" gives "ru".
+TextView language_part(TextView name) {
+    return name.substr(0, std::min(name.find_first_of(u"_.@"), name.size()));
+}
+
+}  // namespace
+
+Language messages_language(TextView language_list, TextView lc_all, TextView lc_messages,
+                           TextView lang) {
+    const TextView locale = !lc_all.empty() ? lc_all : !lc_messages.empty() ? lc_messages : lang;
+    const TextView base = language_part(locale);
+    if (locale.empty() || base == u"C" || base == u"POSIX") return Language::English;
+    for (std::size_t at = 0; at < language_list.size();) {
+        const auto end = std::min(language_list.find(u':', at), language_list.size());
+        const TextView entry = language_part(language_list.substr(at, end - at));
+        if (entry == u"ru") return Language::Russian;
+        if (entry == u"en") return Language::English;
+        at = end + 1;
+    }
+    return base == u"ru" ? Language::Russian : Language::English;
+}
+
+Language messages_language(std::uint16_t ui_language_id) {
+    return (ui_language_id & 0x3FF) == 0x19 ? Language::Russian : Language::English;
+}
+
+void set_messages_language(Language language) {
+    g_language.store(language);
+}
+
+Language messages_language() {
+    return g_language.load();
+}
+
+int plural_form(Language language, std::int64_t n) {
+    if (n < 0) n = -n;
+    if (language == Language::English) return n == 1 ? 0 : 1;
+    if (n % 10 == 1 && n % 100 != 11) return 0;
+    if (n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 10 || n % 100 >= 20)) return 1;
+    return 2;
+}
+
+int plural_forms(Language language) {
+    return language == Language::English ? 2 : 3;
+}
+
+Text tr(const char16_t* msgid) {
+    if (messages_language() == Language::Russian)
+        if (const auto* e = find_entry(msgid); e && e->russian[0]) return e->russian[0];
+    return msgid;
+}
+
+Text trn(const char16_t* singular, const char16_t* plural, std::int64_t n) {
+    const Language l = messages_language();
+    const int form = plural_form(l, n);
+    if (l == Language::Russian)
+        if (const auto* e = find_entry(singular); e && e->russian[form]) return e->russian[form];
+    return form == 0 ? singular : plural;
+}
+
+Text fill(TextView pattern, std::initializer_list<TextView> args) {
+    Text out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char16_t next = i + 1 < pattern.size() ? pattern[i + 1] : u'\0';
+        const std::size_t k = static_cast<std::size_t>(next - u'1');
+        if (pattern[i] == u'%' && next >= u'1' && next <= u'9' && k < args.size()) {
+            out += *(args.begin() + k);
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+std::span<const CatalogueEntry> catalogue() {
+    return kCatalogue;
+}
+
+}  // namespace kadmar

@@ -1,0 +1,590 @@
+#include "start/options.h"
+
+#include <algorithm>
+
+#include "base/messages.h"
+#include "ui/handlers.h"
+
+namespace kadmar {
+namespace {
+
+using G = OptionGroup;
+using K = ValueKind;
+using C = ValueCompletion;
+
+constexpr std::int64_t kMaxCount = 2147483647;  // the scan's signed 32-bit count
+constexpr std::int64_t kMaxLockWait = 86400;    // a day
+
+// One row per option, in --help's order within each group. To add an option: a row here (its
+// texts are msgids: give them their Russian in base/messages.cpp), and its field in
+// BatchOptions or ReadOptions.
+constexpr OptionRow kOptions[] = {
+    {.name = u"--batch",
+     .group = G::Mode,
+     .help = u"append the report to Informations.txt without a window",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.batch = true; }},
+    {.name = u"--read",
+     .value = u"FILE",
+     .kind = K::Text,
+     .group = G::Mode,
+     .help = u"write the runs of the report FILE, and of any more FILEs after it, as records "
+             u"in UTF-8 on standard output (FILE \"-\": standard input)",
+     .completion = C::Files,
+     .set =
+         [](ParseState& s, const Text& v, std::int64_t) {
+             s.read = true;
+             s.cmd.read.files.push_back(v);
+         }},
+
+    {.name = u"--folder",
+     .value = u"DIR",
+     .kind = K::Text,
+     .help = u"folder of Informations.txt (default: the current folder)",
+     .completion = C::Folders,
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.folder = v; }},
+    {.name = u"--name",
+     .value = u"TEXT",
+     .kind = K::Text,
+     .help = u"organization name",
+     .set = [](ParseState& s, const Text& v,
+               std::int64_t) { s.cmd.batch.texts[Control::Текст1] = v; }},
+    {.name = u"--inn",
+     .value = u"DIGITS",
+     .kind = K::Digits,
+     .help = u"taxpayer number (ИНН), digits only",
+     .set = [](ParseState& s, const Text& v,
+               std::int64_t) { s.cmd.batch.texts[Control::ИНН] = v; }},
+    {.name = u"--kpp",
+     .value = u"DIGITS",
+     .kind = K::Digits,
+     .help = u"registration reason code (КПП), digits only",
+     .set = [](ParseState& s, const Text& v,
+               std::int64_t) { s.cmd.batch.texts[Control::КПП] = v; }},
+    {.name = u"--tel",
+     .value = u"TEXT",
+     .kind = K::Text,
+     .help = u"telephone",
+     .set = [](ParseState& s, const Text& v,
+               std::int64_t) { s.cmd.batch.texts[Control::Тел] = v; }},
+    {.name = u"--address",
+     .value = u"TEXT",
+     .kind = K::Text,
+     .help = u"address",
+     .set = [](ParseState& s, const Text& v,
+               std::int64_t) { s.cmd.batch.texts[Control::ADRR] = v; }},
+    {.name = u"--scan",
+     .help = u"ping the addresses of a subnet and list those that answer; a scan also says "
+             u"whether the report file exists, as --tell does",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.scan = true; }},
+    {.name = u"--ip",
+     .value = u"ADDRESS",
+     .kind = K::Text,
+     .help = u"what --scan tries: a prefix ending in \".\" (192.168.1.) with 1, 2, 3... "
+             u"appended; a network (192.168.1.0/24, /16 to /32): its host addresses; or a "
+             u"first address (192.168.1.20) and the addresses after it (default: the first "
+             u"three numbers of the local address)",
+     .set = [](ParseState& s, const Text& v,
+               std::int64_t) { s.cmd.batch.texts[Control::IP] = v; }},
+    {.name = u"--count",
+     .value = u"N",
+     .kind = K::Digits,
+     .help = u"how many addresses --scan tries, 0 to 2147483647 (default: 10; with a "
+             u"network: all its host addresses)",
+     .max = kMaxCount,
+     .set =
+         [](ParseState& s, const Text& v, std::int64_t) {
+             s.cmd.batch.texts[Control::IP_END] = v;
+             s.count_given = !v.empty();
+         }},
+    {.name = u"--scan-parallel",
+     .value = u"N",
+     .kind = K::Number,
+     .help = u"echo requests in flight at once, 1 to 4096 (default: 256; 1: one address "
+             u"after another)",
+     .min = 1,
+     .max = 4096,
+     .set = [](ParseState& s, const Text&,
+               std::int64_t n) { s.cmd.batch.scan_parallel = static_cast<int>(n); }},
+    {.name = u"--fonts",
+     .help = u"list the default printer's fonts",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.fonts = true; }},
+    {.name = u"--lock-wait",
+     .value = u"SECONDS",
+     .kind = K::Number,
+     .help = u"how long to wait for other runs writing the same report, 0 to 86400 "
+             u"(default: 30); then the report is written anyway",
+     .min = 0,
+     .max = kMaxLockWait,
+     .set = [](ParseState& s, const Text&,
+               std::int64_t n) { s.cmd.batch.lock_wait = std::chrono::seconds(n); }},
+    {.name = u"--open",
+     .help = u"open the report when done (needs a display)",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.open = true; }},
+    {.name = u"--tell",
+     .help = u"say whether the report file exists (\"Создан файл ...\" on standard output)",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.tell = true; }},
+    {.name = u"--stamp",
+     .help = u"add the run's local date, time and UTC offset (ISO 8601) as the organization "
+             u"block's last line",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.stamp = true; }},
+    {.name = u"--quiet",
+     .help = u"print only the summary, usage errors and the notes that change the exit "
+             u"status",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.quiet = true; }},
+    {.name = u"--verbose",
+     .help = u"also print each step of the run with its time",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.verbose = true; }},
+
+    {.name = u"--format",
+     .value = u"FORMAT",
+     .kind = K::Choice,
+     .group = G::Read,
+     .help = u"jsonl (the default), csv, drives-csv, html (one page: the latest run of each "
+             u"machine, its flags and its history) or xlsx (Linux: sheets of the runs, drives "
+             u"and hosts); with --batch, jsonl or csv: this run's record on standard output "
+             u"instead of a line in the report",
+     .choices = u"jsonl csv drives-csv html xlsx",
+     .completion = C::Choices,
+     .set =
+         [](ParseState& s, const Text& v, std::int64_t) {
+             s.cmd.read.output.format = read_format(v).value_or(ReadFormat::Jsonl);
+             s.format_given = true;
+         }},
+    {.name = u"--latest",
+     .group = G::Read,
+     .help = u"one record per machine: its last run, with runs_seen",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.latest = true; }},
+    {.name = u"--excel",
+     .group = G::Read,
+     .help = u"CSV for Excel: a byte-order mark, \";\" between the cells, no cell that starts "
+             u"a formula (leading zeros need xlsx)",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.excel = true; }},
+
+    {.name = u"--help",
+     .short_name = u"-h",
+     .group = G::Other,
+     .help = u"show this help and exit",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.kind = CommandKind::Help; }},
+    {.name = u"--version",
+     .short_name = u"-V",
+     .group = G::Other,
+     .help = u"show the version and exit",
+     .set = [](ParseState& s, const Text&,
+               std::int64_t) { s.cmd.kind = CommandKind::Version; }},
+    // Handled by the parser itself: what follows is no option.
+    {.name = u"--",
+     .group = G::Other,
+     .help = u"end of the options",
+     .set = nullptr},
+};
+
+const OptionRow* find_option(TextView name) {
+    for (const auto& row : kOptions)
+        if (name == row.name || (row.short_name && name == row.short_name)) return &row;
+    return nullptr;
+}
+
+bool all_digits(TextView t) {
+    return std::all_of(t.begin(), t.end(), is_box_digit);
+}
+
+// The value of digits that are known to be digits; nullopt beyond `limit`.
+std::optional<std::int64_t> number_of(TextView digits, std::int64_t limit) {
+    std::int64_t n = 0;
+    for (const char16_t ch : digits) {
+        n = n * 10 + (ch - u'0');
+        if (n > limit) return std::nullopt;
+    }
+    return n;
+}
+
+std::vector<Text> words(TextView text) {
+    std::vector<Text> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto end = std::min(text.find(u' ', at), text.size());
+        if (end > at) out.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// A checked value's error, or nothing; `number` gets a number's value.
+std::optional<Text> check_value(const OptionRow& row, const Text& name, const Text& v,
+                                std::int64_t& number) {
+    switch (row.kind) {
+        case K::None:
+        case K::Text:
+            return std::nullopt;
+        case K::Digits:
+            if (!all_digits(v)) return fill(tr(u"%1 takes digits only: %2"), {name, v});
+            if (row.max > 0 && !number_of(v, row.max))
+                return fill(tr(u"%1 needs a number from %2 to %3: %4"),
+                            {name, decimal(row.min), decimal(row.max), v});
+            return std::nullopt;
+        case K::Number: {
+            const auto n = v.empty() || !all_digits(v) ? std::nullopt : number_of(v, row.max);
+            if (!n || *n < row.min)
+                return fill(tr(u"%1 needs a number from %2 to %3: %4"),
+                            {name, decimal(row.min), decimal(row.max), v});
+            number = *n;
+            return std::nullopt;
+        }
+        case K::Choice: {
+            const auto choices = words(row.choices);
+            if (std::find(choices.begin(), choices.end(), v) != choices.end()) return std::nullopt;
+            Text list;
+            for (const auto& c : choices) list += (list.empty() ? u"" : u", ") + c;
+            return fill(tr(u"%1 needs one of %2: %3"), {name, list, v});
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> dotted_address(TextView t) {
+    std::uint32_t address = 0;
+    int parts = 0;
+    for (std::size_t at = 0;; ++parts) {
+        const auto end = std::min(t.find(u'.', at), t.size());
+        const TextView part = t.substr(at, end - at);
+        if (parts == 4 || part.empty() || part.size() > 3 || !all_digits(part)) return std::nullopt;
+        const auto n = number_of(part, 255);
+        if (!n) return std::nullopt;
+        address = address << 8 | static_cast<std::uint32_t>(*n);
+        if (end == t.size()) break;
+        at = end + 1;
+    }
+    if (parts != 3) return std::nullopt;  // counted from 0: four parts
+    return address;
+}
+
+// --ip as a network or a first address, checked against --count; the prefix rule's texts stay
+// as they are.
+std::optional<Text> check_scan_input(ParseState& s) {
+    auto& b = s.cmd.batch;
+    const auto ip = b.texts.find(Control::IP);
+    if (ip == b.texts.end() || ip->second.empty() || ip->second.ends_with(u'.'))
+        return std::nullopt;
+    const Text& text = ip->second;
+    const auto count_text = b.texts.find(Control::IP_END);
+    const std::int64_t count = s.count_given ? *number_of(count_text->second, kMaxCount) : 10;
+    if (const auto slash = text.find(u'/'); slash != Text::npos) {
+        const auto address = dotted_address(TextView(text).substr(0, slash));
+        const TextView bits_text = TextView(text).substr(slash + 1);
+        if (!address || bits_text.empty() || bits_text.size() > 2 || !all_digits(bits_text))
+            return std::nullopt;
+        const auto bits = *number_of(bits_text, 99);
+        if (bits < 16 || bits > 32) return std::nullopt;
+        const std::uint32_t mask = bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> bits);
+        const std::uint32_t network = *address & mask;
+        ScanRange r;
+        if (bits >= 31)  // a point-to-point pair, or the one address: every one is a host
+            r = ScanRange{network, std::int64_t{1} << (32 - bits)};
+        else
+            r = ScanRange{network + 1, (std::int64_t{1} << (32 - bits)) - 2};
+        if (s.count_given && r.count > count)
+            return fill(trn(u"--ip %1 holds %2 host address, more than --count %3",
+                            u"--ip %1 holds %2 host addresses, more than --count %3", r.count),
+                        {text, decimal(r.count), decimal(count)});
+        b.scan_range = r;
+    } else if (const auto first = dotted_address(text)) {
+        if (count == 0)
+            return fill(tr(u"--ip %1 with --count 0 gives no address to try"), {text});
+        if (*first + count - 1 > 0xFFFFFFFFll)
+            return fill(tr(u"--ip %1 with --count %2 goes past 255.255.255.255"),
+                        {text, decimal(count)});
+        b.scan_range = ScanRange{*first, count};
+    } else {
+        return std::nullopt;  // the prefix rule, on the text as typed
+    }
+    b.texts[Control::IP_END] = decimal(b.scan_range->count);
+    return std::nullopt;
+}
+
+// `text` broken into lines of at most `width` columns, each after `indent` blanks but the first.
+Text wrapped(TextView text, std::size_t first_column, std::size_t indent, std::size_t width) {
+    Text out;
+    std::size_t column = first_column;
+    for (const auto& word : words(text)) {
+        const bool line_start = column == first_column && out.empty();
+        if (!line_start && column + 1 + word.size() > width) {
+            out += u"\n" + Text(indent, u' ');
+            column = indent;
+        } else if (!line_start) {
+            out += u' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+    }
+    return out;
+}
+
+constexpr std::size_t kHelpWidth = 79, kHelpColumn = 24;
+
+Text option_lines(OptionGroup group) {
+    Text out;
+    for (const auto& row : kOptions) {
+        if (row.group != group) continue;
+        Text left = u"  ";
+        if (row.short_name) left += Text(row.short_name) + u", ";
+        left += row.name;
+        if (row.value) left += u" " + tr(row.value);
+        // Two blanks at least between an option and its text, which help2man goes by.
+        if (left.size() + 2 > kHelpColumn)
+            left += u"\n" + Text(kHelpColumn, u' ');
+        else
+            left += Text(kHelpColumn - left.size(), u' ');
+        out += left + wrapped(tr(row.help), kHelpColumn, kHelpColumn, kHelpWidth) + u"\n";
+    }
+    return out;
+}
+
+std::string ascii(const char16_t* t) {
+    return to_utf8(t);
+}
+
+}  // namespace
+
+std::span<const OptionRow> option_table() {
+    return kOptions;
+}
+
+Text dotted(std::uint32_t a) {
+    return decimal(a >> 24) + u"." + decimal(a >> 16 & 255) + u"." + decimal(a >> 8 & 255) + u"." +
+           decimal(a & 255);
+}
+
+Text usage_text() {
+    Text out = fill(tr(u"Usage: kadmar [--batch [%1]...]\n"
+                       u"  or:  kadmar --read %2... [--latest] [--format %3] [--excel]\n"),
+                    {tr(u"OPTION"), tr(u"FILE"), tr(u"FORMAT")});
+    out += wrapped(tr(u"Without options, open the window. With --batch, append the report to "
+                      u"Informations.txt without a window: each message of the window goes to "
+                      u"standard error as one line (a message repeated for many lines once, "
+                      u"with its count), \"Создан файл ...\" to standard output, and a failed "
+                      u"run ends with a summary. With --read, write the runs of a report as "
+                      u"records."),
+                   0, 0, kHelpWidth);
+    out += u"\n\n" + tr(u"Options:") + u"\n" + option_lines(G::Mode);
+    out += u"\n" + tr(u"Options of --batch:") + u"\n" + option_lines(G::Batch);
+    out += u"\n" + tr(u"Options of --read:") + u"\n" + option_lines(G::Read);
+    out += u"\n" + tr(u"Other options:") + u"\n" + option_lines(G::Other);
+    out += u"\n" + tr(u"Exit status:") + u"\n";
+    const char16_t* statuses[] = {
+        u"every line written (--read: every run complete)",
+        u"a line not written, the run ended early, the scan could not run, --fonts and the "
+        u"print server did not answer in time, or --open found no display or opener (--read: "
+        u"some run cut short or not as written)",
+        u"a usage error (--read: or a file that cannot be read); the window without a display",
+    };
+    for (int i = 0; i < 3; ++i)
+        out += u"  " + decimal(i) + u"  " + wrapped(tr(statuses[i]), 5, 5, kHelpWidth) +
+               (i < 2 ? u"\n" : u"");
+    return out;
+}
+
+Command parse_command(const std::vector<Text>& args, const Text& current_folder) {
+    ParseState s;
+    s.cmd.batch.folder = current_folder;
+    auto fail = [&](Text why) {
+        s.cmd.kind = CommandKind::UsageError;
+        s.cmd.error = std::move(why);
+        return s.cmd;
+    };
+    bool batch_option = false, read_option = false;
+    std::vector<Text> operands;  // the arguments that are no options
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        Text name = args[i];
+        if (name == u"--") {  // what follows is no option
+            operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                            args.end());
+            break;
+        }
+        // Only what begins with "-" is an option: a file dropped on the program, or the path a
+        // shortcut adds, is not; "-" alone is --read's standard input.
+        if (!name.starts_with(u"-") || name == u"-") {
+            operands.push_back(name);
+            continue;
+        }
+        std::optional<Text> inline_value;
+        if (const auto eq = name.find(u'='); name.starts_with(u"--") && eq != Text::npos) {
+            inline_value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        const OptionRow* row = find_option(name);
+        if (row == nullptr || row->set == nullptr)
+            return fail(fill(tr(u"unknown option: %1"), {args[i]}));
+        Text value;
+        std::int64_t number = 0;
+        if (row->kind == K::None) {
+            if (inline_value) return fail(fill(tr(u"%1 takes no value"), {name}));
+        } else {
+            if (inline_value)
+                value = *inline_value;
+            else if (i + 1 < args.size())
+                value = args[++i];
+            else
+                return fail(fill(tr(u"%1 needs a value (%2)"), {name, tr(row->value)}));
+            if (auto why = check_value(*row, name, value, number)) return fail(std::move(*why));
+        }
+        batch_option = batch_option || row->group == G::Batch;
+        // --format goes with --batch too (checked below).
+        read_option = read_option || (row->group == G::Read && Text(row->name) != u"--format");
+        row->set(s, value, number);
+        if (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version) return s.cmd;
+    }
+    if (s.read) {
+        if (s.batch || batch_option) return fail(tr(u"--read takes no options of --batch"));
+        // --read FILE...: the files after the first are operands.
+        s.cmd.read.files.insert(s.cmd.read.files.end(), operands.begin(), operands.end());
+        const ReadFormat f = s.cmd.read.output.format;
+        if (s.excel && f != ReadFormat::Csv && f != ReadFormat::DrivesCsv)
+            return fail(tr(u"--excel goes with --format csv or drives-csv"));
+        s.cmd.read.output.latest = s.latest;
+        s.cmd.read.output.excel = s.excel;
+        s.cmd.kind = CommandKind::Read;
+        return s.cmd;
+    }
+    if (std::find(operands.begin(), operands.end(), u"-") != operands.end())
+        return fail(fill(tr(u"unknown option: %1"), {u"-"}));
+    if (read_option) return fail(tr(u"--latest and --excel go with --read"));
+    if (s.format_given) {
+        if (!s.batch) return fail(tr(u"--format goes with --read, or jsonl and csv with --batch"));
+        // This run's record, as --read would give it, instead of a line in the shared file.
+        const ReadFormat f = s.cmd.read.output.format;
+        if (f != ReadFormat::Jsonl && f != ReadFormat::Csv)
+            return fail(tr(u"--batch --format needs jsonl or csv"));
+        if (s.cmd.batch.open || s.cmd.batch.tell)
+            return fail(tr(u"--batch --format writes no file to open or tell of"));
+        s.cmd.batch.record_format = f;
+    }
+    const std::optional<Text> operand =
+        operands.empty() ? std::nullopt : std::optional<Text>(operands.front());
+    if (!s.batch) {
+        if (batch_option) return fail(tr(u"options other than --help and --version need --batch"));
+        return s.cmd;  // the window, whatever else it was handed
+    }
+    if (operand) return fail(fill(tr(u"unexpected argument: %1"), {*operand}));
+    if (auto why = check_scan_input(s)) return fail(std::move(*why));
+    s.cmd.kind = CommandKind::Batch;
+    return s.cmd;
+}
+
+std::optional<TextReply> text_reply(const Command& cmd, TextView version) {
+    switch (cmd.kind) {
+        case CommandKind::Help:
+            return TextReply{{usage_text()}, {}, kExitOk};
+        case CommandKind::Version:
+            return TextReply{{u"kadmar " + Text(version)}, {}, kExitOk};
+        case CommandKind::UsageError:
+            return TextReply{{}, {u"kadmar: " + cmd.error, tr(u"Try 'kadmar --help'.")},
+                             kExitUsage};
+        case CommandKind::Window:
+        case CommandKind::Batch:
+        case CommandKind::Read:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::string bash_completion() {
+    std::string with_value, all, cases;
+    for (const auto& row : kOptions) {
+        for (const char16_t* n : {row.short_name, row.name})
+            if (n) all += (all.empty() ? "" : " ") + ascii(n);
+        if (!row.value) continue;
+        with_value += (with_value.empty() ? "" : " | ") + ascii(row.name);
+        switch (row.completion) {
+            case C::None:
+                break;
+            case C::Folders:
+                cases += "                        " + ascii(row.name) +
+                         ")\n"
+                         "                            compopt -o filenames 2>/dev/null\n"
+                         "                            mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")\n"
+                         "                            ;;\n";
+                break;
+            case C::Files:
+                cases += "                        " + ascii(row.name) +
+                         ")\n"
+                         "                            compopt -o filenames 2>/dev/null\n"
+                         "                            mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+                         "                            ;;\n";
+                break;
+            case C::Choices:
+                cases += "                        " + ascii(row.name) +
+                         ")\n"
+                         "                            mapfile -t COMPREPLY < <(compgen -W '" +
+                         ascii(row.choices) +
+                         "' -- \"$cur\")\n"
+                         "                            ;;\n";
+                break;
+        }
+    }
+    return "# bash completion for kadmar                                      -*- shell-script -*-\n"
+           "# Made from the program's option table when it is built.\n"
+           "\n"
+           "_kadmar() {\n"
+           "    local cur=${COMP_WORDS[COMP_CWORD]} i\n"
+           "    COMPREPLY=()\n"
+           "    # Words before the cursor: after \"--\" nothing is an option, and an option's value\n"
+           "    # (which may itself be \"--\") is passed over.\n"
+           "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+           "        case ${COMP_WORDS[i]} in\n"
+           "            " + with_value + ")\n"
+           "                if ((i + 1 == COMP_CWORD)); then\n"
+           "                    case ${COMP_WORDS[i]} in\n" + cases +
+           "                    esac\n"
+           "                    return 0\n"
+           "                fi\n"
+           "                ((i++))\n"
+           "                ;;\n"
+           "            --) return 0 ;;\n"
+           "        esac\n"
+           "    done\n"
+           "    mapfile -t COMPREPLY < <(compgen -W '" + all + "' -- \"$cur\")\n"
+           "}\n"
+           "complete -F _kadmar kadmar\n";
+}
+
+std::string zsh_completion() {
+    // _arguments specs: the description in brackets, then the value's message and action.
+    auto quoted = [](const std::string& t) {
+        std::string out;
+        for (const char c : t) {
+            if (c == '\'') out += "'\\''";
+            else if (c == '[' || c == ']' || c == ':') out += std::string("\\") + c;
+            else out += c;
+        }
+        return out;
+    };
+    std::string specs;
+    for (const auto& row : kOptions) {
+        if (ascii(row.name) == "--") continue;
+        const std::string help = quoted(to_utf8(row.help));
+        auto spec = [&](const char16_t* n) {
+            std::string s = ascii(n);
+            if (row.value && ascii(n).starts_with("--")) s += "=";
+            s += "[" + help + "]";
+            if (row.value) {
+                s += ":" + quoted(to_utf8(row.value)) + ":";
+                switch (row.completion) {
+                    case C::None: s += " "; break;
+                    case C::Folders: s += "_files -/"; break;
+                    case C::Files: s += "_files"; break;
+                    case C::Choices: s += "(" + ascii(row.choices) + ")"; break;
+                }
+            }
+            return "    '" + s + "' \\\n";
+        };
+        if (row.short_name) specs += spec(row.short_name);
+        specs += spec(row.name);
+    }
+    return "#compdef kadmar\n"
+           "# zsh completion for kadmar, made from the program's option table when it is built.\n"
+           "\n"
+           "_arguments -S \\\n" + specs + "    '*::argument: '\n";
+}
+
+}  // namespace kadmar

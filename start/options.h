@@ -1,0 +1,104 @@
+#pragma once
+// The command line: one table of options, from which the parser, --help (and so the manual page
+// that help2man makes of it) and the shell completions are all made.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "report/writer.h"
+#include "inventory/format.h"
+#include "base/view.h"
+
+namespace kadmar {
+
+// A checked scan range: `count` addresses from `first` (host order), one after another.
+struct ScanRange {
+    std::uint32_t first = 0;
+    std::int64_t count = 0;
+    bool operator==(const ScanRange&) const = default;
+};
+
+struct BatchOptions {
+    Text folder;  // as if chosen in the folder dialog
+    std::map<Control, Text> texts;
+    bool scan = false, fonts = false, open = false, tell = false;
+    bool quiet = false, verbose = false;
+    bool stamp = false;  // the run's local time as the organization block's last line
+    // --format jsonl|csv: the run's record on standard output instead of a line in the file.
+    std::optional<ReadFormat> record_format;
+    int scan_parallel = 256;
+    std::chrono::milliseconds lock_wait = kDefaultLockWait;  // for another run's lock
+    // --ip as a network or a first address; nothing: the prefix rule on the text as typed.
+    std::optional<ScanRange> scan_range;
+};
+
+struct ReadOptions {
+    std::vector<Text> files;  // "-": standard input
+    ReadOutput output;
+};
+
+enum class CommandKind { Window, Batch, Read, Help, Version, UsageError };
+struct Command {
+    CommandKind kind = CommandKind::Window;
+    BatchOptions batch;
+    ReadOptions read;
+    Text error;  // for UsageError
+};
+
+// What the parser knows while it goes through the arguments.
+struct ParseState {
+    Command cmd;
+    bool batch = false, read = false;
+    bool format_given = false, count_given = false;
+    bool latest = false, excel = false;
+};
+
+// Where an option belongs: it is listed under its group in --help and needs its mode.
+enum class OptionGroup { Mode, Batch, Read, Other };
+// What an option's value must be. Digits are what the window's digit boxes let through.
+enum class ValueKind { None, Text, Digits, Number, Choice };
+// What a shell offers for the value.
+enum class ValueCompletion { None, Folders, Files, Choices };
+
+struct OptionRow {
+    const char16_t* name = nullptr;        // "--name"
+    const char16_t* short_name = nullptr;  // "-h", or nullptr
+    const char16_t* value = nullptr;       // --help's name of the value (msgid); nullptr: a flag
+    ValueKind kind = ValueKind::None;
+    OptionGroup group = OptionGroup::Batch;
+    const char16_t* help = nullptr;      // --help's description (msgid), wrapped as needed
+    std::int64_t min = 0, max = 0;       // ValueKind::Number
+    const char16_t* choices = nullptr;   // ValueKind::Choice: the words, blank-separated
+    ValueCompletion completion = ValueCompletion::None;
+    // Takes the checked value; `number` is its value as a number for ValueKind::Number.
+    void (*set)(ParseState& state, const Text& value, std::int64_t number) = nullptr;
+};
+
+std::span<const OptionRow> option_table();
+
+// `args` without the program name; `current_folder` is the default of --folder.
+Command parse_command(const std::vector<Text>& args, const Text& current_folder);
+// --help, in the current messages' language.
+Text usage_text();
+
+// The shell completions, made from the table: bash's (a function _kadmar) and zsh's (#compdef).
+std::string bash_completion();
+std::string zsh_completion();
+
+inline constexpr int kExitOk = 0, kExitIncomplete = 1, kExitUsage = 2;
+
+// What --help, --version and a usage error answer: lines for standard output and standard
+// error, and the exit status. Window and Batch have none; `version` is the program's.
+struct TextReply {
+    std::vector<Text> out, err;
+    int status = kExitOk;
+};
+std::optional<TextReply> text_reply(const Command& cmd, TextView version);
+
+// The address text of a host-order IPv4 address ("10.0.0.1").
+Text dotted(std::uint32_t address);
+
+}  // namespace kadmar

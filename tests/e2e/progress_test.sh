@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# A batch scan's live line through a pseudo-terminal: drawn while the scan runs and erased at the
+# end when standard error is a terminal (under Wine: a console), never when it is not. The scan
+# tries loopback addresses only.
+#   progress_test.sh KADMAR              the Linux program
+#   progress_test.sh KADMAR.EXE WINE-RUN the Windows program under Wine
+set -uo pipefail
+kadmar=$(realpath "$1")
+runner=${2:+$(realpath "$2")}
+tmp=$(mktemp -d /tmp/kadmar-progress-XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/check.sh"
+export LC_ALL=C.UTF-8
+unset LANGUAGE
+command -v script >/dev/null || { echo "SKIP: script (util-linux) is not installed"; exit 0; }
+
+folder=$tmp/
+[ -z "$runner" ] || folder="Z:$(tr / '\\' <<<"$tmp")\\"
+scan=($runner "$kadmar" --batch --folder "$folder" --scan --ip 127.0.0.1 --count 20 --scan-parallel 4)
+# script gives the program a terminal for all three streams and copies what it writes.
+script -q -e -c "$(printf '%q ' "${scan[@]}")" /dev/null >"$tmp/tty" </dev/null
+check "on a terminal: exit status" 0 $?
+esc=$'\e'
+# In English, or in Russian where Wine's display language is (cmake/wine-run.sh).
+line="addresses tried: [0-9]+ of 20, answered: [0-9]+, [0-9]+ s|проверено адресов: [0-9]+ из 20, ответили: [0-9]+, [0-9]+ с"
+check "on a terminal: the line drawn" yes \
+  "$(grep -qaE "$line" "$tmp/tty" && echo yes)"
+# What follows the last drawing of the line is its erasing, then the run's own words.
+check "on a terminal: erased at the end" yes \
+  "$(tr '\n' '\r' <"$tmp/tty" | awk -v RS='\r' -v esc="$esc" '
+      /addresses tried|проверено адресов/ { last = NR } { r[NR] = $0 }
+      END { print (last && index(r[last + 1], esc "[K") == 1 ? "yes" : "no") }')"
+check "on a terminal: the scan wrote its lines" 20 "$(iconv -f CP1251 -t UTF-8 "$tmp/Informations.txt" | grep -c '^ IP -  127\.0\.0\.')"
+
+rm -f "$tmp/Informations.txt"
+"${scan[@]}" >"$tmp/out" 2>"$tmp/err" </dev/null
+check "not a terminal: exit status" 0 $?
+check "not a terminal: no live line" 0 "$(cat "$tmp/err" "$tmp/out" | grep -acE "$line")"
+check "not a terminal: no terminal codes" 0 "$(grep -v '^wine: ' "$tmp/err" | grep -ac "$esc")"
+
+[ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }

@@ -1,0 +1,246 @@
+// The option table: what the parser takes, what --help says, in both languages.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "start/options.h"
+#include "base/messages.h"
+#include "tests/support/fakes.h"
+#include "ui/handlers.h"
+
+namespace kadmar {
+namespace {
+
+struct InLanguage {
+    explicit InLanguage(Language l) { set_messages_language(l); }
+    ~InLanguage() { set_messages_language(Language::English); }
+};
+
+std::vector<Text> lines_of(const Text& text) {
+    std::vector<Text> out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const auto end = std::min(text.find(u'\n', at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// The digit rule is the window's: exactly the ten ASCII digits, for every UTF-16 unit, through
+// the shared predicate, the typed-key filter, a paste into the box and the option parser alike.
+TEST(DigitRule, EveryUnitThroughTheBoxesAndTheOptions) {
+    test::FakeView view;
+    test::FakeHost host;
+    Форма1 form(view, host, {});
+    std::vector<char16_t> passed_predicate, passed_key, passed_paste, passed_option;
+    for (std::uint32_t u = 0; u <= 0xFFFF; ++u) {
+        const auto ch = static_cast<char16_t>(u);
+        if (is_box_digit(ch)) passed_predicate.push_back(ch);
+        if (digit_filter(static_cast<std::int16_t>(u)) != 0) passed_key.push_back(ch);
+        Text pasted(1, ch);
+        form.paste(Control::ИНН, pasted);
+        if (!pasted.empty()) passed_paste.push_back(ch);
+        const Command cmd = parse_command({u"--batch", u"--inn", Text(1, ch)}, u"/cwd");
+        if (cmd.kind == CommandKind::Batch) passed_option.push_back(ch);
+    }
+    const std::vector<char16_t> digits = {u'0', u'1', u'2', u'3', u'4',
+                                          u'5', u'6', u'7', u'8', u'9'};
+    EXPECT_EQ(passed_predicate, digits);
+    EXPECT_EQ(passed_key, digits);
+    EXPECT_EQ(passed_paste, digits);
+    EXPECT_EQ(passed_option, digits);
+}
+
+// --ip: a prefix with a dot keeps the window's rule; a network or a first address becomes a
+// checked range; what cannot work is a usage error.
+TEST(ScanInput, IpForms) {
+    struct Case {
+        const char16_t* ip;
+        const char16_t* count;  // nullptr: no --count
+        std::optional<ScanRange> range;
+        const char16_t* count_text;  // IP_END after parsing; nullptr: none
+        const char16_t* error;       // a part of the usage error; nullptr: none
+    } const cases[] = {
+        {u"192.168.1.", nullptr, std::nullopt, nullptr, nullptr},
+        {u"192.168.1.", u"20", std::nullopt, u"20", nullptr},
+        {u"10.0.0", u"5", std::nullopt, u"5", nullptr},        // as typed: 10.0.01 ... 10.0.05
+        {u"printer", nullptr, std::nullopt, nullptr, nullptr},  // as typed
+        {u"10.0.0.0/24", nullptr, ScanRange{0x0A000001, 254}, u"254", nullptr},
+        {u"10.0.0.77/24", nullptr, ScanRange{0x0A000001, 254}, u"254", nullptr},
+        {u"10.0.0.0/24", u"254", ScanRange{0x0A000001, 254}, u"254", nullptr},
+        {u"10.0.0.0/24", u"1000", ScanRange{0x0A000001, 254}, u"254", nullptr},
+        {u"10.0.0.0/24", u"10", std::nullopt, nullptr, u"254 host addresses, more than --count 10"},
+        {u"172.16.0.0/16", nullptr, ScanRange{0xAC100001, 65534}, u"65534", nullptr},
+        {u"10.0.0.4/30", nullptr, ScanRange{0x0A000005, 2}, u"2", nullptr},
+        {u"10.0.0.4/31", nullptr, ScanRange{0x0A000004, 2}, u"2", nullptr},
+        {u"10.0.0.9/32", nullptr, ScanRange{0x0A000009, 1}, u"1", nullptr},
+        {u"10.0.0.9/32", u"0", std::nullopt, nullptr, u"1 host address, more than --count 0"},
+        {u"10.0.0.0/15", nullptr, std::nullopt, nullptr, nullptr},  // as typed
+        {u"10.0.0.0/33", nullptr, std::nullopt, nullptr, nullptr},  // as typed
+        {u"10.0.0.0/", nullptr, std::nullopt, nullptr, nullptr},    // as typed
+        {u"127.0.0.1", u"3", ScanRange{0x7F000001, 3}, u"3", nullptr},
+        {u"127.0.0.1", nullptr, ScanRange{0x7F000001, 10}, u"10", nullptr},
+        {u"255.255.255.250", u"6", ScanRange{0xFFFFFFFA, 6}, u"6", nullptr},
+        {u"255.255.255.250", u"7", std::nullopt, nullptr, u"goes past 255.255.255.255"},
+        {u"127.0.0.1", u"0", std::nullopt, nullptr, u"gives no address"},
+        {u"127.0.0.256", nullptr, std::nullopt, nullptr, nullptr},  // as typed
+        {u"1.2.3.4.5", nullptr, std::nullopt, nullptr, nullptr},    // as typed
+        {u"1..3.4", nullptr, std::nullopt, nullptr, nullptr},       // as typed
+    };
+    for (const auto& c : cases) {
+        std::vector<Text> a = {u"--batch", u"--scan", u"--ip", c.ip};
+        if (c.count) a.insert(a.end(), {u"--count", c.count});
+        const Command cmd = parse_command(a, u"/cwd");
+        const std::string what = test::utf8(c.ip) + " " + (c.count ? test::utf8(c.count) : "");
+        if (c.error) {
+            ASSERT_EQ(cmd.kind, CommandKind::UsageError) << what;
+            EXPECT_NE(cmd.error.find(c.error), Text::npos) << what << ": " << test::utf8(cmd.error);
+            EXPECT_NE(cmd.error.find(c.ip), Text::npos) << what;  // names the problem
+            continue;
+        }
+        ASSERT_EQ(cmd.kind, CommandKind::Batch) << what << ": " << test::utf8(cmd.error);
+        EXPECT_EQ(cmd.batch.scan_range, c.range) << what;
+        EXPECT_EQ(cmd.batch.texts.at(Control::IP), c.ip) << what;
+        const auto count = cmd.batch.texts.find(Control::IP_END);
+        EXPECT_EQ(count == cmd.batch.texts.end() ? std::string("none") : test::utf8(count->second),
+                  c.count_text ? test::utf8(c.count_text) : "none")
+            << what;
+    }
+}
+
+TEST(ScanInput, DottedAddresses) {
+    struct Case {
+        std::uint32_t address;
+        const char16_t* text;
+    } const cases[] = {
+        {0, u"0.0.0.0"},
+        {0x0A000001, u"10.0.0.1"},
+        {0xC0A80AFE, u"192.168.10.254"},
+        {0xFFFFFFFF, u"255.255.255.255"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dotted(c.address), c.text);
+}
+
+// Every usage error in both languages, as the user reads it.
+TEST(UsageErrors, InEachLanguage) {
+    struct Case {
+        std::vector<Text> args;
+        const char16_t* english;
+        const char16_t* russian;
+    } const cases[] = {
+        {{u"--batch", u"--bogus"}, u"unknown option: --bogus", u"неизвестный параметр: --bogus"},
+        {{u"--batch", u"--scan=1"}, u"--scan takes no value", u"--scan не принимает значения"},
+        {{u"--batch", u"--name"}, u"--name needs a value (TEXT)", u"--name требует значения (ТЕКСТ)"},
+        {{u"--batch", u"--inn", u"12a"},
+         u"--inn takes digits only: 12a",
+         u"--inn принимает только цифры: 12a"},
+        {{u"--batch", u"--scan-parallel", u"0"},
+         u"--scan-parallel needs a number from 1 to 4096: 0",
+         u"--scan-parallel требует числа от 1 до 4096: 0"},
+        {{u"--batch", u"--count", u"2147483648"},
+         u"--count needs a number from 0 to 2147483647: 2147483648",
+         u"--count требует числа от 0 до 2147483647: 2147483648"},
+        {{u"--read", u"f", u"--format", u"xml"},
+         u"--format needs one of jsonl, csv, drives-csv, html, xlsx: xml",
+         u"--format требует одно из: jsonl, csv, drives-csv, html, xlsx: xml"},
+        {{u"--name", u"x"},
+         u"options other than --help and --version need --batch",
+         u"параметрам, кроме --help и --version, нужен --batch"},
+        {{u"--batch", u"x"}, u"unexpected argument: x", u"лишний аргумент: x"},
+        {{u"--format", u"csv"},
+         u"--format goes with --read, or jsonl and csv with --batch",
+         u"--format указывается с --read, или jsonl и csv с --batch"},
+        {{u"--batch", u"--format", u"html"},
+         u"--batch --format needs jsonl or csv",
+         u"--batch --format требует jsonl или csv"},
+        {{u"--latest"}, u"--latest and --excel go with --read", u"--latest и --excel указываются с --read"},
+        {{u"--read", u"f", u"--tell"},
+         u"--read takes no options of --batch",
+         u"--read не принимает параметров --batch"},
+        {{u"--batch", u"--ip", u"10.1.0.0/16", u"--count", u"100"},
+         u"--ip 10.1.0.0/16 holds 65534 host addresses, more than --count 100",
+         u"в --ip 10.1.0.0/16 65534 адреса узлов, больше, чем --count 100"},
+        {{u"--batch", u"--ip", u"10.0.0.1", u"--count", u"0"},
+         u"--ip 10.0.0.1 with --count 0 gives no address to try",
+         u"--ip 10.0.0.1 с --count 0 не даёт ни одного адреса"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [language, want, hint] :
+             {std::tuple{Language::English, c.english, u"Try 'kadmar --help'."},
+              std::tuple{Language::Russian, c.russian, u"Справка: 'kadmar --help'."}}) {
+            InLanguage in(language);
+            const auto reply = text_reply(parse_command(c.args, u"/cwd"), u"1");
+            ASSERT_TRUE(reply.has_value()) << test::utf8(want);
+            EXPECT_EQ(reply->status, kExitUsage);
+            EXPECT_EQ(reply->err, (std::vector<Text>{u"kadmar: " + Text(want), hint}));
+        }
+    }
+}
+
+// --help lists every option of the table once, on its own line with two blanks at least before
+// its text (help2man splits there), within 79 columns, and wholly in the one language.
+TEST(Help, EveryOptionOnItsOwnLineInEachLanguage) {
+    for (const Language language : {Language::English, Language::Russian}) {
+        InLanguage in(language);
+        const Text help = usage_text();
+        EXPECT_FALSE(help.ends_with(u"\n"));  // each program puts one line end after it
+        const auto lines = lines_of(help);
+        for (const auto& line : lines) EXPECT_LE(line.size(), 79u) << test::utf8(line);
+        for (const auto& row : option_table()) {
+            Text left = u"  ";
+            if (row.short_name) left += Text(row.short_name) + u", ";
+            left += row.name;
+            if (row.value) left += u" " + tr(row.value);
+            int found = 0;
+            for (const auto& line : lines) {
+                if (!line.starts_with(left)) continue;
+                const Text rest = line.substr(left.size());
+                if (!rest.empty() && !rest.starts_with(u"  ")) continue;  // a longer name
+                ++found;
+            }
+            EXPECT_EQ(found, 1) << test::utf8(left);
+            EXPECT_NE(help.find(tr(row.help).substr(0, 10)), Text::npos) << test::utf8(left);
+        }
+        // The defaults are stated.
+        for (const char16_t* fact : {u"30", u"256", u"10;"})
+            EXPECT_NE(help.find(fact), Text::npos) << test::utf8(fact);
+        if (language == Language::Russian) {
+            for (const char16_t* english : {u"Usage", u"Options", u"the ", u"default"})
+                EXPECT_EQ(help.find(english), Text::npos) << test::utf8(english);
+        }
+    }
+}
+
+bool has_word(const std::string& text, const std::string& word) {
+    auto part_of_a_word = [](char c) { return c == '-' || (c >= 'a' && c <= 'z'); };
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const bool starts = at == 0 || !part_of_a_word(text[at - 1]);
+        const bool ends = at + word.size() == text.size() || !part_of_a_word(text[at + word.size()]);
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+// The completions are made from the same table: every option and every value's completion.
+TEST(Completion, MadeFromTheTable) {
+    const std::string bash = bash_completion(), zsh = zsh_completion();
+    EXPECT_TRUE(zsh.starts_with("#compdef kadmar\n"));
+    for (const auto& row : option_table()) {
+        const std::string name = test::utf8(row.name);
+        EXPECT_TRUE(has_word(bash, name)) << name;
+        if (name != "--") {
+            EXPECT_NE(zsh.find("'" + name), std::string::npos) << name;
+        }
+    }
+    EXPECT_NE(bash.find("--folder)\n                            compopt -o filenames"),
+              std::string::npos);
+    EXPECT_NE(zsh.find("'--folder=[folder of Informations.txt (default\\: the current "
+                       "folder)]:DIR:_files -/'"),
+              std::string::npos)
+        << zsh;
+    EXPECT_NE(zsh.find("(jsonl csv drives-csv html xlsx)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kadmar
