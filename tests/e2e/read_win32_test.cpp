@@ -212,7 +212,9 @@ TEST_F(Read, StampRecordAndWorkbook) {
 
     const Result xlsx = run_kadmar({u"--read", report, u"--format", u"xlsx"}, io);
     EXPECT_EQ(xlsx.exit, 2u);
-    EXPECT_NE(xlsx.err.find("--format xlsx is made by the Linux program"), std::string::npos) << xlsx.err;
+    // In either language the message names the option and the program that makes it.
+    EXPECT_NE(xlsx.err.find("--format xlsx"), std::string::npos) << xlsx.err;
+    EXPECT_NE(xlsx.err.find("Linux"), std::string::npos) << xlsx.err;
 }
 
 }  // namespace
