@@ -1,12 +1,17 @@
 #pragma once
 // The operating-system services the report run needs besides the machine's facts. One
 // implementation per OS (host_linux.cpp, host_win32.cpp); tests use fakes.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/text.h"
 
@@ -23,15 +28,21 @@ struct Written {
     explicit operator bool() const { return ok; }
 };
 
-// Runs that share a report take turns: each holds this from its first line to its closing rule.
-// The lock is one byte this far into the file, beyond any real size, so it never stands in the
-// way of an append or of a program that only reads.
+// Runs that share a report take turns: each holds this while it appends its lines. The lock is
+// one byte this far into the file, beyond any real size, so it never stands in the way of an
+// append or of a program that only reads.
 inline constexpr std::uint64_t kReportLockOffset = std::uint64_t{1} << 62;
 
 // Held while it exists.
 class ReportLock {
   public:
     virtual ~ReportLock() = default;
+    // Appends `bytes` as Host::append does, through the lock's own handle, and lets the lock go:
+    // on a share that saves the round trips of an open and a close while the lock is held.
+    // nullopt where the lock's handle cannot write (then the host appends on a handle of its own).
+    virtual std::optional<Written> append_and_release(std::string_view /*bytes*/) {
+        return std::nullopt;
+    }
 };
 
 struct LockResult {
@@ -46,17 +57,98 @@ struct LockResult {
     Text reason;
 };
 
+// A random number from the system's own source (not the clock: machines cloned from one image
+// boot with the same clock).
+std::uint64_t system_random();
+
+// The pauses between tries for a lock that others hold: from about 5 ms, doubling up to about
+// 250 ms, each drawn at random from the upper half of its step, so that a thousand waiters spread
+// out instead of asking in step. Plain arithmetic: usable in a signal handler.
+class LockBackoff {
+  public:
+    static constexpr std::chrono::microseconds kFirst{5000}, kLast{250000};
+    explicit LockBackoff(std::uint64_t seed) : state_(seed | 1) {}
+    std::chrono::microseconds next() noexcept {
+        const auto step = step_;
+        step_ = std::min(step_ * 2, kLast);
+        state_ ^= state_ << 13;  // xorshift64
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        const auto half = step.count() / 2;
+        return std::chrono::microseconds(
+            half + static_cast<long long>(state_ % static_cast<std::uint64_t>(half + 1)));
+    }
+
+  private:
+    std::uint64_t state_;
+    std::chrono::microseconds step_ = kFirst;
+};
+
+// A run's whole lines in the report's encoding, gathered before they are written. Filled from one
+// thread; snapshot() may be read at any moment, from a signal handler too: bytes once published
+// never move nor change until clear().
+class GatheredBytes {
+  public:
+    GatheredBytes() = default;
+    GatheredBytes(const GatheredBytes&) = delete;
+    GatheredBytes& operator=(const GatheredBytes&) = delete;
+
+    void add(std::string_view bytes) {
+        const std::size_t size = size_.load();
+        if (size + bytes.size() > capacity_) {
+            // A new block with what is there; the old one stays, a reader may be in it.
+            capacity_ = std::max({capacity_ * 2, size + bytes.size(), std::size_t{4096}});
+            blocks_.push_back(std::make_unique<char[]>(capacity_));
+            if (size > 0) std::memcpy(blocks_.back().get(), data_.load(), size);
+            data_.store(blocks_.back().get());
+        }
+        std::memcpy(data_.load() + size, bytes.data(), bytes.size());
+        size_.store(size + bytes.size());
+    }
+    // The size first: a size seen is never larger than the block seen after it holds.
+    std::string_view snapshot() const noexcept {
+        const std::size_t size = size_.load();
+        const char* data = data_.load();
+        return size == 0 ? std::string_view() : std::string_view(data, size);
+    }
+    void clear() {
+        size_.store(0);
+        data_.store(nullptr);
+        capacity_ = 0;
+    }
+
+  private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t capacity_ = 0;
+    std::atomic<char*> data_{nullptr};
+    std::atomic<std::size_t> size_{0};
+};
+
 class Host {
   public:
     virtual ~Host() = default;
-    // One open, one write of line + CR LF in the report encoding, one close. Only a regular file
-    // is written; a write that stops part-way is taken back, so the file never keeps half a
-    // line.
-    virtual Written append_line(const Text& path, TextView line) = 0;
-    // Waits up to `wait` for the report's lock, calling `between_tries` while it waits; never
-    // blocks on anything that is not a regular file.
+    // One open, one write of `bytes` (whole lines in the report encoding), one close. Only a
+    // regular file is written; a write that stops part-way is taken back, so the file ends where
+    // it did.
+    virtual Written append(const Text& path, std::string_view bytes) = 0;
+    // `text` in the report's encoding: to_ansi() (test fakes keep texts as they are).
+    virtual std::string encode(TextView text) = 0;
+    // One line and CR LF.
+    Written append_line(const Text& path, TextView line) {
+        return append(path, encode(line) + "\r\n");
+    }
+    // Waits up to `wait` for the report's lock (LockBackoff between tries), calling
+    // `between_tries` while it waits; never blocks on anything that is not a regular file.
     virtual LockResult lock_report(const Text& path, std::chrono::milliseconds wait,
                                    const std::function<void()>& between_tries) = 0;
+    // Until called again with nullptr, a termination signal first appends what `gathered` holds
+    // to `path` under the report's lock (past `wait` without it, saying `timed_out_note`), then
+    // ends the program. Where the OS sends no such signals, nothing.
+    virtual void keep_for_termination(const Text& /*path*/, const GatheredBytes* /*gathered*/,
+                                      std::chrono::milliseconds /*wait*/,
+                                      const Text& /*timed_out_note*/) {}
+    // Runs `work` whole: a termination signal that comes meanwhile takes effect after it.
+    virtual void without_interruption(const std::function<void()>& work) { work(); }
     virtual bool file_exists(const Text& path) = 0;  // a file, not a folder nor a device
     virtual Text program_folder() = 0;               // the folder holding the executable
     // Whether this user may create a file in `folder` (a read-only share or mount: not).

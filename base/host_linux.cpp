@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,8 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "base/host.h"
 #include "base/messages.h"
@@ -38,19 +42,39 @@ void put_line(int fd, TextView line) {
 
 namespace {
 
-// A termination signal that comes while a line is written waits for the line. The writers and
-// the handler (on any thread) agree through two atomics: the handler ends the process at once
-// only if it can move the count of lines in progress from 0 to "ending"; the last writer to
-// finish a line looks for a pending signal.
+// A termination signal that comes while the report is written waits for the write. The writers
+// and the handler (on any thread) agree through two atomics: the handler ends the process at
+// once only if it can move the count of writes in progress from 0 to "ending"; the last writer
+// to finish looks for a pending signal. Ending, the process first appends what the run has
+// gathered and not yet written (g_kept), under the report's lock.
 constexpr int kEnding = -1;
 std::atomic<int> g_lines_in_progress{0};
 std::atomic<int> g_pending_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// What a run has gathered, ready for the handler: its file as a folder handle and a name, its
+// lock wait, and the note for a lock not had in time, in the bytes they are written in.
+struct KeptRun {
+    int folder = AT_FDCWD;
+    std::string name;
+    const GatheredBytes* gathered = nullptr;
+    std::chrono::milliseconds wait{0};
+    std::uint64_t seed = 0;
+    std::string timed_out_note;
+    bool follow_link = false;  // the name is a symbolic link that may be followed
+};
+std::atomic<const KeptRun*> g_kept{nullptr};
+static_assert(std::atomic<const KeptRun*>::is_always_lock_free);
+
+void write_kept();  // below, with the file helpers
+
 void end_if_asked() {
     const int sig = g_pending_signal.load();
     int none = 0;
-    if (sig != 0 && g_lines_in_progress.compare_exchange_strong(none, kEnding)) ::_exit(128 + sig);
+    if (sig != 0 && g_lines_in_progress.compare_exchange_strong(none, kEnding)) {
+        write_kept();
+        ::_exit(128 + sig);
+    }
 }
 
 extern "C" void on_termination(int sig) {
@@ -58,13 +82,17 @@ extern "C" void on_termination(int sig) {
     end_if_asked();
 }
 
-// Held for one line's open, write and close.
+// Held for one write of the report, from taking its lock to letting go.
 class LineInProgress {
   public:
     LineInProgress() {
         int n = g_lines_in_progress.load();
         do {
-            if (n == kEnding) ::_exit(128 + g_pending_signal.load());  // a handler is ending it
+            // A handler is writing what was gathered and ends the process when done.
+            while (n == kEnding) {
+                ::pause();
+                n = g_lines_in_progress.load();
+            }
         } while (!g_lines_in_progress.compare_exchange_weak(n, n + 1));
     }
     ~LineInProgress() {
@@ -211,10 +239,106 @@ void take_back(int fd, std::size_t done) {
     }
 }
 
+// One write of `bytes` on `fd` (O_APPEND: two writers never interleave within it), and `fd`
+// closed; 0 or the error. A write cut short (a full disk) is followed by one for the rest, which
+// either ends the bytes or says why it cannot be; then the part written is taken back. Only
+// calls that a signal handler may make.
+int write_whole(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    int err = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (err != 0 && done > 0) take_back(fd, done);
+    if (::close(fd) != 0 && err == 0) err = errno;
+    return err;
+}
+
+struct flock report_lock_byte() {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(kReportLockOffset);
+    fl.l_len = 1;
+    return fl;
+}
+
+// The pause between two tries for the lock, cut to what is left before `deadline`; false
+// when nothing is left. Only calls that a signal handler may make.
+bool pause_until(LockBackoff& backoff, const timespec& deadline) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left_us =
+        (deadline.tv_sec - now.tv_sec) * 1000000LL + (deadline.tv_nsec - now.tv_nsec) / 1000;
+    if (left_us <= 0) return false;
+    const long long us = std::min<long long>(backoff.next().count(), left_us);
+    timespec pause{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+// In the termination handler: the gathered bytes appended under the lock, as flush() does.
+void write_kept() {
+    const KeptRun* kept = g_kept.load();
+    if (kept == nullptr) return;
+    const std::string_view bytes = kept->gathered->snapshot();
+    if (bytes.empty()) return;
+    // As open_native(): a link in the file's place only where it was judged one to follow.
+    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(kept->folder, kept->name.c_str(), flags | O_NOFOLLOW, 0666);
+    if (fd < 0 && (errno == ELOOP || errno == EACCES) && kept->follow_link)
+        fd = ::openat(kept->folder, kept->name.c_str(), flags, 0666);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    timespec deadline{};
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const long long wait_ms = kept->wait.count();
+    deadline.tv_sec += static_cast<time_t>(wait_ms / 1000);
+    deadline.tv_nsec += static_cast<long>(wait_ms % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_nsec -= 1000000000L;
+        ++deadline.tv_sec;
+    }
+    LockBackoff backoff(kept->seed);
+    struct flock fl = report_lock_byte();
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) break;  // let go with the close
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EACCES) break;  // takes no lock: written without
+        if (!pause_until(backoff, deadline)) {
+            const std::string& note = kept->timed_out_note;
+            [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, note.data(), note.size());
+            break;
+        }
+    }
+    write_whole(fd, bytes);
+}
+
 class FdLock final : public ReportLock {
   public:
     explicit FdLock(int fd) : fd_(fd) {}
-    ~FdLock() override { ::close(fd_); }  // the lock goes with its open file description
+    ~FdLock() override {
+        if (fd_ >= 0) ::close(fd_);  // the lock goes with its open file description
+    }
+    std::optional<Written> append_and_release(std::string_view bytes) override {
+        if (fd_ < 0) return std::nullopt;
+        LineInProgress guard;
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_APPEND);
+        const int err = write_whole(std::exchange(fd_, -1), bytes);  // closes: lets go
+        return err == 0 ? Written{} : failed(err);
+    }
     FdLock(const FdLock&) = delete;
     FdLock& operator=(const FdLock&) = delete;
 
@@ -224,29 +348,14 @@ class FdLock final : public ReportLock {
 
 class LinuxHost final : public Host {
   public:
-    Written append_line(const Text& path, TextView line) override {
-        std::string bytes = to_ansi(line);
-        bytes += "\r\n";
+    std::string encode(TextView text) override { return to_ansi(text); }
+
+    Written append(const Text& path, std::string_view bytes) override {
         const std::string p = to_native(path);
         LineInProgress guard;
         const int fd = open_regular(p, O_WRONLY | O_APPEND | O_CREAT);
         if (fd < 0) return {false, open_failure(fd)};
-        // One write per line: with O_APPEND two writers never interleave within a line. A
-        // write cut short (a full disk) is followed by one for the rest, which either ends the
-        // line or says why it cannot be; then the part written is taken back.
-        std::size_t done = 0;
-        int err = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                err = n < 0 ? errno : EIO;
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (err != 0 && done > 0) take_back(fd, done);
-        if (::close(fd) != 0 && err == 0) err = errno;
+        const int err = write_whole(fd, bytes);
         return err == 0 ? Written{} : failed(err);
     }
 
@@ -257,13 +366,9 @@ class LinuxHost final : public Host {
         // POSIX lock Wine takes for a Windows program's LockFileEx on the same byte.
         const int fd = open_regular(to_native(path), O_WRONLY | O_CREAT);
         if (fd < 0) return {LockResult::State::NoFile, nullptr, open_failure(fd)};
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = static_cast<off_t>(kReportLockOffset);
-        fl.l_len = 1;
+        struct flock fl = report_lock_byte();
         const auto deadline = std::chrono::steady_clock::now() + wait;
-        auto pause = std::chrono::milliseconds(1);
+        LockBackoff pause(system_random());
         for (;;) {
             if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
                 return {LockResult::State::Held, std::make_unique<FdLock>(fd), {}};
@@ -282,9 +387,46 @@ class LinuxHost final : public Host {
             // for a Windows program as well as ours.
             if (between_tries) between_tries();
             std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                pause, deadline - std::chrono::steady_clock::now()));
-            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+                pause.next(), deadline - std::chrono::steady_clock::now()));
         }
+    }
+
+    void keep_for_termination(const Text& path, const GatheredBytes* gathered,
+                              std::chrono::milliseconds wait, const Text& timed_out_note) override {
+        if (gathered == nullptr) {
+            g_kept.store(nullptr);
+            return;
+        }
+        auto kept = std::make_unique<KeptRun>();
+        const std::string p = to_native(path);
+        // The folder is opened now, so that the handler opens a short name whatever the path's
+        // length; where it cannot be, the handler tries the whole path.
+        const auto slash = p.rfind('/');
+        kept->name = slash == std::string::npos ? p : p.substr(slash + 1);
+        if (slash != std::string::npos) {
+            const std::string folder = slash == 0 ? "/" : p.substr(0, slash);
+            kept->folder = at_path(folder, [](int dir, const char* name) {
+                return ::openat(dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+            });
+            if (kept->folder < 0) {
+                kept->folder = AT_FDCWD;
+                kept->name = p;
+            }
+        }
+        // Judged now: the handler can ask nothing that allocates.
+        kept->follow_link = judge_link(kept->folder, kept->name.c_str()) == Link::Follow;
+        kept->gathered = gathered;
+        kept->wait = wait;
+        kept->seed = system_random();
+        kept->timed_out_note = to_native(timed_out_note) + "\n";
+        g_kept.store(kept.get());
+        std::lock_guard lock(kept_mutex_);
+        kept_.push_back(std::move(kept));  // kept to the end: a handler may be reading one
+    }
+
+    void without_interruption(const std::function<void()>& work) override {
+        LineInProgress guard;
+        work();
     }
 
     bool file_exists(const Text& path) override {
@@ -369,6 +511,10 @@ class LinuxHost final : public Host {
     char16_t path_separator() const override { return u'/'; }
 
     void note(const Text& line) override { put_line(STDERR_FILENO, line); }
+
+  private:
+    std::mutex kept_mutex_;
+    std::vector<std::unique_ptr<KeptRun>> kept_;
 };
 
 }  // namespace
@@ -383,6 +529,17 @@ void defer_termination_signals() {
         sa.sa_flags = SA_RESTART;
         ::sigaction(sig, &sa, nullptr);
     }
+}
+
+std::uint64_t system_random() {
+    std::uint64_t r = 0;
+    // Never waits for the pool: at early boot the kernel's best so far, else the clock and pid.
+    for (const unsigned flags : {GRND_NONBLOCK, GRND_INSECURE})
+        if (::getrandom(&r, sizeof r, flags) == static_cast<ssize_t>(sizeof r)) return r;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^
+           static_cast<std::uint64_t>(now.tv_sec) ^ (static_cast<std::uint64_t>(::getpid()) << 40);
 }
 
 Host& system_host() {

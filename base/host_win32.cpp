@@ -3,6 +3,8 @@
 #include "base/host_win32.h"
 
 #include <windows.h>
+// after windows.h
+#include <ntsecapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -132,12 +134,9 @@ class HandleLock final : public ReportLock {
 
 class Win32Host final : public Host {
   public:
-    Written append_line(const Text& path, TextView line) override {
-        std::string bytes = to_ansi(line);
-        // Every character gives at least one byte: nothing back means the conversion failed,
-        // and a bare line end must not pass for the line.
-        if (bytes.empty() && !line.empty()) return {false, system_reason(GetLastError())};
-        bytes += "\r\n";
+    std::string encode(TextView text) override { return to_ansi(text); }
+
+    Written append(const Text& path, std::string_view bytes) override {
         // FILE_APPEND_DATA alone: every write lands at the end, even with another appender.
         // A file another program holds without sharing fails here (sharing violation), which
         // is a failed line like any other: the caller shows its message and goes on.
@@ -147,8 +146,8 @@ class Win32Host final : public Host {
         if (h == INVALID_HANDLE_VALUE) return {false, system_reason(GetLastError())};
         LARGE_INTEGER before{};
         GetFileSizeEx(h, &before);
-        // One write; one more only for the rest of a write cut short, which ends the line or
-        // says why it cannot be. Then the part written is taken back.
+        // One WriteFile; one more only for the rest of a write cut short, which ends the bytes
+        // or says why they cannot be. Then the part written is taken back.
         DWORD done = 0, err = 0;
         while (done < bytes.size()) {
             DWORD n = 0;
@@ -183,7 +182,7 @@ class Win32Host final : public Host {
         at.Offset = static_cast<DWORD>(kReportLockOffset & 0xFFFFFFFFu);
         at.OffsetHigh = static_cast<DWORD>(kReportLockOffset >> 32);
         const auto deadline = std::chrono::steady_clock::now() + wait;
-        auto pause = std::chrono::milliseconds(1);
+        LockBackoff pause(system_random());
         for (;;) {
             // Polling, not a blocking wait: it can be bounded, and under Wine a blocking wait
             // never wakes for a lock a Linux program lets go.
@@ -201,8 +200,8 @@ class Win32Host final : public Host {
             if (between_tries) between_tries();
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            Sleep(static_cast<DWORD>(std::max<long long>(0, std::min(pause, left).count())));
-            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+            const auto next = std::chrono::duration_cast<std::chrono::milliseconds>(pause.next());
+            Sleep(static_cast<DWORD>(std::max<long long>(0, std::min(next, left).count())));
         }
     }
 
@@ -280,6 +279,15 @@ class Win32Host final : public Host {
 };
 
 }  // namespace
+
+std::uint64_t system_random() {
+    std::uint64_t r = 0;
+    if (RtlGenRandom(&r, sizeof r)) return r;
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return static_cast<std::uint64_t>(now.QuadPart) ^
+           (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40);
+}
 
 Host& system_host() {
     static Win32Host host;

@@ -94,10 +94,16 @@ constexpr CatalogueEntry kCatalogue[] = {
       u"адреса по одному)"}},
     {u"list the default printer's fonts", nullptr, {u"перечислить шрифты принтера по умолчанию"}},
     {u"how long to wait for other runs writing the same report, 0 to 86400 (default: 30); then "
-     u"the report is written anyway",
+     u"the report is written anyway, said on standard error, and the exit status is 1",
      nullptr,
      {u"сколько секунд ждать другие запуски, пишущие тот же отчёт, от 0 до 86400 (по "
-      u"умолчанию: 30); затем отчёт пишется всё равно"}},
+      u"умолчанию: 30); затем отчёт пишется всё равно, об этом сообщается в стандартный поток "
+      u"ошибок, и код завершения 1"}},
+    {u"first wait a random time from 0 to SECONDS, 0 to 86400, so that machines started at once "
+     u"by a logon script do not all write at the same moment",
+     nullptr,
+     {u"сначала подождать случайное время от 0 до СЕКУНДЫ, от 0 до 86400, чтобы машины, "
+      u"запущенные сценарием входа одновременно, не писали отчёт в один и тот же момент"}},
     {u"open the report when done (needs a display)",
      nullptr,
      {u"открыть отчёт по завершении (нужен дисплей)"}},
@@ -126,12 +132,14 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"все строки записаны (--read: все запуски полные)"}},
     {u"a line not written, the run ended early, the scan could not run, --fonts and the print "
-     u"server did not answer in time, or --open found no display or opener (--read: some run "
-     u"cut short or not as written)",
+     u"server did not answer in time, --open found no display or opener, or the report was "
+     u"written without its lock after --lock-wait (--read: some run cut short or not as "
+     u"written)",
      nullptr,
      {u"строка не записана, запуск прервался, сканирование не выполнено, при --fonts сервер "
-      u"печати не ответил вовремя или при --open нет дисплея или программы для открытия "
-      u"(--read: какой-то запуск оборван или записан не так)"}},
+      u"печати не ответил вовремя, при --open нет дисплея или программы для открытия, или "
+      u"отчёт записан без блокировки после --lock-wait (--read: какой-то запуск оборван или "
+      u"записан не так)"}},
     {u"a usage error (--read: or a file that cannot be read); the window without a display",
      nullptr,
      {u"ошибка вызова (--read: или файл не читается); окно без дисплея"}},

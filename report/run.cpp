@@ -86,9 +86,12 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     const Text folder = s.choose_folder(view, chooser_start(host), host.path_separator());
     Report r(host, view, folder, s.lock_wait);
     bool scan_done = true, fonts_in_time = true, opened = true;
+    // Every way out writes what was gathered first, under the lock, and lets go.
     auto outcome = [&](bool completed) {
-        return RunOutcome{completed,        r.all_written(),     scan_done,     r.path(),
-                          r.failed_lines(), r.failure_reasons(), fonts_in_time, opened};
+        r.flush();
+        return RunOutcome{completed,     r.all_written(),  scan_done,
+                          r.path(),      r.failed_lines(), r.failure_reasons(),
+                          fonts_in_time, opened,           r.lock_waited_out()};
     };
     // The address line and the scan take one lookup between them.
     const auto lookup = s.host_lookup ? s.host_lookup : std::make_shared<HostLookupOnce>();
@@ -133,15 +136,15 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
         FUN_FONTS(r, fonts.value_or(std::vector<Text>{}));
     }
     r.write(label::kClosingRule);
-    r.release();  // the next run may write; Notepad and the existence message need no lock
+    RunOutcome done = outcome(true);  // the whole run in one append; the next run may write
     if (view.ticked(kOpenBox)) {
         if (const auto why = host.open_report(FUN_Win_Dir(s.windows_dir()), r.path())) {
-            opened = false;
+            done.opened = false;
             host.note(fill(tr(u"kadmar: cannot open the report: %1"), {*why}));
         }
     }
     if (view.ticked(kTellBox)) FUN_Yes_File(view, host, r.path());
-    return outcome(true);
+    return done;
 }
 
 }  // namespace kadmar

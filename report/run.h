@@ -17,8 +17,9 @@ struct RunOutcome {
     Text report_path;
     int failed_lines = 0;
     std::vector<Text> failure_reasons;  // the OS's, each once
-    bool fonts_in_time = true;  // false: the fonts were asked for and no answer came in time
-    bool opened = true;         // false: the report was to be opened and could not be
+    bool fonts_in_time = true;     // false: the fonts were asked for and no answer came in time
+    bool opened = true;            // false: the report was to be opened and could not be
+    bool lock_waited_out = false;  // another run kept the lock past the wait; written without it
 };
 
 // Where the folder chooser starts, and what a cancelled dialog gives: the program's own folder

@@ -1,6 +1,7 @@
 #include "report/writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/messages.h"
 
@@ -20,39 +21,80 @@ Text without_controls(TextView text) {
     return out;
 }
 
-void Report::take_lock() {
-    lock_tried_ = true;
-    LockResult got = host_.lock_report(path_, lock_wait_, [this] { view_.repaint(); });
+Report::Report(Host& host, View& view, Text folder, std::chrono::milliseconds lock_wait)
+    : host_(host), view_(view), path_(std::move(folder) + kReportFileName), lock_wait_(lock_wait) {
+    host_.keep_for_termination(path_, &gathered_, lock_wait_, timed_out_note());
+}
+
+Report::~Report() {
+    host_.keep_for_termination(path_, nullptr, lock_wait_, {});
+}
+
+Text Report::timed_out_note() const {
     const auto ms = lock_wait_.count();
     const Text waited =
         ms % 1000 == 0 ? fill(tr(u"%1 s"), {decimal(static_cast<std::int64_t>(ms / 1000))})
                        : fill(tr(u"%1 ms"), {decimal(static_cast<std::int64_t>(ms))});
+    return fill(tr(u"kadmar: %1 still locked by another run after %2; writing without the lock"),
+                {path_, waited});
+}
+
+std::unique_ptr<ReportLock> Report::take_lock() {
+    LockResult got = host_.lock_report(path_, lock_wait_, [this] { view_.repaint(); });
     switch (got.state) {
         case LockResult::State::Held:
-            lock_ = std::move(got.lock);
             break;
         case LockResult::State::TimedOut:
-            host_.note(fill(
-                tr(u"kadmar: %1 still locked by another run after %2; writing without the lock"),
-                {path_, waited}));
+            lock_waited_out_ = true;
+            host_.note(timed_out_note());
             break;
         case LockResult::State::Unlockable:
             host_.note(fill(tr(u"kadmar: %1 cannot be locked (%2); writing without the lock"),
                             {path_, got.reason}));
             break;
         case LockResult::State::NoFile:
-            break;  // every line fails with its own message
+            break;  // the write fails with its own message
     }
+    return std::move(got.lock);
 }
 
 void Report::write(TextView line) {
     if (skipped(line)) return;
-    if (!lock_tried_) take_lock();
-    const Written w = FUN_Write_Line(host_, view_, path_, line);
+    std::string bytes = host_.encode(line);
+    // Every character gives at least one byte: nothing back means the conversion failed, and a
+    // bare line end must not pass for the line.
+    if (bytes.empty()) {
+        ++failed_lines_;
+        const Text why = u"Not representable in the report's code page";
+        if (std::find(reasons_.begin(), reasons_.end(), why) == reasons_.end())
+            reasons_.push_back(why);
+        view_.message(u"Запись в файл : " + path_ + u"  не удачно");
+        return;
+    }
+    gathered_.add(bytes + "\r\n");
+    ++gathered_lines_;
+}
+
+void Report::flush() {
+    if (gathered_lines_ == 0) return;
+    Written w;
+    host_.without_interruption([&] {
+        const auto lock = take_lock();
+        const auto through_lock =
+            lock ? lock->append_and_release(gathered_.snapshot()) : std::nullopt;
+        w = through_lock ? *through_lock : host_.append(path_, gathered_.snapshot());
+        // From here a termination signal has nothing left to write.
+        host_.keep_for_termination(path_, nullptr, lock_wait_, {});
+        gathered_.clear();
+    });  // the lock is let go before any message
+    const int lines = std::exchange(gathered_lines_, 0);
+    host_.keep_for_termination(path_, &gathered_, lock_wait_, timed_out_note());
     if (w) return;
-    ++failed_lines_;
+    // The run is whole or absent: every line of it counts as lost, each with its message.
+    failed_lines_ += lines;
     if (std::find(reasons_.begin(), reasons_.end(), w.reason) == reasons_.end())
         reasons_.push_back(w.reason);
+    for (int i = 0; i < lines; ++i) view_.message(u"Запись в файл : " + path_ + u"  не удачно");
 }
 
 }  // namespace kadmar

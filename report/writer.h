@@ -18,47 +18,55 @@ inline bool skipped(TextView text) {
     return text.empty() || text == kSkipWord;
 }
 
-// Appends `text` and CR LF to `path`, or leaves it out under the skip rule. A failed write shows "Запись в файл : <path>  не удачно" and returns; the caller goes
-// on. The result tells headless callers whether the line was written, and if not why.
+// Appends `text` and CR LF to `path`, or leaves it out under the skip rule. A failed write shows
+// "Запись в файл : <path>  не удачно" and returns; the caller goes on. The result tells headless
+// callers whether the line was written, and if not why.
 Written FUN_Write_Line(Host& host, View& view, const Text& path, TextView text);
 
 // `text` with every control character (CR, LF, TAB, ...) written as "?": what a fact read from
 // the machine becomes before it goes into a line, so it can never start a line of its own.
 Text without_controls(TextView text);
 
-// The report of one run: its path, its lock and which lines failed. The run holds the report's
-// lock from its first written line until release(), so the lines of runs sharing one file never
-// mix; a lock that cannot be had in `lock_wait` is said once on standard error and the run
-// writes anyway.
+// The report of one run: its path, its gathered lines and which lines failed. A run gathers its
+// lines first and writes them all at once in flush(): the report's lock is held only while those
+// bytes are appended, so runs sharing one file never mix and never wait for each other's scans.
+// A lock that cannot be had in `lock_wait` is said once on standard error and the run writes
+// anyway. A termination signal while the run gathers writes what it has gathered, then ends.
 class Report final : public ReportLines {
   public:
     Report(Host& host, View& view, Text folder,
-           std::chrono::milliseconds lock_wait = kDefaultLockWait)
-        : host_(host),
-          view_(view),
-          path_(std::move(folder) + kReportFileName),
-          lock_wait_(lock_wait) {}
+           std::chrono::milliseconds lock_wait = kDefaultLockWait);
+    ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    // Gathers `line` under the skip rule.
     void write(TextView line) override;
-    // Lets the next run have the file; lines after this are still written.
-    void release() { lock_.reset(); }
+    // Appends the gathered lines in one write under the lock and lets go; then, when the write
+    // failed, one message per line lost. Lines written after it are gathered anew.
+    void flush();
 
     const Text& path() const { return path_; }
     bool all_written() const { return failed_lines_ == 0; }
     int failed_lines() const { return failed_lines_; }
     // The OS's reasons for the failed lines, each once, in the order they first came.
     const std::vector<Text>& failure_reasons() const { return reasons_; }
+    // Another run kept the lock the whole wait, so this one wrote without it.
+    bool lock_waited_out() const { return lock_waited_out_; }
     View& view() override { return view_; }
 
   private:
-    void take_lock();
+    std::unique_ptr<ReportLock> take_lock();
+    Text timed_out_note() const;
 
     Host& host_;
     View& view_;
     Text path_;
     std::chrono::milliseconds lock_wait_;
-    bool lock_tried_ = false;
-    std::unique_ptr<ReportLock> lock_;
+    GatheredBytes gathered_;
+    int gathered_lines_ = 0;
     int failed_lines_ = 0;
+    bool lock_waited_out_ = false;
     std::vector<Text> reasons_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "base/bounded.h"
 #include "base/messages.h"
@@ -50,12 +51,20 @@ struct Steps {
 class TimedHost final : public Host {
   public:
     TimedHost(Host& host, Steps& steps) : host_(host), steps_(steps) {}
-    Written append_line(const Text& path, TextView line) override {
+    std::string encode(TextView text) override { return host_.encode(text); }
+    Written append(const Text& path, std::string_view bytes) override {
         const auto start = Clock::now();
-        Written w = host_.append_line(path, line);
+        Written w = host_.append(path, bytes);
         steps_.writing += Clock::now() - start;
-        if (w) ++steps_.lines;
+        if (w) steps_.lines += std::count(bytes.begin(), bytes.end(), '\n');
         return w;
+    }
+    void keep_for_termination(const Text& path, const GatheredBytes* gathered,
+                              std::chrono::milliseconds wait, const Text& timed_out_note) override {
+        host_.keep_for_termination(path, gathered, wait, timed_out_note);
+    }
+    void without_interruption(const std::function<void()>& work) override {
+        host_.without_interruption(work);
     }
     LockResult lock_report(const Text& path, std::chrono::milliseconds wait,
                            const std::function<void()>& between_tries) override {
@@ -191,10 +200,11 @@ namespace {
 class KeptReport final : public Host {
   public:
     explicit KeptReport(Host& host) : host_(host) {}
-    Written append_line(const Text&, TextView line) override {
-        bytes += to_ansi(line) + "\r\n";
+    Written append(const Text&, std::string_view lines) override {
+        bytes += lines;
         return {};
     }
+    std::string encode(TextView text) override { return host_.encode(text); }
     LockResult lock_report(const Text&, std::chrono::milliseconds,
                            const std::function<void()>&) override {
         return {LockResult::State::Held, std::make_unique<ReportLock>(), {}};
@@ -287,9 +297,22 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
             return kExitIncomplete;
         }
     }
-    return out.completed && out.all_written && out.scan_done && out.fonts_in_time && out.opened
+    // A run past the lock's wait wrote without it: its record may be mixed with another's.
+    return out.completed && out.all_written && out.scan_done && out.fonts_in_time && out.opened &&
+                   !out.lock_waited_out
                ? kExitOk
                : kExitIncomplete;
+}
+
+std::chrono::milliseconds spread_delay(std::chrono::seconds spread, std::uint64_t random) {
+    const auto most = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(spread).count());
+    return std::chrono::milliseconds(static_cast<std::int64_t>(random % (most + 1)));
+}
+
+void wait_spread(const BatchOptions& options, std::uint64_t random) {
+    if (options.spread.count() > 0)
+        std::this_thread::sleep_for(spread_delay(options.spread, random));
 }
 
 ReportSources read_ahead(ReportSources s) {

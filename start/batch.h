@@ -71,6 +71,11 @@ class BatchView final : public View {
 int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSources sources,
               ProgressSink progress = {}, const WriteBytes& records = {});
 
+// The wait before a --spread run, drawn uniformly from 0 to `spread` (whole milliseconds) by
+// `random` (the system's random source, system_random()); wait_spread() waits it out.
+std::chrono::milliseconds spread_delay(std::chrono::seconds spread, std::uint64_t random);
+void wait_spread(const BatchOptions& options, std::uint64_t random);
+
 // The same readers, each asked once and all as the run starts, the own host name's lookup among
 // them: those that wait on others (the drives, the X server, the resolver) on a worker each, the
 // rest in turn on one more. Their waits then overlap one another and the writing of the lines

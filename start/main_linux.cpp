@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
         }
         return status;
     }
+    // Before any fact is asked: a spread start spreads the network's and the file server's load.
+    wait_spread(cmd.batch, system_random());
     // No application object and no toolkit platform: the facts are read without them, so no
     // display setting can stop the run.
     ReportSources sources = machine_sources();

@@ -141,6 +141,7 @@ int run(const Command& cmd) {
         options.output.russian = messages_language() == Language::Russian;
         return read_report(options, streams);
     }
+    wait_spread(cmd.batch, system_random());
     ReportSources sources = machine_sources();
     sources.stamp = read_local_time;  // written only with --stamp
     // A scan's live line only on a console; the console of Windows 7 knows no erase code, so

@@ -13,7 +13,7 @@ using K = ValueKind;
 using C = ValueCompletion;
 
 constexpr std::int64_t kMaxCount = 2147483647;  // the scan's signed 32-bit count
-constexpr std::int64_t kMaxLockWait = 86400;    // a day
+constexpr std::int64_t kMaxLockWait = 86400;    // a day (also the most of --spread)
 
 // One row per option, in --help's order within each group. To add an option: a row here (its
 // texts are msgids: give them their Russian in base/messages.cpp), and its field in
@@ -112,11 +112,21 @@ constexpr OptionRow kOptions[] = {
      .value = u"SECONDS",
      .kind = K::Number,
      .help = u"how long to wait for other runs writing the same report, 0 to 86400 "
-             u"(default: 30); then the report is written anyway",
+             u"(default: 30); then the report is written anyway, said on standard error, and "
+             u"the exit status is 1",
      .min = 0,
      .max = kMaxLockWait,
      .set = [](ParseState& s, const Text&,
                std::int64_t n) { s.cmd.batch.lock_wait = std::chrono::seconds(n); }},
+    {.name = u"--spread",
+     .value = u"SECONDS",
+     .kind = K::Number,
+     .help = u"first wait a random time from 0 to SECONDS, 0 to 86400, so that machines started "
+             u"at once by a logon script do not all write at the same moment",
+     .min = 0,
+     .max = kMaxLockWait,
+     .set = [](ParseState& s, const Text&,
+               std::int64_t n) { s.cmd.batch.spread = std::chrono::seconds(n); }},
     {.name = u"--open",
      .help = u"open the report when done (needs a display)",
      .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.open = true; }},
@@ -374,8 +384,9 @@ Text usage_text() {
     const char16_t* statuses[] = {
         u"every line written (--read: every run complete)",
         u"a line not written, the run ended early, the scan could not run, --fonts and the "
-        u"print server did not answer in time, or --open found no display or opener (--read: "
-        u"some run cut short or not as written)",
+        u"print server did not answer in time, --open found no display or opener, or the "
+        u"report was written without its lock after --lock-wait (--read: some run cut short "
+        u"or not as written)",
         u"a usage error (--read: or a file that cannot be read); the window without a display",
     };
     for (int i = 0; i < 3; ++i)

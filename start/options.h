@@ -31,6 +31,7 @@ struct BatchOptions {
     std::optional<ReadFormat> record_format;
     int scan_parallel = 256;
     std::chrono::milliseconds lock_wait = kDefaultLockWait;  // for another run's lock
+    std::chrono::seconds spread{0};  // the most a run waits before it starts (--spread)
     // --ip as a network or a first address; nothing: the prefix rule on the text as typed.
     std::optional<ScanRange> scan_range;
 };

@@ -83,27 +83,45 @@ TEST(LinuxHost, AFifoWithAReaderGetsNothing) {
 
 // A write the file cannot take whole (here a file size limit, as a full disk does) leaves the
 // file as it was before the line.
+// On a handle of its own, and through the lock's handle (which then lets the lock go): a write cut
+// short is taken back, and the next write goes on where the file ended.
 TEST(LinuxHost, AWriteCutShortIsTakenBack) {
-    TempDir dir;
-    const Text path = dir.file("Informations.txt");
-    ASSERT_TRUE(system_host().append_line(path, Text(98, u'a')).ok);  // 100 bytes
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    struct sigaction ignore {
-    }, before{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &before);
-    rlimit small = old;
-    small.rlim_cur = 150;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const Written w = system_host().append_line(path, Text(98, u'b'));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::sigaction(SIGXFSZ, &before, nullptr);
-    EXPECT_FALSE(w.ok);
-    EXPECT_EQ(w.reason, u"File too large");
-    EXPECT_EQ(test::read_file(to_native(path)), std::string(98, 'a') + "\r\n");
-    ASSERT_TRUE(system_host().append_line(path, u"next").ok);
-    EXPECT_EQ(test::read_file(to_native(path)), std::string(98, 'a') + "\r\nnext\r\n");
+    for (const bool through_lock : {false, true}) {
+        TempDir dir;
+        Host& host = system_host();
+        const Text path = dir.file("Informations.txt");
+        auto append = [&](std::string_view bytes) {
+            if (!through_lock) return host.append(path, bytes);
+            LockResult lock = host.lock_report(path, std::chrono::milliseconds(0), nullptr);
+            EXPECT_EQ(lock.state, LockResult::State::Held);
+            if (!lock.lock) return Written{false, u"no lock"};
+            const auto w = lock.lock->append_and_release(bytes);
+            EXPECT_TRUE(w.has_value());
+            // Let go already, while the object still lives.
+            EXPECT_EQ(host.lock_report(path, std::chrono::milliseconds(0), nullptr).state,
+                      LockResult::State::Held);
+            return w.value_or(Written{false, u"not through the lock"});
+        };
+        const char* how = through_lock ? "through the lock" : "own handle";
+        ASSERT_TRUE(append(std::string(98, 'a') + "\r\n").ok) << how;  // 100 bytes
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        struct sigaction ignore {
+        }, before{};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &before);
+        rlimit small = old;
+        small.rlim_cur = 150;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const Written w = append(std::string(98, 'b') + "\r\n");
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::sigaction(SIGXFSZ, &before, nullptr);
+        EXPECT_FALSE(w.ok) << how;
+        EXPECT_EQ(w.reason, u"File too large") << how;
+        EXPECT_EQ(test::read_file(to_native(path)), std::string(98, 'a') + "\r\n") << how;
+        ASSERT_TRUE(append("next\r\n").ok) << how;
+        EXPECT_EQ(test::read_file(to_native(path)), std::string(98, 'a') + "\r\nnext\r\n") << how;
+    }
 }
 
 // Two holders of the report's lock, as two runs: the second waits its time and gives up; the

@@ -234,6 +234,12 @@ if command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null; then
   batch_in display-wayland DISPLAY="$display" QT_QPA_PLATFORM=wayland
   check "QT_QPA_PLATFORM=wayland beside a display: xdpyinfo's dimensions" \
     " Разрешение экрана: __________$dims" "$(screen_line "$tmp/display-wayland")"
+  # A server that stopped answering (stopped, hung): the line without its figures, and the run
+  # ends (its timeout would make the status 124).
+  kill -STOP $xvfb
+  batch_in stopped-display DISPLAY="$display"
+  check "X server stopped: no numbers" "$no_numbers" "$(screen_line "$tmp/stopped-display")"
+  kill -CONT $xvfb
   kill $xvfb
   wait $xvfb 2>/dev/null
 else

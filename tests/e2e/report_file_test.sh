@@ -53,19 +53,20 @@ torn_lines() {  # torn_lines FILE WIDTH
 runs_in() { report "$1" | grep -c 'Сведения об организации'; }
 rules_in() { report "$1" | grep -c '^ =\{65\} '; }
 
-# --- Another program holds the lock: the run waits its --lock-wait, then writes and says so. ---
+# --- Another program holds the lock: the run waits its --lock-wait, then writes, says so, and
+# its status says that its record may be mixed with another's. ---
 mkdir "$tmp/lock"
 for kind in posix ofd; do
   file="$tmp/lock/Informations.txt"; rm -f "$file" "$file.held"
   hold_lock "$file" $kind 8 || echo "FAIL: the $kind holder did not start"
   start=$(date +%s%N)
-  "$kadmar" --batch --folder "$tmp/lock" --lock-wait 1 >"$tmp/stdout" 2>"$tmp/stderr"
-  check "$kind lock held: exit status" 0 $?
+  "$kadmar" --batch --folder "$tmp/lock" --lock-wait 2 >"$tmp/stdout" 2>"$tmp/stderr"
+  check "$kind lock held: exit status" 1 $?
   took=$((($(date +%s%N) - start) / 1000000))
-  check "$kind lock held: waited its second, not the holder's eight" yes \
-    "$([ $took -ge 1000 ] && [ $took -lt 7000 ] && echo yes || echo "no ($took ms)")"
+  check "$kind lock held: waited its two seconds, not the holder's eight" yes \
+    "$([ $took -ge 2000 ] && [ $took -lt 7000 ] && echo yes || echo "no ($took ms)")"
   check "$kind lock held: said once" \
-    "kadmar: $file still locked by another run after 1 s; writing without the lock" \
+    "kadmar: $file still locked by another run after 2 s; writing without the lock" \
     "$(cat "$tmp/stderr")"
   check "$kind lock held: the run is written whole" "1 1" "$(runs_in "$file") $(rules_in "$file")"
   kill "${pids[-1]}" 2>/dev/null; wait "${pids[-1]}" 2>/dev/null
@@ -79,20 +80,62 @@ check "lock let go: exit status" 0 $?
 took=$((($(date +%s%N) - start) / 1000000))
 check "lock let go: the run waited for it" yes "$([ $took -ge 1500 ] && echo yes || echo "no ($took ms)")"
 check "lock let go: nothing said" "" "$(cat "$tmp/stderr")"
-# A termination signal while the run waits for the lock ends it at once, with nothing written.
+# A termination signal while the run waits for the lock: the run is gathered, so it is written
+# whole once the holder lets go, and then the program ends with 128 + 15.
 rm -f "$file" "$file.held"
-hold_lock "$file" ofd 20
-"$kadmar" --batch --folder "$tmp/lock" --lock-wait 30 >/dev/null 2>&1 &
+hold_lock "$file" ofd 2
+"$kadmar" --batch --folder "$tmp/lock" --lock-wait 30 >/dev/null 2>"$tmp/stderr" &
 run=$!
 sleep 0.5
 kill -TERM $run
-start=$(date +%s%N)
 wait $run
 check "SIGTERM while waiting for the lock: 128 + 15" 143 $?
-took=$((($(date +%s%N) - start) / 1000000))
-check "SIGTERM while waiting for the lock: at once" yes "$([ $took -lt 2000 ] && echo yes || echo "no ($took ms)")"
-check "SIGTERM while waiting for the lock: nothing written" 0 "$(stat -c %s "$file")"
+check "SIGTERM while waiting for the lock: the run written whole" "1 1" "$(runs_in "$file") $(rules_in "$file")"
+check "SIGTERM while waiting for the lock: nothing said" "" "$(cat "$tmp/stderr")"
 kill "${pids[-1]}" 2>/dev/null; wait "${pids[-1]}" 2>/dev/null
+
+# --- A termination signal while the run gathers (here: waiting for a print server that never
+# answers): the lines gathered so far are appended whole, under the lock, then 128 + 15. ---
+if command -v python3 >/dev/null; then
+  mkdir "$tmp/gather"
+  file="$tmp/gather/Informations.txt"
+  # Accepts, says so in the file named first, and never answers.
+  python3 -c '
+import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(4); s.settimeout(0.2)
+print(s.getsockname()[1], flush=True)
+clients, end = [], time.time() + 30
+while time.time() < end:
+    try:
+        clients.append(s.accept()[0])
+        open(sys.argv[1], "w").close()
+    except socket.timeout: pass
+' "$tmp/gather/asked" >"$tmp/gather/port" &
+  pids+=($!)
+  wait_for 10 test -s "$tmp/gather/port"
+  # Another run holds the lock when the signal comes: the handler waits for it too.
+  hold_lock "$file" posix 2
+  CUPS_SERVER=127.0.0.1:$(cat "$tmp/gather/port") "$kadmar" --batch --folder "$tmp/gather" \
+    --fonts --lock-wait 30 >/dev/null 2>"$tmp/stderr" &
+  run=$!
+  wait_for 10 test -e "$tmp/gather/asked" || echo "FAIL: the run never asked the print server"
+  kill -TERM $run
+  wait $run
+  check "SIGTERM while gathering: 128 + 15" 143 $?
+  check "SIGTERM while gathering: every line ends in CR LF, the file too" "$(wc -l <"$file") 0d0a" \
+    "$(tr -cd '\r' <"$file" | wc -c) $(tail -c 2 "$file" | od -An -tx1 | tr -d ' ')"
+  check "SIGTERM while gathering: the lines up to the font header" \
+    " _______________________ Доступные шрифты_______________________ " \
+    "$(report "$file" | tail -1 | tr -d '\r')"
+  check "SIGTERM while gathering: one run, without its closing rule" "1 0" \
+    "$(runs_in "$file") $(rules_in "$file")"
+  "$kadmar" --read "$file" >"$tmp/records"
+  check "SIGTERM while gathering: read back as one run cut short" "1 1 false" \
+    "$? $(wc -l <"$tmp/records") $(grep -o '"complete":[a-z]*' "$tmp/records" | cut -d: -f2)"
+  check "SIGTERM while gathering: nothing said" "" "$(cat "$tmp/stderr")"
+else
+  echo "SKIP: SIGTERM while gathering needs python3 for its print server"
+fi
 
 # --- A FIFO named Informations.txt: never waited for, never written, the run ends. ---
 mkdir "$tmp/fifo"; mkfifo "$tmp/fifo/Informations.txt"

@@ -106,7 +106,7 @@ scans=$(grep -c "IP адреса сети" "$tmp/report.utf8")
 check "the scans are there" "$(( linux_runs / 5 + (wine_runs > 0 ? 1 : 0) ))" "$scans"
 
 # A Windows run while a Linux program holds the lock past the run's --lock-wait: Wine sees the
-# lock, and the run writes anyway and says so once.
+# lock, and the run writes anyway, says so once, and its status says its record may be mixed.
 if [ "$wine_runs" -gt 0 ]; then
   mkdir "$tmp/held"
   perl -e '
@@ -119,7 +119,7 @@ if [ "$wine_runs" -gt 0 ]; then
   for i in $(seq 100); do [ -e "$tmp/held/Informations.txt.held" ] && break; sleep 0.05; done
   "$wine_run" "$exe" --batch --folder "Z:$(tr / '\\' <<<"$tmp/held")" --lock-wait 2 \
     >"$tmp/out-held" 2>"$tmp/err-held"
-  check "Windows run, lock held by a Linux program: exit status" 0 $?
+  check "Windows run, lock held by a Linux program: exit status" 1 $?
   check "Windows run, lock held by a Linux program: said once" 1 \
     "$(grep -cE 'still locked by another run after 2 s; writing without the lock|всё ещё занят другим запуском после 2 с ожидания; запись без блокировки' "$tmp/err-held")"
   check "Windows run, lock held by a Linux program: written whole" 1 \

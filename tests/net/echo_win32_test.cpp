@@ -145,6 +145,7 @@ TEST(EchoWin32, ScanOfTheLoopbackNetWritesEveryAddressInOrder) {
         report, [&] { return FUN_Local_IP(view, s.sockets); }, echo.get(), s.scan_parallel);
     Text want;
     for (int i = 1; i <= 12 && can_send; ++i) want += u" IP -  127.0.0." + decimal(i) + u"\r\n";
+    report.flush();
     EXPECT_EQ(host.files[report.path()], want);
     EXPECT_EQ(view.text(Control::Progress_1), Text(12, kProgressChar));
     EXPECT_EQ(view.text(Control::IP), u"127.0.0.12");

@@ -42,6 +42,7 @@ TEST(Lab, ScanListsExactlyTheAnsweringHostsInOrder) {
         std::stoi(*parallel));
 
     std::vector<Text> lines;
+    report.flush();
     std::istringstream file(test::utf8(host.files[report.path()]));
     for (std::string l; std::getline(file, l);)
         lines.push_back(from_utf8(l.substr(0, l.size() - 1)));

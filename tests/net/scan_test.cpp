@@ -106,6 +106,7 @@ struct Scan {
 
     std::vector<Text> scan_lines() {
         std::vector<Text> out;
+        report.flush();  // what the scan has gathered so far
         const Text& f = host.files[report.path()];
         for (std::size_t at = 0; at < f.size();) {
             const auto end = f.find(u"\r\n", at);

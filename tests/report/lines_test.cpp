@@ -19,12 +19,16 @@ using test::utf8;
 
 constexpr char16_t kNbsp[] = u"\u00A0";
 
-// The lines one collector wrote, through the real writer into a fake file.
+// The lines one collector wrote, through the real writer into a fake file: what it has
+// gathered so far is written when the file is looked at.
 struct Collector {
     FakeHost host;
     FakeView view;
     Report report{host, view, u"/r/"};
-    Text file() { return host.files[report.path()]; }
+    Text file() {
+        report.flush();
+        return host.files[report.path()];
+    }
 };
 
 TEST(DriveLine, PiecesDropWithTheFactsThatCannotBeRead) {
@@ -274,6 +278,7 @@ TEST(SysInfo, FailedVersionQueryShowsItsMessageAndWritesNothing) {
     EXPECT_FALSE(FUN_Sys_Info(run.report, s, u" "));
     EXPECT_EQ(run.view.messages, std::vector<Text>{u"Error Getting Version Information"});
     EXPECT_FALSE(asked);
+    run.report.flush();
     EXPECT_EQ(run.host.files.count(run.report.path()), 0u);
 }
 
@@ -283,6 +288,7 @@ TEST(Fonts, OneLinePerNameWrittenWhole) {
     EXPECT_EQ(run.file(), u" -  Arial\r\n -  \r\n -  НЕТ\r\n -  Times New Roman\r\n -  Arial\r\n");
     Collector none;
     FUN_FONTS(none.report, {});
+    none.report.flush();
     EXPECT_EQ(none.host.files.count(none.report.path()), 0u);
 }
 

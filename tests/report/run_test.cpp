@@ -1,7 +1,8 @@
+#include "report/run.h"
+
 #include <gtest/gtest.h>
 
 #include "folder/choice.h"
-#include "report/run.h"
 #include "report/drive_lines.h"
 #include "report/regional_lines.h"
 #include "tests/net/net_fakes.h"
@@ -352,23 +353,18 @@ TEST(ReportRun, AFactNeverForgesALine) {
               std::count(report.begin(), report.end(), u'\r'));
 }
 
-// The run holds the report from its first line to its closing rule; the existence message and
-// Notepad come after it has let go.
-TEST(ReportRun, HoldsTheLockFromTheFirstLineToTheClosingRule) {
+// The run gathers first and holds the report only for its one append; Notepad and the
+// existence message come after it has let go.
+TEST(ReportRun, HoldsTheLockOnlyForOneAppendOfTheWholeRun) {
     Scene s;
     s.view.tick(Control::To_Rotin);
     ReportSources sources = s.probe.sources();
     sources.lock_wait = std::chrono::seconds(3);
     run_report(s.view, s.host, sources);
-    const auto& e = s.host.events;
-    ASSERT_GE(e.size(), 4u);
-    EXPECT_EQ(e.front(), u"lock");
-    EXPECT_EQ(std::count(e.begin(), e.end(), u"lock"), 1);
-    EXPECT_EQ(e[e.size() - 2], u"unlock");
-    EXPECT_EQ(e.back(), u"open");
+    EXPECT_EQ(s.host.events, (std::vector<Text>{u"lock", u"write", u"unlock", u"open"}));
     const Text report = s.report();
-    EXPECT_EQ(std::count(e.begin(), e.end(), u"line"),
-              std::count(report.begin(), report.end(), u'\n'));
+    EXPECT_EQ(s.host.appends, std::vector<std::size_t>{static_cast<std::size_t>(
+                                  std::count(report.begin(), report.end(), u'\n'))});
     EXPECT_EQ(s.host.lock_waits, std::vector<std::chrono::milliseconds>{std::chrono::seconds(3)});
 }
 

@@ -1,6 +1,7 @@
+#include "report/writer.h"
+
 #include <gtest/gtest.h>
 
-#include "report/writer.h"
 #include "tests/support/fakes.h"
 
 namespace kadmar {
@@ -25,7 +26,7 @@ TEST(WriteLine, SkipRuleLeavesOutOnlyEmptyAndExactНЕТ) {
             if (through_report) {
                 Report r(host, view, u"/r/");
                 r.write(c.text);
-                r.release();
+                r.flush();
             } else {
                 EXPECT_TRUE(FUN_Write_Line(host, view, u"/r/Informations.txt", c.text).ok);
             }
@@ -46,6 +47,7 @@ TEST(WriteLine, FailureShowsMessageWithPathAndCallerGoesOn) {
     r.write(u"one");
     r.write(u"");
     r.write(u"two");
+    r.flush();
     ASSERT_EQ(view.messages.size(), 2u);
     EXPECT_EQ(view.messages[0], u"Запись в файл : /readonly/dir/Informations.txt  не удачно");
     EXPECT_FALSE(r.all_written());
@@ -56,6 +58,7 @@ TEST(WriteLine, EmptyFolderNamesFileInCurrentDirectory) {
     FakeView view;
     Report r(host, view, u"");
     r.write(u"x");
+    r.flush();
     EXPECT_EQ(r.path(), u"Informations.txt");
     EXPECT_EQ(host.files[u"Informations.txt"], u"x\r\n");
 }
@@ -65,10 +68,13 @@ TEST(WriteLine, FailedLinesKeepTheOsReasonsEachOnce) {
     FakeView view;
     Report r(host, view, u"/readonly/dir/");
     r.write(u"one");
+    r.flush();
     host.unwritable_reason = u"No space left on device";
     r.write(u"two");
+    r.flush();
     host.unwritable_reason = u"Permission denied";
     r.write(u"three");
+    r.flush();
     EXPECT_EQ(r.failed_lines(), 3);
     EXPECT_EQ(r.failure_reasons(),
               (std::vector<Text>{u"Permission denied", u"No space left on device"}));
@@ -89,24 +95,58 @@ TEST(WriteLine, ControlCharactersOfAFactBecomeQuestionMarks) {
     for (const auto& c : cases) EXPECT_EQ(without_controls(c.fact), c.written);
 }
 
-// The lock: asked for once, just before the first line that is written, with the run's wait;
-// released when the run lets it go, whatever lines come after.
-TEST(ReportLock, HeldFromTheFirstWrittenLineUntilReleased) {
+// A run gathers its lines and touches the file only in flush(): the lock, one append of every
+// line, the lock let go. Lines after that are gathered and written anew.
+TEST(ReportLock, HeldOnlyForTheOneAppendOfTheGatheredLines) {
     FakeHost host;
     FakeView view;
     {
         Report r(host, view, u"/r/", std::chrono::seconds(7));
         r.write(u"");
         r.write(u"НЕТ");
-        EXPECT_TRUE(host.events.empty());  // nothing written yet: nothing locked
         r.write(u"one");
         r.write(u"two");
-        r.release();
+        EXPECT_TRUE(host.events.empty());  // gathered only: nothing locked, nothing written
+        EXPECT_EQ(host.files.count(u"/r/Informations.txt"), 0u);
+        r.flush();
+        r.flush();  // nothing gathered: nothing done
         r.write(u"after");
+        r.flush();
     }
-    EXPECT_EQ(host.events, (std::vector<Text>{u"lock", u"line", u"line", u"unlock", u"line"}));
-    EXPECT_EQ(host.lock_waits, std::vector<std::chrono::milliseconds>{std::chrono::seconds(7)});
+    EXPECT_EQ(host.events,
+              (std::vector<Text>{u"lock", u"write", u"unlock", u"lock", u"write", u"unlock"}));
+    EXPECT_EQ(host.appends, (std::vector<std::size_t>{2, 1}));
+    EXPECT_EQ(host.files[u"/r/Informations.txt"], u"one\r\ntwo\r\nafter\r\n");
+    EXPECT_EQ(host.lock_waits, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(7),
+                                                                       std::chrono::seconds(7)}));
     EXPECT_TRUE(host.notes.empty());
+}
+
+// A failed write loses the whole run: every line of it counts, each with its message, shown
+// after the lock is let go.
+TEST(ReportLock, AFailedAppendLosesEveryGatheredLineWithAMessageEachAfterTheLock) {
+    struct FailingAppend : FakeHost {
+        Written append(const Text&, std::string_view) override {
+            events.push_back(u"write");
+            return {false, u"Input/output error"};
+        }
+    } host;
+    struct Recording : FakeView {
+        explicit Recording(std::vector<Text>& events) : events(events) {}
+        void message(const Text& t) override {
+            FakeView::message(t);
+            events.push_back(u"message");
+        }
+        std::vector<Text>& events;
+    } view(host.events);
+    Report r(host, view, u"/r/");
+    for (const char16_t* line : {u"one", u"", u"two", u"three"}) r.write(line);
+    r.flush();
+    EXPECT_EQ(host.events, (std::vector<Text>{u"lock", u"write", u"unlock", u"message", u"message",
+                                              u"message"}));
+    EXPECT_EQ(r.failed_lines(), 3);
+    EXPECT_EQ(r.failure_reasons(), std::vector<Text>{u"Input/output error"});
+    EXPECT_EQ(view.messages.front(), u"Запись в файл : /r/Informations.txt  не удачно");
 }
 
 TEST(ReportLock, WithoutTheLockTheRunWritesAnywayAndSaysSoOnce) {
@@ -137,11 +177,55 @@ TEST(ReportLock, WithoutTheLockTheRunWritesAnywayAndSaysSoOnce) {
         Report r(host, view, u"/r/", c.wait);
         r.write(u"one");
         r.write(u"two");
+        r.flush();
         EXPECT_EQ(host.notes, c.notes);
+        EXPECT_EQ(r.lock_waited_out(), c.state == State::TimedOut);
         EXPECT_EQ(host.files[u"/r/Informations.txt"], u"one\r\ntwo\r\n");
         EXPECT_EQ(view.repaints, 1);         // the window paints while the lock is waited for
         EXPECT_TRUE(view.messages.empty());  // the run never asks
     }
+}
+
+// Each pause lies in the upper half of its step; the steps double from 5 ms to 250 ms and stay
+// there; two waiters started together draw different pauses.
+TEST(LockBackoff, PausesGrowFromFiveToTwoHundredFiftyMillisecondsWithJitter) {
+    using std::chrono::microseconds;
+    const long long steps[] = {5000, 10000, 20000, 40000, 80000, 160000, 250000, 250000, 250000};
+    for (const std::uint64_t seed : {std::uint64_t{0}, std::uint64_t{1}, ~std::uint64_t{0},
+                                     std::uint64_t{0x9E3779B97F4A7C15}}) {
+        LockBackoff b(seed);
+        for (const long long step : steps) {
+            const microseconds p = b.next();
+            EXPECT_GE(p.count(), step / 2) << seed;
+            EXPECT_LE(p.count(), step) << seed;
+        }
+    }
+    LockBackoff one(1), other(2);
+    int same = 0;
+    for (int i = 0; i < 20; ++i) same += one.next() == other.next();
+    EXPECT_LT(same, 5);
+}
+
+// What a signal handler reads stays valid and unchanged while more lines are gathered, however
+// often the bytes move to a larger block (a freed block is a use after free the sanitizer sees).
+TEST(GatheredBytes, ASnapshotOutlivesLaterGrowthUntilCleared) {
+    GatheredBytes g;
+    EXPECT_TRUE(g.snapshot().empty());
+    std::string all;
+    g.add("first\r\n");
+    all += "first\r\n";
+    const std::string_view early = g.snapshot();
+    for (int i = 0; i < 2000; ++i) {
+        const std::string line = "line " + std::to_string(i) + "\r\n";
+        g.add(line);
+        all += line;
+    }
+    EXPECT_EQ(early, "first\r\n");
+    EXPECT_EQ(g.snapshot(), all);
+    g.clear();
+    EXPECT_TRUE(g.snapshot().empty());
+    g.add("again\r\n");
+    EXPECT_EQ(g.snapshot(), "again\r\n");
 }
 
 }  // namespace

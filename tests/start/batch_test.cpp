@@ -9,10 +9,10 @@
 #include <mutex>
 #include <string>
 
-#include "tests/support/machines.h"
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
 #include "tests/support/gate.h"
+#include "tests/support/machines.h"
 #include "tests/support/sources.h"
 #include "base/messages.h"
 
@@ -78,10 +78,17 @@ TEST(BatchCommand, Kinds) {
         {args({u"--batch", u"--lock-wait", u"1.5"}), CommandKind::UsageError},
         {args({u"--batch", u"--lock-wait", u""}), CommandKind::UsageError},
         {args({u"--batch", u"--lock-wait"}), CommandKind::UsageError},
+        {args({u"--batch", u"--spread", u"0"}), CommandKind::Batch},
+        {args({u"--batch", u"--spread=86400"}), CommandKind::Batch},
+        {args({u"--batch", u"--spread", u"86401"}), CommandKind::UsageError},
+        {args({u"--batch", u"--spread", u"2.5"}), CommandKind::UsageError},
+        {args({u"--batch", u"--spread"}), CommandKind::UsageError},
+        {args({u"--spread", u"60"}), CommandKind::UsageError},  // without --batch
         // Every number takes leading zeros, as --count does.
         {args({u"--batch", u"--lock-wait", u"000005"}), CommandKind::Batch},
         {args({u"--batch", u"--lock-wait", u"0000000000000000000000086400"}), CommandKind::Batch},
         {args({u"--batch", u"--lock-wait", u"000086401"}), CommandKind::UsageError},
+        {args({u"--batch", u"--spread", u"000060"}), CommandKind::Batch},
         {args({u"--batch", u"--scan-parallel", u"0004096"}), CommandKind::Batch},
         {args({u"--batch", u"--scan-parallel", u"0000"}), CommandKind::UsageError},
         {args({u"--batch", u"--count", u""}), CommandKind::Batch},  // the box left empty
@@ -130,7 +137,9 @@ TEST(BatchCommand, ValuesReachTheirBoxes) {
                                             u"--stamp",
                                             u"--scan-parallel=008",
                                             u"--lock-wait",
-                                            u"0005"}),
+                                            u"0005",
+                                            u"--spread",
+                                            u"120"}),
                                       u"/cwd");
     ASSERT_EQ(cmd.kind, CommandKind::Batch);
     const BatchOptions& b = cmd.batch;
@@ -146,6 +155,8 @@ TEST(BatchCommand, ValuesReachTheirBoxes) {
     EXPECT_FALSE(parse_command(args({u"--batch"}), u"/cwd").batch.stamp);
     EXPECT_EQ(b.scan_parallel, 8);
     EXPECT_EQ(b.lock_wait, std::chrono::seconds(5));
+    EXPECT_EQ(b.spread, std::chrono::seconds(120));
+    EXPECT_EQ(parse_command(args({u"--batch"}), u"/cwd").batch.spread, std::chrono::seconds(0));
     EXPECT_EQ(parse_command(args({u"--batch"}), u"/cwd").batch.folder, u"/cwd");
     EXPECT_EQ(parse_command(args({u"--batch", u"--name", u"--"}), u"/cwd")
                   .batch.texts.at(Control::Текст1),
@@ -321,18 +332,92 @@ TEST(BatchRun, OneFailedLineIsSaidInTheSingular) {
     BatchOptions o;
     o.folder = u"/r";
     ReportSources sources = test::fixed_sources();
-    // Only the drive line fails: its folder is fine, the host refuses that one text.
+    // Only the drive line fails: its folder is fine, the host cannot put that one text in the
+    // report's code page (a write that fails loses the whole run, see below).
     struct OneBadLine : FakeHost {
-        Written append_line(const Text& path, TextView line) override {
-            if (line.starts_with(u" Диск: ")) return {false, u"Input/output error"};
-            return FakeHost::append_line(path, line);
+        std::string encode(TextView line) override {
+            return line.starts_with(u" Диск: ") ? std::string() : FakeHost::encode(line);
         }
     } one_bad;
     EXPECT_EQ(run_batch(o, one_bad, cap.sink(), sources), kExitIncomplete);
     ASSERT_EQ(cap.err.size(), 2u);
     EXPECT_EQ(cap.err.front(), u"Запись в файл : /r/Informations.txt  не удачно");  // no count
     EXPECT_EQ(cap.err.back(),
-              u"kadmar: 1 line not written to /r/Informations.txt: Input/output error");
+              u"kadmar: 1 line not written to /r/Informations.txt: Not representable in the "
+              u"report's code page");
+    // The run is there without that line.
+    EXPECT_EQ(one_bad.files[u"/r/Informations.txt"].find(u" Диск: "), Text::npos);
+    EXPECT_NE(one_bad.files[u"/r/Informations.txt"].find(u" ====="), Text::npos);
+}
+
+TEST(BatchRun, AFailedWriteLosesTheWholeRunAndSaysHowManyLines) {
+    Captured cap;
+    BatchOptions o;
+    o.folder = u"/r";
+    struct FullDisk : FakeHost {
+        Written append(const Text&, std::string_view bytes) override {
+            lines = static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
+            return {false, u"No space left on device"};
+        }
+        int lines = 0;
+    } full;
+    EXPECT_EQ(run_batch(o, full, cap.sink(), test::fixed_sources()), kExitIncomplete);
+    ASSERT_GT(full.lines, 20);
+    EXPECT_TRUE(full.files.empty());
+    // The message of every line (said once, with its count), then the sum.
+    ASSERT_EQ(cap.err.size(), 2u);
+    EXPECT_TRUE(cap.err.front().starts_with(u"Запись в файл : /r/Informations.txt  не удачно ("))
+        << test::utf8(cap.err.front());
+    EXPECT_NE(cap.err.front().find(decimal(static_cast<std::int64_t>(full.lines))), Text::npos)
+        << test::utf8(cap.err.front());
+    EXPECT_EQ(cap.err.back(), u"kadmar: " + decimal(static_cast<std::int64_t>(full.lines)) +
+                                  u" lines not written to /r/Informations.txt: No space left on "
+                                  u"device");
+}
+
+// Past the lock's wait the run writes anyway, says so, and its status says the record may be
+// mixed with another's; a file that takes no lock at all is written as before.
+TEST(BatchRun, WrittenWithoutTheLockAfterTheWaitIsExitOne) {
+    using State = LockResult::State;
+    struct Case {
+        State lock;
+        int status;
+    } const cases[] = {
+        {State::Held, kExitOk},
+        {State::TimedOut, kExitIncomplete},
+        {State::Unlockable, kExitOk},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        host.lock_state = c.lock;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.lock_wait = std::chrono::seconds(2);
+        EXPECT_EQ(run_batch(o, host, cap.sink(), test::fixed_sources()), c.status)
+            << static_cast<int>(c.lock);
+        EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" ====="), Text::npos);
+        EXPECT_EQ(host.notes.size(), c.lock == State::Held ? 0u : 1u);
+    }
+}
+
+TEST(BatchRun, SpreadDelayIsDrawnOverTheWholeRangeInMilliseconds) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    struct Case {
+        seconds spread;
+        std::uint64_t random;
+        milliseconds delay;
+    } const cases[] = {
+        {seconds(0), 12345, milliseconds(0)},
+        {seconds(60), 0, milliseconds(0)},
+        {seconds(60), 60000, milliseconds(60000)},  // the top of the range is reached
+        {seconds(60), 60001, milliseconds(0)},
+        {seconds(60), 90001, milliseconds(30000)},
+        {seconds(86400), ~std::uint64_t{0}, milliseconds(~std::uint64_t{0} % 86400001)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(spread_delay(c.spread, c.random), c.delay) << c.spread.count() << " " << c.random;
 }
 
 TEST(BatchRun, FontsThePrintServerDidNotGiveInTimeEndWithANote) {
@@ -580,8 +665,8 @@ TEST(BatchRun, QuietAndVerbose) {
         {"quiet, fonts late", true, false, false, true,
          {"kadmar: the print server did not answer in time"}, {u"Создан файл /r/Informations.txt"}},
         {"verbose", false, true, false, false,
-         {"kadmar: lock wait: ", "kadmar: printer fonts: ", "kadmar: facts read: ",
-          "kadmar: written: 42 lines, "},
+         {"kadmar: printer fonts: ", "kadmar: lock wait: ", "kadmar: facts read: ",
+          "kadmar: written: 42 lines, "},  // the lock is taken once all is gathered
          {u"Создан файл /r/Informations.txt"}},
         {"quiet wins over verbose", true, true, false, false, {}, {u"Создан файл /r/Informations.txt"}},
     };

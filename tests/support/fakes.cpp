@@ -1,5 +1,6 @@
 #include "tests/support/fakes.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -15,10 +16,11 @@ int FakeView::value(Control c) const {
     return it == values.end() ? 0 : it->second;
 }
 
-Written FakeHost::append_line(const Text& path, TextView line) {
+Written FakeHost::append(const Text& path, std::string_view bytes) {
     if (path.starts_with(unwritable_prefix)) return {false, unwritable_reason};
-    files[path].append(line).append(u"\r\n");
-    events.push_back(u"line");
+    files[path] += from_utf8(bytes);
+    appends.push_back(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+    events.push_back(u"write");
     return {};
 }
 

@@ -36,11 +36,13 @@ class FakeView : public View {
     int beeps = 0, closes = 0, repaints = 0;
 };
 
-// Files are UTF-16 texts in memory; a path under an "unwritable" prefix fails every write with
-// `unwritable_reason`. Locks are granted as `lock_state` says; events record when.
+// Files are UTF-16 texts in memory (lines go to the host as UTF-8); a path under an "unwritable"
+// prefix fails every write with `unwritable_reason`. Locks are granted as `lock_state` says; events
+// record when.
 class FakeHost : public Host {
   public:
-    Written append_line(const Text& path, TextView line) override;
+    std::string encode(TextView text) override { return to_utf8(text); }
+    Written append(const Text& path, std::string_view bytes) override;
     LockResult lock_report(const Text& path, std::chrono::milliseconds wait,
                            const std::function<void()>& between_tries) override;
     void note(const Text& line) override {
@@ -73,7 +75,8 @@ class FakeHost : public Host {
     std::optional<Text> open_refusal;  // why the report cannot be opened; nothing: it opens
     Text home = u"/home/anna";
     std::vector<Text> notes;
-    // "open", "note", "lock", "unlock" and "line" in the order they happened.
+    std::vector<std::size_t> appends;  // the lines of each append, in order
+    // "open", "note", "lock", "unlock" and "write" in the order they happened.
     std::vector<Text> events;
 };
 

@@ -364,9 +364,13 @@ class PrivateX {
     ~PrivateX() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
+        ::kill(pid_, SIGCONT);  // a stopped server takes the signal once it goes on
         ::waitpid(pid_, nullptr, 0);
     }
     const std::string& display() const { return display_; }  // empty if it did not start
+    // The server stops answering, as a hung one does, and goes on again.
+    void stop() { ::kill(pid_, SIGSTOP); }
+    void go_on() { ::kill(pid_, SIGCONT); }
 
   private:
     pid_t pid_ = -1;
@@ -410,6 +414,19 @@ TEST(LinuxScreen, TheXServersOwnPixelsOrNone) {
     ::setenv("QT_SCALE_FACTOR", "1.5", 1);
     EXPECT_EQ(dimensions(read_screen()), dims) << "QT_SCALE_FACTOR=1.5";
     ::unsetenv("QT_SCALE_FACTOR");
+}
+
+// A server that takes connections and never answers (stopped, hung) gives no screen; the reader
+// returns instead of waiting for it (without its bound this test hangs until ctest ends it).
+TEST(LinuxScreen, AStoppedServerGivesNoScreen) {
+    PrivateX x("1280x1024x24");
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    DisplayIs live(x.display().c_str());
+    ASSERT_EQ(dimensions(read_screen()), "1280x1024");
+    x.stop();
+    EXPECT_EQ(dimensions(read_screen()), "none");
+    x.go_on();
+    EXPECT_EQ(dimensions(read_screen()), "1280x1024");  // and nothing is left in its way
 }
 
 TEST(LinuxScreen, SeveralMonitorsGiveThePrimaryOne) {
