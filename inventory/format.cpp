@@ -9,9 +9,8 @@
 #include "inventory/spreadsheet_cell.h"
 
 namespace kadmar {
-namespace {
 
-void json_string(std::string& out, std::string_view s) {
+void append_json_string(std::string& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
     std::size_t plain = 0;  // the start of a run that needs no escape
@@ -44,6 +43,12 @@ void json_string(std::string& out, std::string_view s) {
     }
     out.append(s.substr(plain));
     out.push_back('"');
+}
+
+namespace {
+
+void json_string(std::string& out, std::string_view s) {
+    append_json_string(out, s);
 }
 
 template <class T>
@@ -226,10 +231,6 @@ std::string csv_header(const char* names, bool latest, bool excel) {
 
 }  // namespace
 
-void append_json_string(std::string& out, std::string_view text) {
-    json_string(out, text);
-}
-
 std::optional<ReadFormat> read_format(TextView name) {
     if (name == u"jsonl") return ReadFormat::Jsonl;
     if (name == u"csv") return ReadFormat::Csv;
@@ -327,7 +328,7 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
     std::vector<char> buffer(1 << 16);
     for (const auto& read : inputs) {
         if (summary.write_failed) break;
-        SourceSummary source;
+        InputSummary source;
         InventoryReader reader([&](const InventoryRecord& r) {
             if (summary.write_failed) return;
             InventoryRecord numbered = r;
@@ -393,7 +394,7 @@ ReadSummary read_inventory(const ReadBytes& read, const WriteBytes& write, ReadF
     return read_inventory(std::vector<ReadBytes>{read}, write, output);
 }
 
-std::optional<Text> encoding_note(const Text& name, const SourceSummary& s) {
+std::optional<Text> encoding_note(const Text& name, const InputSummary& s) {
     if (s.utf8_lines == 0) return std::nullopt;
     const auto utf8 = static_cast<std::int64_t>(s.utf8_lines);
     Text note = fill(trn(u"kadmar: %1: read %2 line as UTF-8", u"kadmar: %1: read %2 lines as UTF-8",

@@ -43,7 +43,7 @@ void format_record(std::string& out, const InventoryRecord& record, ReadFormat f
                    std::optional<std::size_t> runs_seen = std::nullopt, bool excel = false);
 
 // What was read of one input.
-struct SourceSummary {
+struct InputSummary {
     std::size_t utf8_lines = 0, cp1251_lines = 0;  // lines beyond ASCII, by encoding
     bool read_failed = false;
 };
@@ -52,7 +52,7 @@ struct ReadSummary {
     std::size_t records = 0, incomplete = 0;
     bool read_failed = false, write_failed = false;
     std::optional<Text> output_failed;  // why the output could not be made
-    std::vector<SourceSummary> sources;
+    std::vector<InputSummary> sources;
 };
 
 // Fills `buffer` and gives how many bytes it holds, 0 at the end, nullopt when reading failed.
@@ -70,7 +70,7 @@ ReadSummary read_inventory(const ReadBytes& read, const WriteBytes& write, ReadF
 
 // "kadmar: FILE: read 12 lines as UTF-8 and 40 as Windows-1251": said of an input that holds
 // UTF-8 lines, nothing for a report as the programs write it.
-std::optional<Text> encoding_note(const Text& name, const SourceSummary& source);
+std::optional<Text> encoding_note(const Text& name, const InputSummary& source);
 
 // 0 every run complete, 1 some are not, 2 the input could not be read or the output written.
 int read_exit_status(const ReadSummary& summary);

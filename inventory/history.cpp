@@ -1,6 +1,7 @@
 #include "inventory/history.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "base/text.h"
 
@@ -29,14 +30,17 @@ bool low(const InventoryDrive& d, const Rules& rules) {
 
 // The facts that tell two machines apart; what a user changes rarely.
 struct Identity {
-    std::optional<std::string> processor;
+    const std::optional<std::string>* processor;
     std::optional<std::uint64_t> physical_total_kb;
     std::vector<std::int64_t> serials;
-    bool operator==(const Identity&) const = default;
+    bool operator==(const Identity& o) const {
+        return *processor == *o.processor && physical_total_kb == o.physical_total_kb &&
+               serials == o.serials;
+    }
 };
 
 Identity identity(const InventoryRecord& r) {
-    Identity id{r.system.processor, r.system.physical_total_kb, {}};
+    Identity id{&r.system.processor, r.system.physical_total_kb, {}};
     for (const auto& d : r.drives)
         if (d.type == kFixedDrive && d.serial) id.serials.push_back(*d.serial);
     std::sort(id.serials.begin(), id.serials.end());
@@ -75,17 +79,21 @@ std::optional<std::string> machine_of(const InventoryRecord& run) {
 
 std::vector<Change> compare(const InventoryRecord& before, const InventoryRecord& after) {
     std::vector<Change> out;
-    auto field = [&](const char* name, std::optional<std::string> a,
-                     std::optional<std::string> b) {
-        if (a != b) out.push_back({name, std::nullopt, std::move(a), std::move(b)});
+    // Values are put in words only when they differ: most runs change nothing.
+    auto field = [&](const char* name, const auto& a, const auto& b) {
+        if (a == b) return;
+        if constexpr (std::is_same_v<std::decay_t<decltype(a)>, std::optional<std::string>>)
+            out.push_back({name, std::nullopt, a, b});
+        else
+            out.push_back({name, std::nullopt, text_of(a), text_of(b)});
     };
     const auto& x = before.system;
     const auto& y = after.system;
-    field("physical_total_kb", text_of(x.physical_total_kb), text_of(y.physical_total_kb));
-    field("virtual_total_kb", text_of(x.virtual_total_kb), text_of(y.virtual_total_kb));
+    field("physical_total_kb", x.physical_total_kb, y.physical_total_kb);
+    field("virtual_total_kb", x.virtual_total_kb, y.virtual_total_kb);
     field("processor", x.processor, y.processor);
     field("os", x.os, y.os);
-    field("screen", text_of(x.screen), text_of(y.screen));
+    field("screen", x.screen, y.screen);
     field("local_ip", x.local_ip, y.local_ip);
     for (const auto& d : after.drives) {
         if (!d.drive) continue;
@@ -131,8 +139,8 @@ std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previ
                            c = identity(run);
             if (a != b && c == a)
                 out.push_back({std::string(kSharedName), std::nullopt,
-                               "facts alternate: " + shown(b.processor) + " / " +
-                                   shown(c.processor)});
+                               "facts alternate: " + shown(*b.processor) + " / " +
+                                   shown(*c.processor)});
         }
     }
     if (!run.complete)
@@ -148,6 +156,15 @@ bool newly_unseen(std::size_t last_seen, std::size_t now, const Rules& rules) {
 Tracker::Tracker(Earlier earlier, Rules rules) : earlier_(std::move(earlier)), rules_(rules) {}
 
 Tracker::Step Tracker::next(std::int64_t id, const InventoryRecord& run) {
+    InventoryRecord copy;
+    copy.system = run.system;
+    copy.drives = run.drives;
+    copy.complete = run.complete;
+    copy.problems = run.problems;
+    return next(id, std::move(copy));
+}
+
+Tracker::Step Tracker::next(std::int64_t id, InventoryRecord&& run) {
     Step step;
     step.machine = machine_of(run);
     if (!step.machine) {
@@ -169,9 +186,10 @@ Tracker::Step Tracker::next(std::int64_t id, const InventoryRecord& run) {
     step.flags = flags(run, previous, before, rules_);
     // Kept without what no rule compares, so that many machines stay small.
     InventoryRecord kept;
-    kept.system = run.system;
-    kept.drives = run.drives;
+    kept.system = std::move(run.system);
+    kept.drives = std::move(run.drives);
     kept.complete = run.complete;
+    if (past.size() == 2) past.pop_back();
     past.insert(past.begin(), Past{id, std::move(kept)});
     if (past.size() > 2) past.pop_back();
     return step;

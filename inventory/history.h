@@ -98,6 +98,8 @@ class Tracker {
         std::vector<Flag> flags;
     };
     Step next(std::int64_t id, const InventoryRecord& run);
+    // The same, taking what it keeps of `run` (its system facts and drives) from it.
+    Step next(std::int64_t id, InventoryRecord&& run);
 
   private:
     Earlier earlier_;

@@ -4,6 +4,7 @@
 #include <bitset>
 
 #include "base/cp1251.h"
+#include "inventory/digest.h"
 #include "base/report_labels.h"
 
 namespace kadmar {
@@ -219,6 +220,19 @@ bool digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// "2026-12-25T10:17:03+03:00", as a stamped run writes it.
+bool iso8601_stamp(std::string_view s) {
+    constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd+dd:dd";
+    if (s.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool ok = shape[i] == 'd'   ? digit(s[i])
+                        : shape[i] == '+' ? s[i] == '+' || s[i] == '-'
+                                          : s[i] == shape[i];
+        if (!ok) return false;
+    }
+    return true;
+}
+
 std::optional<std::int64_t> integer(std::string_view s) {
     const bool minus = !s.empty() && s.front() == '-';
     if (minus) s.remove_prefix(1);
@@ -372,19 +386,6 @@ Classified classify(std::string_view line) {
     return c;
 }
 
-// "2026-12-25T10:17:03+03:00", as a stamped run writes it.
-bool iso8601_stamp(std::string_view s) {
-    constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd+dd:dd";
-    if (s.size() != shape.size()) return false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const bool ok = shape[i] == 'd'   ? digit(s[i])
-                        : shape[i] == '+' ? s[i] == '+' || s[i] == '-'
-                                          : s[i] == shape[i];
-        if (!ok) return false;
-    }
-    return true;
-}
-
 // Bytes of a UTF-8 text beyond ASCII, with no byte out of place. Windows-1251 text almost never
 // is: its letters are bytes from 0xC0 that no continuation byte (0x80 to 0xBF) follows.
 bool utf8_beyond_ascii(std::string_view s) {
@@ -432,6 +433,8 @@ std::string at_line(std::size_t n) {
 
 struct InventoryReader::Run {
     InventoryRecord record;
+    InventorySpan span;
+    std::size_t last_line = 0;
     std::bitset<kKinds> seen;
     int last = -1;  // the kind of the last line taken
     int days = 0, short_days = 0;
@@ -469,7 +472,8 @@ struct InventoryReader::Run {
         auto add = [&](const std::string& what) { lacks += (lacks.empty() ? "" : ", ") + what; };
         for (std::size_t k = 0; k < kKinds; ++k) {
             const auto kind = static_cast<Kind>(k);
-            if (kind == Kind::Stamp || kind == Kind::Drive || kind == Kind::Computer || kind == Kind::ScanHeader ||
+            if (kind == Kind::Stamp || kind == Kind::Drive || kind == Kind::Computer ||
+                kind == Kind::ScanHeader ||
                 kind == Kind::Host || kind == Kind::FontHeader || kind == Kind::Font ||
                 kind == Kind::DayName || kind == Kind::ShortDayName || seen[k])
                 continue;
@@ -591,12 +595,22 @@ struct InventoryReader::Run {
     }
 };
 
-InventoryReader::InventoryReader(Sink sink) : sink_(std::move(sink)) {}
+InventoryReader::InventoryReader(Sink sink)
+    : sink_([sink = std::move(sink)](const InventoryRecord& r, const InventorySpan&) { sink(r); }) {}
+InventoryReader::InventoryReader(SpanSink sink) : sink_(std::move(sink)), spans_(true) {}
+
+void InventoryReader::resume_at(std::uint64_t offset, std::size_t line, std::size_t runs) {
+    offset_ = line_end_ = handed_end_ = offset;
+    line_no_ = line > 0 ? line - 1 : 0;
+    handed_line_ = line_no_ + 1;
+    records_ = runs;
+}
 InventoryReader::~InventoryReader() = default;
 
 void InventoryReader::start(bool headed) {
     run_ = std::make_unique<Run>();
     run_->record.line = line_no_;
+    run_->span.begin = run_->span.end = line_end_;
     if (!headed)
         run_->problem(at_line(line_no_) +
                       "the run's first lines are missing: no organization header");
@@ -609,12 +623,15 @@ void InventoryReader::hand_over() {
         r.problems.push_back("and " + std::to_string(run_->more) + " more problems");
     r.run = ++records_;
     if (!r.complete) ++incomplete_;
-    sink_(r);
+    handed_end_ = run_->span.end;
+    handed_line_ = run_->last_line + 1;
+    sink_(r, run_->span);
     run_.reset();
 }
 
-void InventoryReader::line(std::string_view bytes, bool ended, bool cut) {
+void InventoryReader::line(std::string_view bytes, bool ended, bool cut, std::uint64_t end) {
     ++line_no_;
+    const std::uint64_t hash = spans_ ? digest(bytes, ended ? 1 : 0) : 0;
     if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
     // A UTF-8 line is read as the programs would have written it: in Windows-1251, "?" for what
     // the code page lacks. An editor's byte-order mark is no part of the line.
@@ -659,6 +676,10 @@ void InventoryReader::line(std::string_view bytes, bool ended, bool cut) {
         }
     }
     run.take(c, bytes, line_no_);
+    line_end_ = end;
+    run.span.end = end;
+    run.span.hash = digest_combine(run.span.hash, hash);
+    run.last_line = line_no_;
     if (c.kind == Kind::ClosingRule && run.closed) hand_over();
 }
 
@@ -676,23 +697,25 @@ void InventoryReader::feed(std::string_view bytes) {
         const std::size_t nl = bytes.find('\n');
         if (nl == std::string_view::npos) {
             take(bytes);
+            offset_ += bytes.size();
             return;
         }
         const std::string_view piece = bytes.substr(0, nl);
         bytes.remove_prefix(nl + 1);
+        offset_ += nl + 1;
         if (pending_.empty() && !cut_ && piece.size() <= kMaxLineBytes) {
-            line(piece, true, false);
+            line(piece, true, false, offset_);
             continue;
         }
         take(piece);
-        line(pending_, true, cut_);
+        line(pending_, true, cut_, offset_);
         pending_.clear();
         cut_ = false;
     }
 }
 
 void InventoryReader::finish() {
-    if (!pending_.empty() || cut_) line(pending_, false, cut_);
+    if (!pending_.empty() || cut_) line(pending_, false, cut_, offset_);
     pending_.clear();
     cut_ = false;
     if (!run_) return;

@@ -81,12 +81,28 @@ inline constexpr std::size_t kMaxLineBytes = 1 << 20;
 inline constexpr std::size_t kMaxDrives = 4096, kMaxHosts = 65534, kMaxFonts = 32767;
 inline constexpr std::size_t kMaxListBytes = std::size_t{16} << 20;
 
+// Where a record's run stands in the input: bytes [begin, end), its line terminators included,
+// and a hash of those bytes (inventory/digest.h), the same for the same bytes in any file.
+struct InventorySpan {
+    std::uint64_t begin = 0, end = 0;
+    std::uint64_t hash = 0;
+};
+
 // Takes the file's bytes in chunks of any size and hands each record over as soon as its last
 // line is read; it holds one run at a time.
 class InventoryReader {
   public:
     using Sink = std::function<void(const InventoryRecord&)>;
+    using SpanSink = std::function<void(const InventoryRecord&, const InventorySpan&)>;
     explicit InventoryReader(Sink sink);
+    explicit InventoryReader(SpanSink sink);
+
+    // Reading resumes inside a file: the first byte fed is at `offset`, on line `line` (from 1),
+    // after `runs` records. Before the first feed only.
+    void resume_at(std::uint64_t offset, std::size_t line, std::size_t runs);
+    // The end of the last record handed over: where a later reading resumes.
+    std::uint64_t handed_over_end() const { return handed_end_; }
+    std::size_t handed_over_line() const { return handed_line_; }
     ~InventoryReader();
     InventoryReader(const InventoryReader&) = delete;
     InventoryReader& operator=(const InventoryReader&) = delete;
@@ -104,12 +120,17 @@ class InventoryReader {
 
   private:
     struct Run;
-    void line(std::string_view bytes, bool ended, bool cut);
+    void line(std::string_view bytes, bool ended, bool cut, std::uint64_t end);
     void start(bool headed);
     void hand_over();
     void take(std::string_view piece);
 
-    Sink sink_;
+    SpanSink sink_;
+    bool spans_ = false;          // the sink wants spans, so lines are hashed
+    std::uint64_t offset_ = 0;    // bytes fed so far
+    std::uint64_t line_end_ = 0;  // the end of the last whole line
+    std::uint64_t handed_end_ = 0;
+    std::size_t handed_line_ = 1;
     std::string pending_;  // the start of a line whose end has not come yet
     bool cut_ = false;     // the pending line was longer than kMaxLineBytes
     std::size_t line_no_ = 0;

@@ -12,6 +12,7 @@
 #include "base/messages.h"
 #include "inventory/xlsx.h"
 #include "base/version.h"
+#include "inventory/into_linux.h"
 #include "start/batch.h"
 #include "start/machine.h"
 #include "start/process_linux.h"
@@ -95,6 +96,12 @@ int main(int argc, char** argv) {
         return reply->status;
     }
     if (cmd.kind == CommandKind::Window) return start_window(argc, argv);
+    if (cmd.kind == CommandKind::Read && cmd.read.into) {
+        std::vector<std::string> files;
+        for (const auto& f : cmd.read.files) files.push_back(to_native(f));
+        return read_into(files, to_native(*cmd.read.into),
+                         [](const Text& line) { put_line(STDERR_FILENO, line); });
+    }
     FdStreams streams;
     if (cmd.kind == CommandKind::Read) {
         ReadOptions options = cmd.read;

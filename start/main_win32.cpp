@@ -126,7 +126,12 @@ class HandleStreams final : public ReadStreams {
     DWORD read_error_ = 0, write_error_ = 0;
 };
 
-int run(const Command& cmd) {
+int run(Command cmd) {
+    if (cmd.kind == CommandKind::Read && cmd.read.into) {
+        // The stores' client libraries are the Linux program's.
+        cmd.kind = CommandKind::UsageError;
+        cmd.error = tr(u"--into is for the Linux program; kadmar.exe --read writes records only");
+    }
     if (cmd.kind == CommandKind::Window)
         return run_window(0, nullptr, system_host(), machine_sources());
     attach_parent_console();

@@ -170,6 +170,16 @@ constexpr OptionRow kOptions[] = {
              u"a formula (leading zeros need xlsx)",
      .set = [](ParseState& s, const Text&, std::int64_t) { s.excel = true; }},
 
+    {.name = u"--into",
+     .value = u"DB",
+     .kind = K::Text,
+     .group = G::Read,
+     .help = u"store the runs not stored yet in a database instead: an SQLite file (created "
+             u"when missing) or a postgresql:// URI, the PG* variables and ~/.pgpass as for "
+             u"psql; several files may be read (Linux only)",
+     .completion = C::Files,
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.read.into = v; }},
+
     {.name = u"--help",
      .short_name = u"-h",
      .group = G::Other,
@@ -369,6 +379,7 @@ Text usage_text() {
     Text out = fill(tr(u"Usage: kadmar [--batch [%1]...]\n"
                        u"  or:  kadmar --read %2... [--latest] [--format %3] [--excel]\n"),
                     {tr(u"OPTION"), tr(u"FILE"), tr(u"FORMAT")});
+    out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
     out += wrapped(tr(u"Without options, open the window. With --batch, append the report to "
                       u"Informations.txt without a window: each message of the window goes to "
                       u"standard error as one line (a message repeated for many lines once, "
@@ -449,6 +460,17 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         if (s.batch || batch_option) return fail(tr(u"--read takes no options of --batch"));
         // --read FILE...: the files after the first are operands.
         s.cmd.read.files.insert(s.cmd.read.files.end(), operands.begin(), operands.end());
+        const auto& into = s.cmd.read.into;
+        if (into) {
+            if (into->empty()) return fail(tr(u"--into needs a database file or URI"));
+            if (s.format_given || s.latest || s.excel)
+                return fail(tr(u"--format goes with --read alone, not with --into"));
+            if (std::find(s.cmd.read.files.begin(), s.cmd.read.files.end(), u"-") !=
+                s.cmd.read.files.end())
+                return fail(tr(u"--into reads files, not standard input (\"-\")"));
+            s.cmd.kind = CommandKind::Read;
+            return s.cmd;
+        }
         const ReadFormat f = s.cmd.read.output.format;
         if (s.excel && f != ReadFormat::Csv && f != ReadFormat::DrivesCsv)
             return fail(tr(u"--excel goes with --format csv or drives-csv"));
@@ -457,6 +479,7 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         s.cmd.kind = CommandKind::Read;
         return s.cmd;
     }
+    if (s.cmd.read.into) return fail(tr(u"--into goes with --read"));
     if (std::find(operands.begin(), operands.end(), u"-") != operands.end())
         return fail(fill(tr(u"unknown option: %1"), {u"-"}));
     if (read_option) return fail(tr(u"--latest and --excel go with --read"));

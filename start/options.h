@@ -39,6 +39,7 @@ struct BatchOptions {
 struct ReadOptions {
     std::vector<Text> files;  // "-": standard input
     ReadOutput output;
+    std::optional<Text> into;  // the store: an SQLite file or a postgresql:// URI
 };
 
 enum class CommandKind { Window, Batch, Read, Help, Version, UsageError };

@@ -182,7 +182,7 @@ done
 
 "$kadmar" --help >"$tmp/stdout"; check "--help" 0 $?
 check "--help names --batch" 1 "$(grep -c -- "^Usage: kadmar \[--batch \[OPTION\]...\]$" "$tmp/stdout")"
-check "--help names --read" 1 "$(grep -c -- '^  or:  kadmar --read FILE' "$tmp/stdout")"
+check "--help names --read, alone and with --into" 2 "$(grep -c -- '^  or:  kadmar --read FILE' "$tmp/stdout")"
 check "--help ends in one line end, no blank line" "line end|text" \
   "$([ "$(tail -c 1 "$tmp/stdout" | od -An -tx1)" = " 0a" ] && echo 'line end')|$(
     [ -n "$(tail -n 1 "$tmp/stdout")" ] && echo text)"
@@ -207,10 +207,12 @@ batch_in() {  # batch_in NAME ENV...: a run into a folder of its own; its exit s
 loaded() { cat "$1".* | grep -o 'file=[^ ]*' | sed 's/^file=//' | sort -u; }
 maps() { loaded "$1" | grep -qE "$2" && echo yes || echo no; }  # maps PREFIX PATTERN
 gui='libQt6(Core|Widgets|Gui|PrintSupport)\.' cups='libcups\.'
+store='libsqlite3\.|libpq\.'  # the stores' clients, for --into alone
 no_numbers=" Разрешение экрана: __________ X "
 batch_in no-display LD_DEBUG=files LD_DEBUG_OUTPUT="$tmp/no-display.ld"
 check "no display: no numbers" "$no_numbers" "$(screen_line "$tmp/no-display")"
 check "no display: no toolkit or print library" no "$(maps "$tmp/no-display.ld" "$gui|$cups")"
+check "no display: no database client" no "$(maps "$tmp/no-display.ld" "$store")"
 batch_in dead-display DISPLAY=:7391
 check "a display nobody serves: no numbers" "$no_numbers" "$(screen_line "$tmp/dead-display")"
 batch_in dead-xcb QT_QPA_PLATFORM=xcb DISPLAY=:7391
@@ -231,6 +233,7 @@ if command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null; then
   check "display: xdpyinfo's dimensions" " Разрешение экрана: __________$dims" \
     "$(screen_line "$tmp/display")"
   check "display: no toolkit or print library" no "$(maps "$tmp/display.ld" "$gui|$cups")"
+  check "display: no database client" no "$(maps "$tmp/display.ld" "$store")"
   batch_in display-wayland DISPLAY="$display" QT_QPA_PLATFORM=wayland
   check "QT_QPA_PLATFORM=wayland beside a display: xdpyinfo's dimensions" \
     " Разрешение экрана: __________$dims" "$(screen_line "$tmp/display-wayland")"
@@ -263,6 +266,7 @@ check "no print server: exit status" 0 "$status"
 check "no print server: nothing on stderr" "" "$(cat "$tmp/no-server.err")"
 check "fonts: the print client is loaded" yes "$(maps "$tmp/no-server.ld" "$cups")"
 check "fonts: still no GUI library" no "$(maps "$tmp/no-server.ld" "$gui")"
+check "fonts: no database client" no "$(maps "$tmp/no-server.ld" "$store")"
 if command -v python3 >/dev/null; then
   # Accepts, then sends one byte every 2 s; never an answer.
   python3 -c '

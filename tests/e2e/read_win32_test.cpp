@@ -116,6 +116,8 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
         {"no such file", {u"--read", io / u"нет.txt"}, {}, 2, 0, ""},
         {"a folder", {u"--read", io.path()}, {}, 2, 0, ""},
         {"an unknown format", {u"--read", report, u"--format", u"xml"}, {}, 2, 0, ""},
+        {"a store: the Linux program's", {u"--read", report, u"--into", io / u"s.db"}, {}, 2, 0,
+         ""},
     };
     for (const auto& c : cases) {
         const Result r = run_kadmar(c.args, io, c.input);
@@ -125,6 +127,13 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
         EXPECT_TRUE(r.out.starts_with(c.starts));
         EXPECT_EQ(r.err.empty(), c.exit != 2);
     }
+    const Result into = run_kadmar({u"--read", report, u"--into", io / u"s.db"}, io);
+    // In either language the message names the option and the program that has it.
+    EXPECT_TRUE(into.err.starts_with("kadmar: --into ")) << into.err;
+    EXPECT_NE(into.err.find(" Linux"), std::string::npos) << into.err;
+    const Text store = io / u"s.db";
+    EXPECT_EQ(GetFileAttributesW(reinterpret_cast<const wchar_t*>(store.c_str())),
+              INVALID_FILE_ATTRIBUTES);
     // A file that cannot be read is named with the system's words for why, not a number.
     wchar_t* why = nullptr;
     ASSERT_NE(

@@ -476,6 +476,68 @@ TEST(Inventory, ChunksOfAnySizeGiveTheSameRecords) {
     }
 }
 
+// Each run's byte range and hash, however the bytes come, and reading resumed where a run
+// ended gives the later runs as a whole reading does.
+TEST(Inventory, RunsKnowTheirBytesAndReadingResumesAfterAnyOfThem) {
+    const std::string golden = cp1251_bytes(report_of(test::golden_machine()));
+    const std::string other = cp1251_bytes(report_of(test::linux_machine()));
+    std::string cut = golden.substr(0, golden.size() / 2);
+    cut.resize(cut.rfind('\n') + 1);  // a run cut short after a whole line
+    const std::string bytes = golden + other + cut + golden + "\r\n";  // and a stray blank line
+    struct Got {
+        InventoryRecord record;
+        InventorySpan span;
+    };
+    struct Reading {
+        std::vector<Got> got;
+        std::uint64_t end = 0;
+        std::size_t line = 0;
+    };
+    auto read = [&](std::size_t chunk, std::uint64_t from, std::size_t line, std::size_t runs) {
+        Reading out;
+        InventoryReader reader([&](const InventoryRecord& r, const InventorySpan& s) {
+            out.got.push_back({r, s});
+        });
+        reader.resume_at(from, line, runs);
+        for (std::size_t at = from; at < bytes.size(); at += chunk)
+            reader.feed(std::string_view(bytes).substr(at, std::min(chunk, bytes.size() - at)));
+        out.end = reader.handed_over_end();
+        out.line = reader.handed_over_line();
+        return out;
+    };
+    const Reading all = read(1 << 16, 0, 1, 0);
+    const std::vector<Got>& whole = all.got;
+    ASSERT_EQ(whole.size(), 4u) << "the blank line after the last run is a run still open";
+    const std::vector<std::string> runs = {golden, other, cut, golden};
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(whole[i].span.begin, at) << i;
+        EXPECT_EQ(whole[i].span.end, at + runs[i].size()) << i;
+        at += runs[i].size();
+    }
+    EXPECT_EQ(whole[0].span.hash, whole[3].span.hash) << "the same bytes, the same hash";
+    EXPECT_NE(whole[0].span.hash, whole[1].span.hash);
+    EXPECT_NE(whole[0].span.hash, whole[2].span.hash);
+    EXPECT_EQ(all.end, at) << "the next reading starts after the last run";
+    for (const std::size_t chunk : {1u, 7u, 4096u}) {
+        for (std::size_t k = 0; k < whole.size(); ++k) {
+            const std::uint64_t from = k == 0 ? 0 : whole[k - 1].span.end;
+            const std::size_t line = k == 0 ? 1 : whole[k].record.line;
+            const Reading r = read(chunk, from, line, k);
+            const std::vector<Got>& tail = r.got;
+            ASSERT_EQ(tail.size(), whole.size() - k) << chunk << " " << k;
+            for (std::size_t i = 0; i < tail.size(); ++i) {
+                EXPECT_EQ(tail[i].record, whole[k + i].record) << chunk << " " << k << " " << i;
+                EXPECT_EQ(tail[i].span.begin, whole[k + i].span.begin);
+                EXPECT_EQ(tail[i].span.end, whole[k + i].span.end);
+                EXPECT_EQ(tail[i].span.hash, whole[k + i].span.hash);
+            }
+            EXPECT_EQ(r.end, all.end);
+            EXPECT_EQ(r.line, all.line);
+        }
+    }
+}
+
 TEST(Inventory, NoInputMakesARecordGrowWithoutBound) {
     // A line longer than the limit is cut and named once.
     const std::string longer(kMaxLineBytes + 10, 'x');

@@ -162,7 +162,7 @@ check "zip: README.txt has CR LF line ends only" "$(wc -l <"$readme") $(wc -l <"
   "$(grep -c $'\r$' "$readme") $(tr -cd '\r' <"$readme" | wc -c)"
 check "zip: README.txt names the version, the logon-script form and the file" "1 yes yes" \
   "$(tr -d '\r' <"$readme" | grep -c "^Version $version\.\$") \
-$(grep -q 'kadmar.exe" --batch --folder' "$readme" && echo yes) $(grep -q 'Informations.txt' "$readme" && echo yes)"
+$(grep -q 'kadmar.exe" --batch .*--folder' "$readme" && echo yes) $(grep -q 'Informations.txt' "$readme" && echo yes)"
 
 # --- Installed with apt-get, run, removed ---
 skip() { echo "SKIP install check: $1"; finish; }

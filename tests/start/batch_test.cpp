@@ -105,12 +105,32 @@ TEST(BatchCommand, Kinds) {
         {args({u"--batch", u"--read", u"f"}), CommandKind::UsageError},
         {args({u"--read", u"f", u"--name", u"x"}), CommandKind::UsageError},
         {args({u"--read", u"f", u"--help"}), CommandKind::Help},
+        {args({u"--read", u"f", u"--into", u"s.db"}), CommandKind::Read},
+        {args({u"--read", u"f", u"g", u"--into=postgresql:///inv", u"h"}), CommandKind::Read},
+        {args({u"--read", u"f", u"g"}), CommandKind::Read},  // several files, read in turn
+        {args({u"--read", u"-", u"--into", u"s.db"}), CommandKind::UsageError},
+        {args({u"--read", u"f", u"-", u"--into", u"s.db"}), CommandKind::UsageError},
+        {args({u"--read", u"f", u"-"}), CommandKind::Read},  // standard input among them
+        {args({u"--read", u"f", u"--into"}), CommandKind::UsageError},
+        {args({u"--read", u"f", u"--into="}), CommandKind::UsageError},
+        {args({u"--into", u"s.db"}), CommandKind::UsageError},  // without --read
+        {args({u"--batch", u"--into", u"s.db"}), CommandKind::UsageError},
+        {args({u"--read", u"f", u"--format", u"csv", u"--into", u"s.db"}),
+         CommandKind::UsageError},
     };
     for (const auto& c : cases) {
         const Command cmd = parse_command(c.args, u"/cwd");
         EXPECT_EQ(cmd.kind, c.kind) << (c.args.empty() ? "" : test::utf8(c.args.back()));
         EXPECT_EQ(cmd.kind == CommandKind::UsageError, !cmd.error.empty());
     }
+}
+
+TEST(BatchCommand, IntoTakesEveryFileInOrder) {
+    const Command cmd =
+        parse_command(args({u"--read", u"a.txt", u"b.txt", u"--into", u"s.db", u"--", u"-c"}), u"/cwd");
+    ASSERT_EQ(cmd.kind, CommandKind::Read);
+    EXPECT_EQ(cmd.read.files, (std::vector<Text>{u"a.txt", u"b.txt", u"-c"}));
+    EXPECT_EQ(cmd.read.into, u"s.db");
 }
 
 TEST(BatchCommand, ValuesReachTheirBoxes) {

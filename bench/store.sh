@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Times kadmar --read FILE --into DB on a generated Informations.txt of many runs (300 machines,
+# every run its own bytes), into an SQLite file and into a PostgreSQL server of the script's own,
+# against kadmar --read of the same file to JSON Lines, measured in the same run; then 10 runs
+# appended to the stored file and imported again (for two file sizes: it reads only the tail),
+# and the peak memory of an import for two file sizes. Not a pass/fail test.
+#   bench/store.sh [runs] [rounds]     (default 100000 runs, 3 rounds)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-100000}
+rounds=${2:-3}
+KADMAR_NO_WINE=1 tools/setup.sh >&2
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=OFF >/dev/null
+cmake --build build-bench --target kadmar >&2
+out=$(mktemp -d /tmp/kadmar-bench-store-XXXXXX)
+chmod 755 "$out"
+. tests/support/postgres.sh
+trap 'pg_stop; rm -rf "$out"' EXIT
+pg_start "$out/pg" >&2
+
+build-bench/kadmar --batch --folder "$out" --name x >/dev/null 2>&1 || true
+python3 tests/e2e/make_runs.py "$out/Informations.txt" "$runs" "$out/big.txt"
+python3 tests/e2e/make_runs.py "$out/Informations.txt" "$((runs / 10))" "$out/small.txt"
+python3 tests/e2e/make_runs.py "$out/Informations.txt" 10 "$out/ten.txt"
+
+python3 - "$out" "$runs" "$rounds" <<'PY'
+import os, shutil, statistics, subprocess, sys, time
+
+out, runs, rounds = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+kadmar = "build-bench/kadmar"
+big, small = f"{out}/big.txt", f"{out}/small.txt"
+print(f"{runs} runs, {os.path.getsize(big) / 1e6:.0f} MB")
+made = [0]
+
+def fresh(engine):
+    made[0] += 1
+    if engine == "sqlite":
+        return f"{out}/s{made[0]}.db"
+    name = f"b{made[0]}"
+    subprocess.run(["psql", "-q", "-d", "postgres", "-c", f"CREATE DATABASE {name}"], check=True)
+    return f"postgresql:///{name}"
+
+def timed(argv, stdout=subprocess.DEVNULL):
+    t = time.perf_counter()
+    subprocess.run(argv, stdout=stdout, stderr=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - t
+
+def read_jsonl():
+    with open(f"{out}/out.jsonl", "wb") as f:
+        return timed([kadmar, "--read", big], stdout=f)
+
+programs = {
+    "kadmar --read > FILE.jsonl": read_jsonl,
+    "kadmar --read --into SQLite (new)": lambda: timed([kadmar, "--read", big, "--into", fresh("sqlite")]),
+    "kadmar --read --into PostgreSQL (new)": lambda: timed([kadmar, "--read", big, "--into", fresh("pg")]),
+}
+times = {name: [] for name in programs}
+programs["kadmar --read > FILE.jsonl"]()  # the file into the page cache for all
+for _ in range(rounds):  # round-robin, so a busy moment hits every program alike
+    for name, run in programs.items():
+        times[name].append(run())
+base = statistics.median(times["kadmar --read > FILE.jsonl"])
+print(f"{'program':40} {'median s':>9} {'min s':>7}  ratio to --read (goal <= 3x)")
+for name, ts in times.items():
+    m = statistics.median(ts)
+    print(f"{name:40} {m:9.2f} {min(ts):7.2f}  {m / base:6.2f}x")
+
+print("10 runs appended to a stored file, imported again (median of 5, goal <= 50 ms):")
+ten = open(f"{out}/ten.txt", "rb").read()
+for path, n in ((small, runs // 10), (big, runs)):
+    for engine in ("sqlite", "pg"):
+        copy = f"{out}/grow-{engine}-{n}.txt"
+        shutil.copy(path, copy)
+        store = fresh(engine)
+        timed([kadmar, "--read", copy, "--into", store])
+        ts = []
+        for _ in range(5):
+            with open(copy, "ab") as f:
+                f.write(ten)
+            ts.append(timed([kadmar, "--read", copy, "--into", store]))
+        label = "SQLite" if engine == "sqlite" else "PostgreSQL"
+        print(f"  {label:10} {n:7} runs stored: {statistics.median(ts) * 1000:6.1f} ms")
+
+# A large tail: the runs of the small file appended to a stored big one (a job that did not
+# run for weeks).
+tail = open(small, "rb").read()
+for engine in ("sqlite", "pg"):
+    copy = f"{out}/tail-{engine}.txt"
+    shutil.copy(big, copy)
+    store = fresh(engine)
+    timed([kadmar, "--read", copy, "--into", store])
+    with open(copy, "ab") as f:
+        f.write(tail)
+    label = "SQLite" if engine == "sqlite" else "PostgreSQL"
+    print(f"  {label:10} {runs // 10} runs appended to {runs}: {timed([kadmar, '--read', copy, '--into', store]):.2f} s")
+
+# The floor for a server: one connection and one statement, as psql makes them.
+ts = [timed(["psql", "-d", "postgres", "-Atc", "SELECT 1"]) for _ in range(5)]
+print(f"  (psql -c 'SELECT 1' against the same server: {statistics.median(ts) * 1000:.1f} ms)")
+
+def peak_kb(path, engine):
+    r = subprocess.run(["/usr/bin/time", "-f", "%M", kadmar, "--read", path, "--into",
+                        fresh(engine)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                       text=True, check=True)
+    return int(r.stderr.strip().splitlines()[-1])
+
+print("peak memory of an import (maximum resident set):")
+for path, n in ((small, runs // 10), (big, runs)):
+    print(f"  {n:7} runs, {os.path.getsize(path) / 1e6:4.0f} MB file: SQLite {peak_kb(path, 'sqlite'):6} KB,"
+          f" PostgreSQL {peak_kb(path, 'pg'):6} KB")
+PY
