@@ -11,10 +11,10 @@ namespace {
 constexpr CatalogueEntry kCatalogue[] = {
     // --help
     {u"Usage: kadmar [--batch [%1]...]\n"
-     u"  or:  kadmar --read %2 [--format %3]\n",
+     u"  or:  kadmar --read %2... [--latest] [--format %3] [--excel]\n",
      nullptr,
      {u"Использование: kadmar [--batch [%1]...]\n"
-      u"  или:  kadmar --read %2 [--format %3]\n"}},
+      u"  или:  kadmar --read %2... [--latest] [--format %3] [--excel]\n"}},
     {u"OPTION", nullptr, {u"ПАРАМЕТР"}},
     {u"FILE", nullptr, {u"ФАЙЛ"}},
     {u"FORMAT", nullptr, {u"ФОРМАТ"}},
@@ -43,11 +43,24 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"append the report to Informations.txt without a window",
      nullptr,
      {u"дописать отчёт в Informations.txt без окна"}},
-    {u"write the runs of the report FILE as records in UTF-8 on standard output (FILE \"-\": "
-     u"standard input)",
+    {u"write the runs of the report FILE, and of any more FILEs after it, as records in UTF-8 on "
+     u"standard output (FILE \"-\": standard input)",
      nullptr,
-     {u"вывести запуски отчёта ФАЙЛ как записи в UTF-8 в стандартный вывод (ФАЙЛ \"-\": "
-      u"стандартный ввод)"}},
+     {u"вывести запуски отчёта ФАЙЛ и следующих за ним ФАЙЛов как записи в UTF-8 в стандартный "
+      u"вывод (ФАЙЛ \"-\": стандартный ввод)"}},
+    {u"add the run's local date, time and UTC offset (ISO 8601) as the organization block's "
+     u"last line",
+     nullptr,
+     {u"добавить местные дату, время и смещение от UTC (ISO 8601) последней строкой сведений "
+      u"об организации"}},
+    {u"one record per machine: its last run, with runs_seen",
+     nullptr,
+     {u"одна запись на компьютер: его последний запуск, с runs_seen"}},
+    {u"CSV for Excel: a byte-order mark, \";\" between the cells, no cell that starts a formula "
+     u"(leading zeros need xlsx)",
+     nullptr,
+     {u"CSV для Excel: метка порядка байтов, \";\" между ячейками, ни одна ячейка не начинает "
+      u"формулу (ведущие нули сохраняет только xlsx)"}},
     {u"folder of Informations.txt (default: the current folder)",
      nullptr,
      {u"папка файла Informations.txt (по умолчанию: текущая папка)"}},
@@ -103,9 +116,15 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"also print each step of the run with its time",
      nullptr,
      {u"выводить также каждый шаг запуска с его временем"}},
-    {u"jsonl (the default), csv or drives-csv",
+    {u"jsonl (the default), csv, drives-csv, html (one page: the latest run of each machine, "
+     u"its flags and its history) or xlsx (Linux: sheets of the runs, drives and hosts); with "
+     u"--batch, jsonl or csv: this run's record on standard output instead of a line in the "
+     u"report",
      nullptr,
-     {u"jsonl (по умолчанию), csv или drives-csv"}},
+     {u"jsonl (по умолчанию), csv, drives-csv, html (одна страница: последний запуск каждого "
+      u"компьютера, его отметки и история) или xlsx (Linux: листы запусков, дисков и узлов); с "
+      u"--batch — jsonl или csv: запись этого запуска в стандартный вывод вместо строки в "
+      u"отчёте"}},
     {u"show this help and exit", nullptr, {u"показать эту справку и выйти"}},
     {u"show the version and exit", nullptr, {u"показать версию и выйти"}},
     {u"end of the options", nullptr, {u"конец параметров"}},
@@ -135,6 +154,17 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"%1 needs one of %2: %3", nullptr, {u"%1 требует одно из: %2: %3"}},
     {u"--read takes no options of --batch", nullptr, {u"--read не принимает параметров --batch"}},
     {u"unexpected argument: %1", nullptr, {u"лишний аргумент: %1"}},
+    {u"--format goes with --read, or jsonl and csv with --batch",
+     nullptr,
+     {u"--format указывается с --read, или jsonl и csv с --batch"}},
+    {u"--latest and --excel go with --read", nullptr, {u"--latest и --excel указываются с --read"}},
+    {u"--excel goes with --format csv or drives-csv",
+     nullptr,
+     {u"--excel указывается с --format csv или drives-csv"}},
+    {u"--batch --format needs jsonl or csv", nullptr, {u"--batch --format требует jsonl или csv"}},
+    {u"--batch --format writes no file to open or tell of",
+     nullptr,
+     {u"--batch --format не пишет файла, который можно открыть или о котором сообщить"}},
     {u"--format goes with --read", nullptr, {u"--format указывается с --read"}},
     {u"  or:  kadmar --read %1... --into %2\n", nullptr,
      {u"  или:  kadmar --read %1... --into %2\n"}},
@@ -255,6 +285,21 @@ constexpr CatalogueEntry kCatalogue[] = {
       u"Отчёт без окна: kadmar --batch"}},
     {u"kadmar: cannot read %1: %2", nullptr, {u"kadmar: не удаётся прочитать %1: %2"}},
     {u"kadmar: cannot write the records: %1", nullptr, {u"kadmar: не удаётся вывести записи: %1"}},
+    {u"kadmar: cannot write the record", nullptr, {u"kadmar: не удаётся вывести запись"}},
+    {u"kadmar: %1: read %2 line as UTF-8",
+     u"kadmar: %1: read %2 lines as UTF-8",
+     {u"kadmar: %1: прочитана %2 строка в UTF-8", u"kadmar: %1: прочитаны %2 строки в UTF-8",
+      u"kadmar: %1: прочитано %2 строк в UTF-8"}},
+    {u" and %1 as Windows-1251", nullptr, {u" и %1 в Windows-1251"}},
+    {u"--format xlsx is made by the Linux program",
+     nullptr,
+     {u"--format xlsx делает программа для Linux"}},
+    {u"cannot make a temporary file in %1", nullptr, {u"не удаётся создать временный файл в %1"}},
+    {u"cannot start the workbook", nullptr, {u"не удаётся начать книгу"}},
+    {u"cannot write the workbook: %1", nullptr, {u"не удаётся записать книгу: %1"}},
+    {u"the xlsx library (libxlsxwriter) cannot be loaded: %1",
+     nullptr,
+     {u"не удаётся загрузить библиотеку xlsx (libxlsxwriter): %1"}},
     {u"error %1", nullptr, {u"ошибка %1"}},
     {u"Not a regular file", nullptr, {u"Не обычный файл"}},
     {u"Symbolic link of another user in a shared folder", nullptr,

@@ -28,6 +28,8 @@ inline constexpr char16_t kInn[] = u" ИНН: ";
 inline constexpr char16_t kKpp[] = u" КПП: ";
 inline constexpr char16_t kTel[] = u" ТЕЛ: ";
 inline constexpr char16_t kAddress[] = u" Адрес: ";
+// The organization block's last line when the run is stamped (--stamp).
+inline constexpr char16_t kStamp[] = u" Дата отчета: ";
 inline constexpr char16_t kDateSeparator[] = u" Разделитель Даты ";
 inline constexpr char16_t kTimeSeparator[] = u" Разделитель Времени ";
 inline constexpr char16_t kDecimalSeparator[] = u" Разделитель Десятичный ";

@@ -1,6 +1,12 @@
 #include "inventory/format.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "inventory/latest.h"
+#include "base/messages.h"
+#include "inventory/page.h"
+#include "inventory/spreadsheet_cell.h"
 
 namespace kadmar {
 
@@ -93,7 +99,8 @@ class JsonObject {
     bool first_ = true;
 };
 
-void json_record(std::string& out, const InventoryRecord& r) {
+void json_record(std::string& out, const InventoryRecord& r,
+                 std::optional<std::size_t> runs_seen) {
     JsonObject o(out);
     o.key("run") += std::to_string(r.run);
     o.key("line") += std::to_string(r.line);
@@ -105,6 +112,7 @@ void json_record(std::string& out, const InventoryRecord& r) {
         org.field("tel", r.organization.tel);
         org.field("address", r.organization.address);
     }
+    o.field("stamped_at", r.stamped_at);
     std::string& drives = o.key("drives");
     drives.push_back('[');
     for (std::size_t i = 0; i < r.drives.size(); ++i) {
@@ -163,11 +171,13 @@ void json_record(std::string& out, const InventoryRecord& r) {
     }
     o.key("complete") += r.complete ? "true" : "false";
     json_list(o.key("problems"), r.problems);
+    if (runs_seen) o.key("runs_seen") += std::to_string(*runs_seen);
 }
 
-// RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
-void csv_field(std::string& out, std::string_view s) {
-    if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+// RFC 4180: a field with the separator, a quote or a line break is quoted, its quotes doubled.
+void csv_field(std::string& out, std::string_view s, char separator) {
+    const char special[] = {separator, '"', '\r', '\n', '\0'};
+    if (s.find_first_of(special) == std::string_view::npos) {
         out += s;
         return;
     }
@@ -188,12 +198,35 @@ std::string cell(const std::optional<T>& v) {
         return std::to_string(*v);
 }
 
-void csv_row(std::string& out, const std::vector<std::string>& cells) {
+// For a spreadsheet (--excel) the separator is ";", as Excel on a Russian Windows splits, and
+// no text cell starts a formula; the columns `numbers` name (and any past them: runs_seen) are
+// figures.
+struct CsvStyle {
+    bool excel = false;
+    std::initializer_list<std::size_t> numbers;
+};
+
+void csv_row(std::string& out, const std::vector<std::string>& cells, const CsvStyle& style) {
+    const char separator = style.excel ? ';' : ',';
+    const std::size_t base = style.numbers.size() == 0 ? cells.size() : *std::max_element(style.numbers.begin(), style.numbers.end()) + 1;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0) out.push_back(',');
-        csv_field(out, cells[i]);
+        if (i > 0) out.push_back(separator);
+        if (!style.excel) {
+            csv_field(out, cells[i], separator);
+            continue;
+        }
+        const bool figure = i >= base || std::find(style.numbers.begin(), style.numbers.end(),
+                                                   i) != style.numbers.end();
+        csv_field(out, spreadsheet_cell(cells[i], figure ? CellKind::Number : CellKind::Text).text,
+                  separator);
     }
     out += "\r\n";
+}
+
+std::string csv_header(const char* names, bool latest, bool excel) {
+    std::string h = std::string(excel ? "\xEF\xBB\xBF" : "") + names + (latest ? ",runs_seen" : "");
+    if (excel) std::replace(h.begin(), h.end(), ',', ';');
+    return h + "\r\n";
 }
 
 }  // namespace
@@ -202,81 +235,179 @@ std::optional<ReadFormat> read_format(TextView name) {
     if (name == u"jsonl") return ReadFormat::Jsonl;
     if (name == u"csv") return ReadFormat::Csv;
     if (name == u"drives-csv") return ReadFormat::DrivesCsv;
+    if (name == u"html") return ReadFormat::Html;
+    if (name == u"xlsx") return ReadFormat::Xlsx;
     return std::nullopt;
 }
 
-std::string format_header(ReadFormat format) {
+std::string format_header(ReadFormat format, bool latest, bool excel) {
     switch (format) {
         case ReadFormat::Jsonl:
+        case ReadFormat::Html:
+        case ReadFormat::Xlsx:
             return {};
         case ReadFormat::Csv:
-            return "run,organization,inn,kpp,tel,address,computer,computer_name,os,processor,"
-                   "physical_total_kb,physical_available_kb,virtual_total_kb,virtual_available_kb,"
-                   "local_ip,drives,hosts,complete\r\n";
+            return csv_header(
+                "run,organization,inn,kpp,tel,address,computer,computer_name,os,processor,"
+                "physical_total_kb,physical_available_kb,virtual_total_kb,virtual_available_kb,"
+                "local_ip,drives,hosts,complete,stamped_at",
+                latest, excel);
         case ReadFormat::DrivesCsv:
-            return "run,organization,computer,computer_name,drive,type,fs,free_kb,name,serial\r\n";
+            return csv_header(
+                "run,organization,computer,computer_name,drive,type,fs,free_kb,name,serial", latest,
+                excel);
     }
     return {};
 }
 
-void format_record(std::string& out, const InventoryRecord& r, ReadFormat format) {
+void format_record(std::string& out, const InventoryRecord& r, ReadFormat format,
+                   std::optional<std::size_t> runs_seen, bool excel) {
     const auto& o = r.organization;
     const auto& s = r.system;
+    auto with_runs = [&](std::vector<std::string> cells) {
+        if (runs_seen) cells.push_back(std::to_string(*runs_seen));
+        return cells;
+    };
     switch (format) {
+        case ReadFormat::Html:
+        case ReadFormat::Xlsx:
+            return;
         case ReadFormat::Jsonl:
-            json_record(out, r);
+            json_record(out, r, runs_seen);
             out.push_back('\n');
             return;
         case ReadFormat::Csv:
-            csv_row(out,
+            csv_row(out, with_runs(
                     {std::to_string(r.run), cell(o.name), cell(o.inn), cell(o.kpp), cell(o.tel),
                      cell(o.address), cell(s.computer), cell(s.computer_name), cell(s.os),
                      cell(s.processor), cell(s.physical_total_kb), cell(s.physical_available_kb),
                      cell(s.virtual_total_kb), cell(s.virtual_available_kb), cell(s.local_ip),
                      std::to_string(r.drives.size()),
                      r.hosts ? std::to_string(r.hosts->size()) : std::string(),
-                     r.complete ? "true" : "false"});
+                     r.complete ? "true" : "false", cell(r.stamped_at)}),
+                    {excel, {0, 10, 11, 12, 13, 15, 16}});
             return;
         case ReadFormat::DrivesCsv:
             for (const auto& d : r.drives)
-                csv_row(out, {std::to_string(r.run), cell(o.name), cell(s.computer),
-                              cell(s.computer_name), cell(d.drive), cell(d.type), cell(d.fs),
-                              cell(d.free_kb), d.name, cell(d.serial)});
+                csv_row(out, with_runs({std::to_string(r.run), cell(o.name), cell(s.computer),
+                                        cell(s.computer_name), cell(d.drive), cell(d.type),
+                                        cell(d.fs), cell(d.free_kb), d.name, cell(d.serial)}),
+                        {excel, {0, 5, 7, 9}});
             return;
     }
 }
 
-ReadSummary read_inventory(const ReadBytes& read, const WriteBytes& write, ReadFormat format) {
+ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteBytes& write,
+                           const ReadOutput& output) {
     ReadSummary summary;
-    std::string out = format_header(format);
+    const bool xlsx = output.format == ReadFormat::Xlsx;
+    if (xlsx && !output.xlsx) {
+        summary.output_failed = tr(u"--format xlsx is made by the Linux program");
+        return summary;
+    }
+    const bool streamed = !output.latest && output.format != ReadFormat::Html && !xlsx;
+    std::unique_ptr<XlsxFile> book;
+    std::optional<WorkbookBuilder> workbook;
+    if (xlsx) {
+        auto started = output.xlsx();
+        if (auto* why = std::get_if<Text>(&started)) {
+            summary.output_failed = std::move(*why);
+            return summary;
+        }
+        book = std::move(std::get<std::unique_ptr<XlsxFile>>(started));
+        workbook.emplace(*book, output.latest);
+    }
+    std::string out = format_header(output.format, output.latest, output.excel);
     if (!out.empty() && !write(out)) {
         summary.write_failed = true;
         return summary;
     }
-    InventoryReader reader([&](const InventoryRecord& r) {
-        if (summary.write_failed) return;
-        out.clear();
-        format_record(out, r, format);
-        if (!out.empty() && !write(out)) summary.write_failed = true;
-    });
+    LatestRuns latest;
+    Page page;
+    std::size_t runs_before = 0;  // of the inputs read before
     std::vector<char> buffer(1 << 16);
-    while (!summary.write_failed) {
-        const auto got = read(buffer.data(), buffer.size());
-        if (!got) {
-            summary.read_failed = true;
+    for (const auto& read : inputs) {
+        if (summary.write_failed) break;
+        InputSummary source;
+        InventoryReader reader([&](const InventoryRecord& r) {
+            if (summary.write_failed) return;
+            InventoryRecord numbered = r;
+            numbered.run += runs_before;
+            if (output.format == ReadFormat::Html) {
+                page.add(numbered);
+            } else if (output.latest) {
+                latest.add(numbered);
+            } else if (xlsx) {
+                workbook->add(numbered);
+            } else {
+                out.clear();
+                format_record(out, numbered, output.format, std::nullopt, output.excel);
+                if (!out.empty() && !write(out)) summary.write_failed = true;
+            }
+        });
+        while (!summary.write_failed) {
+            const auto got = read(buffer.data(), buffer.size());
+            if (!got) {
+                source.read_failed = summary.read_failed = true;
+                break;
+            }
+            if (*got == 0) break;
+            reader.feed(std::string_view(buffer.data(), *got));
+        }
+        if (!summary.write_failed) reader.finish();
+        runs_before += reader.records();
+        summary.records += reader.records();
+        summary.incomplete += reader.incomplete();
+        source.utf8_lines = reader.utf8_lines();
+        source.cp1251_lines = reader.cp1251_lines();
+        summary.sources.push_back(source);
+    }
+    if (streamed || summary.write_failed) return summary;
+    if (output.format == ReadFormat::Html) {
+        if (!write(page.html(output.russian))) summary.write_failed = true;
+        return summary;
+    }
+    if (xlsx) {
+        for (const auto& l : latest.take()) workbook->add(l.record, l.runs_seen);
+        workbook->finish();
+        auto made = book->close();
+        if (auto* why = std::get_if<Text>(&made))
+            summary.output_failed = std::move(*why);
+        else if (!write(std::get<std::string>(made)))
+            summary.write_failed = true;
+        return summary;
+    }
+    for (const auto& l : latest.take()) {
+        out.clear();
+        format_record(out, l.record, output.format, l.runs_seen, output.excel);
+        if (!write(out)) {
+            summary.write_failed = true;
             break;
         }
-        if (*got == 0) break;
-        reader.feed(std::string_view(buffer.data(), *got));
     }
-    if (!summary.write_failed) reader.finish();
-    summary.records = reader.records();
-    summary.incomplete = reader.incomplete();
     return summary;
 }
 
+ReadSummary read_inventory(const ReadBytes& read, const WriteBytes& write, ReadFormat format) {
+    ReadOutput output;
+    output.format = format;
+    return read_inventory(std::vector<ReadBytes>{read}, write, output);
+}
+
+std::optional<Text> encoding_note(const Text& name, const InputSummary& s) {
+    if (s.utf8_lines == 0) return std::nullopt;
+    const auto utf8 = static_cast<std::int64_t>(s.utf8_lines);
+    Text note = fill(trn(u"kadmar: %1: read %2 line as UTF-8", u"kadmar: %1: read %2 lines as UTF-8",
+                         utf8),
+                     {name, decimal(utf8)});
+    if (s.cp1251_lines > 0)
+        note += fill(tr(u" and %1 as Windows-1251"),
+                     {decimal(static_cast<std::int64_t>(s.cp1251_lines))});
+    return note;
+}
+
 int read_exit_status(const ReadSummary& s) {
-    if (s.read_failed || s.write_failed) return 2;
+    if (s.read_failed || s.write_failed || s.output_failed) return 2;
     return s.incomplete > 0 ? 1 : 0;
 }
 

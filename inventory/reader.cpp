@@ -107,7 +107,7 @@ const Shape kShapes[] = {
     prefix(Kind::Kpp, label::kKpp, "КПП line", &Org::kpp),
     prefix(Kind::Tel, label::kTel, "telephone line", &Org::tel),
     prefix(Kind::Address, label::kAddress, "address line", &Org::address),
-    prefix(Kind::Stamp, u" Дата отчета: ", "date line"),
+    prefix(Kind::Stamp, label::kStamp, "date line"),
     whole(Kind::DriveHeader, label::kDriveHeader, "drive header"),
     whole(Kind::SystemHeader, label::kSystemHeader, "system header"),
     prefix(Kind::DateSeparator, label::kDateSeparator, "date separator line", &Sys::date_separator),
@@ -386,6 +386,38 @@ Classified classify(std::string_view line) {
     return c;
 }
 
+// Bytes of a UTF-8 text beyond ASCII, with no byte out of place. Windows-1251 text almost never
+// is: its letters are bytes from 0xC0 that no continuation byte (0x80 to 0xBF) follows.
+bool utf8_beyond_ascii(std::string_view s) {
+    bool beyond = false;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                              : b >= 0xF0 && b <= 0xF4                         ? 4
+                                                                               : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        const auto b1 = static_cast<unsigned char>(s[i + 1]);
+        if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 > 0x9F) || (b == 0xF0 && b1 < 0x90) ||
+            (b == 0xF4 && b1 > 0x8F))
+            return false;  // overlong, a surrogate, beyond U+10FFFF
+        beyond = true;
+        i += n;
+    }
+    return beyond;
+}
+
+bool ascii(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 std::string quoted(std::string_view bytes) {
     constexpr std::size_t shown = 60;
     std::string out = "\"" + utf8(bytes.substr(0, shown));
@@ -601,6 +633,21 @@ void InventoryReader::line(std::string_view bytes, bool ended, bool cut, std::ui
     ++line_no_;
     const std::uint64_t hash = spans_ ? digest(bytes, ended ? 1 : 0) : 0;
     if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+    // A UTF-8 line is read as the programs would have written it: in Windows-1251, "?" for what
+    // the code page lacks. An editor's byte-order mark is no part of the line.
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    const bool marked = bytes.starts_with(bom);
+    if (marked) bytes.remove_prefix(bom.size());
+    std::string recoded;
+    if (ascii(bytes)) {
+        if (marked) ++utf8_lines_;
+    } else if (utf8_beyond_ascii(bytes)) {
+        ++utf8_lines_;
+        recoded = cp1251_bytes(from_utf8(bytes));
+        bytes = recoded;
+    } else {
+        ++cp1251_lines_;
+    }
     Classified c = classify(bytes);
     if (c.kind == Kind::OrgHeader) {
         if (run_) {

@@ -1,7 +1,9 @@
 #pragma once
 // Reading Informations.txt back: every run the programs appended becomes one record. The file
 // is Windows-1251, CR LF or LF; runs written on a Windows of another code page carry "?" for
-// every Cyrillic letter, and their labels are still recognised by their shape.
+// every Cyrillic letter, and their labels are still recognised by their shape. A copy saved in
+// UTF-8 by an editor, and appended to by the programs since, is read too: each line in the
+// encoding its bytes show.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -111,6 +113,10 @@ class InventoryReader {
 
     std::size_t records() const { return records_; }
     std::size_t incomplete() const { return incomplete_; }
+    // Lines with letters beyond ASCII, by the encoding they were read in. A line is UTF-8 when
+    // its bytes are; else it is Windows-1251, as the programs write it.
+    std::size_t utf8_lines() const { return utf8_lines_; }
+    std::size_t cp1251_lines() const { return cp1251_lines_; }
 
   private:
     struct Run;
@@ -129,6 +135,7 @@ class InventoryReader {
     bool cut_ = false;     // the pending line was longer than kMaxLineBytes
     std::size_t line_no_ = 0;
     std::size_t records_ = 0, incomplete_ = 0;
+    std::size_t utf8_lines_ = 0, cp1251_lines_ = 0;
     std::unique_ptr<Run> run_;  // the run being read, or none
 };
 

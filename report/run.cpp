@@ -103,6 +103,11 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     r.write(label::kKpp + view.text(Control::КПП));
     r.write(label::kTel + view.text(Control::Тел));
     r.write(label::kAddress + view.text(Control::ADRR));
+    if (s.stamp) {
+        // A clock that gives no time leaves the label alone: the run was stamped, its time unknown.
+        const auto now = s.stamp();
+        r.write(label::kStamp + (now ? iso8601(*now) : Text()));
+    }
     r.write(label::kDriveHeader);
     // Read once: the drive and memory figures are grouped with its separator, the drive
     // figures by its grouping too (the memory figures keep groups of three).

@@ -15,6 +15,7 @@
 #include "net/sockets.h"
 #include "report/sys_lines.h"
 #include "report/writer.h"
+#include "sysinfo/clock.h"
 #include "sysinfo/drives.h"
 #include "sysinfo/regional.h"
 #include "sysinfo/screen.h"
@@ -41,6 +42,9 @@ struct ReportSources {
     std::function<Text(std::int64_t index)> scan_address;
     // FUN_FONTS; nothing when the printing system did not answer in time.
     std::function<std::optional<std::vector<Text>>()> printer_fonts;
+    // The run's local time for the stamp line; unset (the window, a batch run without --stamp):
+    // the run writes no such line.
+    std::function<std::optional<LocalTime>()> stamp;
     // How long the run waits for another run to finish with the shared report.
     std::chrono::milliseconds lock_wait = kDefaultLockWait;
 };

@@ -200,13 +200,47 @@ void BatchView::flush() {
     said_.clear();
 }
 
+namespace {
+
+// The report of one run kept in memory, in the bytes the file would have been given; the file
+// itself is neither written nor locked.
+class KeptReport final : public Host {
+  public:
+    explicit KeptReport(Host& host) : host_(host) {}
+    Written append(const Text&, std::string_view lines) override {
+        bytes += lines;
+        return {};
+    }
+    std::string encode(TextView text) override { return host_.encode(text); }
+    LockResult lock_report(const Text&, std::chrono::milliseconds,
+                           const std::function<void()>&) override {
+        return {LockResult::State::Held, std::make_unique<ReportLock>(), {}};
+    }
+    bool file_exists(const Text& path) override { return host_.file_exists(path); }
+    Text program_folder() override { return host_.program_folder(); }
+    Text env(TextView name) override { return host_.env(name); }
+    std::optional<Text> open_report(const Text&, const Text&) override { return std::nullopt; }
+    Text user_folder() override { return host_.user_folder(); }
+    bool folder_writable(const Text& folder) override { return host_.folder_writable(folder); }
+    char16_t path_separator() const override { return host_.path_separator(); }
+    void note(const Text& line) override { host_.note(line); }
+    std::string bytes;
+
+  private:
+    Host& host_;
+};
+
+}  // namespace
+
 int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportSources sources,
-              ProgressSink progress) {
+              ProgressSink progress, const WriteBytes& records) {
+    KeptReport kept(machine);
     BatchView view(options, sink);
     Steps steps{options.verbose && !options.quiet, sink};
-    TimedHost host(machine, steps);
+    TimedHost host(options.record_format ? static_cast<Host&>(kept) : machine, steps);
     sources.scan_parallel = options.scan_parallel;
     sources.lock_wait = options.lock_wait;
+    if (!options.stamp) sources.stamp = nullptr;
     // The scan box's tick below and the run after it are one run: one lookup of the host name.
     sources.host_lookup = std::make_shared<HostLookupOnce>();
     if (const auto range = options.scan_range)
@@ -261,6 +295,15 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
         sink(tr(u"kadmar: the print server did not answer in time; no printer fonts listed"),
              false);
     if (out.failed_lines > 0) sink(failure_summary(out), false);  // the last word on stderr
+    if (options.record_format) {
+        std::string text = format_header(*options.record_format);
+        for (const auto& r : read_inventory_records(kept.bytes))
+            format_record(text, r, *options.record_format);
+        if (!records || !records(text)) {
+            sink(tr(u"kadmar: cannot write the record"), false);
+            return kExitIncomplete;
+        }
+    }
     // A run past the lock's wait wrote without it: its record may be mixed with another's.
     return out.completed && out.all_written && out.scan_done && out.fonts_in_time && out.opened &&
                    !out.lock_waited_out

@@ -66,9 +66,10 @@ class BatchView final : public View {
 // Runs the report headless on `sources`, with the options' scan width, and gives the exit status.
 // The window's messages come at the end of the run, the notes that change the exit status after
 // them and the summary of the failed lines last. `progress`, where set, gets the scan's live
-// line.
+// line. With a record format the report goes to `records` as the run's record, the file
+// untouched.
 int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSources sources,
-              ProgressSink progress = {});
+              ProgressSink progress = {}, const WriteBytes& records = {});
 
 // The wait before a --spread run, drawn uniformly from 0 to `spread` (whole milliseconds) by
 // `random` (the system's random source, system_random()); wait_spread() waits it out.

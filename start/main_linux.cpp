@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "base/host_linux.h"
 #include "base/messages.h"
+#include "inventory/xlsx.h"
 #include "base/version.h"
 #include "inventory/into_linux.h"
 #include "start/batch.h"
@@ -16,6 +18,7 @@
 #include "start/process_linux.h"
 #include "start/read_command.h"
 #include "start/window_linux.h"
+#include "sysinfo/clock.h"
 
 using namespace kadmar;
 
@@ -43,6 +46,7 @@ class FdStreams final : public ReadStreams {
         if (fd_ > 0) ::close(fd_);
     }
     bool open(const Text& file) override {
+        if (fd_ > 0) ::close(fd_);
         fd_ = file == u"-" ? 0 : ::open(to_native(file).c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) read_errno_ = errno;
         return fd_ >= 0;
@@ -71,6 +75,7 @@ class FdStreams final : public ReadStreams {
     Text read_error() const override { return error_text(read_errno_); }
     Text write_error() const override { return error_text(write_errno_); }
     void say(const Text& line) override { put_line(STDERR_FILENO, line); }
+    bool reader_gone() const override { return write_errno_ == EPIPE; }
 
   private:
     int fd_ = -1;
@@ -92,19 +97,30 @@ int main(int argc, char** argv) {
     }
     if (cmd.kind == CommandKind::Window) return start_window(argc, argv);
     if (cmd.kind == CommandKind::Read && cmd.read.into) {
-        std::vector<std::string> files{to_native(cmd.read.file)};
-        for (const auto& f : cmd.read.more) files.push_back(to_native(f));
+        std::vector<std::string> files;
+        for (const auto& f : cmd.read.files) files.push_back(to_native(f));
         return read_into(files, to_native(*cmd.read.into),
                          [](const Text& line) { put_line(STDERR_FILENO, line); });
     }
+    FdStreams streams;
     if (cmd.kind == CommandKind::Read) {
-        FdStreams streams;
-        return read_report(cmd.read, streams);
+        ReadOptions options = cmd.read;
+        options.output.russian = messages_language() == Language::Russian;
+        options.output.xlsx = start_xlsx;
+        const int status = read_report(options, streams);
+        if (streams.reader_gone()) {
+            // Ended as filters end, by the signal itself.
+            ::signal(SIGPIPE, SIG_DFL);
+            ::raise(SIGPIPE);
+        }
+        return status;
     }
     // Before any fact is asked: a spread start spreads the network's and the file server's load.
     wait_spread(cmd.batch, system_random());
     // No application object and no toolkit platform: the facts are read without them, so no
     // display setting can stop the run.
+    ReportSources sources = machine_sources();
+    sources.stamp = read_local_time;  // written only with --stamp
     // A scan's live line only where a person watches standard error.
     ProgressSink progress;
     if (::isatty(STDERR_FILENO))
@@ -117,5 +133,6 @@ int main(int argc, char** argv) {
         [](const Text& line, bool to_stdout) {
             put_line(to_stdout ? STDOUT_FILENO : STDERR_FILENO, line);
         },
-        read_ahead(machine_sources()), progress);
+        read_ahead(std::move(sources)), progress,
+        [&](std::string_view bytes) { return streams.write(bytes); });
 }

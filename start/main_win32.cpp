@@ -16,6 +16,7 @@
 #include "start/batch.h"
 #include "start/machine.h"
 #include "start/read_command.h"
+#include "sysinfo/clock.h"
 #include "ui/window.h"
 
 using namespace kadmar;
@@ -69,19 +70,22 @@ std::wstring wide(const Text& t) {
 // through WriteConsoleW on a console.
 class HandleStreams final : public ReadStreams {
   public:
+    HandleStreams() {
+        out_ = GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD mode = 0;
+        console_ = usable(out_) && GetConsoleMode(out_, &mode);
+    }
     ~HandleStreams() override {
         if (own_ && usable(in_)) CloseHandle(in_);
     }
     bool open(const Text& file) override {
+        if (own_ && usable(in_)) CloseHandle(in_);
         own_ = file != u"-";
         in_ = own_ ? CreateFileW(wide(file).c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)
                    : GetStdHandle(STD_INPUT_HANDLE);
         if (!usable(in_)) read_error_ = GetLastError();
-        out_ = GetStdHandle(STD_OUTPUT_HANDLE);
-        DWORD mode = 0;
-        console_ = usable(out_) && GetConsoleMode(out_, &mode);
         return usable(in_);
     }
     std::optional<std::size_t> read(char* buffer, std::size_t size) override {
@@ -112,6 +116,9 @@ class HandleStreams final : public ReadStreams {
     Text read_error() const override { return system_reason(read_error_); }
     Text write_error() const override { return system_reason(write_error_); }
     void say(const Text& line) override { put_line(STD_ERROR_HANDLE, line); }
+    bool reader_gone() const override {
+        return write_error_ == ERROR_NO_DATA || write_error_ == ERROR_BROKEN_PIPE;
+    }
 
   private:
     HANDLE in_ = INVALID_HANDLE_VALUE, out_ = INVALID_HANDLE_VALUE;
@@ -133,11 +140,15 @@ int run(Command cmd) {
         for (const auto& line : reply->err) put_line(STD_ERROR_HANDLE, line);
         return reply->status;
     }
+    HandleStreams streams;
     if (cmd.kind == CommandKind::Read) {
-        HandleStreams streams;
-        return read_report(cmd.read, streams);
+        ReadOptions options = cmd.read;
+        options.output.russian = messages_language() == Language::Russian;
+        return read_report(options, streams);
     }
     wait_spread(cmd.batch, system_random());
+    ReportSources sources = machine_sources();
+    sources.stamp = read_local_time;  // written only with --stamp
     // A scan's live line only on a console; the console of Windows 7 knows no erase code, so
     // a shorter line is padded with blanks over the longer one before it.
     ProgressSink progress;
@@ -156,7 +167,7 @@ int run(Command cmd) {
         [](const Text& line, bool to_stdout) {
             put_line(to_stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, line);
         },
-        machine_sources(), progress);
+        std::move(sources), progress, [&](std::string_view bytes) { return streams.write(bytes); });
 }
 
 }  // namespace

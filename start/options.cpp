@@ -27,13 +27,13 @@ constexpr OptionRow kOptions[] = {
      .value = u"FILE",
      .kind = K::Text,
      .group = G::Mode,
-     .help = u"write the runs of the report FILE as records in UTF-8 on standard output "
-             u"(FILE \"-\": standard input)",
+     .help = u"write the runs of the report FILE, and of any more FILEs after it, as records "
+             u"in UTF-8 on standard output (FILE \"-\": standard input)",
      .completion = C::Files,
      .set =
          [](ParseState& s, const Text& v, std::int64_t) {
              s.read = true;
-             s.cmd.read.file = v;
+             s.cmd.read.files.push_back(v);
          }},
 
     {.name = u"--folder",
@@ -133,6 +133,10 @@ constexpr OptionRow kOptions[] = {
     {.name = u"--tell",
      .help = u"say whether the report file exists (\"Создан файл ...\" on standard output)",
      .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.tell = true; }},
+    {.name = u"--stamp",
+     .help = u"add the run's local date, time and UTC offset (ISO 8601) as the organization "
+             u"block's last line",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.stamp = true; }},
     {.name = u"--quiet",
      .help = u"print only the summary, usage errors and the notes that change the exit "
              u"status",
@@ -145,14 +149,26 @@ constexpr OptionRow kOptions[] = {
      .value = u"FORMAT",
      .kind = K::Choice,
      .group = G::Read,
-     .help = u"jsonl (the default), csv or drives-csv",
-     .choices = u"jsonl csv drives-csv",
+     .help = u"jsonl (the default), csv, drives-csv, html (one page: the latest run of each "
+             u"machine, its flags and its history) or xlsx (Linux: sheets of the runs, drives "
+             u"and hosts); with --batch, jsonl or csv: this run's record on standard output "
+             u"instead of a line in the report",
+     .choices = u"jsonl csv drives-csv html xlsx",
      .completion = C::Choices,
      .set =
          [](ParseState& s, const Text& v, std::int64_t) {
-             s.cmd.read.format = read_format(v).value_or(ReadFormat::Jsonl);
+             s.cmd.read.output.format = read_format(v).value_or(ReadFormat::Jsonl);
              s.format_given = true;
          }},
+    {.name = u"--latest",
+     .group = G::Read,
+     .help = u"one record per machine: its last run, with runs_seen",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.latest = true; }},
+    {.name = u"--excel",
+     .group = G::Read,
+     .help = u"CSV for Excel: a byte-order mark, \";\" between the cells, no cell that starts "
+             u"a formula (leading zeros need xlsx)",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.excel = true; }},
 
     {.name = u"--into",
      .value = u"DB",
@@ -361,7 +377,7 @@ Text dotted(std::uint32_t a) {
 
 Text usage_text() {
     Text out = fill(tr(u"Usage: kadmar [--batch [%1]...]\n"
-                       u"  or:  kadmar --read %2 [--format %3]\n"),
+                       u"  or:  kadmar --read %2... [--latest] [--format %3] [--excel]\n"),
                     {tr(u"OPTION"), tr(u"FILE"), tr(u"FORMAT")});
     out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
     out += wrapped(tr(u"Without options, open the window. With --batch, append the report to "
@@ -399,26 +415,17 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         return s.cmd;
     };
     bool batch_option = false, read_option = false;
-    std::optional<Text> operand;  // the first argument that is no option
-    std::vector<Text> operands;   // all of them, for --into's further files
-    bool dash = false;            // "-" stood among them
+    std::vector<Text> operands;  // the arguments that are no options
     for (std::size_t i = 0; i < args.size(); ++i) {
         Text name = args[i];
         if (name == u"--") {  // what follows is no option
-            if (!operand && i + 1 < args.size()) operand = args[i + 1];
-            operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i + 1),
+            operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                             args.end());
             break;
         }
-        if (name == u"-") {  // standard input: a file only --read takes, and --into refuses
-            dash = true;
-            operands.push_back(name);
-            continue;
-        }
         // Only what begins with "-" is an option: a file dropped on the program, or the path a
-        // shortcut adds, is not.
-        if (!name.starts_with(u"-")) {
-            if (!operand) operand = name;
+        // shortcut adds, is not; "-" alone is --read's standard input.
+        if (!name.starts_with(u"-") || name == u"-") {
             operands.push_back(name);
             continue;
         }
@@ -444,29 +451,50 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
             if (auto why = check_value(*row, name, value, number)) return fail(std::move(*why));
         }
         batch_option = batch_option || row->group == G::Batch;
-        read_option = read_option || row->group == G::Read;
+        // --format goes with --batch too (checked below).
+        read_option = read_option || (row->group == G::Read && Text(row->name) != u"--format");
         row->set(s, value, number);
         if (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version) return s.cmd;
     }
-    const auto& into = s.cmd.read.into;
-    if (dash && !(s.read && into)) return fail(fill(tr(u"unknown option: %1"), {u"-"}));
     if (s.read) {
         if (s.batch || batch_option) return fail(tr(u"--read takes no options of --batch"));
+        // --read FILE...: the files after the first are operands.
+        s.cmd.read.files.insert(s.cmd.read.files.end(), operands.begin(), operands.end());
+        const auto& into = s.cmd.read.into;
         if (into) {
             if (into->empty()) return fail(tr(u"--into needs a database file or URI"));
-            if (s.format_given) return fail(tr(u"--format goes with --read alone, not with --into"));
-            s.cmd.read.more = operands;
-            if (s.cmd.read.file == u"-" || dash)
+            if (s.format_given || s.latest || s.excel)
+                return fail(tr(u"--format goes with --read alone, not with --into"));
+            if (std::find(s.cmd.read.files.begin(), s.cmd.read.files.end(), u"-") !=
+                s.cmd.read.files.end())
                 return fail(tr(u"--into reads files, not standard input (\"-\")"));
             s.cmd.kind = CommandKind::Read;
             return s.cmd;
         }
-        if (operand) return fail(fill(tr(u"unexpected argument: %1"), {*operand}));
+        const ReadFormat f = s.cmd.read.output.format;
+        if (s.excel && f != ReadFormat::Csv && f != ReadFormat::DrivesCsv)
+            return fail(tr(u"--excel goes with --format csv or drives-csv"));
+        s.cmd.read.output.latest = s.latest;
+        s.cmd.read.output.excel = s.excel;
         s.cmd.kind = CommandKind::Read;
         return s.cmd;
     }
-    if (into) return fail(tr(u"--into goes with --read"));
-    if (read_option) return fail(tr(u"--format goes with --read"));
+    if (s.cmd.read.into) return fail(tr(u"--into goes with --read"));
+    if (std::find(operands.begin(), operands.end(), u"-") != operands.end())
+        return fail(fill(tr(u"unknown option: %1"), {u"-"}));
+    if (read_option) return fail(tr(u"--latest and --excel go with --read"));
+    if (s.format_given) {
+        if (!s.batch) return fail(tr(u"--format goes with --read, or jsonl and csv with --batch"));
+        // This run's record, as --read would give it, instead of a line in the shared file.
+        const ReadFormat f = s.cmd.read.output.format;
+        if (f != ReadFormat::Jsonl && f != ReadFormat::Csv)
+            return fail(tr(u"--batch --format needs jsonl or csv"));
+        if (s.cmd.batch.open || s.cmd.batch.tell)
+            return fail(tr(u"--batch --format writes no file to open or tell of"));
+        s.cmd.batch.record_format = f;
+    }
+    const std::optional<Text> operand =
+        operands.empty() ? std::nullopt : std::optional<Text>(operands.front());
     if (!s.batch) {
         if (batch_option) return fail(tr(u"options other than --help and --version need --batch"));
         return s.cmd;  // the window, whatever else it was handed

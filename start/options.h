@@ -26,6 +26,9 @@ struct BatchOptions {
     std::map<Control, Text> texts;
     bool scan = false, fonts = false, open = false, tell = false;
     bool quiet = false, verbose = false;
+    bool stamp = false;  // the run's local time as the organization block's last line
+    // --format jsonl|csv: the run's record on standard output instead of a line in the file.
+    std::optional<ReadFormat> record_format;
     int scan_parallel = 4096;
     std::chrono::milliseconds lock_wait = kDefaultLockWait;  // for another run's lock
     std::chrono::seconds spread{0};  // the most a run waits before it starts (--spread)
@@ -34,9 +37,8 @@ struct BatchOptions {
 };
 
 struct ReadOptions {
-    Text file;  // "-": standard input
-    ReadFormat format = ReadFormat::Jsonl;
-    std::vector<Text> more;    // further files, with --into only
+    std::vector<Text> files;  // "-": standard input
+    ReadOutput output;
     std::optional<Text> into;  // the store: an SQLite file or a postgresql:// URI
 };
 
@@ -53,6 +55,7 @@ struct ParseState {
     Command cmd;
     bool batch = false, read = false;
     bool format_given = false, count_given = false;
+    bool latest = false, excel = false;
 };
 
 // Where an option belongs: it is listed under its group in --help and needs its mode.

@@ -13,7 +13,8 @@ namespace kadmar {
 class ReadStreams {
   public:
     virtual ~ReadStreams() = default;
-    // Opens `file` ("-": standard input); false when it cannot, with the reason in read_error().
+    // Opens `file` ("-": standard input), in place of the one open before; false when it cannot,
+    // with the reason in read_error().
     virtual bool open(const Text& file) = 0;
     // Fills `buffer`: how many bytes, 0 at the end, nullopt when reading failed.
     virtual std::optional<std::size_t> read(char* buffer, std::size_t size) = 0;
@@ -24,9 +25,13 @@ class ReadStreams {
     virtual Text write_error() const = 0;
     // One line on standard error.
     virtual void say(const Text& line) = 0;
+    // The last write failed because the reader of standard output went away (`| head -1`).
+    virtual bool reader_gone() const = 0;
 };
 
-// The exit status of --read (0 every run complete, 1 some not, 2 unreadable or unwritable).
+// The exit status of --read (0 every run complete, 1 some not, 2 unreadable or unwritable). The
+// files are read in turn; one that cannot be read is said and passed over. When the reader went
+// away the run ends as a filter's does: no message, status 0 (Linux then ends by SIGPIPE).
 int read_report(const ReadOptions& options, ReadStreams& streams);
 
 }  // namespace kadmar

@@ -27,10 +27,11 @@ apt_get() { need_root "$what" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg
 # Building the Linux program (pkg-config finds libblkid) and what it uses while it runs: Qt's X11
 # platform plugin, fonts (an Arial-metric face for the captions) and Qt's own Russian texts for
 # the window, the system ping for the scan, xdg-open for the finished report; the database
-# clients' headers (--into loads libsqlite3 and libpq when it runs, which these bring along).
+# clients' headers (--into loads libsqlite3 and libpq when it runs, which these bring along) and
+# the spreadsheet library's (--format xlsx loads it).
 run_pkgs=(pkg-config build-essential cmake ninja-build qt6-base-dev libxcb1-dev libxcb-randr0-dev
-  libcups2-dev libblkid-dev libsqlite3-dev libpq-dev qt6-qpa-plugins fonts-dejavu-core
-  fonts-liberation
+  libcups2-dev libblkid-dev libsqlite3-dev libpq-dev libxlsxwriter-dev qt6-qpa-plugins
+  fonts-dejavu-core fonts-liberation
   qt6-translations-l10n iputils-ping xdg-utils)
 cross_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev)
 # Wine gives the program code page 1251 from the Russian locale, which has to be compiled, and
@@ -45,9 +46,12 @@ package_pkgs=(help2man locales dpkg-dev file)
 # locales), Python for the scripts, the benchmarks' peers and GNU time (peak memory), FUSE for a
 # network drive whose server is gone, the package checks, and a PostgreSQL server for the store
 # tests (each test runs a cluster of its own). A minimal Debian has none of procps (sysctl for the
-# labs), e2fsprogs, file or man-db.
+# labs), e2fsprogs, file or man-db. The inventory page is tested in Debian's Chromium driven by
+# Node (puppeteer-core, installed below into tests/page/), with a screenshot in Firefox ESR; a
+# spreadsheet is read back by LibreOffice.
 test_pkgs=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool openbox x11-utils
   x11-xserver-utils locales cups cups-client printer-driver-cups-pdf iproute2 util-linux procps
+  chromium firefox-esr nodejs libreoffice-calc-nogui
   fping nmap inxi neofetch python3 time
   e2fsprogs ntfs-3g exfatprogs exfat-fuse libfuse3-dev fuse3
   lintian desktop-file-utils appstream man-db file unzip zsh postgresql)
@@ -76,6 +80,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   apt_get update -qq
   apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# npm comes with some builds of Node and as a package of its own with Debian's.
+if [ "$mode" = test ]; then
+  if ! command -v npm >/dev/null; then
+    what="npm"
+    apt_get install -y -qq --no-install-recommends npm >/dev/null
+  fi
+  # puppeteer-core drives the system's Chromium and downloads no browser.
+  page_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/page"
+  if [ ! -d "$page_tests/node_modules/puppeteer-core" ]; then
+    (cd "$page_tests" && npm install --no-audit --no-fund --ignore-scripts >/dev/null)
+  fi
 fi
 
 # The tests read Russian, American and Indian regional data, Wine the Russian code page, the

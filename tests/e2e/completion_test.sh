@@ -34,7 +34,7 @@ an option by its start|--fo|--folder\n--fonts\n--format
 after --batch|--batch --sc|--scan\n--scan-parallel
 folders only after --folder|--folder re|renamed\nreports
 files and folders after --read|--read re|renamed\nreport.txt\nreports
-the formats after --format|--read report.txt --format @|csv\ndrives-csv\njsonl
+the formats after --format|--read report.txt --format @|csv\ndrives-csv\nhtml\njsonl\nxlsx
 no option inside a value|--name --f|
 a value that looks like an end|--name -- --fo|--folder\n--fonts\n--format
 nothing after the end of the options|-- --f|

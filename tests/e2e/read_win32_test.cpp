@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cp1251.h"
 #include "tests/e2e/run_win32.h"
 #include "tests/support/win32_temp.h"
 
@@ -154,6 +155,75 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
     const Result csv = run_kadmar({u"--read", report, u"--format", u"csv"}, io);
     EXPECT_EQ(count(csv.out, "\r\n"), 2u) << "RFC 4180 rows end in CR LF";
     EXPECT_NE(csv.out.find(",\"ООО «Ромашка», 1\",7701234567,"), std::string::npos) << csv.out;
+}
+
+// A reader that goes away (`| more` closed): --read ends quietly with status 0, as a filter.
+TEST_F(Read, ABrokenOutputPipeEndsTheReadQuietly) {
+    std::string many;
+    for (int i = 0; i < 400; ++i) many += read_bytes(report);
+    ASSERT_TRUE(test::write_bytes(io / u"many.txt", many));
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE reader = nullptr, writer = nullptr;
+    ASSERT_TRUE(CreatePipe(&reader, &writer, &sa, 0));
+    SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE err = CreateFileW(wide(io / u"err.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                   &sa, CREATE_ALWAYS, 0, nullptr);
+    wchar_t full[MAX_PATH] = {};
+    GetFullPathNameW(wide(test::module_folder() + u"\\..\\..\\kadmar.exe").c_str(), MAX_PATH,
+                     full, nullptr);
+    std::wstring cmd = L"\"" + std::wstring(full) + L"\" --read \"" + wide(io / u"many.txt") + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writer;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(full, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               wide(io.path()).c_str(), &si, &pi));
+    CloseHandle(writer);
+    char first[256];
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(reader, first, sizeof first, &got, nullptr));
+    CloseHandle(reader);  // the reader goes away while the program still writes
+    DWORD exit = 0xFFFFFFFF;
+    if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &exit);
+    else
+        TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CloseHandle(err);
+    EXPECT_EQ(exit, 0u);
+    EXPECT_EQ(read_bytes(io / u"err.txt"), "");
+}
+
+// --stamp read back; --batch --format jsonl writes the record and leaves the folder alone; the
+// workbook is the Linux program's.
+TEST_F(Read, StampRecordAndWorkbook) {
+    TempFolder stamped, untouched;
+    const Result s = run_kadmar({u"--batch", u"--folder", stamped.path(), u"--stamp"}, io);
+    ASSERT_EQ(s.exit, 0u) << s.err;
+    const Result r = run_kadmar({u"--read", stamped / u"Informations.txt"}, io);
+    const auto at = r.out.find("\"stamped_at\":\"");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string stamp = r.out.substr(at + 14, 25);
+    EXPECT_EQ(stamp.size(), 25u);
+    EXPECT_EQ(stamp[10], 'T') << stamp;
+    EXPECT_TRUE(stamp[19] == '+' || stamp[19] == '-') << stamp;
+    const std::string line = read_bytes(stamped / u"Informations.txt");
+    EXPECT_NE(line.find(cp1251_bytes(u" Дата отчета: ") + stamp + "\r\n"), std::string::npos);
+
+    const Result record = run_kadmar({u"--batch", u"--folder", untouched.path(), u"--format", u"jsonl"}, io);
+    EXPECT_EQ(record.exit, 0u) << record.err;
+    EXPECT_TRUE(record.out.starts_with("{\"run\":1,\"line\":1,")) << record.out;
+    EXPECT_EQ(GetFileAttributesW(wide(untouched / u"Informations.txt").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+
+    const Result xlsx = run_kadmar({u"--read", report, u"--format", u"xlsx"}, io);
+    EXPECT_EQ(xlsx.exit, 2u);
+    // In either language the message names the option and the program that makes it.
+    EXPECT_NE(xlsx.err.find("--format xlsx"), std::string::npos) << xlsx.err;
+    EXPECT_NE(xlsx.err.find("Linux"), std::string::npos) << xlsx.err;
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ usage "standard input among files" "not standard input" --read "$report" - --int
 usage "--format with --into" "--format goes with --read alone" --read "$report" --format csv --into never.db
 usage "--into without --read" "--into goes with --read" --into never.db
 usage "--into without a store" "--into needs" --read "$report" --into
-usage "further files without --into" "unexpected argument" --read "$report" "$report"
+# Further files without --into are read in turn, as records.
+check "further files without --into: read in turn" \
+  "$(($("$kadmar" --read "$report" 2>/dev/null | wc -l) * 2))" "$("$kadmar" --read "$report" "$report" 2>/dev/null | wc -l)"
 
 # An import: one summary line per source on stderr, nothing on stdout, the libraries it maps.
 LD_DEBUG=files LD_DEBUG_OUTPUT="$tmp/into.ld" "$kadmar" --read "$report" --into s.db >stdout 2>stderr

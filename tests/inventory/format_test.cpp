@@ -27,6 +27,7 @@ InventoryRecord awkward_run() {
     r.hosts = std::vector<std::string>{};
     r.complete = false;
     r.problems = {"line 9: x"};
+    r.stamped_at = "2026-12-25T10:17:03+03:00";
     return r;
 }
 
@@ -37,6 +38,7 @@ TEST(InventoryFormat, JsonLineHoldsEveryFieldWithNullForWhatIsAbsent) {
               "{\"run\":3,\"line\":120,"
               "\"organization\":{\"name\":\"ООО \\\"Рога, копыта\\\"\",\"inn\":\"7701\","
               "\"kpp\":\"\",\"tel\":null,\"address\":\"a\\\\b\\tc\\u0001\"},"
+              "\"stamped_at\":\"2026-12-25T10:17:03+03:00\","
               "\"drives\":[{\"drive\":\"C\",\"type\":2,\"fs\":\"NTFS\",\"free_kb\":1024,"
               "\"name\":\"SYS, main\",\"serial\":-5},"
               "{\"drive\":null,\"type\":null,\"fs\":null,\"free_kb\":null,\"name\":\"\","
@@ -59,7 +61,8 @@ TEST(InventoryFormat, CsvRowsQuoteAsRfc4180Says) {
         std::string rows;
     } cases[] = {
         {ReadFormat::Csv,
-         "3,\"ООО \"\"Рога, копыта\"\"\",7701,,,a\\b\tc\x01,\"PC\r\n2\",,,,0,,,,,2,0,false\r\n"},
+         "3,\"ООО \"\"Рога, копыта\"\"\",7701,,,a\\b\tc\x01,\"PC\r\n2\",,,,0,,,,,2,0,false,"
+         "2026-12-25T10:17:03+03:00\r\n"},
         {ReadFormat::DrivesCsv,
          "3,\"ООО \"\"Рога, копыта\"\"\",\"PC\r\n2\",,C,2,NTFS,1024,\"SYS, main\",-5\r\n"
          "3,\"ООО \"\"Рога, копыта\"\"\",\"PC\r\n2\",,,,,,,\r\n"},
@@ -172,6 +175,49 @@ TEST(InventoryFormat, EachRecordIsWrittenAsSoonAsItsRunEnds) {
     EXPECT_EQ(s.records, 2u);
     EXPECT_EQ(std::count(at_second_chunk.begin(), at_second_chunk.end(), '\n'), 1);
     EXPECT_TRUE(at_second_chunk.starts_with("{\"run\":1,"));
+}
+
+}  // namespace
+}  // namespace kadmar
+
+namespace kadmar {
+namespace {
+
+// --excel: what Excel on a Russian Windows reads right: UTF-8 it recognises by the byte-order
+// mark, columns split on ";", and no text that a spreadsheet would run as a formula.
+TEST(InventoryFormat, ExcelCsvHasAMarkSemicolonsAndNoFormula) {
+    InventoryRecord r;
+    r.run = 7;
+    r.organization = {"=HYPERLINK(\"http://x\";\"y\")", "0274051582", "@SUM(1)", "+7 (347) 1",
+                      "Уфа; ул. Ленина"};
+    r.drives = {{"C", 2, "NTFS", 1024, "-label", -5}};
+    r.system.physical_total_kb = 8388608;
+    r.complete = true;
+    struct Case {
+        ReadFormat format;
+        std::optional<std::size_t> runs_seen;
+        std::string bytes;
+    } cases[] = {
+        {ReadFormat::Csv, std::nullopt,
+         "\xEF\xBB\xBFrun;organization;inn;kpp;tel;address;computer;computer_name;os;processor;"
+         "physical_total_kb;physical_available_kb;virtual_total_kb;virtual_available_kb;local_ip;"
+         "drives;hosts;complete;stamped_at\r\n"
+         "7;\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";0274051582;'@SUM(1);'+7 (347) 1;"
+         "\"Уфа; ул. Ленина\";;;;;8388608;;;;;1;;true;\r\n"},
+        {ReadFormat::DrivesCsv, 3,
+         "\xEF\xBB\xBFrun;organization;computer;computer_name;drive;type;fs;free_kb;name;serial;"
+         "runs_seen\r\n"
+         "7;\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";;;C;2;NTFS;1024;'-label;-5;3\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out = format_header(c.format, c.runs_seen.has_value(), true);
+        format_record(out, r, c.format, c.runs_seen, true);
+        EXPECT_EQ(out, c.bytes);
+    }
+    // The plain CSV keeps every value exactly.
+    std::string plain;
+    format_record(plain, r, ReadFormat::DrivesCsv);
+    EXPECT_EQ(plain, "7,\"=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\",,,C,2,NTFS,1024,-label,-5\r\n");
 }
 
 }  // namespace

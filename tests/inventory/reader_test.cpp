@@ -101,6 +101,7 @@ InventoryRecord expected(const MachineFacts& f, std::size_t run = 1, std::size_t
     };
     r.hosts = texts(f.answering);
     r.fonts = texts(f.fonts);
+    if (f.stamp && *f.stamp) r.stamped_at = to_utf8(iso8601(**f.stamp));
     r.complete = true;
     return r;
 }
@@ -193,6 +194,9 @@ TEST(Inventory, WholeRunsReadBackWhateverWroteThem) {
     unnamed.computer_env.clear();
     MachineFacts blank_boxes = linux;
     blank_boxes.boxes.clear();
+    MachineFacts stamped = golden, stamped_unknown = linux;
+    stamped.stamp = LocalTime{2026, 12, 25, 10, 17, 3, -150};
+    stamped_unknown.stamp = std::optional<LocalTime>();
     struct Case {
         const char* name;
         std::string bytes;
@@ -220,9 +224,54 @@ TEST(Inventory, WholeRunsReadBackWhateverWroteThem) {
         {"groups split by a narrow no-break space, written as ?",
          cp1251_bytes(report_of(grouped_by(u"\u202F"))),
          {expected(golden)}},
+        {"stamped runs, one whose clock gave no time",
+         cp1251_bytes(report_of(stamped) + report_of(stamped_unknown)),
+         {expected(stamped), expected(stamped_unknown, 2, second + 1)}},
+        {"a stamped run from a Windows of another code page",
+         cp1251_bytes(question_marks(report_of(stamped))),
+         {expected(question_marks(stamped))}},
+        {"a UTF-8 copy with LF", to_utf8(lf(both)), {expected(golden), expected(linux, 2, second)}},
+        {"a UTF-8 copy with CR LF and an editor's byte-order mark",
+         "\xEF\xBB\xBF" + to_utf8(both),
+         {expected(golden), expected(linux, 2, second)}},
+        {"a UTF-8 copy appended to by a program", to_utf8(report_of(golden)) + cp1251_bytes(report_of(linux)),
+         {expected(golden), expected(linux, 2, second)}},
         {"nothing", "", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(read_inventory_records(c.bytes), c.records) << c.name;
+}
+
+// Which lines were read in which encoding: a line is UTF-8 only when all its bytes are, so a
+// Windows-1251 line whose letters happen to pair into valid sequences is rare and short.
+TEST(Inventory, EachLineIsReadInTheEncodingItsBytesShow) {
+    const Text run = report_of(test::golden_machine());
+    const std::size_t lines = count_lines(run);
+    std::size_t beyond_ascii = 0;
+    for (const auto& l : lines_of(run))
+        beyond_ascii += std::any_of(l.begin(), l.end(), [](char16_t c) { return c >= 0x80; });
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t utf8, cp1251;
+    } cases[] = {
+        {"Windows-1251", cp1251_bytes(run), 0, beyond_ascii},
+        {"UTF-8", to_utf8(run), beyond_ascii, 0},
+        {"both", to_utf8(run) + cp1251_bytes(run), beyond_ascii, beyond_ascii},
+        {"ASCII alone", "abc\r\n", 0, 0},
+        {"a byte-order mark on an ASCII line", "\xEF\xBB\xBF" "abc\r\n", 1, 0},
+        {"a cut sequence is not UTF-8", "\xD0\r\n", 0, 1},
+        {"an overlong sequence is not UTF-8", "\xC0\xAF\r\n", 0, 1},
+        {"a surrogate is not UTF-8", "\xED\xA0\x80\r\n", 0, 1},
+        {"the letters of \"Привет\" in Windows-1251", cp1251_bytes(u"Привет\r\n"), 0, 1},
+    };
+    for (const auto& c : cases) {
+        InventoryReader reader([](const InventoryRecord&) {});
+        reader.feed(c.bytes);
+        reader.finish();
+        EXPECT_EQ(reader.utf8_lines(), c.utf8) << c.name;
+        EXPECT_EQ(reader.cp1251_lines(), c.cp1251) << c.name;
+    }
+    EXPECT_GT(lines, beyond_ascii);
 }
 
 TEST(Inventory, DriveLinesGiveBackTheFactsTheyCouldShow) {
@@ -306,6 +355,15 @@ TEST(Inventory, WhatIsNotAsWrittenIsNamedInProblems) {
         {"a closed run without its screen line",
          golden_edited([&](auto& l) { l.erase(l.begin() + index_of(l, u" Разрешение")); }),
          {with({"the run lacks the screen line"}, [](auto& r) { r.system.screen.reset(); })}},
+        {"a date line that holds no date",
+         golden_edited([](auto& l) { l.insert(l.begin() + 6, u" Дата отчета: 25.12.2026"); }),
+         {with({"line 7: no date and time in the date line: \" Дата отчета: 25.12.2026\""})}},
+        {"a date line after the drives",
+         golden_edited([](auto& l) {
+             l.insert(l.begin() + 9, u" Дата отчета: 2026-12-25T10:17:03+03:00");
+         }),
+         {with({"line 10: a date line after the drive line: \" Дата отчета: "
+                "2026-12-25T10:17:03+03:00\""})}},
         {"a memory line that is not a figure",
          golden_edited([&](auto& l) { l[index_of(l, u" Полная Физ")] += u"B"; }),
          {with({"line 40: no memory figure in the total physical memory line"},

@@ -101,16 +101,16 @@ TEST(BatchCommand, Kinds) {
         {args({u"--read", u"f", u"--format"}), CommandKind::UsageError},
         {args({u"--read", u"f", u"--format", u"xml"}), CommandKind::UsageError},
         {args({u"--format", u"csv"}), CommandKind::UsageError},  // without --read
-        {args({u"--batch", u"--format", u"csv"}), CommandKind::UsageError},
+        {args({u"--batch", u"--format", u"drives-csv"}), CommandKind::UsageError},
         {args({u"--batch", u"--read", u"f"}), CommandKind::UsageError},
         {args({u"--read", u"f", u"--name", u"x"}), CommandKind::UsageError},
         {args({u"--read", u"f", u"--help"}), CommandKind::Help},
         {args({u"--read", u"f", u"--into", u"s.db"}), CommandKind::Read},
         {args({u"--read", u"f", u"g", u"--into=postgresql:///inv", u"h"}), CommandKind::Read},
-        {args({u"--read", u"f", u"g"}), CommandKind::UsageError},  // more files: --into only
+        {args({u"--read", u"f", u"g"}), CommandKind::Read},  // several files, read in turn
         {args({u"--read", u"-", u"--into", u"s.db"}), CommandKind::UsageError},
         {args({u"--read", u"f", u"-", u"--into", u"s.db"}), CommandKind::UsageError},
-        {args({u"--read", u"f", u"-"}), CommandKind::UsageError},
+        {args({u"--read", u"f", u"-"}), CommandKind::Read},  // standard input among them
         {args({u"--read", u"f", u"--into"}), CommandKind::UsageError},
         {args({u"--read", u"f", u"--into="}), CommandKind::UsageError},
         {args({u"--into", u"s.db"}), CommandKind::UsageError},  // without --read
@@ -129,8 +129,7 @@ TEST(BatchCommand, IntoTakesEveryFileInOrder) {
     const Command cmd =
         parse_command(args({u"--read", u"a.txt", u"b.txt", u"--into", u"s.db", u"--", u"-c"}), u"/cwd");
     ASSERT_EQ(cmd.kind, CommandKind::Read);
-    EXPECT_EQ(cmd.read.file, u"a.txt");
-    EXPECT_EQ(cmd.read.more, (std::vector<Text>{u"b.txt", u"-c"}));
+    EXPECT_EQ(cmd.read.files, (std::vector<Text>{u"a.txt", u"b.txt", u"-c"}));
     EXPECT_EQ(cmd.read.into, u"s.db");
 }
 
@@ -155,6 +154,7 @@ TEST(BatchCommand, ValuesReachTheirBoxes) {
                                             u"--fonts",
                                             u"--open",
                                             u"--tell",
+                                            u"--stamp",
                                             u"--scan-parallel=008",
                                             u"--lock-wait",
                                             u"0005",
@@ -171,7 +171,8 @@ TEST(BatchCommand, ValuesReachTheirBoxes) {
     EXPECT_EQ(b.texts.at(Control::ADRR), u"ул. Мира");
     EXPECT_EQ(b.texts.at(Control::IP), u"10.0.0.");
     EXPECT_EQ(b.texts.at(Control::IP_END), u"20");
-    EXPECT_TRUE(b.scan && b.fonts && b.open && b.tell);
+    EXPECT_TRUE(b.scan && b.fonts && b.open && b.tell && b.stamp);
+    EXPECT_FALSE(parse_command(args({u"--batch"}), u"/cwd").batch.stamp);
     EXPECT_EQ(b.scan_parallel, 8);
     EXPECT_EQ(b.lock_wait, std::chrono::seconds(5));
     EXPECT_EQ(b.spread, std::chrono::seconds(120));
@@ -194,20 +195,32 @@ TEST(BatchCommand, UsageText) {
 TEST(BatchCommand, ReadTakesItsFileAndFormat) {
     struct Case {
         std::vector<Text> args;
-        Text file;
+        std::vector<Text> files;
         ReadFormat format;
+        bool latest = false;
     } cases[] = {
-        {args({u"--read", u"/tmp/a b.txt"}), u"/tmp/a b.txt", ReadFormat::Jsonl},
-        {args({u"--read", u"-", u"--format", u"csv"}), u"-", ReadFormat::Csv},
-        {args({u"--format=jsonl", u"--read=x"}), u"x", ReadFormat::Jsonl},
-        {args({u"--read", u"--format"}), u"--format", ReadFormat::Jsonl},  // a file so named
+        {args({u"--read", u"/tmp/a b.txt"}), {u"/tmp/a b.txt"}, ReadFormat::Jsonl},
+        {args({u"--read", u"-", u"--format", u"csv"}), {u"-"}, ReadFormat::Csv},
+        {args({u"--format=jsonl", u"--read=x"}), {u"x"}, ReadFormat::Jsonl},
+        {args({u"--read", u"--format"}), {u"--format"}, ReadFormat::Jsonl},  // a file so named
+        {args({u"--read", u"a", u"b", u"--latest", u"c", u"--format", u"html"}),
+         {u"a", u"b", u"c"},
+         ReadFormat::Html,
+         true},
+        {args({u"--read", u"a", u"--", u"-b", u"--latest"}), {u"a", u"-b", u"--latest"},
+         ReadFormat::Jsonl},
+        {args({u"--read", u"a", u"-", u"b"}), {u"a", u"-", u"b"}, ReadFormat::Jsonl},
     };
     for (const auto& c : cases) {
         const Command cmd = parse_command(c.args, u"/cwd");
         ASSERT_EQ(cmd.kind, CommandKind::Read) << test::utf8(c.args.back());
-        EXPECT_EQ(cmd.read.file, c.file);
-        EXPECT_EQ(cmd.read.format, c.format);
+        EXPECT_EQ(cmd.read.files, c.files);
+        EXPECT_EQ(cmd.read.output.format, c.format);
+        EXPECT_EQ(cmd.read.output.latest, c.latest);
     }
+    EXPECT_EQ(parse_command(args({u"--latest"}), u"/cwd").kind, CommandKind::UsageError);
+    EXPECT_EQ(parse_command(args({u"--read", u"a", u"--latest=1"}), u"/cwd").kind,
+              CommandKind::UsageError);
 }
 
 struct Captured {
@@ -849,6 +862,127 @@ TEST(ChooserStart, TheProgramFolderOnlyWhereItCanBeWritten) {
         EXPECT_EQ(view.browse_starts[0], c.start) << c.name;
         EXPECT_EQ(host.files.count(c.start + u"/Informations.txt"), c.start.starts_with(u"/readonly") ? 0u : 1u)
             << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace kadmar
+
+namespace kadmar {
+namespace {
+
+// --stamp adds the run's time as the organization block's last line; without it the run writes
+// what it always wrote, whatever clock it is handed.
+TEST(BatchRun, StampIsTheOrganizationBlocksLastLineOnlyWhenAsked) {
+    const LocalTime moscow{2026, 12, 25, 10, 17, 3, 180};
+    const struct Case {
+        const char* name;
+        bool stamp;
+        std::optional<LocalTime> clock;
+        std::optional<Text> line;  // after the address line; none: the drive header follows
+    } cases[] = {
+        {"asked", true, moscow, u" Дата отчета: 2026-12-25T10:17:03+03:00"},
+        {"asked, the clock gives nothing", true, std::nullopt, u" Дата отчета: "},
+        {"not asked", false, moscow, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.stamp = c.stamp;
+        ReportSources sources = test::fixed_sources();
+        sources.stamp = [&c] { return c.clock; };
+        run_batch(o, host, cap.sink(), sources);
+        const Text& file = host.files[u"/r/Informations.txt"];
+        const auto address = file.find(u" Адрес: ");
+        ASSERT_NE(address, Text::npos) << c.name;
+        const auto next = file.find(u"\r\n", address) + 2;
+        const Text following = file.substr(next, file.find(u"\r\n", next) - next);
+        EXPECT_EQ(following, c.line.value_or(
+                                 u" _______________________ Сведения о дисках_______________________ "))
+            << c.name;
+    }
+}
+
+TEST(Clock, Iso8601WritesTheOffsetEitherSideOfUtc) {
+    const struct Case {
+        LocalTime time;
+        const char16_t* text;
+    } cases[] = {
+        {{2026, 12, 25, 10, 17, 3, 180}, u"2026-12-25T10:17:03+03:00"},
+        {{2026, 1, 2, 0, 0, 0, 0}, u"2026-01-02T00:00:00+00:00"},
+        {{2026, 7, 9, 23, 59, 59, -210}, u"2026-07-09T23:59:59-03:30"},
+        {{999, 3, 4, 5, 6, 7, 345}, u"0999-03-04T05:06:07+05:45"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(iso8601(c.time), c.text);
+}
+
+}  // namespace
+}  // namespace kadmar
+
+namespace kadmar {
+namespace {
+
+// --batch --format: the run's record as --read gives it from the report the same facts write,
+// and no file is written, locked or told of.
+TEST(BatchRun, RecordFormatsGiveWhatReadingTheReportGives) {
+    for (const ReadFormat format : {ReadFormat::Jsonl, ReadFormat::Csv}) {
+        FakeHost to_file;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.texts[Control::Текст1] = u"ООО «Уфа», \"филиал\"";
+        o.texts[Control::ИНН] = u"0274051582";
+        o.stamp = true;
+        ReportSources sources = test::fixed_sources();
+        sources.stamp = [] { return std::optional<LocalTime>(LocalTime{2026, 12, 25, 10, 17, 3, 180}); };
+        ASSERT_EQ(run_batch(o, to_file, cap.sink(), sources), kExitOk);
+        std::string expected = format_header(format);
+        for (const auto& r : read_inventory_records(to_ansi(to_file.files[u"/r/Informations.txt"])))
+            format_record(expected, r, format);
+
+        FakeHost untouched;
+        std::string written;
+        o.record_format = format;
+        EXPECT_EQ(run_batch(o, untouched, cap.sink(), sources, {},
+                            [&](std::string_view bytes) {
+                                written += bytes;
+                                return true;
+                            }),
+                  kExitOk);
+        EXPECT_EQ(written, expected);
+        EXPECT_NE(written.find("0274051582"), std::string::npos);
+        EXPECT_TRUE(untouched.files.empty());
+        EXPECT_TRUE(untouched.lock_waits.empty());
+        // An output that cannot be written fails the run.
+        EXPECT_EQ(run_batch(o, untouched, cap.sink(), sources, {},
+                            [](std::string_view) { return false; }),
+                  kExitIncomplete);
+    }
+}
+
+TEST(BatchCommand, RecordFormatsOnlyJsonLinesAndCsvAndNoFileOptions) {
+    const struct Case {
+        std::vector<Text> args;
+        std::optional<ReadFormat> format;  // nothing: a usage error
+    } cases[] = {
+        {args({u"--batch", u"--format", u"jsonl"}), ReadFormat::Jsonl},
+        {args({u"--batch", u"--format=csv", u"--stamp"}), ReadFormat::Csv},
+        {args({u"--batch", u"--format", u"html"}), std::nullopt},
+        {args({u"--batch", u"--format", u"drives-csv"}), std::nullopt},
+        {args({u"--batch", u"--format", u"jsonl", u"--tell"}), std::nullopt},
+        {args({u"--batch", u"--open", u"--format", u"jsonl"}), std::nullopt},
+        {args({u"--format", u"jsonl"}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const Command cmd = parse_command(c.args, u"/cwd");
+        if (!c.format) {
+            EXPECT_EQ(cmd.kind, CommandKind::UsageError) << test::utf8(c.args.back());
+            continue;
+        }
+        ASSERT_EQ(cmd.kind, CommandKind::Batch) << test::utf8(c.args.back());
+        EXPECT_EQ(cmd.batch.record_format, c.format);
     }
 }
 

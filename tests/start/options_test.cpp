@@ -142,13 +142,19 @@ TEST(UsageErrors, InEachLanguage) {
          u"--count needs a number from 0 to 2147483647: 2147483648",
          u"--count требует числа от 0 до 2147483647: 2147483648"},
         {{u"--read", u"f", u"--format", u"xml"},
-         u"--format needs one of jsonl, csv, drives-csv: xml",
-         u"--format требует одно из: jsonl, csv, drives-csv: xml"},
+         u"--format needs one of jsonl, csv, drives-csv, html, xlsx: xml",
+         u"--format требует одно из: jsonl, csv, drives-csv, html, xlsx: xml"},
         {{u"--name", u"x"},
          u"options other than --help and --version need --batch",
          u"параметрам, кроме --help и --version, нужен --batch"},
         {{u"--batch", u"x"}, u"unexpected argument: x", u"лишний аргумент: x"},
-        {{u"--format", u"csv"}, u"--format goes with --read", u"--format указывается с --read"},
+        {{u"--format", u"csv"},
+         u"--format goes with --read, or jsonl and csv with --batch",
+         u"--format указывается с --read, или jsonl и csv с --batch"},
+        {{u"--batch", u"--format", u"html"},
+         u"--batch --format needs jsonl or csv",
+         u"--batch --format требует jsonl или csv"},
+        {{u"--latest"}, u"--latest and --excel go with --read", u"--latest и --excel указываются с --read"},
         {{u"--read", u"f", u"--tell"},
          u"--read takes no options of --batch",
          u"--read не принимает параметров --batch"},
@@ -233,7 +239,7 @@ TEST(Completion, MadeFromTheTable) {
                        "folder)]:DIR:_files -/'"),
               std::string::npos)
         << zsh;
-    EXPECT_NE(zsh.find("(jsonl csv drives-csv)"), std::string::npos);
+    EXPECT_NE(zsh.find("(jsonl csv drives-csv html xlsx)"), std::string::npos);
 }
 
 }  // namespace

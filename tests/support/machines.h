@@ -28,6 +28,8 @@ struct MachineFacts {
     std::vector<std::uint8_t> address;           // the local address
     std::optional<std::vector<Text>> answering;  // the scan, when it is asked for
     std::optional<std::vector<Text>> fonts;      // the font section, when it is asked for
+    // A stamped run's clock: its answer, nothing when it gave no time; unset: not stamped.
+    std::optional<std::optional<LocalTime>> stamp;
 };
 
 inline MachineFacts golden_machine() {
@@ -109,6 +111,7 @@ struct Machine {
         s.echo = [this] { return std::make_unique<EchoRef>(echo); };
         s.scan_parallel = 4;
         s.printer_fonts = [this] { return facts.fonts.value_or(std::vector<Text>()); };
+        if (facts.stamp) s.stamp = [this] { return *facts.stamp; };
         return s;
     }
 

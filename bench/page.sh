@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Times the inventory page on a made-up Informations.txt of many machines and runs: the page
+# written against --read to JSON Lines of the same file (same run, median of rounds), then the
+# page opened in Debian's Chromium: when its summary and first rows are drawn and how long the
+# filter takes to answer, by the marks the page sets. Not a pass/fail test.
+#   bench/page.sh [machines] [runs per machine] [rounds]   (default 10000 10 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+machines=${1:-10000}
+per=${2:-10}
+rounds=${3:-3}
+KADMAR_NO_WINE=1 tools/setup.sh test >&2
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=OFF >/dev/null
+cmake --build build-bench --target kadmar >&2
+out=$(mktemp -d /tmp/kadmar-bench-page-XXXXXX)
+trap 'rm -rf "$out"' EXIT
+python3 tests/page/make_reports.py tests/data/report.golden "$out/Informations.txt" "$machines" "$per" --stamp
+
+python3 - "$out" "$rounds" <<'PY'
+import os, statistics, subprocess, sys, time
+out, rounds = sys.argv[1], int(sys.argv[2])
+def timed(args):
+    best = []
+    for _ in range(rounds):
+        with open(os.devnull, "wb") as sink:
+            t = time.perf_counter()
+            subprocess.run(args, stdout=sink, check=False)
+            best.append(time.perf_counter() - t)
+    return statistics.median(best)
+file = f"{out}/Informations.txt"
+jsonl = timed(["build-bench/kadmar", "--read", file])
+html = timed(["build-bench/kadmar", "--read", file, "--format", "html"])
+size = os.path.getsize(file)
+print(f"input: {size / 1e6:.1f} MB")
+print(f"{'--read (JSON Lines)':28} {jsonl:8.3f} s")
+print(f"{'--read --format html':28} {html:8.3f} s   ratio {html / jsonl:.2f}x (goal: at most 3x)")
+PY
+build-bench/kadmar --read "$out/Informations.txt" --format html >"$out/page.html"
+echo "page: $(($(stat -c %s "$out/page.html") / 1000000)) MB"
+NODE_PATH=tests/page/node_modules node bench/page_marks.js "$out/page.html" "$rounds"

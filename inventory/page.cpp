@@ -1,0 +1,228 @@
+#include "inventory/page.h"
+
+#include "inventory/format.h"
+#include "inventory/sha256.h"
+
+namespace kadmar {
+namespace {
+
+void string_or_null(std::string& out, const std::optional<std::string>& v) {
+    if (v)
+        append_json_string(out, *v);
+    else
+        out += "null";
+}
+
+template <class T>
+void number_or_null(std::string& out, const std::optional<T>& v) {
+    out += v ? std::to_string(*v) : std::string("null");
+}
+
+void key(std::string& out, const char* name) {
+    if (out.back() != '{') out.push_back(',');
+    append_json_string(out, name);
+    out.push_back(':');
+}
+
+void flag_json(std::string& out, const history::Flag& f) {
+    out += "{";
+    key(out, "kind");
+    append_json_string(out, f.kind);
+    key(out, "drive");
+    string_or_null(out, f.drive);
+    key(out, "detail");
+    append_json_string(out, f.detail);
+    out += "}";
+}
+
+// One run of a machine's history: when, whether whole, and what changed from its previous run.
+void history_json(std::string& out, const InventoryRecord& r, const history::Tracker::Step& s) {
+    out += "{";
+    key(out, "run");
+    out += std::to_string(r.run);
+    key(out, "stamped_at");
+    string_or_null(out, r.stamped_at);
+    key(out, "complete");
+    out += r.complete ? "true" : "false";
+    key(out, "first");
+    out += s.previous ? "false" : "true";
+    key(out, "changes");
+    out += "[";
+    for (std::size_t i = 0; i < s.changes.size(); ++i) {
+        const auto& c = s.changes[i];
+        if (i > 0) out += ",";
+        out += "{";
+        key(out, "field");
+        append_json_string(out, c.field);
+        key(out, "drive");
+        string_or_null(out, c.drive);
+        key(out, "before");
+        string_or_null(out, c.before);
+        key(out, "after");
+        string_or_null(out, c.after);
+        out += "}";
+    }
+    out += "]}";
+}
+
+// The latest run of a machine as its row and detail show it.
+void machine_json(std::string& out, const LatestRun& l, const std::string& history,
+                  const std::map<std::string, history::Flag>& flags) {
+    const InventoryRecord& r = l.record;
+    const auto& o = r.organization;
+    const auto& s = r.system;
+    out += "{";
+    key(out, "run");
+    out += std::to_string(r.run);
+    key(out, "organization");
+    string_or_null(out, o.name);
+    key(out, "inn");
+    string_or_null(out, o.inn);
+    key(out, "computer");
+    string_or_null(out, s.computer_name && *s.computer_name != "(Not Known)" ? s.computer_name
+                                                                              : s.computer);
+    key(out, "os");
+    string_or_null(out, s.os);
+    key(out, "processor");
+    string_or_null(out, s.processor);
+    key(out, "memory_kb");
+    number_or_null(out, s.physical_total_kb);
+    key(out, "screen");
+    if (s.screen)
+        append_json_string(out,
+                           std::to_string(s.screen->width) + " × " + std::to_string(s.screen->height));
+    else
+        out += "null";
+    key(out, "local_ip");
+    string_or_null(out, s.local_ip);
+    key(out, "drives");
+    out += "[";
+    for (std::size_t i = 0; i < r.drives.size(); ++i) {
+        const auto& d = r.drives[i];
+        if (i > 0) out += ",";
+        out += "{";
+        key(out, "drive");
+        string_or_null(out, d.drive);
+        key(out, "type");
+        number_or_null(out, d.type);
+        key(out, "fs");
+        string_or_null(out, d.fs);
+        key(out, "free_kb");
+        number_or_null(out, d.free_kb);
+        key(out, "name");
+        append_json_string(out, d.name);
+        key(out, "serial");
+        number_or_null(out, d.serial);
+        out += "}";
+    }
+    out += "]";
+    key(out, "hosts");
+    if (r.hosts)
+        out += std::to_string(r.hosts->size());
+    else
+        out += "null";
+    key(out, "runs_seen");
+    out += std::to_string(l.runs_seen);
+    key(out, "stamped_at");
+    string_or_null(out, r.stamped_at);
+    key(out, "complete");
+    out += r.complete ? "true" : "false";
+    key(out, "flags");
+    out += "[";
+    bool first = true;
+    for (const auto& [k, f] : flags) {
+        if (!first) out += ",";
+        first = false;
+        flag_json(out, f);
+    }
+    out += "]";
+    key(out, "history");
+    out += "[" + history + "]";
+    out += "}";
+}
+
+std::string hash_source(const std::string& text) {
+    const auto h = sha256(text);
+    return "'sha256-" + base64(h.data(), h.size()) + "'";
+}
+
+}  // namespace
+
+std::string page_json_escaped(std::string_view json) {
+    std::string out;
+    out.reserve(json.size() + json.size() / 16);
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '<') {
+            out += "\\u003c";
+        } else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
+                   (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
+            out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+void Page::add(const InventoryRecord& run) {
+    ++runs_;
+    if (!run.complete) ++incomplete_;
+    problems_ += run.problems.size();
+    if (run.organization.name) organizations_[*run.organization.name] = true;
+    const auto step = tracker_.next(static_cast<std::int64_t>(run.run), run);
+    Machine& m = machines_[machine_key(run)];
+    if (!m.history.empty()) m.history += ",";
+    history_json(m.history, run, step);
+    for (const auto& f : step.flags) m.flags[f.kind + "\n" + f.drive.value_or("")] = f;
+    latest_.add(run);
+}
+
+std::string Page::html(bool russian) {
+    const auto latest = latest_.take();
+    std::string data = "{";
+    key(data, "language");
+    data += russian ? "\"ru\"" : "\"en\"";
+    key(data, "summary");
+    data += "{";
+    key(data, "machines");
+    data += std::to_string(latest.size());
+    key(data, "runs");
+    data += std::to_string(runs_);
+    key(data, "organizations");
+    data += std::to_string(organizations_.size());
+    key(data, "incomplete");
+    data += std::to_string(incomplete_);
+    key(data, "problems");
+    data += std::to_string(problems_);
+    data += "}";
+    key(data, "machines");
+    data += "[";
+    for (std::size_t i = 0; i < latest.size(); ++i) {
+        if (i > 0) data += ",\n";
+        Machine& m = machines_[latest[i].machine];
+        machine_json(data, latest[i], m.history, m.flags);
+        m = Machine{};
+    }
+    data += "]}";
+    const std::string& style = page_style();
+    const std::string& script = page_script();
+    std::string out;
+    out.reserve(data.size() + style.size() + script.size() + 1024);
+    out += "<!DOCTYPE html>\n<html lang=\"";
+    out += russian ? "ru" : "en";
+    out += "\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src ";
+    out += hash_source(style) + "; script-src " + hash_source(script);
+    out += "; base-uri 'none'; form-action 'none'\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    out += russian ? "Инвентаризация" : "Inventory";
+    out += "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
+    out += "<script type=\"application/json\" id=\"inventory-data\">";
+    out += page_json_escaped(data);
+    out += "</script>\n<script>" + script + "</script>\n</body>\n</html>\n";
+    return out;
+}
+
+}  // namespace kadmar

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# End to end: the inventory page written by the real program, opened in Debian's Chromium.
+#   page_test.sh KADMAR GOLDEN_REPORT SHOTS_DIR
+set -uo pipefail
+kadmar=$(realpath "$1")
+golden=$2
+shots=$(realpath -m "$3")
+here=$(cd "$(dirname "$0")/../page" && pwd)
+for need in chromium node; do
+  command -v "$need" >/dev/null || { echo "SKIP: $need is missing (tools/setup.sh test installs it)"; exit 77; }
+done
+[ -d "$here/node_modules/puppeteer-core" ] ||
+  { echo "SKIP: puppeteer-core is missing in $here (tools/setup.sh test installs it)"; exit 77; }
+tmp=$(mktemp -d /tmp/kadmar-page-XXXXXX)
+trap 'rm -rf "$tmp" /tmp/kadmar-page-chromium-*' EXIT
+mkdir -p "$shots"
+python3 "$here/make_reports.py" "$golden" "$tmp/Informations.txt" 12 3 --hostile --stamp || exit 1
+LANG=en_US.UTF-8 LC_ALL= "$kadmar" --read "$tmp/Informations.txt" --format html >"$tmp/en.html" || exit 1
+LANG=ru_RU.UTF-8 LC_ALL= "$kadmar" --read "$tmp/Informations.txt" --format html >"$tmp/ru.html" || exit 1
+"$kadmar" --read "$tmp/Informations.txt" --latest >"$tmp/latest.jsonl" || exit 1
+: >"$tmp/empty.txt"
+"$kadmar" --read "$tmp/empty.txt" --format html >"$tmp/empty.html" || exit 1
+cp "$tmp/en.html" "$shots/page-en.html"
+NODE_PATH="$here/node_modules" node "$here/page_test.js" "$tmp/en.html" "$tmp/ru.html" "$tmp/latest.jsonl" "$shots" "$tmp/empty.html"
+status=$?
+# The same page in Firefox ESR, for a screenshot beside Chromium's.
+if command -v firefox-esr >/dev/null; then
+  mkdir "$tmp/firefox"
+  HOME="$tmp/firefox" timeout 120 firefox-esr --headless --no-remote --profile "$tmp/firefox" \
+    --window-size=1400,1000 --screenshot "$shots/page-firefox.png" "file://$tmp/en.html" >/dev/null 2>&1
+  [ -s "$shots/page-firefox.png" ] && echo "ok   Firefox ESR drew the page" || { echo "FAIL Firefox ESR drew nothing"; status=1; }
+else
+  echo "SKIP: the Firefox ESR screenshot (no firefox-esr)"
+fi
+exit $status

@@ -1,0 +1,75 @@
+// The page as the program writes it (the browser tests drive it): the hashes its policy allows,
+// the data block no text can leave.
+#include "inventory/page.h"
+
+#include <gtest/gtest.h>
+
+#include "inventory/sha256.h"
+
+namespace kadmar {
+namespace {
+
+TEST(Page, Sha256AndBase64AsTheirStandardsGive) {
+    const struct Case {
+        std::string text;
+        const char* digest;  // Base64
+    } cases[] = {
+        {"", "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU="},
+        {"abc", "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0="},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "JI1qYdIGOLjlwCaTDD5gOaM85Flk/yFn9uzt1BnbBsE="},
+        {std::string(1000000, 'a'), "zcduXJkU+5KBocfihNc+Z/GAmkiklyAOBG05zMcRLNA="},
+    };
+    for (const auto& c : cases) {
+        const auto d = sha256(c.text);
+        EXPECT_EQ(base64(d.data(), d.size()), c.digest) << c.text.size();
+    }
+    // 55 and 56 bytes sit either side of the one-block padding.
+    EXPECT_NE(sha256(std::string(55, 'x')), sha256(std::string(56, 'x')));
+    const std::uint8_t two[] = {'a', 'b'};
+    EXPECT_EQ(base64(two, 2), "YWI=");
+}
+
+TEST(Page, NoTextLeavesTheDataBlock) {
+    const struct Case {
+        std::string json, escaped;
+    } cases[] = {
+        {"\"</script><img src=x>\"", "\"\\u003c/script>\\u003cimg src=x>\""},
+        {"\"<!--\"", "\"\\u003c!--\""},
+        {"\"a\xE2\x80\xA8" "b\xE2\x80\xA9\"", "\"a\\u2028b\\u2029\""},
+        {"\"\xE2\x80\xA6 кириллица\"", "\"\xE2\x80\xA6 кириллица\""},  // other letters kept
+    };
+    for (const auto& c : cases) EXPECT_EQ(page_json_escaped(c.json), c.escaped);
+}
+
+TEST(Page, ThePolicyAllowsTheStyleAndScriptByTheirHashesAlone) {
+    InventoryRecord r;
+    r.run = 1;
+    r.organization.name = "</script><script>alert(1)</script>";
+    r.system.computer_name = "PC-1";
+    r.complete = true;
+    Page page;
+    page.add(r);
+    const std::string html = page.html(false);
+    auto hash = [](const std::string& text) {
+        const auto d = sha256(text);
+        return "'sha256-" + base64(d.data(), d.size()) + "'";
+    };
+    EXPECT_NE(html.find("content=\"default-src 'none'; style-src " + hash(page_style()) +
+                        "; script-src " + hash(page_script()) + ";"),
+              std::string::npos);
+    EXPECT_NE(html.find("<style>" + page_style() + "</style>"), std::string::npos);
+    EXPECT_NE(html.find("<script>" + page_script() + "</script>"), std::string::npos);
+    EXPECT_EQ(html.find("unsafe-inline"), std::string::npos);
+    // Two scripts' ends only: the data block's and the page script's.
+    std::size_t ends = 0;
+    for (auto at = html.find("</script>"); at != std::string::npos; at = html.find("</script>", at + 1))
+        ++ends;
+    EXPECT_EQ(ends, 2u);
+    EXPECT_NE(html.find("\\u003c/script>\\u003cscript>alert(1)"), std::string::npos);
+    EXPECT_NE(html.find("<html lang=\"en\">"), std::string::npos);
+    EXPECT_NE(Page().html(true).find("<html lang=\"ru\">"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kadmar

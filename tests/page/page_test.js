@@ -1,0 +1,153 @@
+// The inventory page in Debian's Chromium, driven through its DevTools protocol: what it shows
+// against --read's JSON, sorting, the filter, a machine's detail and history, the flags, hostile
+// texts, and that it runs nothing but itself and asks the network for nothing.
+//   node page_test.js PAGE_EN PAGE_RU LATEST_JSONL SHOTS_DIR PAGE_OF_NOTHING
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const puppeteer = require('puppeteer-core');
+
+const [pageEn, pageRu, latestFile, shots, pageEmpty] = process.argv.slice(2);
+const latest = fs.readFileSync(latestFile, 'utf8').trim().split('\n').map(l => JSON.parse(l));
+let failures = 0;
+function check(name, expected, actual) {
+  const e = JSON.stringify(expected), a = JSON.stringify(actual);
+  if (e === a) { console.log('ok   ' + name); return; }
+  failures++;
+  console.log('FAIL ' + name + '\n  expected: ' + e + '\n  actual:   ' + a);
+}
+
+(async () => {
+  const chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+  const profile = fs.mkdtempSync('/tmp/kadmar-page-chromium-');
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--user-data-dir=' + profile, '--window-size=1400,1000'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
+    ignoreDefaultArgs: ['--headless=new'], defaultViewport: { width: 1400, height: 1000 } });
+  try {
+    async function open(file) {
+      const page = await browser.newPage();
+      const seen = { errors: [], requests: [], violations: [] };
+      const url = 'file://' + path.resolve(file);
+      page.on('console', m => { if (m.type() === 'error') seen.errors.push(m.text()); });
+      page.on('pageerror', e => seen.errors.push(String(e)));
+      page.on('request', r => { if (r.url() !== url) seen.requests.push(r.url()); });
+      await page.evaluateOnNewDocument(() => {
+        window.__violations = [];
+        document.addEventListener('securitypolicyviolation',
+          e => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));
+      });
+      await page.goto(url, { waitUntil: 'load' });
+      await page.waitForFunction(() => document.documentElement.dataset.ready === '1', { timeout: 60000 });
+      seen.violations = await page.evaluate(() => window.__violations);
+      return { page, seen };
+    }
+    const shot = async (page, name) => page.screenshot({ path: path.join(shots, name + '.png'), fullPage: false });
+
+    const { page, seen } = await open(pageEn);
+    await shot(page, 'page-en');
+    const cells = () => page.$$eval('tbody tr', rows => rows.filter(r => !r.hidden)
+      .map(r => Array.from(r.children, td => td.textContent)));
+    const header = await page.$$eval('thead th', ths => ths.map(th => th.textContent));
+    const col = name => header.indexOf(name);
+
+    // Summary and rows against --read --latest.
+    check('summary: machines', String(latest.length),
+      await page.$eval('[data-summary="machines"] .figure', e => e.textContent));
+    check('summary: runs', String(latest.reduce((a, r) => a + r.runs_seen, 0)),
+      await page.$eval('[data-summary="runs"] .figure', e => e.textContent));
+    const rows = await cells();
+    check('one row per machine', latest.length, rows.length);
+    check('rows: organization, computer, OS, address, runs seen as --read gives them',
+      latest.map(r => [r.organization.name, r.system.computer_name, r.system.os, r.system.local_ip, String(r.runs_seen)]),
+      rows.map(c => [c[col('Organization')], c[col('Computer')], c[col('OS')], c[col('Local address')], c[col('Runs seen')]]));
+
+    // Hostile texts show as typed and run nothing.
+    check('a hostile name runs nothing', [undefined, 0],
+      await page.evaluate(() => [window.__pwned, document.querySelectorAll('img, b').length]));
+    check('a hostile name shows as typed', latest[0].organization.name, rows[0][col('Organization')]);
+    check('"</tr>" in a name makes no row', latest[1].organization.name, rows[1][col('Organization')]);
+
+    // Sorting by memory, both ways; figures as numbers, not as text.
+    const memory = async () => (await cells()).map(c => c[col('Memory')]);
+    const kb = latest.map(r => r.system.memory_kb.physical_total);
+    const gb = v => new Intl.NumberFormat('en-US', { maximumFractionDigits: 1 }).format(v / 1048576) + ' GB';
+    await page.click('th[data-column="memory"]');
+    check('sort by memory, ascending', kb.slice().sort((a, b) => a - b).map(gb), await memory());
+    check('sort marks its column', 'ascending', await page.$eval('th[data-column="memory"]', th => th.getAttribute('aria-sort')));
+    await page.click('th[data-column="memory"]');
+    check('sort by memory, descending', kb.slice().sort((a, b) => b - a).map(gb), await memory());
+    await shot(page, 'page-sorted');
+    await page.click('th[data-column="computer"]');
+    check('sort by computer', latest.map(r => r.system.computer_name).sort(),
+      (await cells()).map(c => c[col('Computer')]));
+
+    // The filter: every word must match; the page marks when it has answered.
+    await page.type('input[type="search"]', 'pc-00007');
+    await page.waitForFunction(() => document.documentElement.dataset.filtered !== undefined);
+    check('filter by a name', [['PC-00007']], (await cells()).map(c => [c[col('Computer')]]));
+    await shot(page, 'page-filtered');
+    await page.$eval('input[type="search"]', i => { i.value = ''; });
+    await page.type('input[type="search"]', 'Windows 19045');
+    const upgraded = latest.filter(r => /19045/.test(r.system.os)).map(r => r.system.computer_name).sort();
+    check('filter: every word', upgraded, (await cells()).map(c => c[col('Computer')]).sort());
+    await page.$eval('input[type="search"]', i => { i.value = ''; i.dispatchEvent(new Event('input')); });
+    check('an empty filter shows all', latest.length, (await cells()).length);
+
+    // Flags: the rows that need a look, and why.
+    const flags = await page.$$eval('tbody tr', rs => Object.fromEntries(rs.map(r =>
+      [r.children[1].textContent, Array.from(r.querySelectorAll('.flag'), f => f.textContent)])));
+    check('flag: less than 5 GB free', true, flags['PC-00002'].includes('Less than 5 GB free (C)'));
+    check('flag: memory decreased', true, flags['PC-00001'].includes('Memory decreased'));
+    check('flag: a drive gone', true, flags['PC-00003'].includes('A drive gone (Z)'));
+    check('flag: OS changed', true, flags['PC-00000'].includes('OS changed'));
+    check('no flag on a machine with nothing to look at', [], flags['PC-00004']);
+    check('flagged rows stand out', true, await page.$$eval('tbody tr', rs =>
+      rs.every(r => r.classList.contains('flagged') === (r.querySelectorAll('.flag').length > 0))));
+
+    // A machine's detail: its drives, its history built when it is opened.
+    check('no history before a machine is opened', 0, await page.$$eval('aside table.history', t => t.length));
+    const rowOf = name => page.evaluateHandle(n => Array.from(document.querySelectorAll('tbody tr'))
+      .find(r => r.children[1].textContent === n), name);
+    await (await rowOf('PC-00001')).click();
+    await page.waitForSelector('aside:not([hidden]) table.history');
+    const history = await page.$$eval('aside table.history tr', rs => rs.slice(1).map(r => r.children[2].textContent));
+    check('history: one row per run, the latest first', 3, history.length);
+    check('history: what changed', true, history[0].includes('Memory: 8 GB → 4 GB'));
+    check('history: the first run', 'first run', history[2]);
+    const drives = await page.$$eval('aside table.drives tr', rs => rs.slice(1).map(r => r.children[4].textContent));
+    check('detail: every drive, a hostile label as typed', latest[1].drives.map(d => d.name), drives);
+    await shot(page, 'page-detail');
+    await page.click('aside button');
+    check('the detail closes', true, await page.$eval('aside', a => a.hidden));
+
+    check('charts drawn as inline SVG', 3, await page.$$eval('.chart svg', s => s.length));
+    check('no console error', [], seen.errors);
+    check('no request beyond the page', [], seen.requests);
+    check('nothing the policy blocked', [], seen.violations);
+    check('the policy forbids what the page does not use', true, await page.$eval(
+      'meta[http-equiv="Content-Security-Policy"]', m => /^default-src 'none'; style-src 'sha256-[^']+'; script-src 'sha256-[^']+'/.test(m.content)));
+
+    // In Russian under a Russian locale.
+    const ru = await open(pageRu);
+    await ru.page.click('th[data-column="organization"]');
+    await shot(ru.page, 'page-ru');
+    check('Russian: the title and a column', ['Инвентаризация', 'Организация'],
+      await ru.page.evaluate(() => [document.querySelector('h1').textContent, document.querySelector('th').textContent]));
+    check('Russian: no console error', [], ru.seen.errors);
+
+    // A report with no run: a page that says so, without an error.
+    const empty = await open(pageEmpty);
+    check('no run: the summary says none, no row', ['0', 0],
+      [await empty.page.$eval('[data-summary="machines"] .figure', e => e.textContent),
+        (await empty.page.$$('tbody tr')).length]);
+    check('no run: no console error', [], empty.seen.errors);
+  } finally {
+    await browser.close();
+  }
+  console.log(failures ? failures + ' failure(s)' : 'all passed');
+  process.exit(failures ? 1 : 0);
+})().catch(e => { console.log('FAIL ' + e.stack); process.exit(1); });
