@@ -77,7 +77,8 @@ using Clock = std::chrono::steady_clock;
 // address be asked again. Nothing waits once all requests are back and no load was seen.
 constexpr auto kHold = kEchoTimeout;
 
-struct Pending {
+// An address started and not yet written.
+struct Probe {
     Text address;
     std::optional<bool> answered;  // nullopt: in flight
     bool retried = false;          // asked a second time, or answered with an error
@@ -106,18 +107,18 @@ bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* ec
 
     // Addresses started but not yet written, lowest first: a line goes out once every lower
     // address has its answer, so the lines stay ascending whatever order the replies come in.
-    std::deque<Pending> pending;
+    std::deque<Probe> pending;
     std::deque<std::int64_t> again;  // indexes to ask once more, before any new address
     std::int64_t next = 1;           // the next address index to start
     std::int64_t first_open = 1;     // the index of pending.front()
     std::size_t in_flight = 0;
     bool load = false, refused = false;
-    auto at = [&](std::int64_t index) -> Pending& {
+    auto at = [&](std::int64_t index) -> Probe& {
         return pending[static_cast<std::size_t>(index - first_open)];
     };
     auto end_open = [&] { return first_open + static_cast<std::int64_t>(pending.size()); };
     auto ask_again = [&](std::int64_t index) {
-        Pending& p = at(index);
+        Probe& p = at(index);
         p.retried = true;
         p.answered.reset();
         again.push_back(index);
@@ -132,7 +133,7 @@ bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* ec
         }
         const auto now = Clock::now();
         while (!pending.empty() && pending.front().answered) {
-            Pending& p = pending.front();
+            Probe& p = pending.front();
             if (!*p.answered && hold && !p.retried && !p.refused && !all_back &&
                 now - p.settled < kHold)
                 break;
@@ -152,7 +153,7 @@ bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* ec
                pending.size() < 4 * window) {
             ++started;
             view.set_text(Control::IP, address_at ? address_at(next) : prefix + decimal(next));
-            Pending p{view.text(Control::IP), std::nullopt, false, false, {}};
+            Probe p{view.text(Control::IP), std::nullopt, false, false, {}};
             if (echo) {
                 echo->start(static_cast<std::uint32_t>(next), p.address);
                 ++in_flight;
@@ -180,7 +181,7 @@ bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* ec
         for (const auto& r : results) {
             const std::int64_t index = static_cast<std::int64_t>(r.token);
             if (index < first_open || index >= end_open()) continue;
-            Pending& p = at(index);
+            Probe& p = at(index);
             if (p.answered) continue;
             --in_flight;
             if (r.refused) {
