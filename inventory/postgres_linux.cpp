@@ -1,10 +1,10 @@
 // The PostgreSQL engine through libpq, loaded on first use.
-#include <dlfcn.h>
 #include <libpq-fe.h>
 
 #include <map>
 #include <optional>
 
+#include "base/loaded_library_linux.h"
 #include "inventory/engines_linux.h"
 
 namespace kadmar {
@@ -36,36 +36,30 @@ struct Pq {
 
 const Pq* pq() {
     static const std::optional<Pq> loaded = []() -> std::optional<Pq> {
-        void* lib = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return std::nullopt;
+        LoadedLibrary lib("libpq.so.5");
         Pq p{};
-        bool all = true;
-        auto bind = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
-            all = all && fn;
-        };
-        bind(p.connectdb, "PQconnectdb");
-        bind(p.status, "PQstatus");
-        bind(p.error_message, "PQerrorMessage");
-        bind(p.finish, "PQfinish");
-        bind(p.prepare, "PQprepare");
-        bind(p.exec_prepared, "PQexecPrepared");
-        bind(p.result_status, "PQresultStatus");
-        bind(p.result_error, "PQresultErrorMessage");
-        bind(p.ntuples, "PQntuples");
-        bind(p.nfields, "PQnfields");
-        bind(p.getvalue, "PQgetvalue");
-        bind(p.getlength, "PQgetlength");
-        bind(p.getisnull, "PQgetisnull");
-        bind(p.ftype, "PQftype");
-        bind(p.clear, "PQclear");
-        bind(p.set_notice_processor, "PQsetNoticeProcessor");
-        bind(p.enter_pipeline, "PQenterPipelineMode");
-        bind(p.send_prepare, "PQsendPrepare");
-        bind(p.send_prepared, "PQsendQueryPrepared");
-        bind(p.pipeline_sync, "PQpipelineSync");
-        bind(p.get_result, "PQgetResult");
-        if (!all) return std::nullopt;
+        lib.bind(p.connectdb, "PQconnectdb");
+        lib.bind(p.status, "PQstatus");
+        lib.bind(p.error_message, "PQerrorMessage");
+        lib.bind(p.finish, "PQfinish");
+        lib.bind(p.prepare, "PQprepare");
+        lib.bind(p.exec_prepared, "PQexecPrepared");
+        lib.bind(p.result_status, "PQresultStatus");
+        lib.bind(p.result_error, "PQresultErrorMessage");
+        lib.bind(p.ntuples, "PQntuples");
+        lib.bind(p.nfields, "PQnfields");
+        lib.bind(p.getvalue, "PQgetvalue");
+        lib.bind(p.getlength, "PQgetlength");
+        lib.bind(p.getisnull, "PQgetisnull");
+        lib.bind(p.ftype, "PQftype");
+        lib.bind(p.clear, "PQclear");
+        lib.bind(p.set_notice_processor, "PQsetNoticeProcessor");
+        lib.bind(p.enter_pipeline, "PQenterPipelineMode");
+        lib.bind(p.send_prepare, "PQsendPrepare");
+        lib.bind(p.send_prepared, "PQsendQueryPrepared");
+        lib.bind(p.pipeline_sync, "PQpipelineSync");
+        lib.bind(p.get_result, "PQgetResult");
+        if (!lib.complete()) return std::nullopt;
         return p;
     }();
     return loaded ? &*loaded : nullptr;
@@ -181,8 +175,8 @@ class PostgresDatabase final : public Database {
                 continue;
             if (!values[i]) values[i] = texts[i].c_str();
         }
-        if (!api_.send_prepared(conn_, name.c_str(), static_cast<int>(params.size()),
-                                values.data(), nullptr, nullptr, 0) ||
+        if (!api_.send_prepared(conn_, name.c_str(), static_cast<int>(params.size()), values.data(),
+                                nullptr, nullptr, 0) ||
             !api_.pipeline_sync(conn_))
             lost();
         ++pending_;
@@ -255,7 +249,8 @@ std::string without_password(const std::string& uri) {
     }
     const auto colon = uri.find(':', start);
     std::string out = uri;
-    if (colon != std::string::npos && colon < at) out = uri.substr(0, colon) + ":…" + uri.substr(at);
+    if (colon != std::string::npos && colon < at)
+        out = uri.substr(0, colon) + ":…" + uri.substr(at);
     const auto q = out.find('?');
     return q == std::string::npos ? out : out.substr(0, q) + "?…";
 }

@@ -1,5 +1,4 @@
 // The SQLite engine, its library loaded on first use.
-#include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/vfs.h>
 
@@ -7,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "base/loaded_library_linux.h"
 #include "inventory/engines_linux.h"
 
 namespace kadmar {
@@ -35,32 +35,26 @@ struct Sqlite {
 // Loaded once and kept.
 const Sqlite* sqlite() {
     static const std::optional<Sqlite> loaded = []() -> std::optional<Sqlite> {
-        void* lib = ::dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return std::nullopt;
+        LoadedLibrary lib("libsqlite3.so.0");
         Sqlite s{};
-        bool all = true;
-        auto bind = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
-            all = all && fn;
-        };
-        bind(s.open, "sqlite3_open_v2");
-        bind(s.close, "sqlite3_close_v2");
-        bind(s.prepare, "sqlite3_prepare_v2");
-        bind(s.bind_int64, "sqlite3_bind_int64");
-        bind(s.bind_text, "sqlite3_bind_text");
-        bind(s.bind_null, "sqlite3_bind_null");
-        bind(s.step, "sqlite3_step");
-        bind(s.reset, "sqlite3_reset");
-        bind(s.clear_bindings, "sqlite3_clear_bindings");
-        bind(s.finalize, "sqlite3_finalize");
-        bind(s.column_count, "sqlite3_column_count");
-        bind(s.column_type, "sqlite3_column_type");
-        bind(s.column_text, "sqlite3_column_text");
-        bind(s.column_bytes, "sqlite3_column_bytes");
-        bind(s.errmsg, "sqlite3_errmsg");
-        bind(s.busy_timeout, "sqlite3_busy_timeout");
-        bind(s.extended_result_codes, "sqlite3_extended_result_codes");
-        if (!all) return std::nullopt;
+        lib.bind(s.open, "sqlite3_open_v2");
+        lib.bind(s.close, "sqlite3_close_v2");
+        lib.bind(s.prepare, "sqlite3_prepare_v2");
+        lib.bind(s.bind_int64, "sqlite3_bind_int64");
+        lib.bind(s.bind_text, "sqlite3_bind_text");
+        lib.bind(s.bind_null, "sqlite3_bind_null");
+        lib.bind(s.step, "sqlite3_step");
+        lib.bind(s.reset, "sqlite3_reset");
+        lib.bind(s.clear_bindings, "sqlite3_clear_bindings");
+        lib.bind(s.finalize, "sqlite3_finalize");
+        lib.bind(s.column_count, "sqlite3_column_count");
+        lib.bind(s.column_type, "sqlite3_column_type");
+        lib.bind(s.column_text, "sqlite3_column_text");
+        lib.bind(s.column_bytes, "sqlite3_column_bytes");
+        lib.bind(s.errmsg, "sqlite3_errmsg");
+        lib.bind(s.busy_timeout, "sqlite3_busy_timeout");
+        lib.bind(s.extended_result_codes, "sqlite3_extended_result_codes");
+        if (!lib.complete()) return std::nullopt;
         return s;
     }();
     return loaded ? &*loaded : nullptr;
@@ -148,8 +142,8 @@ class SqliteDatabase final : public Database {
             else if (const auto* b = std::get_if<bool>(&params[i]))
                 rc = api_.bind_int64(stmt, at, *b ? 1 : 0);
             else if (const auto* t = std::get_if<std::string>(&params[i]))
-                rc = api_.bind_text(stmt, at, t->data(), static_cast<int>(t->size()),
-                                    SQLITE_STATIC);
+                rc =
+                    api_.bind_text(stmt, at, t->data(), static_cast<int>(t->size()), SQLITE_STATIC);
             else
                 rc = api_.bind_null(stmt, at);
             if (rc != SQLITE_OK) fail();
@@ -167,7 +161,8 @@ class SqliteDatabase final : public Database {
                     continue;
                 }
                 const auto* text = reinterpret_cast<const char*>(api_.column_text(stmt, c));
-                row.emplace_back(std::string(text, static_cast<std::size_t>(api_.column_bytes(stmt, c))));
+                row.emplace_back(
+                    std::string(text, static_cast<std::size_t>(api_.column_bytes(stmt, c))));
             }
             rows->push_back(std::move(row));
         }
@@ -185,9 +180,9 @@ std::unique_ptr<Database> open_sqlite(const std::string& path,
     const Sqlite* api = sqlite();
     if (!api) throw StoreError("the SQLite library (libsqlite3.so.0) cannot be loaded");
     sqlite3* handle = nullptr;
-    const int rc = api->open(path.c_str(), &handle,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    const int rc =
+        api->open(path.c_str(), &handle,
+                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string why = handle ? api->errmsg(handle) : "out of memory";
         if (handle) api->close(handle);
@@ -198,8 +193,9 @@ std::unique_ptr<Database> open_sqlite(const std::string& path,
     // For a new store: larger pages, a quarter of the writes (a store is written in bulk).
     db->exec("PRAGMA page_size = 16384", {});
     if (shared_file_system(path)) {
-        warn("the store is on a network or FUSE file system: it keeps a rollback journal, not a "
-             "write-ahead log");
+        warn(
+            "the store is on a network or FUSE file system: it keeps a rollback journal, not a "
+            "write-ahead log");
         db->query("PRAGMA journal_mode = DELETE", {});
     } else {
         db->query("PRAGMA journal_mode = WAL", {});

@@ -7,7 +7,6 @@
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +18,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/loaded_library_linux.h"
 #include "sysinfo/printer_fonts.h"
 
 namespace kadmar {
@@ -62,27 +62,21 @@ struct Cups {
 // Loaded once and kept: the library keeps per-thread state that unloading would leave dangling.
 const Cups* cups() {
     static const std::optional<Cups> loaded = []() -> std::optional<Cups> {
-        void* lib = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return std::nullopt;
+        LoadedLibrary lib("libcups.so.2");
         Cups c{};
-        bool all = true;
-        auto bind = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
-            all = all && fn;
-        };
-        bind(c.server, "cupsServer");
-        bind(c.port, "ippPort");
-        bind(c.encryption, "cupsEncryption");
-        bind(c.set_server, "cupsSetServer");
-        bind(c.set_port, "ippSetPort");
-        bind(c.set_encryption, "cupsSetEncryption");
-        bind(c.connect, "httpConnect2");
-        bind(c.set_timeout, "httpSetTimeout");
-        bind(c.named_dest, "cupsGetNamedDest");
-        bind(c.get_ppd, "cupsGetPPD3");
-        bind(c.free_dests, "cupsFreeDests");
-        bind(c.close, "httpClose");
-        if (!all) return std::nullopt;
+        lib.bind(c.server, "cupsServer");
+        lib.bind(c.port, "ippPort");
+        lib.bind(c.encryption, "cupsEncryption");
+        lib.bind(c.set_server, "cupsSetServer");
+        lib.bind(c.set_port, "ippSetPort");
+        lib.bind(c.set_encryption, "cupsSetEncryption");
+        lib.bind(c.connect, "httpConnect2");
+        lib.bind(c.set_timeout, "httpSetTimeout");
+        lib.bind(c.named_dest, "cupsGetNamedDest");
+        lib.bind(c.get_ppd, "cupsGetPPD3");
+        lib.bind(c.free_dests, "cupsFreeDests");
+        lib.bind(c.close, "httpClose");
+        if (!lib.complete()) return std::nullopt;
         return c;
     }();
     return loaded ? &*loaded : nullptr;

@@ -5,7 +5,6 @@
 // where a display is named, so a run without one never maps them. Every answer is waited for
 // within one deadline, by polling the connection's socket: a server that has stopped (a stopped
 // or hung X server) gives no screen, in time.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -23,8 +22,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <type_traits>
 
+#include "base/loaded_library_linux.h"
 #include "sysinfo/screen.h"
 
 namespace kadmar {
@@ -57,34 +56,28 @@ struct Xcb {
 // Loaded once and kept.
 const Xcb* xcb() {
     static const std::optional<Xcb> loaded = []() -> std::optional<Xcb> {
-        void* core = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-        void* randr = core ? ::dlopen("libxcb-randr.so.0", RTLD_NOW | RTLD_LOCAL) : nullptr;
-        if (!randr) return std::nullopt;
+        LoadedLibrary core("libxcb.so.1");
+        LoadedLibrary randr("libxcb-randr.so.0");
         Xcb x{};
-        bool all = true;
-        auto bind = [&](void* lib, auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
-            all = all && fn;
-        };
-        bind(core, x.parse_display, "xcb_parse_display");
-        bind(core, x.connect, "xcb_connect");
-        bind(core, x.file_descriptor, "xcb_get_file_descriptor");
-        bind(core, x.flush, "xcb_flush");
-        bind(core, x.poll_for_reply, "xcb_poll_for_reply");
-        bind(core, x.get_input_focus, "xcb_get_input_focus");
-        bind(core, x.prefetch_extension, "xcb_prefetch_extension_data");
-        bind(core, x.has_error, "xcb_connection_has_error");
-        bind(core, x.disconnect, "xcb_disconnect");
-        bind(core, x.get_setup, "xcb_get_setup");
-        bind(core, x.roots, "xcb_setup_roots_iterator");
-        bind(core, x.next_screen, "xcb_screen_next");
-        bind(core, x.extension, "xcb_get_extension_data");
-        bind(randr, x.randr, "xcb_randr_id");
-        bind(randr, x.query_version, "xcb_randr_query_version");
-        bind(randr, x.get_monitors, "xcb_randr_get_monitors");
-        bind(randr, x.monitors, "xcb_randr_get_monitors_monitors_iterator");
-        bind(randr, x.next_monitor, "xcb_randr_monitor_info_next");
-        if (!all) return std::nullopt;
+        core.bind(x.parse_display, "xcb_parse_display");
+        core.bind(x.connect, "xcb_connect");
+        core.bind(x.file_descriptor, "xcb_get_file_descriptor");
+        core.bind(x.flush, "xcb_flush");
+        core.bind(x.poll_for_reply, "xcb_poll_for_reply");
+        core.bind(x.get_input_focus, "xcb_get_input_focus");
+        core.bind(x.prefetch_extension, "xcb_prefetch_extension_data");
+        core.bind(x.has_error, "xcb_connection_has_error");
+        core.bind(x.disconnect, "xcb_disconnect");
+        core.bind(x.get_setup, "xcb_get_setup");
+        core.bind(x.roots, "xcb_setup_roots_iterator");
+        core.bind(x.next_screen, "xcb_screen_next");
+        core.bind(x.extension, "xcb_get_extension_data");
+        randr.bind(x.randr, "xcb_randr_id");
+        randr.bind(x.query_version, "xcb_randr_query_version");
+        randr.bind(x.get_monitors, "xcb_randr_get_monitors");
+        randr.bind(x.monitors, "xcb_randr_get_monitors_monitors_iterator");
+        randr.bind(x.next_monitor, "xcb_randr_monitor_info_next");
+        if (!core.complete() || !randr.complete()) return std::nullopt;
         return x;
     }();
     return loaded ? &*loaded : nullptr;
