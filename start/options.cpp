@@ -583,7 +583,7 @@ std::string bash_completion() {
 }
 
 std::string zsh_completion() {
-    // _arguments specs: the description in brackets, then the value's message and action.
+    // _arguments entries: the description in brackets, then the value's message and action.
     auto quoted = [](const std::string& t) {
         std::string out;
         for (const char c : t) {
@@ -593,11 +593,11 @@ std::string zsh_completion() {
         }
         return out;
     };
-    std::string specs;
+    std::string entries;
     for (const auto& row : kOptions) {
         if (ascii(row.name) == "--") continue;
         const std::string help = quoted(to_utf8(row.help));
-        auto spec = [&](const char16_t* n) {
+        auto entry = [&](const char16_t* n) {
             std::string s = ascii(n);
             if (row.value && ascii(n).starts_with("--")) s += "=";
             s += "[" + help + "]";
@@ -612,13 +612,13 @@ std::string zsh_completion() {
             }
             return "    '" + s + "' \\\n";
         };
-        if (row.short_name) specs += spec(row.short_name);
-        specs += spec(row.name);
+        if (row.short_name) entries += entry(row.short_name);
+        entries += entry(row.name);
     }
     return "#compdef kadmar\n"
            "# zsh completion for kadmar, made from the program's option table when it is built.\n"
            "\n"
-           "_arguments -S \\\n" + specs + "    '*::argument: '\n";
+           "_arguments -S \\\n" + entries + "    '*::argument: '\n";
 }
 
 }  // namespace kadmar
