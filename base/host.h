@@ -156,7 +156,7 @@ class Host {
     // The user's own folder for documents: the home folder on Linux, Documents on Windows; ""
     // when there is none.
     virtual Text user_folder() = 0;
-    virtual Text env(TextView name) = 0;             // name compared without case; "" when unset
+    virtual Text env(TextView name) = 0;  // name compared without case; "" when unset
     // Shows the finished report to the user without waiting for the viewer (Notepad on
     // Windows); nothing when the viewer was started, else why it could not be.
     virtual std::optional<Text> open_report(const Text& windows_dir, const Text& report_path) = 0;

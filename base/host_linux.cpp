@@ -3,9 +3,9 @@
 #include "base/host_linux.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
-#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -466,7 +466,8 @@ class LinuxHost final : public Host {
 
     Text user_folder() override {
         if (const char* home = std::getenv("HOME"); home && *home) return from_native(home);
-        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return from_native(pw->pw_dir);
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+            return from_native(pw->pw_dir);
         return {};
     }
 
@@ -498,7 +499,8 @@ class LinuxHost final : public Host {
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         for (const int fd : {0, 1, 2})
-            posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                             0);
         pid_t pid = 0;
         const int error = ::posix_spawnp(&pid, program, &files, &attr, argv, environ);
         posix_spawn_file_actions_destroy(&files);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "inventory/latest.h"
 #include "base/messages.h"
+#include "inventory/latest.h"
 #include "inventory/page.h"
 #include "inventory/spreadsheet_cell.h"
 
@@ -99,8 +99,7 @@ class JsonObject {
     bool first_ = true;
 };
 
-void json_record(std::string& out, const InventoryRecord& r,
-                 std::optional<std::size_t> runs_seen) {
+void json_record(std::string& out, const InventoryRecord& r, std::optional<std::size_t> runs_seen) {
     JsonObject o(out);
     o.key("run") += std::to_string(r.run);
     o.key("line") += std::to_string(r.line);
@@ -208,15 +207,18 @@ struct CsvStyle {
 
 void csv_row(std::string& out, const std::vector<std::string>& cells, const CsvStyle& style) {
     const char separator = style.excel ? ';' : ',';
-    const std::size_t base = style.numbers.size() == 0 ? cells.size() : *std::max_element(style.numbers.begin(), style.numbers.end()) + 1;
+    const std::size_t base =
+        style.numbers.size() == 0
+            ? cells.size()
+            : *std::max_element(style.numbers.begin(), style.numbers.end()) + 1;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i > 0) out.push_back(separator);
         if (!style.excel) {
             csv_field(out, cells[i], separator);
             continue;
         }
-        const bool figure = i >= base || std::find(style.numbers.begin(), style.numbers.end(),
-                                                   i) != style.numbers.end();
+        const bool figure = i >= base || std::find(style.numbers.begin(), style.numbers.end(), i) !=
+                                             style.numbers.end();
         csv_field(out, spreadsheet_cell(cells[i], figure ? CellKind::Number : CellKind::Text).text,
                   separator);
     }
@@ -277,21 +279,23 @@ void format_record(std::string& out, const InventoryRecord& r, ReadFormat format
             out.push_back('\n');
             return;
         case ReadFormat::Csv:
-            csv_row(out, with_runs(
-                    {std::to_string(r.run), cell(o.name), cell(o.inn), cell(o.kpp), cell(o.tel),
-                     cell(o.address), cell(s.computer), cell(s.computer_name), cell(s.os),
-                     cell(s.processor), cell(s.physical_total_kb), cell(s.physical_available_kb),
-                     cell(s.virtual_total_kb), cell(s.virtual_available_kb), cell(s.local_ip),
-                     std::to_string(r.drives.size()),
-                     r.hosts ? std::to_string(r.hosts->size()) : std::string(),
-                     r.complete ? "true" : "false", cell(r.stamped_at)}),
+            csv_row(out,
+                    with_runs({std::to_string(r.run), cell(o.name), cell(o.inn), cell(o.kpp),
+                               cell(o.tel), cell(o.address), cell(s.computer),
+                               cell(s.computer_name), cell(s.os), cell(s.processor),
+                               cell(s.physical_total_kb), cell(s.physical_available_kb),
+                               cell(s.virtual_total_kb), cell(s.virtual_available_kb),
+                               cell(s.local_ip), std::to_string(r.drives.size()),
+                               r.hosts ? std::to_string(r.hosts->size()) : std::string(),
+                               r.complete ? "true" : "false", cell(r.stamped_at)}),
                     {excel, {0, 10, 11, 12, 13, 15, 16}});
             return;
         case ReadFormat::DrivesCsv:
             for (const auto& d : r.drives)
-                csv_row(out, with_runs({std::to_string(r.run), cell(o.name), cell(s.computer),
-                                        cell(s.computer_name), cell(d.drive), cell(d.type),
-                                        cell(d.fs), cell(d.free_kb), d.name, cell(d.serial)}),
+                csv_row(out,
+                        with_runs({std::to_string(r.run), cell(o.name), cell(s.computer),
+                                   cell(s.computer_name), cell(d.drive), cell(d.type), cell(d.fs),
+                                   cell(d.free_kb), d.name, cell(d.serial)}),
                         {excel, {0, 5, 7, 9}});
             return;
     }
@@ -397,9 +401,9 @@ ReadSummary read_inventory(const ReadBytes& read, const WriteBytes& write, ReadF
 std::optional<Text> encoding_note(const Text& name, const InputSummary& s) {
     if (s.utf8_lines == 0) return std::nullopt;
     const auto utf8 = static_cast<std::int64_t>(s.utf8_lines);
-    Text note = fill(trn(u"kadmar: %1: read %2 line as UTF-8", u"kadmar: %1: read %2 lines as UTF-8",
-                         utf8),
-                     {name, decimal(utf8)});
+    Text note =
+        fill(trn(u"kadmar: %1: read %2 line as UTF-8", u"kadmar: %1: read %2 lines as UTF-8", utf8),
+             {name, decimal(utf8)});
     if (s.cp1251_lines > 0)
         note += fill(tr(u" and %1 as Windows-1251"),
                      {decimal(static_cast<std::int64_t>(s.cp1251_lines))});

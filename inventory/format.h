@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "inventory/reader.h"
 #include "inventory/workbook.h"
-#include "base/text.h"
 
 namespace kadmar {
 

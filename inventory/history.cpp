@@ -138,9 +138,9 @@ std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previ
             const Identity a = identity(*before_previous), b = identity(*previous),
                            c = identity(run);
             if (a != b && c == a)
-                out.push_back({std::string(kSharedName), std::nullopt,
-                               "facts alternate: " + shown(*b.processor) + " / " +
-                                   shown(*c.processor)});
+                out.push_back(
+                    {std::string(kSharedName), std::nullopt,
+                     "facts alternate: " + shown(*b.processor) + " / " + shown(*c.processor)});
         }
     }
     if (!run.complete)

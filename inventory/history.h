@@ -51,9 +51,9 @@ struct Change {
 std::vector<Change> compare(const InventoryRecord& before, const InventoryRecord& after);
 
 // Kinds of flag, as stored.
-inline constexpr std::string_view kLowFree = "low_free";               // drive set
+inline constexpr std::string_view kLowFree = "low_free";  // drive set
 inline constexpr std::string_view kMemoryDecreased = "memory_decreased";
-inline constexpr std::string_view kDriveGone = "drive_gone";           // drive set
+inline constexpr std::string_view kDriveGone = "drive_gone";  // drive set
 inline constexpr std::string_view kOsChanged = "os_changed";
 inline constexpr std::string_view kSharedName = "shared_name";  // two machines, one name
 inline constexpr std::string_view kNotSeen = "not_seen";

@@ -66,8 +66,7 @@ void LatestRuns::add(const InventoryRecord& run) {
 std::vector<LatestRun> LatestRuns::take() {
     std::vector<LatestRun> out;
     out.reserve(machines_.size());
-    for (auto& m : machines_)
-        out.push_back({std::move(m.latest), m.runs, m.key});
+    for (auto& m : machines_) out.push_back({std::move(m.latest), m.runs, m.key});
     machines_.clear();
     index_.clear();
     return out;

@@ -79,8 +79,8 @@ void machine_json(std::string& out, const LatestRun& l, const std::string& histo
     key(out, "inn");
     string_or_null(out, o.inn);
     key(out, "computer");
-    string_or_null(out, s.computer_name && *s.computer_name != "(Not Known)" ? s.computer_name
-                                                                              : s.computer);
+    string_or_null(
+        out, s.computer_name && *s.computer_name != "(Not Known)" ? s.computer_name : s.computer);
     key(out, "os");
     string_or_null(out, s.os);
     key(out, "processor");
@@ -89,8 +89,8 @@ void machine_json(std::string& out, const LatestRun& l, const std::string& histo
     number_or_null(out, s.physical_total_kb);
     key(out, "screen");
     if (s.screen)
-        append_json_string(out,
-                           std::to_string(s.screen->width) + " × " + std::to_string(s.screen->height));
+        append_json_string(
+            out, std::to_string(s.screen->width) + " × " + std::to_string(s.screen->height));
     else
         out += "null";
     key(out, "local_ip");
@@ -212,11 +212,13 @@ std::string Page::html(bool russian) {
     out.reserve(data.size() + style.size() + script.size() + 1024);
     out += "<!DOCTYPE html>\n<html lang=\"";
     out += russian ? "ru" : "en";
-    out += "\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src ";
+    out +=
+        "\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src ";
     out += hash_source(style) + "; script-src " + hash_source(script);
-    out += "; base-uri 'none'; form-action 'none'\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    out +=
+        "; base-uri 'none'; form-action 'none'\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     out += russian ? "Инвентаризация" : "Inventory";
     out += "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
     out += "<script type=\"application/json\" id=\"inventory-data\">";

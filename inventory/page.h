@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "inventory/reader.h"
 #include "inventory/history.h"
 #include "inventory/latest.h"
+#include "inventory/reader.h"
 
 namespace kadmar {
 
@@ -23,7 +23,7 @@ class Page {
 
   private:
     struct Machine {
-        std::string history;  // JSON objects of its runs, comma-separated
+        std::string history;                         // JSON objects of its runs, comma-separated
         std::map<std::string, history::Flag> flags;  // by kind and drive, the latest of each
     };
     history::Tracker tracker_;

@@ -4,8 +4,8 @@
 #include <bitset>
 
 #include "base/cp1251.h"
-#include "inventory/digest.h"
 #include "base/report_labels.h"
+#include "inventory/digest.h"
 
 namespace kadmar {
 namespace {
@@ -396,9 +396,10 @@ bool utf8_beyond_ascii(std::string_view s) {
             ++i;
             continue;
         }
-        const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                              : b >= 0xF0 && b <= 0xF4                         ? 4
-                                                                               : 0;
+        const std::size_t n = b >= 0xC2 && b <= 0xDF   ? 2
+                              : b >= 0xE0 && b <= 0xEF ? 3
+                              : b >= 0xF0 && b <= 0xF4 ? 4
+                                                       : 0;
         if (n == 0 || i + n > s.size()) return false;
         for (std::size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -473,9 +474,9 @@ struct InventoryReader::Run {
         for (std::size_t k = 0; k < kKinds; ++k) {
             const auto kind = static_cast<Kind>(k);
             if (kind == Kind::Stamp || kind == Kind::Drive || kind == Kind::Computer ||
-                kind == Kind::ScanHeader ||
-                kind == Kind::Host || kind == Kind::FontHeader || kind == Kind::Font ||
-                kind == Kind::DayName || kind == Kind::ShortDayName || seen[k])
+                kind == Kind::ScanHeader || kind == Kind::Host || kind == Kind::FontHeader ||
+                kind == Kind::Font || kind == Kind::DayName || kind == Kind::ShortDayName ||
+                seen[k])
                 continue;
             add(std::string("the ") + what(kind));
         }
@@ -596,7 +597,8 @@ struct InventoryReader::Run {
 };
 
 InventoryReader::InventoryReader(Sink sink)
-    : sink_([sink = std::move(sink)](const InventoryRecord& r, const InventorySpan&) { sink(r); }) {}
+    : sink_([sink = std::move(sink)](const InventoryRecord& r, const InventorySpan&) { sink(r); }) {
+}
 InventoryReader::InventoryReader(SpanSink sink) : sink_(std::move(sink)), spans_(true) {}
 
 void InventoryReader::resume_at(std::uint64_t offset, std::size_t line, std::size_t runs) {

@@ -20,19 +20,62 @@ std::string joined(const std::vector<std::string_view>& names, std::string_view 
 
 }  // namespace
 
-const std::vector<std::string_view> kRunColumns = {
-    "id", "source_id", "import_id", "run_hash", "hash_ordinal", "offset_bytes", "end_bytes",
-    "line", "run_no", "machine", "organization", "inn", "kpp", "tel", "address", "stamped_at",
-    "computer", "computer_name", "date_separator", "time_separator", "decimal_separator",
-    "windows_dir", "language", "country", "currency", "long_date", "day_names",
-    "short_day_names", "screen_width", "screen_height", "os", "processor", "physical_total_kb",
-    "physical_available_kb", "virtual_total_kb", "virtual_available_kb", "local_ip",
-    "hosts_scanned", "fonts_listed", "complete", "problems", "imported_at"};
+const std::vector<std::string_view> kRunColumns = {"id",
+                                                   "source_id",
+                                                   "import_id",
+                                                   "run_hash",
+                                                   "hash_ordinal",
+                                                   "offset_bytes",
+                                                   "end_bytes",
+                                                   "line",
+                                                   "run_no",
+                                                   "machine",
+                                                   "organization",
+                                                   "inn",
+                                                   "kpp",
+                                                   "tel",
+                                                   "address",
+                                                   "stamped_at",
+                                                   "computer",
+                                                   "computer_name",
+                                                   "date_separator",
+                                                   "time_separator",
+                                                   "decimal_separator",
+                                                   "windows_dir",
+                                                   "language",
+                                                   "country",
+                                                   "currency",
+                                                   "long_date",
+                                                   "day_names",
+                                                   "short_day_names",
+                                                   "screen_width",
+                                                   "screen_height",
+                                                   "os",
+                                                   "processor",
+                                                   "physical_total_kb",
+                                                   "physical_available_kb",
+                                                   "virtual_total_kb",
+                                                   "virtual_available_kb",
+                                                   "local_ip",
+                                                   "hosts_scanned",
+                                                   "fonts_listed",
+                                                   "complete",
+                                                   "problems",
+                                                   "imported_at"};
 
-const std::vector<std::string_view> kPastColumns = {
-    "id", "computer", "computer_name", "screen_width", "screen_height", "os", "processor",
-    "physical_total_kb", "physical_available_kb", "virtual_total_kb", "virtual_available_kb",
-    "local_ip", "complete"};
+const std::vector<std::string_view> kPastColumns = {"id",
+                                                    "computer",
+                                                    "computer_name",
+                                                    "screen_width",
+                                                    "screen_height",
+                                                    "os",
+                                                    "processor",
+                                                    "physical_total_kb",
+                                                    "physical_available_kb",
+                                                    "virtual_total_kb",
+                                                    "virtual_available_kb",
+                                                    "local_ip",
+                                                    "complete"};
 
 std::vector<std::string> create(Engine e) {
     const std::string k = key(e);
@@ -127,10 +170,8 @@ const char* const kImportInsert =
     " VALUES (?, ?, ?, ?, ?, ?, ?)";
 const char* const kImportFinish =
     "UPDATE imports SET seq = ?, runs_stored = ?, runs_skipped = ? WHERE id = ?";
-const char* const kStoredRunKeys =
-    "SELECT run_hash, hash_ordinal FROM runs WHERE source_id = ?";
-const char* const kSameHashCount =
-    "SELECT count(*) FROM runs WHERE source_id = ? AND run_hash = ?";
+const char* const kStoredRunKeys = "SELECT run_hash, hash_ordinal FROM runs WHERE source_id = ?";
+const char* const kSameHashCount = "SELECT count(*) FROM runs WHERE source_id = ? AND run_hash = ?";
 const char* const kAnalyze[2] = {"ANALYZE runs", "ANALYZE drives"};
 std::string same_hash_counts(std::size_t n) {
     std::string sql = "SELECT run_hash, count(*) FROM runs WHERE source_id = ? AND run_hash IN (";
@@ -151,11 +192,12 @@ const char* const kMachinesUnseen =
     "SELECT machine, last_run FROM machines WHERE source_id = ? AND last_import_seq = ?";
 
 const Table kRuns{"runs", kRunColumns};
-const Table kDrives{"drives", {"run_id", "pos", "drive", "type", "fs", "free_kb", "name", "serial"}};
+const Table kDrives{"drives",
+                    {"run_id", "pos", "drive", "type", "fs", "free_kb", "name", "serial"}};
 const Table kHosts{"hosts", {"run_id", "pos", "address"}};
 const Table kFonts{"fonts", {"run_id", "pos", "name"}};
-const Table kChanges{
-    "changes", {"machine", "from_run", "to_run", "field", "drive", "old_value", "new_value"}};
+const Table kChanges{"changes",
+                     {"machine", "from_run", "to_run", "field", "drive", "old_value", "new_value"}};
 const Table kFlags{"flags", {"machine", "run_id", "import_id", "kind", "drive", "detail"}};
 
 std::string insert(const Table& t, std::size_t rows) {

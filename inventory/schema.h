@@ -44,10 +44,10 @@ extern const char* const kSameHashCount;  // source, run_hash -> count
 extern const char* const kAnalyze[2];
 // source, n run hashes -> run_hash, count, for those the source has
 std::string same_hash_counts(std::size_t n);
-extern const char* const kPastRuns;       // machine -> kPastColumns, newest first, two
-extern const char* const kPastDrives;     // run id -> drive, type, fs, free_kb, name, serial
-extern const char* const kMachineUpsert;  // machine, last_run, source, import_seq
-extern const char* const kMachinesUnseen; // source, import_seq -> machine, last_run
+extern const char* const kPastRuns;        // machine -> kPastColumns, newest first, two
+extern const char* const kPastDrives;      // run id -> drive, type, fs, free_kb, name, serial
+extern const char* const kMachineUpsert;   // machine, last_run, source, import_seq
+extern const char* const kMachinesUnseen;  // source, import_seq -> machine, last_run
 
 // Multi-row inserts: a table and its columns; the statement for n rows is made by insert().
 struct Table {

@@ -333,7 +333,8 @@ std::optional<Reason> changed(SourceFile& file, const Stored& s) {
     if (file.identity() != s.device_inode) return reason(u"another file has this path now");
     char last;
     const auto reaches = file.read_at(s.offset - 1, &last, 1);
-    if (!reaches) throw StoreError(to_utf8(fill(tr(u"cannot read %1"), {from_utf8_escaped(file.path())})));
+    if (!reaches)
+        throw StoreError(to_utf8(fill(tr(u"cannot read %1"), {from_utf8_escaped(file.path())})));
     if (*reaches == 0)
         return reason(u"the file is shorter than the %1 bytes read before", {decimal(s.offset)});
     if (head_hash(file, s.offset) != s.head) return reason(u"its first bytes changed");
@@ -473,23 +474,52 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
                 height = y.screen->height;
             }
             constexpr std::size_t kMachineColumn = 9;
-            std::vector<SqlValue> row{
-                      id, s.id, import_id, hash, ordinal, value(span.begin), value(span.end),
-                      value(std::uint64_t{r.line}), value(std::uint64_t{r.run}),
-                      std::monostate{}, value(std::move(o.name)), value(std::move(o.inn)), value(std::move(o.kpp)),
-                      value(std::move(o.tel)), value(std::move(o.address)), value(r.stamped_at), value(y.computer),
-                      value(y.computer_name), value(y.date_separator), value(y.time_separator),
-                      value(y.decimal_separator), value(y.windows_dir), value(y.language),
-                      value(y.country), value(y.currency), value(y.long_date),
-                      json_list(y.day_names), json_list(y.short_day_names), value(width),
-                      value(height), value(y.os), value(y.processor), value(y.physical_total_kb),
-                      value(y.physical_available_kb), value(y.virtual_total_kb),
-                      value(y.virtual_available_kb), value(y.local_ip), r.hosts.has_value(),
-                      r.fonts.has_value(), r.complete, json_list(r.problems), imported_at};
+            std::vector<SqlValue> row{id,
+                                      s.id,
+                                      import_id,
+                                      hash,
+                                      ordinal,
+                                      value(span.begin),
+                                      value(span.end),
+                                      value(std::uint64_t{r.line}),
+                                      value(std::uint64_t{r.run}),
+                                      std::monostate{},
+                                      value(std::move(o.name)),
+                                      value(std::move(o.inn)),
+                                      value(std::move(o.kpp)),
+                                      value(std::move(o.tel)),
+                                      value(std::move(o.address)),
+                                      value(r.stamped_at),
+                                      value(y.computer),
+                                      value(y.computer_name),
+                                      value(y.date_separator),
+                                      value(y.time_separator),
+                                      value(y.decimal_separator),
+                                      value(y.windows_dir),
+                                      value(y.language),
+                                      value(y.country),
+                                      value(y.currency),
+                                      value(y.long_date),
+                                      json_list(y.day_names),
+                                      json_list(y.short_day_names),
+                                      value(width),
+                                      value(height),
+                                      value(y.os),
+                                      value(y.processor),
+                                      value(y.physical_total_kb),
+                                      value(y.physical_available_kb),
+                                      value(y.virtual_total_kb),
+                                      value(y.virtual_available_kb),
+                                      value(y.local_ip),
+                                      r.hosts.has_value(),
+                                      r.fonts.has_value(),
+                                      r.complete,
+                                      json_list(r.problems),
+                                      imported_at};
             for (std::size_t i = 0; i < r.drives.size(); ++i) {
                 const InventoryDrive& d = r.drives[i];
-                drives.add({id, value(std::uint64_t{i}), value(d.drive), value(d.type),
-                            value(d.fs), value(d.free_kb), d.name, value(d.serial)});
+                drives.add({id, value(std::uint64_t{i}), value(d.drive), value(d.type), value(d.fs),
+                            value(d.free_kb), d.name, value(d.serial)});
             }
             if (r.hosts)
                 for (std::size_t i = 0; i < r.hosts->size(); ++i)
@@ -513,7 +543,8 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
         };
         const Read read = read_runs(file, s.offset, s.next_line, s.runs_read, ahead, take);
         if (read.failed)
-            throw StoreError(to_utf8(fill(tr(u"cannot read %1"), {from_utf8_escaped(file.path())})));
+            throw StoreError(
+                to_utf8(fill(tr(u"cannot read %1"), {from_utf8_escaped(file.path())})));
         // A run still open at the end is being written: the next import takes it whole.
         flush();
 
@@ -535,13 +566,13 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
         }
         const std::string identity = file.identity();
         const auto colon = identity.find(':');
-        db.exec(schema::kSourceUpdate,
-                {identity.substr(0, colon), identity.substr(colon + 1), value(end),
-                 value(std::uint64_t{read.next_line}), value(std::uint64_t{read.runs}), value(head_hash(file, end)),
-                 value(tail_hash(file, end)), imports, imported_at, s.id});
-        db.exec(schema::kImportFinish,
-                {imports, value(std::uint64_t{summary.stored}),
-                 value(std::uint64_t{summary.skipped}), import_id});
+        db.exec(
+            schema::kSourceUpdate,
+            {identity.substr(0, colon), identity.substr(colon + 1), value(end),
+             value(std::uint64_t{read.next_line}), value(std::uint64_t{read.runs}),
+             value(head_hash(file, end)), value(tail_hash(file, end)), imports, imported_at, s.id});
+        db.exec(schema::kImportFinish, {imports, value(std::uint64_t{summary.stored}),
+                                        value(std::uint64_t{summary.skipped}), import_id});
         // After a large import the engines' statistics are renewed, or the next import's look-ups
         // of runs by hash and machine may be planned as if the tables were empty.
         if (summary.stored >= kAnalyzeAfterRuns)
@@ -555,9 +586,10 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
 }
 
 Text summary_line(const SourceSummary& s, const Text& path) {
-    Text line = fill(trn(u"%1: %2 run stored, %3 already stored",
-                         u"%1: %2 runs stored, %3 already stored", static_cast<std::int64_t>(s.stored)),
-                     {path, decimal(std::uint64_t{s.stored}), decimal(std::uint64_t{s.skipped})});
+    Text line =
+        fill(trn(u"%1: %2 run stored, %3 already stored", u"%1: %2 runs stored, %3 already stored",
+                 static_cast<std::int64_t>(s.stored)),
+             {path, decimal(std::uint64_t{s.stored}), decimal(std::uint64_t{s.skipped})});
     if (s.incomplete > 0)
         line += fill(tr(u", %1 of them not complete"), {decimal(std::uint64_t{s.incomplete})});
     if (s.reread) line += fill(tr(u" (read again from the start: %1)"), {s.reread_shown});

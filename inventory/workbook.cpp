@@ -41,15 +41,23 @@ std::string sheet_text(std::string_view s) {
 
 WorkbookBuilder::WorkbookBuilder(SheetWriter& out, bool latest, std::size_t rows_per_sheet)
     : out_(out), per_sheet_(rows_per_sheet) {
-    machines_ = {"Машины",
-                 {"run", "organization", "inn", "kpp", "tel", "address", "computer",
-                  "computer_name", "os", "processor", "physical_total_kb", "physical_available_kb",
-                  "virtual_total_kb", "virtual_available_kb", "local_ip", "drives", "hosts",
-                  "complete", "stamped_at"}, 0, 0, 1, {}};
+    machines_ = {
+        "Машины",
+        {"run", "organization", "inn", "kpp", "tel", "address", "computer", "computer_name", "os",
+         "processor", "physical_total_kb", "physical_available_kb", "virtual_total_kb",
+         "virtual_available_kb", "local_ip", "drives", "hosts", "complete", "stamped_at"},
+        0,
+        0,
+        1,
+        {}};
     if (latest) machines_.columns.push_back("runs_seen");
     drives_ = {"Диски",
                {"run", "organization", "computer", "computer_name", "drive", "type", "fs",
-                "free_kb", "name", "serial"}, 0, 0, 1, {}};
+                "free_kb", "name", "serial"},
+               0,
+               0,
+               1,
+               {}};
     hosts_ = {"Узлы", {"run", "organization", "computer", "computer_name", "host"}, 0, 0, 1, {}};
     for (Table* t : {&machines_, &drives_, &hosts_}) {
         t->sheet = out_.add_sheet(t->name, t->columns);
@@ -86,26 +94,37 @@ void WorkbookBuilder::add(const InventoryRecord& r, std::optional<std::size_t> r
     const auto& o = r.organization;
     const auto& s = r.system;
     std::vector<SpreadsheetCell> run = {
-        figure(r.run),       text(o.name),         text(o.inn),
-        text(o.kpp),         text(o.tel),          text(o.address),
-        text(s.computer),    text(s.computer_name), text(s.os),
-        text(s.processor),   number(s.physical_total_kb), number(s.physical_available_kb),
-        number(s.virtual_total_kb), number(s.virtual_available_kb), text(s.local_ip),
+        figure(r.run),
+        text(o.name),
+        text(o.inn),
+        text(o.kpp),
+        text(o.tel),
+        text(o.address),
+        text(s.computer),
+        text(s.computer_name),
+        text(s.os),
+        text(s.processor),
+        number(s.physical_total_kb),
+        number(s.physical_available_kb),
+        number(s.virtual_total_kb),
+        number(s.virtual_available_kb),
+        text(s.local_ip),
         figure(r.drives.size()),
         r.hosts ? figure(r.hosts->size()) : SpreadsheetCell{CellKind::Text, ""},
-        {CellKind::Text, r.complete ? "true" : "false"}, text(r.stamped_at)};
+        {CellKind::Text, r.complete ? "true" : "false"},
+        text(r.stamped_at)};
     if (runs_seen) run.push_back(figure(*runs_seen));
     row(machines_, run);
     for (const auto& d : r.drives)
-        row(drives_, {figure(r.run), text(o.name), text(s.computer),
-                                text(s.computer_name), text(d.drive), number(d.type), text(d.fs),
-                                number(d.free_kb), text(d.name),
-                                // a volume's serial names it: an identifier, not a figure
-                                text(d.serial ? std::optional<std::string>(std::to_string(*d.serial))
-                                              : std::nullopt)});
+        row(drives_, {figure(r.run), text(o.name), text(s.computer), text(s.computer_name),
+                      text(d.drive), number(d.type), text(d.fs), number(d.free_kb), text(d.name),
+                      // a volume's serial names it: an identifier, not a figure
+                      text(d.serial ? std::optional<std::string>(std::to_string(*d.serial))
+                                    : std::nullopt)});
     if (r.hosts)
         for (const auto& h : *r.hosts)
-            row(hosts_, {figure(r.run), text(o.name), text(s.computer), text(s.computer_name), text(h)});
+            row(hosts_,
+                {figure(r.run), text(o.name), text(s.computer), text(s.computer_name), text(h)});
 }
 
 }  // namespace kadmar

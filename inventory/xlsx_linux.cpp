@@ -7,9 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "inventory/xlsx.h"
-
 #include "base/messages.h"
+#include "inventory/xlsx.h"
 
 namespace kadmar {
 namespace {
@@ -63,7 +62,8 @@ class LibraryFile final : public XlsxFile {
     static std::variant<std::unique_ptr<XlsxFile>, Text> start() {
         auto f = std::unique_ptr<LibraryFile>(new LibraryFile);
         if (!f->lib_.load())
-            return fill(tr(u"the xlsx library (libxlsxwriter) cannot be loaded: %1"), {native_text(::dlerror())});
+            return fill(tr(u"the xlsx library (libxlsxwriter) cannot be loaded: %1"),
+                        {native_text(::dlerror())});
         const char* tmp = std::getenv("TMPDIR");
         f->dir_ = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
         f->path_ = f->dir_ + "/kadmar-xlsx-XXXXXX";
@@ -89,7 +89,8 @@ class LibraryFile final : public XlsxFile {
         if (!path_.empty()) ::unlink(path_.c_str());
     }
 
-    std::size_t add_sheet(const std::string& name, const std::vector<std::string>& columns) override {
+    std::size_t add_sheet(const std::string& name,
+                          const std::vector<std::string>& columns) override {
         lxw_worksheet* sheet = lib_.add_worksheet(book_, name.c_str());
         sheets_.push_back(sheet);
         if (sheet != nullptr) {
@@ -124,7 +125,8 @@ class LibraryFile final : public XlsxFile {
         const lxw_error closed = lib_.close(book_);
         book_ = nullptr;
         if (closed != LXW_NO_ERROR)
-            return fill(tr(u"cannot write the workbook: %1"), {native_text(lib_.error_text(closed))});
+            return fill(tr(u"cannot write the workbook: %1"),
+                        {native_text(lib_.error_text(closed))});
         std::ifstream in(path_, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();

@@ -12,7 +12,7 @@ namespace kadmar {
 struct NameLookup::Job {
     std::string name;
     Resolver resolve;
-    bool cancelled = false;                    // under the queue's mutex
+    bool cancelled = false;                     // under the queue's mutex
     std::optional<std::optional<Ipv4>> answer;  // under the queue's mutex
 };
 

@@ -2,6 +2,8 @@
 // have one, else a raw socket (root or CAP_NET_RAW), else the system ping, run without a shell
 // on an address that has been parsed and checked. Texts that are not dotted addresses are
 // looked up as host names, within the same time-out.
+#include "net/ping_linux.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -29,7 +31,6 @@
 #include "net/ipv4.h"
 #include "net/lookup.h"
 #include "net/ping.h"
-#include "net/ping_linux.h"
 #include "net/sockets.h"
 
 extern char** environ;
@@ -376,8 +377,7 @@ class SocketEcho final : public EchoBase {
         }
         const std::uint32_t token = it->second;
         const auto r = requests_.find(token);
-        if (echoed != token || r == requests_.end() ||
-            r->second.address->s_addr != from.s_addr)
+        if (echoed != token || r == requests_.end() || r->second.address->s_addr != from.s_addr)
             return;
         if (Clock::now() - r->second.sent_at >= timeout_ / 2) note_load();
         finish(token, kPingSuccess);
@@ -506,8 +506,8 @@ class CommandEcho final : public EchoBase {
 std::unique_ptr<Echo> icmp_socket_echo(bool raw, milliseconds timeout,
                                        SendTo send_to = system_sendto,
                                        milliseconds patience = kSendPatience) {
-    const int fd = socket(AF_INET, (raw ? SOCK_RAW : SOCK_DGRAM) | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                          IPPROTO_ICMP);
+    const int fd =
+        socket(AF_INET, (raw ? SOCK_RAW : SOCK_DGRAM) | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP);
     if (fd < 0) return nullptr;
     return std::make_unique<SocketEcho>(fd, raw, timeout, std::move(send_to), patience);
 }

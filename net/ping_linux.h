@@ -14,8 +14,8 @@
 namespace kadmar {
 
 // sendto() of one echo request on `fd`; errno tells why when it fails.
-using SendTo = std::function<ssize_t(int fd, const void* data, std::size_t size,
-                                     const sockaddr_in& to)>;
+using SendTo =
+    std::function<ssize_t(int fd, const void* data, std::size_t size, const sockaddr_in& to)>;
 
 // How long the socket may refuse every send before the requests waiting for it count as refused.
 inline constexpr std::chrono::milliseconds kSendPatience{10000};

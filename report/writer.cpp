@@ -32,9 +32,9 @@ Report::~Report() {
 
 Text Report::timed_out_note() const {
     const auto ms = lock_wait_.count();
-    const Text waited =
-        ms % 1000 == 0 ? fill(tr(u"%1 s"), {decimal(static_cast<std::int64_t>(ms / 1000))})
-                       : fill(tr(u"%1 ms"), {decimal(static_cast<std::int64_t>(ms))});
+    const Text waited = ms % 1000 == 0
+                            ? fill(tr(u"%1 s"), {decimal(static_cast<std::int64_t>(ms / 1000))})
+                            : fill(tr(u"%1 ms"), {decimal(static_cast<std::int64_t>(ms))});
     return fill(tr(u"kadmar: %1 still locked by another run after %2; writing without the lock"),
                 {path_, waited});
 }

@@ -10,9 +10,9 @@
 
 #include "base/host_linux.h"
 #include "base/messages.h"
-#include "inventory/xlsx.h"
 #include "base/version.h"
 #include "inventory/into_linux.h"
+#include "inventory/xlsx.h"
 #include "start/batch.h"
 #include "start/machine.h"
 #include "start/process_linux.h"

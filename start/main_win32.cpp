@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/host_win32.h"
-#include "base/system_dll_win32.h"
 #include "base/messages.h"
+#include "base/system_dll_win32.h"
 #include "base/version.h"
 #include "start/batch.h"
 #include "start/machine.h"

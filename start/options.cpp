@@ -83,8 +83,7 @@ constexpr OptionRow kOptions[] = {
              u"appended; a network (192.168.1.0/24, /16 to /32): its host addresses; or a "
              u"first address (192.168.1.20) and the addresses after it (default: the first "
              u"three numbers of the local address)",
-     .set = [](ParseState& s, const Text& v,
-               std::int64_t) { s.cmd.batch.texts[Control::IP] = v; }},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.texts[Control::IP] = v; }},
     {.name = u"--count",
      .value = u"N",
      .kind = K::Digits,
@@ -189,13 +188,9 @@ constexpr OptionRow kOptions[] = {
      .short_name = u"-V",
      .group = G::Other,
      .help = u"show the version and exit",
-     .set = [](ParseState& s, const Text&,
-               std::int64_t) { s.cmd.kind = CommandKind::Version; }},
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.kind = CommandKind::Version; }},
     // Handled by the parser itself: what follows is no option.
-    {.name = u"--",
-     .group = G::Other,
-     .help = u"end of the options",
-     .set = nullptr},
+    {.name = u"--", .group = G::Other, .help = u"end of the options", .set = nullptr},
 };
 
 const OptionRow* find_option(TextView name) {
@@ -308,8 +303,7 @@ std::optional<Text> check_scan_input(ParseState& s) {
                         {text, decimal(r.count), decimal(count)});
         b.scan_range = r;
     } else if (const auto first = dotted_address(text)) {
-        if (count == 0)
-            return fill(tr(u"--ip %1 with --count 0 gives no address to try"), {text});
+        if (count == 0) return fill(tr(u"--ip %1 with --count 0 gives no address to try"), {text});
         if (*first + count - 1 > 0xFFFFFFFFll)
             return fill(tr(u"--ip %1 with --count %2 goes past 255.255.255.255"),
                         {text, decimal(count)});
@@ -512,8 +506,8 @@ std::optional<TextReply> text_reply(const Command& cmd, TextView version) {
         case CommandKind::Version:
             return TextReply{{u"kadmar " + Text(version)}, {}, kExitOk};
         case CommandKind::UsageError:
-            return TextReply{{}, {u"kadmar: " + cmd.error, tr(u"Try 'kadmar --help'.")},
-                             kExitUsage};
+            return TextReply{
+                {}, {u"kadmar: " + cmd.error, tr(u"Try 'kadmar --help'.")}, kExitUsage};
         case CommandKind::Window:
         case CommandKind::Batch:
         case CommandKind::Read:
@@ -533,18 +527,20 @@ std::string bash_completion() {
             case C::None:
                 break;
             case C::Folders:
-                cases += "                        " + ascii(row.name) +
-                         ")\n"
-                         "                            compopt -o filenames 2>/dev/null\n"
-                         "                            mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")\n"
-                         "                            ;;\n";
+                cases +=
+                    "                        " + ascii(row.name) +
+                    ")\n"
+                    "                            compopt -o filenames 2>/dev/null\n"
+                    "                            mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")\n"
+                    "                            ;;\n";
                 break;
             case C::Files:
-                cases += "                        " + ascii(row.name) +
-                         ")\n"
-                         "                            compopt -o filenames 2>/dev/null\n"
-                         "                            mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
-                         "                            ;;\n";
+                cases +=
+                    "                        " + ascii(row.name) +
+                    ")\n"
+                    "                            compopt -o filenames 2>/dev/null\n"
+                    "                            mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+                    "                            ;;\n";
                 break;
             case C::Choices:
                 cases += "                        " + ascii(row.name) +
@@ -556,19 +552,24 @@ std::string bash_completion() {
                 break;
         }
     }
-    return "# bash completion for kadmar                                      -*- shell-script -*-\n"
+    return "# bash completion for kadmar                                      -*- shell-script "
+           "-*-\n"
            "# Made from the program's option table when it is built.\n"
            "\n"
            "_kadmar() {\n"
            "    local cur=${COMP_WORDS[COMP_CWORD]} i\n"
            "    COMPREPLY=()\n"
-           "    # Words before the cursor: after \"--\" nothing is an option, and an option's value\n"
+           "    # Words before the cursor: after \"--\" nothing is an option, and an option's "
+           "value\n"
            "    # (which may itself be \"--\") is passed over.\n"
            "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
            "        case ${COMP_WORDS[i]} in\n"
-           "            " + with_value + ")\n"
+           "            " +
+           with_value +
+           ")\n"
            "                if ((i + 1 == COMP_CWORD)); then\n"
-           "                    case ${COMP_WORDS[i]} in\n" + cases +
+           "                    case ${COMP_WORDS[i]} in\n" +
+           cases +
            "                    esac\n"
            "                    return 0\n"
            "                fi\n"
@@ -577,7 +578,9 @@ std::string bash_completion() {
            "            --) return 0 ;;\n"
            "        esac\n"
            "    done\n"
-           "    mapfile -t COMPREPLY < <(compgen -W '" + all + "' -- \"$cur\")\n"
+           "    mapfile -t COMPREPLY < <(compgen -W '" +
+           all +
+           "' -- \"$cur\")\n"
            "}\n"
            "complete -F _kadmar kadmar\n";
 }
@@ -587,9 +590,12 @@ std::string zsh_completion() {
     auto quoted = [](const std::string& t) {
         std::string out;
         for (const char c : t) {
-            if (c == '\'') out += "'\\''";
-            else if (c == '[' || c == ']' || c == ':') out += std::string("\\") + c;
-            else out += c;
+            if (c == '\'')
+                out += "'\\''";
+            else if (c == '[' || c == ']' || c == ':')
+                out += std::string("\\") + c;
+            else
+                out += c;
         }
         return out;
     };
@@ -604,10 +610,18 @@ std::string zsh_completion() {
             if (row.value) {
                 s += ":" + quoted(to_utf8(row.value)) + ":";
                 switch (row.completion) {
-                    case C::None: s += " "; break;
-                    case C::Folders: s += "_files -/"; break;
-                    case C::Files: s += "_files"; break;
-                    case C::Choices: s += "(" + ascii(row.choices) + ")"; break;
+                    case C::None:
+                        s += " ";
+                        break;
+                    case C::Folders:
+                        s += "_files -/";
+                        break;
+                    case C::Files:
+                        s += "_files";
+                        break;
+                    case C::Choices:
+                        s += "(" + ascii(row.choices) + ")";
+                        break;
                 }
             }
             return "    '" + s + "' \\\n";
@@ -618,7 +632,8 @@ std::string zsh_completion() {
     return "#compdef kadmar\n"
            "# zsh completion for kadmar, made from the program's option table when it is built.\n"
            "\n"
-           "_arguments -S \\\n" + entries + "    '*::argument: '\n";
+           "_arguments -S \\\n" +
+           entries + "    '*::argument: '\n";
 }
 
 }  // namespace kadmar

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "report/writer.h"
-#include "inventory/format.h"
 #include "base/view.h"
+#include "inventory/format.h"
+#include "report/writer.h"
 
 namespace kadmar {
 
@@ -71,9 +71,9 @@ struct OptionRow {
     const char16_t* value = nullptr;       // --help's name of the value (msgid); nullptr: a flag
     ValueKind kind = ValueKind::None;
     OptionGroup group = OptionGroup::Batch;
-    const char16_t* help = nullptr;      // --help's description (msgid), wrapped as needed
-    std::int64_t min = 0, max = 0;       // ValueKind::Number
-    const char16_t* choices = nullptr;   // ValueKind::Choice: the words, blank-separated
+    const char16_t* help = nullptr;     // --help's description (msgid), wrapped as needed
+    std::int64_t min = 0, max = 0;      // ValueKind::Number
+    const char16_t* choices = nullptr;  // ValueKind::Choice: the words, blank-separated
     ValueCompletion completion = ValueCompletion::None;
     // Takes the checked value; `number` is its value as a number for ValueKind::Number.
     void (*set)(ParseState& state, const Text& value, std::int64_t number) = nullptr;

@@ -14,7 +14,8 @@ int read_report(const ReadOptions& options, ReadStreams& io) {
             if (!opened[i]) {
                 opened[i] = true;
                 if (!io.open(options.files[i])) {
-                    io.say(fill(tr(u"kadmar: cannot read %1: %2"), {options.files[i], io.read_error()}));
+                    io.say(fill(tr(u"kadmar: cannot read %1: %2"),
+                                {options.files[i], io.read_error()}));
                     unreadable[i] = true;
                     return 0;
                 }

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include <climits>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -149,7 +149,8 @@ int start_window(int argc, char** argv) {
     std::string error;
     const WindowEntry run = load_window(*module, error);
     if (!run) {
-        put_line(STDERR_FILENO, fill(tr(u"kadmar: the window did not load: %1"), {from_native(error)}));
+        put_line(STDERR_FILENO,
+                 fill(tr(u"kadmar: the window did not load: %1"), {from_native(error)}));
         return kExitIncomplete;
     }
     return run(argc, argv, system_host(), machine_sources());

@@ -24,7 +24,7 @@ std::optional<LocalTime> read_local_time() {
     if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return std::nullopt;
     const long long difference = ticks(local) - ticks(utc);
     const int minutes = static_cast<int>(difference / (60LL * 10'000'000LL));
-    return LocalTime{local.wYear, local.wMonth,  local.wDay, local.wHour,
+    return LocalTime{local.wYear,   local.wMonth,  local.wDay, local.wHour,
                      local.wMinute, local.wSecond, minutes};
 }
 

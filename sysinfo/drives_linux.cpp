@@ -359,7 +359,8 @@ std::vector<DriveFacts> read_drives(std::chrono::milliseconds deadline) {
         [points, deadline](std::size_t i) {
             return linux_drives::free_space(points[i], deadline, false);
         });
-    for (std::size_t k = 0; k < remote.size(); ++k) free[remote[k]] = asked[k] ? *asked[k] : std::nullopt;
+    for (std::size_t k = 0; k < remote.size(); ++k)
+        free[remote[k]] = asked[k] ? *asked[k] : std::nullopt;
 
     const auto labels = udev_names("label");
     const auto uuids = udev_names("uuid");

@@ -13,8 +13,7 @@ void Форма1::key_press(Control c, std::int16_t& code) {
 
 void Форма1::paste(Control c, Text& text) {
     if (!has_digit_filter(c)) return;
-    const auto refused = std::erase_if(
-        text, [](char16_t ch) { return !is_box_digit(ch); });
+    const auto refused = std::erase_if(text, [](char16_t ch) { return !is_box_digit(ch); });
     if (refused > 0) view_.beep();
 }
 

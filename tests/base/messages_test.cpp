@@ -30,11 +30,11 @@ TEST(MessagesLanguage, FromTheLocaleVariablesAsGettextReadsThem) {
         {u"", u"", u"ru_RU.UTF-8", u"en_US.UTF-8", L::Russian},
         {u"", u"C", u"ru_RU.UTF-8", u"ru_RU.UTF-8", L::English},  // LC_ALL before all
         {u"", u"ru_RU.UTF-8", u"en_US.UTF-8", u"", L::Russian},
-        {u"ru", u"", u"", u"en_US.UTF-8", L::Russian},               // LANGUAGE before the locale
-        {u"de:ru_RU:en", u"", u"", u"en_US.UTF-8", L::Russian},      // its first known language
+        {u"ru", u"", u"", u"en_US.UTF-8", L::Russian},           // LANGUAGE before the locale
+        {u"de:ru_RU:en", u"", u"", u"en_US.UTF-8", L::Russian},  // its first known language
         {u"en_GB:ru", u"", u"", u"ru_RU.UTF-8", L::English},
-        {u"de", u"", u"", u"ru_RU.UTF-8", L::Russian},               // none known: the locale's
-        {u"ru", u"", u"", u"C", L::English},                         // ignored in the C locale
+        {u"de", u"", u"", u"ru_RU.UTF-8", L::Russian},  // none known: the locale's
+        {u"ru", u"", u"", u"C", L::English},            // ignored in the C locale
         {u"ru", u"POSIX", u"", u"", L::English},
         {u"ru", u"", u"", u"", L::English},
     };
@@ -63,9 +63,9 @@ TEST(Messages, PluralForms) {
         std::int64_t n;
         int english, russian;
     } const cases[] = {
-        {0, 1, 2},   {1, 0, 0},   {2, 1, 1},   {4, 1, 1},   {5, 1, 2},    {11, 1, 2},
-        {12, 1, 2},  {14, 1, 2},  {21, 1, 0},  {22, 1, 1},  {25, 1, 2},   {41, 1, 0},
-        {42, 1, 1},  {101, 1, 0}, {111, 1, 2}, {112, 1, 2}, {1000, 1, 2}, {1001, 1, 0},
+        {0, 1, 2},  {1, 0, 0},   {2, 1, 1},   {4, 1, 1},   {5, 1, 2},    {11, 1, 2},
+        {12, 1, 2}, {14, 1, 2},  {21, 1, 0},  {22, 1, 1},  {25, 1, 2},   {41, 1, 0},
+        {42, 1, 1}, {101, 1, 0}, {111, 1, 2}, {112, 1, 2}, {1000, 1, 2}, {1001, 1, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(plural_form(Language::English, c.n), c.english) << c.n;
@@ -96,7 +96,7 @@ TEST(Messages, FillPutsEachArgumentWhereTheTextWantsIt) {
     EXPECT_EQ(fill(u"%2 before %1", {u"a", u"b"}), u"b before a");
     EXPECT_EQ(fill(u"100% of %1", {u"x"}), u"100% of x");
     EXPECT_EQ(fill(u"%1%1 %3", {u"y"}), u"yy %3");  // no such argument: left as it is
-    EXPECT_EQ(fill(u"%1", {u"%2"}), u"%2");  // an argument is not read again
+    EXPECT_EQ(fill(u"%1", {u"%2"}), u"%2");         // an argument is not read again
 }
 
 // Each entry once; each Russian form says the same arguments as its English text; a text

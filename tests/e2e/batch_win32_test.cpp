@@ -247,25 +247,26 @@ TEST_F(Batch, UnwritableFolderGivesOneMessageWithItsCountAndTheRunGoesOn) {
     EXPECT_EQ(r.exit, 1u);
     EXPECT_EQ(GetFileAttributesW(wide(missing).c_str()), INVALID_FILE_ATTRIBUTES);
     // The writer's message once, with the count of the lines it stands for.
-    const std::regex once("^" + to_utf8(u"Запись в файл : ") + "[^\r]*" +
-                          to_utf8(u"не удачно \\((\\d+) ") +
-                          (russian_ui() ? to_utf8(u"(раз|раза)") : std::string("times")) + "\\)\r\n");
+    const std::regex once(
+        "^" + to_utf8(u"Запись в файл : ") + "[^\r]*" + to_utf8(u"не удачно \\((\\d+) ") +
+        (russian_ui() ? to_utf8(u"(раз|раза)") : std::string("times")) + "\\)\r\n");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.err, m, once)) << r.err;
     EXPECT_EQ(m.position(0), 0);
-    EXPECT_NE(m.str(0).find(to_utf8(u"Запись в файл : " + missing + u"\\Informations.txt  не удачно")),
-              std::string::npos);
+    EXPECT_NE(
+        m.str(0).find(to_utf8(u"Запись в файл : " + missing + u"\\Informations.txt  не удачно")),
+        std::string::npos);
     const std::string count = m.str(1);
     EXPECT_GE(std::stoi(count), 11);  // the run's own lines at least
     // Then the existence message, and last the sum with the system's reason.
     const std::string summary =
         russian_ui() ? to_utf8(u" (строка не записана|строки не записаны|строк не записано) в ")
                      : std::string(" lines not written to ");
-    EXPECT_TRUE(std::regex_match(
-        r.err.substr(static_cast<std::size_t>(m.length(0))),
-        std::regex(to_utf8(u"Файл создать не удалось\r\nkadmar: ") + count + summary + "[^\r]*" +
-                   to_utf8(u"\\\\Informations\\.txt: ") + to_utf8(test::os_text(ERROR_PATH_NOT_FOUND)) +
-                   "\r\n")))
+    EXPECT_TRUE(
+        std::regex_match(r.err.substr(static_cast<std::size_t>(m.length(0))),
+                         std::regex(to_utf8(u"Файл создать не удалось\r\nkadmar: ") + count +
+                                    summary + "[^\r]*" + to_utf8(u"\\\\Informations\\.txt: ") +
+                                    to_utf8(test::os_text(ERROR_PATH_NOT_FOUND)) + "\r\n")))
         << r.err;
     EXPECT_EQ(r.out, "");
 }
@@ -285,13 +286,19 @@ TEST_F(Batch, OutputIsUtf8WithCrLfWhenRedirected) {
         {{u"--help"}, 0, ru ? to_utf8(u"Использование: kadmar ") : "Usage: kadmar ", ""},
         {{u"--version"}, 0, "kadmar ", ""},
         {{u"-V"}, 0, "kadmar ", ""},
-        {{u"--help=x"}, 2, "",
+        {{u"--help=x"},
+         2,
+         "",
          ru ? to_utf8(u"kadmar: --help не принимает значения\r\nСправка: 'kadmar --help'.\r\n")
             : "kadmar: --help takes no value\r\nTry 'kadmar --help'.\r\n"},
-        {{u"--batch", u"--inn", u"12a"}, 2, "",
+        {{u"--batch", u"--inn", u"12a"},
+         2,
+         "",
          ru ? to_utf8(u"kadmar: --inn принимает только цифры: 12a\r\n")
             : "kadmar: --inn takes digits only: 12a\r\n"},
-        {{u"--name", u"x"}, 2, "",
+        {{u"--name", u"x"},
+         2,
+         "",
          ru ? to_utf8(u"kadmar: параметрам, кроме --help и --version, нужен --batch")
             : "kadmar: options other than --help"},
     };

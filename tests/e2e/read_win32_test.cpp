@@ -116,7 +116,11 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
         {"no such file", {u"--read", io / u"нет.txt"}, {}, 2, 0, ""},
         {"a folder", {u"--read", io.path()}, {}, 2, 0, ""},
         {"an unknown format", {u"--read", report, u"--format", u"xml"}, {}, 2, 0, ""},
-        {"a store: the Linux program's", {u"--read", report, u"--into", io / u"s.db"}, {}, 2, 0,
+        {"a store: the Linux program's",
+         {u"--read", report, u"--into", io / u"s.db"},
+         {},
+         2,
+         0,
          ""},
     };
     for (const auto& c : cases) {
@@ -169,9 +173,10 @@ TEST_F(Read, ABrokenOutputPipeEndsTheReadQuietly) {
     const HANDLE err = CreateFileW(wide(io / u"err.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                    &sa, CREATE_ALWAYS, 0, nullptr);
     wchar_t full[MAX_PATH] = {};
-    GetFullPathNameW(wide(test::module_folder() + u"\\..\\..\\kadmar.exe").c_str(), MAX_PATH,
-                     full, nullptr);
-    std::wstring cmd = L"\"" + std::wstring(full) + L"\" --read \"" + wide(io / u"many.txt") + L"\"";
+    GetFullPathNameW(wide(test::module_folder() + u"\\..\\..\\kadmar.exe").c_str(), MAX_PATH, full,
+                     nullptr);
+    std::wstring cmd =
+        L"\"" + std::wstring(full) + L"\" --read \"" + wide(io / u"many.txt") + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -213,7 +218,8 @@ TEST_F(Read, StampRecordAndWorkbook) {
     const std::string line = read_bytes(stamped / u"Informations.txt");
     EXPECT_NE(line.find(cp1251_bytes(u" Дата отчета: ") + stamp + "\r\n"), std::string::npos);
 
-    const Result record = run_kadmar({u"--batch", u"--folder", untouched.path(), u"--format", u"jsonl"}, io);
+    const Result record =
+        run_kadmar({u"--batch", u"--folder", untouched.path(), u"--format", u"jsonl"}, io);
     EXPECT_EQ(record.exit, 0u) << record.err;
     EXPECT_TRUE(record.out.starts_with("{\"run\":1,\"line\":1,")) << record.out;
     EXPECT_EQ(GetFileAttributesW(wide(untouched / u"Informations.txt").c_str()),

@@ -89,40 +89,55 @@ TEST(History, ConsecutiveRunsGiveTheirChangesAndFlags) {
         std::vector<Change> changes;
         std::vector<Flag> flags;
     } cases[] = {
-        {"nothing but the available figures moved", [](InventoryRecord&) {},
+        {"nothing but the available figures moved",
+         [](InventoryRecord&) {},
          [](InventoryRecord& r) {
              r.system.physical_available_kb = 1;
              r.drives[1].free_kb = kPlenty - 5;
          },
-         {}, {}},
-        {"memory lowered", [](InventoryRecord&) {},
+         {},
+         {}},
+        {"memory lowered",
+         [](InventoryRecord&) {},
          [](InventoryRecord& r) { r.system.physical_total_kb = 2'097'152; },
          {{"physical_total_kb", std::nullopt, "4194304", "2097152"}},
          {{"memory_decreased", std::nullopt, "physical 4194304 KB -> 2097152 KB"}}},
-        {"memory added is a change, not a flag", [](InventoryRecord&) {},
+        {"memory added is a change, not a flag",
+         [](InventoryRecord&) {},
          [](InventoryRecord& r) { r.system.physical_total_kb = 8'388'608; },
-         {{"physical_total_kb", std::nullopt, "4194304", "8388608"}}, {}},
-        {"a drive removed", [](InventoryRecord&) {},
+         {{"physical_total_kb", std::nullopt, "4194304", "8388608"}},
+         {}},
+        {"a drive removed",
+         [](InventoryRecord&) {},
          [](InventoryRecord& r) { r.drives.erase(r.drives.begin() + 2); },
          {{"drive_gone", "D", std::nullopt, std::nullopt}},
          {{"drive_gone", "D", "unknown"}}},
-        {"a drive added back", [](InventoryRecord& r) { r.drives.erase(r.drives.begin() + 2); },
-         [](InventoryRecord&) {}, {{"drive_added", "D", std::nullopt, std::nullopt}}, {}},
-        {"a drive formatted anew and relabelled", [](InventoryRecord&) {},
+        {"a drive added back",
+         [](InventoryRecord& r) { r.drives.erase(r.drives.begin() + 2); },
+         [](InventoryRecord&) {},
+         {{"drive_added", "D", std::nullopt, std::nullopt}},
+         {}},
+        {"a drive formatted anew and relabelled",
+         [](InventoryRecord&) {},
          [](InventoryRecord& r) {
              r.drives[1].fs = "ReFS";
              r.drives[1].name = "DATA";
          },
-         {{"drive_fs", "C", "NTFS", "ReFS"}, {"drive_label", "C", "SYSTEM", "DATA"}}, {}},
-        {"OS upgraded", [](InventoryRecord&) {},
+         {{"drive_fs", "C", "NTFS", "ReFS"}, {"drive_label", "C", "SYSTEM", "DATA"}},
+         {}},
+        {"OS upgraded",
+         [](InventoryRecord&) {},
          [](InventoryRecord& r) { r.system.os = "Windows NT 10.0 (Build 19045)"; },
          {{"os", std::nullopt, "Windows NT 6.1 (Build 7601)", "Windows NT 10.0 (Build 19045)"}},
          {{"os_changed", std::nullopt,
            "Windows NT 6.1 (Build 7601) -> Windows NT 10.0 (Build 19045)"}}},
-        {"OS line lost is a change, not an upgrade", [](InventoryRecord&) {},
+        {"OS line lost is a change, not an upgrade",
+         [](InventoryRecord&) {},
          [](InventoryRecord& r) { r.system.os.reset(); },
-         {{"os", std::nullopt, "Windows NT 6.1 (Build 7601)", std::nullopt}}, {}},
-        {"screen, processor, address", [](InventoryRecord&) {},
+         {{"os", std::nullopt, "Windows NT 6.1 (Build 7601)", std::nullopt}},
+         {}},
+        {"screen, processor, address",
+         [](InventoryRecord&) {},
          [](InventoryRecord& r) {
              r.system.screen = InventoryScreen{1280, 1024};
              r.system.processor = "Intel(R) Core(TM) i7";
@@ -135,27 +150,37 @@ TEST(History, ConsecutiveRunsGiveTheirChangesAndFlags) {
           {"screen", std::nullopt, "1920x1080", "1280x1024"},
           {"local_ip", std::nullopt, "192.168.1.33", "10.0.0.5"}},
          {}},
-        {"a fixed drive falls under 5 GB", [](InventoryRecord&) {},
+        {"a fixed drive falls under 5 GB",
+         [](InventoryRecord&) {},
          [](InventoryRecord& r) { r.drives[1].free_kb = 5ull * 1024 * 1024 - 1; },
-         {}, {{"low_free", "C", "5242879 KB free"}}},
-        {"exactly 5 GB free is not low", [](InventoryRecord&) {},
-         [](InventoryRecord& r) { r.drives[1].free_kb = 5ull * 1024 * 1024; }, {}, {}},
+         {},
+         {{"low_free", "C", "5242879 KB free"}}},
+        {"exactly 5 GB free is not low",
+         [](InventoryRecord&) {},
+         [](InventoryRecord& r) { r.drives[1].free_kb = 5ull * 1024 * 1024; },
+         {},
+         {}},
         {"a drive that stays low is flagged once",
          [](InventoryRecord& r) { r.drives[1].free_kb = 100; },
-         [](InventoryRecord& r) { r.drives[1].free_kb = 50; }, {}, {}},
-        {"a full CD or network drive is not low", [](InventoryRecord&) {},
+         [](InventoryRecord& r) { r.drives[1].free_kb = 50; },
+         {},
+         {}},
+        {"a full CD or network drive is not low",
+         [](InventoryRecord&) {},
          [](InventoryRecord& r) {
              r.drives[2].free_kb = 0;
              r.drives.push_back(drive("Z", 3, "NTFS", 10, "\\\\srv\\share", std::nullopt));
          },
-         {{"drive_added", "Z", std::nullopt, "NTFS"}}, {}},
-        {"a run cut short", [](InventoryRecord&) {},
+         {{"drive_added", "Z", std::nullopt, "NTFS"}},
+         {}},
+        {"a run cut short",
+         [](InventoryRecord&) {},
          [](InventoryRecord& r) {
              r.complete = false;
              r.problems = {"line 9: a new run begins before this run's closing rule"};
          },
-         {}, {{"incomplete", std::nullopt,
-               "line 9: a new run begins before this run's closing rule"}}},
+         {},
+         {{"incomplete", std::nullopt, "line 9: a new run begins before this run's closing rule"}}},
     };
     for (const auto& c : cases) {
         InventoryRecord before = office7(), after = office7();

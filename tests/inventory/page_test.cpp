@@ -36,7 +36,9 @@ TEST(Page, NoTextLeavesTheDataBlock) {
     } cases[] = {
         {"\"</script><img src=x>\"", "\"\\u003c/script>\\u003cimg src=x>\""},
         {"\"<!--\"", "\"\\u003c!--\""},
-        {"\"a\xE2\x80\xA8" "b\xE2\x80\xA9\"", "\"a\\u2028b\\u2029\""},
+        {"\"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9\"",
+         "\"a\\u2028b\\u2029\""},
         {"\"\xE2\x80\xA6 кириллица\"", "\"\xE2\x80\xA6 кириллица\""},  // other letters kept
     };
     for (const auto& c : cases) EXPECT_EQ(page_json_escaped(c.json), c.escaped);
@@ -63,7 +65,8 @@ TEST(Page, ThePolicyAllowsTheStyleAndScriptByTheirHashesAlone) {
     EXPECT_EQ(html.find("unsafe-inline"), std::string::npos);
     // Two scripts' ends only: the data block's and the page script's.
     std::size_t ends = 0;
-    for (auto at = html.find("</script>"); at != std::string::npos; at = html.find("</script>", at + 1))
+    for (auto at = html.find("</script>"); at != std::string::npos;
+         at = html.find("</script>", at + 1))
         ++ends;
     EXPECT_EQ(ends, 2u);
     EXPECT_NE(html.find("\\u003c/script>\\u003cscript>alert(1)"), std::string::npos);

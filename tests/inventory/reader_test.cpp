@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "report/writer.h"
 #include "base/cp1251.h"
 #include "inventory/format.h"
 #include "report/regional_lines.h"
+#include "report/writer.h"
 #include "tests/support/machines.h"
 
 namespace kadmar {
@@ -234,7 +234,8 @@ TEST(Inventory, WholeRunsReadBackWhateverWroteThem) {
         {"a UTF-8 copy with CR LF and an editor's byte-order mark",
          "\xEF\xBB\xBF" + to_utf8(both),
          {expected(golden), expected(linux, 2, second)}},
-        {"a UTF-8 copy appended to by a program", to_utf8(report_of(golden)) + cp1251_bytes(report_of(linux)),
+        {"a UTF-8 copy appended to by a program",
+         to_utf8(report_of(golden)) + cp1251_bytes(report_of(linux)),
          {expected(golden), expected(linux, 2, second)}},
         {"nothing", "", {}},
     };
@@ -258,7 +259,10 @@ TEST(Inventory, EachLineIsReadInTheEncodingItsBytesShow) {
         {"UTF-8", to_utf8(run), beyond_ascii, 0},
         {"both", to_utf8(run) + cp1251_bytes(run), beyond_ascii, beyond_ascii},
         {"ASCII alone", "abc\r\n", 0, 0},
-        {"a byte-order mark on an ASCII line", "\xEF\xBB\xBF" "abc\r\n", 1, 0},
+        {"a byte-order mark on an ASCII line",
+         "\xEF\xBB\xBF"
+         "abc\r\n",
+         1, 0},
         {"a cut sequence is not UTF-8", "\xD0\r\n", 0, 1},
         {"an overlong sequence is not UTF-8", "\xC0\xAF\r\n", 0, 1},
         {"a surrogate is not UTF-8", "\xED\xA0\x80\r\n", 0, 1},
@@ -359,9 +363,8 @@ TEST(Inventory, WhatIsNotAsWrittenIsNamedInProblems) {
          golden_edited([](auto& l) { l.insert(l.begin() + 6, u" Дата отчета: 25.12.2026"); }),
          {with({"line 7: no date and time in the date line: \" Дата отчета: 25.12.2026\""})}},
         {"a date line after the drives",
-         golden_edited([](auto& l) {
-             l.insert(l.begin() + 9, u" Дата отчета: 2026-12-25T10:17:03+03:00");
-         }),
+         golden_edited(
+             [](auto& l) { l.insert(l.begin() + 9, u" Дата отчета: 2026-12-25T10:17:03+03:00"); }),
          {with({"line 10: a date line after the drive line: \" Дата отчета: "
                 "2026-12-25T10:17:03+03:00\""})}},
         {"a memory line that is not a figure",

@@ -15,12 +15,12 @@
 #include <tuple>
 
 #include "base/cp1251.h"
-#include "inventory/reader.h"
-#include "inventory/format.h"
 #include "base/text.h"
 #include "inventory/engines_linux.h"
+#include "inventory/format.h"
 #include "inventory/history.h"
 #include "inventory/into_linux.h"
+#include "inventory/reader.h"
 #include "inventory/schema.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
@@ -37,14 +37,17 @@ std::string run_of(const std::vector<std::pair<std::string, std::string>>& edits
     std::string text = golden;
     for (const auto& [from, to] : edits) {
         const auto at = text.find(from);
-        if (at == std::string::npos) ADD_FAILURE() << "no " << from << " in the golden run";
-        else text.replace(at, from.size(), to);
+        if (at == std::string::npos)
+            ADD_FAILURE() << "no " << from << " in the golden run";
+        else
+            text.replace(at, from.size(), to);
     }
     return cp1251_bytes(from_utf8(text));
 }
 
 // The figures are grouped with a no-break space.
-const std::pair<std::string, std::string> kLessMemory{"8\u00a0286\u00a0208K", "4\u00a0143\u00a0104K"};
+const std::pair<std::string, std::string> kLessMemory{"8\u00a0286\u00a0208K",
+                                                      "4\u00a0143\u00a0104K"};
 const std::pair<std::string, std::string> kNoDriveD{" Диск: D\t Тип: 4\t Кб. Имя :    \t\r\n", ""};
 const std::pair<std::string, std::string> kNewOs{"Windows NT 6.1 (Build 7601)",
                                                  "Windows NT 10.0 (Build 19045)"};
@@ -91,13 +94,17 @@ std::vector<std::optional<std::string>> json_strings(const std::string& s) {
                 continue;
             }
             const char e = s[++i];
-            if (e == 'n') v.push_back('\n');
-            else if (e == 't') v.push_back('\t');
-            else if (e == 'r') v.push_back('\r');
+            if (e == 'n')
+                v.push_back('\n');
+            else if (e == 't')
+                v.push_back('\t');
+            else if (e == 'r')
+                v.push_back('\r');
             else if (e == 'u') {
                 v.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 4), nullptr, 16)));
                 i += 4;
-            } else v.push_back(e);
+            } else
+                v.push_back(e);
         }
         ++i;
         out.push_back(std::move(v));
@@ -113,7 +120,8 @@ std::optional<std::uint64_t> figure(const std::optional<std::string>& v) {
 // Every run the store holds, read back into records, in the order stored.
 std::vector<InventoryRecord> stored_records(Database& db) {
     std::string columns;
-    for (const auto c : schema::kRunColumns) columns += (columns.empty() ? "" : ", ") + std::string(c);
+    for (const auto c : schema::kRunColumns)
+        columns += (columns.empty() ? "" : ", ") + std::string(c);
     std::vector<InventoryRecord> out;
     for (const SqlRow& row : db.query("SELECT " + columns + " FROM runs ORDER BY id", {})) {
         auto col = [&](std::string_view name) -> const std::optional<std::string>& {
@@ -124,8 +132,7 @@ std::vector<InventoryRecord> stored_records(Database& db) {
         InventoryRecord r;
         r.run = std::stoul(*col("run_no"));
         r.line = std::stoul(*col("line"));
-        r.organization = {col("organization"), col("inn"), col("kpp"), col("tel"),
-                          col("address")};
+        r.organization = {col("organization"), col("inn"), col("kpp"), col("tel"), col("address")};
         r.stamped_at = col("stamped_at");
         auto& s = r.system;
         s.computer = col("computer");
@@ -172,10 +179,9 @@ std::vector<InventoryRecord> stored_records(Database& db) {
               std::tuple{"fonts", "name", "fonts_listed", &r.fonts}}) {
             if (col(flag) != "1") continue;
             list->emplace();
-            for (const SqlRow& h :
-                 db.query(std::string("SELECT ") + column + " FROM " + table +
-                              " WHERE run_id = ? ORDER BY pos",
-                          {std::stoll(id)}))
+            for (const SqlRow& h : db.query(std::string("SELECT ") + column + " FROM " + table +
+                                                " WHERE run_id = ? ORDER BY pos",
+                                            {std::stoll(id)}))
                 (*list)->push_back(*h[0]);
         }
         out.push_back(std::move(r));
@@ -254,7 +260,8 @@ TEST_P(Store, OrganizationNamesAreStoredAsTyped) {
     const std::vector<std::string> names = {"'); DROP TABLE runs; --", "O'Reilly \"Quoted\" \\",
                                             "?; $1 :name @x"};
     std::string bytes;
-    for (const auto& n : names) bytes += run_of({{"Наименование ООО «Ромашка»", "Наименование " + n}});
+    for (const auto& n : names)
+        bytes += run_of({{"Наименование ООО «Ромашка»", "Наименование " + n}});
     write_file(report_, bytes);
     EXPECT_EQ(import(report_).stored, names.size());
     const auto got = rows("SELECT organization FROM runs ORDER BY id");
@@ -273,16 +280,21 @@ TEST_P(Store, ConsecutiveRunsOfAMachineGiveTheirChangesAndFlags) {
         std::vector<Row> changes;  // field, drive, old, new
         std::vector<std::string> flags;
     } cases[] = {
-        {"memory lowered", {{}, {kLessMemory}},
-         {{"physical_total_kb", std::nullopt, "8286208", "4143104"}}, {"memory_decreased"}},
-        {"a drive removed and added back", {{}, {kNoDriveD}, {}},
+        {"memory lowered",
+         {{}, {kLessMemory}},
+         {{"physical_total_kb", std::nullopt, "8286208", "4143104"}},
+         {"memory_decreased"}},
+        {"a drive removed and added back",
+         {{}, {kNoDriveD}, {}},
          {{"drive_gone", "D", std::nullopt, std::nullopt},
           {"drive_added", "D", std::nullopt, std::nullopt}},
          {"drive_gone"}},
-        {"OS upgraded", {{}, {kNewOs}},
+        {"OS upgraded",
+         {{}, {kNewOs}},
          {{"os", std::nullopt, "Windows NT 6.1 (Build 7601)", "Windows NT 10.0 (Build 19045)"}},
          {"os_changed"}},
-        {"a name shared by two machines", {{}, {kOtherCpu, kMoreMemory, kOtherSerial}, {}},
+        {"a name shared by two machines",
+         {{}, {kOtherCpu, kMoreMemory, kOtherSerial}, {}},
          {{"physical_total_kb", std::nullopt, "8286208", "16572416"},
           {"processor", std::nullopt, "Intel(R) Core(TM) i5-2400 CPU @ 3.10GHz",
            "AMD Ryzen 5 3600"},
@@ -322,8 +334,8 @@ TEST_P(Store, SecondImportTakesWhatIsNewWhateverHappenedToTheFile) {
         std::size_t stored, skipped;
         const char* reread;  // a part of the reason, or nullptr
     } cases[] = {
-        {"a run appended imports alone", a + b, [&](const fs::path& p) { append_file(p, c); },
-         1, 0, nullptr},
+        {"a run appended imports alone", a + b, [&](const fs::path& p) { append_file(p, c); }, 1, 0,
+         nullptr},
         {"nothing new", a + b, [](const fs::path&) {}, 0, 0, nullptr},
         {"an identical run appended is one more run", a + a + b,
          [&](const fs::path& p) { append_file(p, a + a); }, 2, 0, nullptr},
@@ -450,23 +462,23 @@ TEST_P(Store, LatestHoldsTheLastRunOfEachMachine) {
     import(report_);
     EXPECT_EQ(rows("SELECT machine, run_no, runs_count FROM latest ORDER BY machine"),
               (std::vector<std::vector<std::optional<std::string>>>{{"office-7", "3", "2"},
-                                                                     {"sklad", "4", "2"}}));
+                                                                    {"sklad", "4", "2"}}));
 }
 
 TEST_P(Store, LatestGoesByTheDateLineWhenEveryRunHasOne) {
     auto stamped = [](const char* when, std::vector<std::pair<std::string, std::string>> e) {
-        e.emplace_back(" Адрес: г. Москва, ул. Мира, д. 1\r\n",
-                       std::string(" Адрес: г. Москва, ул. Мира, д. 1\r\n Дата отчета: ") + when +
-                           "\r\n");
+        e.emplace_back(
+            " Адрес: г. Москва, ул. Мира, д. 1\r\n",
+            std::string(" Адрес: г. Москва, ул. Мира, д. 1\r\n Дата отчета: ") + when + "\r\n");
         return run_of(e);
     };
     // Written out of order (a clock set wrong, a file merged from two).
     write_file(report_, stamped("2026-12-25T10:00:00+03:00", {kNewOs}) +
                             stamped("2026-12-24T09:00:00+03:00", {}));
     import(report_);
-    EXPECT_EQ(rows("SELECT run_no, stamped_at FROM latest"),
-              (std::vector<std::vector<std::optional<std::string>>>{
-                  {"1", "2026-12-25T10:00:00+03:00"}}));
+    EXPECT_EQ(
+        rows("SELECT run_no, stamped_at FROM latest"),
+        (std::vector<std::vector<std::optional<std::string>>>{{"1", "2026-12-25T10:00:00+03:00"}}));
     append_file(report_, run_of());  // a run without the line: file order decides again
     import(report_);
     EXPECT_EQ(rows("SELECT run_no FROM latest"),
@@ -479,12 +491,11 @@ TEST_P(Store, MachineMissingFromTheLastImportsIsFlaggedOnce) {
     const std::size_t n = history::kRules.unseen_imports;
     write_file(report_, run_of({named("GONE")}));
     import(report_);
-    auto unseen = [&] {
-        return rows("SELECT machine FROM flags WHERE kind = 'not_seen'");
-    };
+    auto unseen = [&] { return rows("SELECT machine FROM flags WHERE kind = 'not_seen'"); };
     for (std::size_t i = 1; i <= n + 1; ++i) {
-        append_file(report_, run_of({{"Наименование ООО «Ромашка»",
-                                      "Наименование import " + std::to_string(i)}}));
+        append_file(
+            report_,
+            run_of({{"Наименование ООО «Ромашка»", "Наименование import " + std::to_string(i)}}));
         import(report_);
         import(report_);  // nothing new: not an import that counts
         EXPECT_EQ(unseen().size(), i < n ? 0u : 1u) << "after " << i << " imports without it";

@@ -16,7 +16,8 @@ struct Recorded final : SheetWriter {
         std::vector<double> widths;
     };
     std::vector<Sheet> sheets;
-    std::size_t add_sheet(const std::string& name, const std::vector<std::string>& columns) override {
+    std::size_t add_sheet(const std::string& name,
+                          const std::vector<std::string>& columns) override {
         sheets.push_back({name, columns, {}, {}});
         return sheets.size() - 1;
     }
@@ -52,10 +53,10 @@ TEST(Workbook, IdentifiersAreTextFiguresNumbers) {
         const char* column;
         SpreadsheetCell cell;
     } cases[] = {
-        {"run", {N, "4"}},         {"organization", {T, "=SUM(1)"}},  // a text cell: never run
+        {"run", {N, "4"}},          {"organization", {T, "=SUM(1)"}},  // a text cell: never run
         {"inn", {T, "0274051582"}}, {"tel", {T, "007"}},
-        {"address", {T, "1/2"}},   {"physical_total_kb", {N, "137438953344"}},
-        {"drives", {N, "1"}},      {"hosts", {N, "2"}},
+        {"address", {T, "1/2"}},    {"physical_total_kb", {N, "137438953344"}},
+        {"drives", {N, "1"}},       {"hosts", {N, "2"}},
         {"runs_seen", {N, "3"}},
     };
     for (const auto& c : cases) {
@@ -101,8 +102,9 @@ TEST(Workbook, WhatASheetCannotHoldIsCutOrGoesOn) {
     const auto& sheets = out.sheets;
     std::vector<std::pair<std::string, std::size_t>> shape;
     for (const auto& s : sheets) shape.emplace_back(s.name, s.rows.size());
-    EXPECT_EQ(shape, (std::vector<std::pair<std::string, std::size_t>>{
-                         {"Машины", 1}, {"Диски", 2}, {"Узлы", 0}, {"Диски (2)", 2}, {"Диски (3)", 1}}));
+    EXPECT_EQ(shape,
+              (std::vector<std::pair<std::string, std::size_t>>{
+                  {"Машины", 1}, {"Диски", 2}, {"Узлы", 0}, {"Диски (2)", 2}, {"Диски (3)", 1}}));
     for (const auto& s : sheets) {
         EXPECT_FALSE(s.columns.empty()) << s.name;
         EXPECT_EQ(s.widths.size(), s.columns.size()) << s.name;

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -109,11 +108,9 @@ TEST(EchoLinux, ASendTheSystemRefusesIsSentLaterOrSaidToBeRefused) {
                     errno = c.errors[std::min(n, c.errors.size() - 1)];
                     return -1;
                 }
-                return sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to),
-                              sizeof to);
+                return sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
             };
-            auto echo =
-                socket_echo(method, kEchoTimeout, refusing, std::chrono::milliseconds(300));
+            auto echo = socket_echo(method, kEchoTimeout, refusing, std::chrono::milliseconds(300));
             if (!echo) break;  // this socket is not permitted here
             ++tried;
             echo->start(7, u"127.0.0.1");
@@ -132,10 +129,11 @@ TEST(EchoLinux, ASendTheSystemRefusesIsSentLaterOrSaidToBeRefused) {
 }
 
 TEST(EchoLinux, NumericAddressesAreReadAsTheCLibraryReadsThem) {
-    const char* texts[] = {"10.0.0.1",   "10.253.4040", "10.0.05",    "167772161", "0x0a.0.0.1",
-                           "0377.1",     "010.0.0.1",   "1.2.3.08",   "0x",        "1..2",
-                           "1.2.3.4.5",  "4294967296",  "10.65536.1", "0xffffffff", "1.2.3.",
-                           "00000000001", "0x1.0x2.0x3.0x4", "255.255.255.256", "", "a.b"};
+    const char* texts[] = {
+        "10.0.0.1",    "10.253.4040",     "10.0.05",         "167772161",  "0x0a.0.0.1",
+        "0377.1",      "010.0.0.1",       "1.2.3.08",        "0x",         "1..2",
+        "1.2.3.4.5",   "4294967296",      "10.65536.1",      "0xffffffff", "1.2.3.",
+        "00000000001", "0x1.0x2.0x3.0x4", "255.255.255.256", "",           "a.b"};
     for (const char* t : texts) {
         in_addr a{};
         const bool c_ok = inet_aton(t, &a) != 0;

@@ -12,11 +12,11 @@
 #include <map>
 #include <sstream>
 
-#include "start/machine.h"
 #include "net/local_address.h"
 #include "net/ping_win32.h"
 #include "net/scan.h"
 #include "net/sockets.h"
+#include "start/machine.h"
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
 

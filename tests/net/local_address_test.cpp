@@ -1,9 +1,10 @@
+#include "net/local_address.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 
-#include "net/local_address.h"
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
 #include "tests/support/gate.h"

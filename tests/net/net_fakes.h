@@ -112,14 +112,22 @@ class ScriptedEcho : public Echo {
         const Text address = last->second;
         const auto& outcomes = script[address];
         const std::size_t ask = asks[address]++;
-        const Outcome o =
-            outcomes.empty() ? Silence : outcomes[std::min(ask, outcomes.size() - 1)];
+        const Outcome o = outcomes.empty() ? Silence : outcomes[std::min(ask, outcomes.size() - 1)];
         EchoResult r{last->first, {}, false};
         switch (o) {
-            case Answer: r.statuses = {kPingSuccess}; break;
-            case Silence: r.statuses = {kPingTimedOut}; break;
-            case Error: r.statuses = {kPingGeneralFailure}; break;
-            case Refused: r.statuses = {kPingGeneralFailure}; r.refused = true; break;
+            case Answer:
+                r.statuses = {kPingSuccess};
+                break;
+            case Silence:
+                r.statuses = {kPingTimedOut};
+                break;
+            case Error:
+                r.statuses = {kPingGeneralFailure};
+                break;
+            case Refused:
+                r.statuses = {kPingGeneralFailure};
+                r.refused = true;
+                break;
         }
         in_flight.erase(last);
         if (load_from == u"*" || address == load_from) load = true;

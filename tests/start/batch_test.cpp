@@ -9,12 +9,12 @@
 #include <mutex>
 #include <string>
 
+#include "base/messages.h"
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
 #include "tests/support/gate.h"
 #include "tests/support/machines.h"
 #include "tests/support/sources.h"
-#include "base/messages.h"
 
 namespace kadmar {
 namespace {
@@ -115,8 +115,7 @@ TEST(BatchCommand, Kinds) {
         {args({u"--read", u"f", u"--into="}), CommandKind::UsageError},
         {args({u"--into", u"s.db"}), CommandKind::UsageError},  // without --read
         {args({u"--batch", u"--into", u"s.db"}), CommandKind::UsageError},
-        {args({u"--read", u"f", u"--format", u"csv", u"--into", u"s.db"}),
-         CommandKind::UsageError},
+        {args({u"--read", u"f", u"--format", u"csv", u"--into", u"s.db"}), CommandKind::UsageError},
     };
     for (const auto& c : cases) {
         const Command cmd = parse_command(c.args, u"/cwd");
@@ -126,40 +125,27 @@ TEST(BatchCommand, Kinds) {
 }
 
 TEST(BatchCommand, IntoTakesEveryFileInOrder) {
-    const Command cmd =
-        parse_command(args({u"--read", u"a.txt", u"b.txt", u"--into", u"s.db", u"--", u"-c"}), u"/cwd");
+    const Command cmd = parse_command(
+        args({u"--read", u"a.txt", u"b.txt", u"--into", u"s.db", u"--", u"-c"}), u"/cwd");
     ASSERT_EQ(cmd.kind, CommandKind::Read);
     EXPECT_EQ(cmd.read.files, (std::vector<Text>{u"a.txt", u"b.txt", u"-c"}));
     EXPECT_EQ(cmd.read.into, u"s.db");
 }
 
 TEST(BatchCommand, ValuesReachTheirBoxes) {
-    const Command cmd = parse_command(args({u"--batch",
-                                            u"--folder",
-                                            u"/tmp/r",
-                                            u"--name",
-                                            u"ООО --x",
-                                            u"--inn=7701",
-                                            u"--kpp",
-                                            u"0",
-                                            u"--tel",
-                                            u"",
-                                            u"--address",
-                                            u"ул. Мира",
-                                            u"--ip",
-                                            u"10.0.0.",
-                                            u"--count",
-                                            u"20",
-                                            u"--scan",
-                                            u"--fonts",
-                                            u"--open",
-                                            u"--tell",
-                                            u"--stamp",
-                                            u"--scan-parallel=008",
-                                            u"--lock-wait",
-                                            u"0005",
-                                            u"--spread",
-                                            u"120"}),
+    const Command cmd = parse_command(args({u"--batch",     u"--folder",
+                                            u"/tmp/r",      u"--name",
+                                            u"ООО --x",     u"--inn=7701",
+                                            u"--kpp",       u"0",
+                                            u"--tel",       u"",
+                                            u"--address",   u"ул. Мира",
+                                            u"--ip",        u"10.0.0.",
+                                            u"--count",     u"20",
+                                            u"--scan",      u"--fonts",
+                                            u"--open",      u"--tell",
+                                            u"--stamp",     u"--scan-parallel=008",
+                                            u"--lock-wait", u"0005",
+                                            u"--spread",    u"120"}),
                                       u"/cwd");
     ASSERT_EQ(cmd.kind, CommandKind::Batch);
     const BatchOptions& b = cmd.batch;
@@ -207,7 +193,8 @@ TEST(BatchCommand, ReadTakesItsFileAndFormat) {
          {u"a", u"b", u"c"},
          ReadFormat::Html,
          true},
-        {args({u"--read", u"a", u"--", u"-b", u"--latest"}), {u"a", u"-b", u"--latest"},
+        {args({u"--read", u"a", u"--", u"-b", u"--latest"}),
+         {u"a", u"-b", u"--latest"},
          ReadFormat::Jsonl},
         {args({u"--read", u"a", u"-", u"b"}), {u"a", u"-", u"b"}, ReadFormat::Jsonl},
     };
@@ -291,8 +278,9 @@ TEST(BatchRun, ExitStatusAndWhereMessagesGo) {
         EXPECT_EQ(run_batch(o, host, cap.sink(), sources), c.status) << c.name;
         EXPECT_EQ(cap.err.size(), c.err_lines) << c.name;
         if (c.folder.starts_with(u"/readonly")) {
-            EXPECT_EQ(cap.err.front(), u"Запись в файл : /readonly/r/Informations.txt  не удачно (" +
-                                           decimal(static_cast<std::uint64_t>(lines)) + u" times)");
+            EXPECT_EQ(cap.err.front(),
+                      u"Запись в файл : /readonly/r/Informations.txt  не удачно (" +
+                          decimal(static_cast<std::uint64_t>(lines)) + u" times)");
             EXPECT_EQ(cap.err.back(), u"kadmar: " + decimal(static_cast<std::uint64_t>(lines)) +
                                           u" lines not written to /readonly/r/Informations.txt: "
                                           u"Permission denied");
@@ -651,7 +639,8 @@ TEST(BatchRun, AFailedRunInEachLanguage) {
     FakeHost sizing;
     BatchOptions plain;
     plain.folder = u"/r";
-    run_batch(plain, sizing, [](const Text&, bool) {}, test::fixed_sources());
+    run_batch(
+        plain, sizing, [](const Text&, bool) {}, test::fixed_sources());
     const Text& report = sizing.files[u"/r/Informations.txt"];
     const auto n = static_cast<std::int64_t>(std::count(report.begin(), report.end(), u'\n'));
     ASSERT_EQ(n, 41) << "the fixed machine's report has 41 lines";
@@ -667,8 +656,7 @@ TEST(BatchRun, AFailedRunInEachLanguage) {
               u" lines not written to /nonexistent/dir/Informations.txt: No such file or "
               u"directory"}},
         {Language::Russian,
-         {u"Запись в файл : /nonexistent/dir/Informations.txt  не удачно (" + decimal(n) +
-              u" раз)",
+         {u"Запись в файл : /nonexistent/dir/Informations.txt  не удачно (" + decimal(n) + u" раз)",
           u"Файл создать не удалось",
           u"kadmar: " + decimal(n) +
               u" строка не записана в /nonexistent/dir/Informations.txt: No such file or "
@@ -701,15 +689,35 @@ TEST(BatchRun, QuietAndVerbose) {
     } const cases[] = {
         {"plain", false, false, false, false, {}, {u"Создан файл /r/Informations.txt"}},
         {"quiet", true, false, false, false, {}, {u"Создан файл /r/Informations.txt"}},
-        {"quiet, unwritable", true, false, true, false,
-         {"kadmar: 42 lines not written to /readonly/r/Informations.txt"}, {}},  // only the summary; "not created" is no answer on stdout
-        {"quiet, fonts late", true, false, false, true,
-         {"kadmar: the print server did not answer in time"}, {u"Создан файл /r/Informations.txt"}},
-        {"verbose", false, true, false, false,
+        {"quiet, unwritable",
+         true,
+         false,
+         true,
+         false,
+         {"kadmar: 42 lines not written to /readonly/r/Informations.txt"},
+         {}},  // only the summary; "not created" is no answer on stdout
+        {"quiet, fonts late",
+         true,
+         false,
+         false,
+         true,
+         {"kadmar: the print server did not answer in time"},
+         {u"Создан файл /r/Informations.txt"}},
+        {"verbose",
+         false,
+         true,
+         false,
+         false,
          {"kadmar: printer fonts: ", "kadmar: lock wait: ", "kadmar: facts read: ",
           "kadmar: written: 42 lines, "},  // the lock is taken once all is gathered
          {u"Создан файл /r/Informations.txt"}},
-        {"quiet wins over verbose", true, true, false, false, {}, {u"Создан файл /r/Informations.txt"}},
+        {"quiet wins over verbose",
+         true,
+         true,
+         false,
+         false,
+         {},
+         {u"Создан файл /r/Informations.txt"}},
     };
     for (const auto& c : cases) {
         FakeHost host;
@@ -738,7 +746,9 @@ TEST(BatchRun, OpenTellsWhetherTheReportOpened) {
         std::vector<Text> notes;
     } const cases[] = {
         {"opened", std::nullopt, kExitOk, {}},
-        {"no display", u"no display", kExitIncomplete,
+        {"no display",
+         u"no display",
+         kExitIncomplete,
          {u"kadmar: cannot open the report: no display"}},
     };
     for (const auto& c : cases) {
@@ -764,7 +774,7 @@ TEST(BatchRun, ScanRangesTryTheirAddresses) {
         {{u"--ip", u"10.0.0.4/30"}, {u"10.0.0.5", u"10.0.0.6"}},
         {{u"--ip", u"10.0.0.255", u"--count", u"2"}, {u"10.0.0.255", u"10.0.1.0"}},
         {{u"--ip", u"10.0.0.", u"--count", u"2"}, {u"10.0.0.1", u"10.0.0.2"}},  // the prefix rule
-        {{u"--ip", u"10.0.0", u"--count", u"2"}, {u"10.0.01", u"10.0.02"}},    // as typed
+        {{u"--ip", u"10.0.0", u"--count", u"2"}, {u"10.0.01", u"10.0.02"}},     // as typed
     };
     for (const auto& c : cases) {
         std::vector<Text> a = {u"--batch", u"--scan", u"--folder", u"/r/"};
@@ -860,7 +870,8 @@ TEST(ChooserStart, TheProgramFolderOnlyWhereItCanBeWritten) {
         run_report(view, host, test::fixed_sources());
         ASSERT_EQ(view.browse_starts.size(), 1u);
         EXPECT_EQ(view.browse_starts[0], c.start) << c.name;
-        EXPECT_EQ(host.files.count(c.start + u"/Informations.txt"), c.start.starts_with(u"/readonly") ? 0u : 1u)
+        EXPECT_EQ(host.files.count(c.start + u"/Informations.txt"),
+                  c.start.starts_with(u"/readonly") ? 0u : 1u)
             << c.name;
     }
 }
@@ -899,8 +910,9 @@ TEST(BatchRun, StampIsTheOrganizationBlocksLastLineOnlyWhenAsked) {
         ASSERT_NE(address, Text::npos) << c.name;
         const auto next = file.find(u"\r\n", address) + 2;
         const Text following = file.substr(next, file.find(u"\r\n", next) - next);
-        EXPECT_EQ(following, c.line.value_or(
-                                 u" _______________________ Сведения о дисках_______________________ "))
+        EXPECT_EQ(
+            following,
+            c.line.value_or(u" _______________________ Сведения о дисках_______________________ "))
             << c.name;
     }
 }
@@ -936,7 +948,9 @@ TEST(BatchRun, RecordFormatsGiveWhatReadingTheReportGives) {
         o.texts[Control::ИНН] = u"0274051582";
         o.stamp = true;
         ReportSources sources = test::fixed_sources();
-        sources.stamp = [] { return std::optional<LocalTime>(LocalTime{2026, 12, 25, 10, 17, 3, 180}); };
+        sources.stamp = [] {
+            return std::optional<LocalTime>(LocalTime{2026, 12, 25, 10, 17, 3, 180});
+        };
         ASSERT_EQ(run_batch(o, to_file, cap.sink(), sources), kExitOk);
         std::string expected = format_header(format);
         for (const auto& r : read_inventory_records(to_ansi(to_file.files[u"/r/Informations.txt"])))

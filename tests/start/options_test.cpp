@@ -1,9 +1,10 @@
 // The option table: what the parser takes, what --help says, in both languages.
+#include "start/options.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "start/options.h"
 #include "base/messages.h"
 #include "tests/support/fakes.h"
 #include "ui/handlers.h"
@@ -64,7 +65,7 @@ TEST(ScanInput, IpForms) {
     } const cases[] = {
         {u"192.168.1.", nullptr, std::nullopt, nullptr, nullptr},
         {u"192.168.1.", u"20", std::nullopt, u"20", nullptr},
-        {u"10.0.0", u"5", std::nullopt, u"5", nullptr},        // as typed: 10.0.01 ... 10.0.05
+        {u"10.0.0", u"5", std::nullopt, u"5", nullptr},         // as typed: 10.0.01 ... 10.0.05
         {u"printer", nullptr, std::nullopt, nullptr, nullptr},  // as typed
         {u"10.0.0.0/24", nullptr, ScanRange{0x0A000001, 254}, u"254", nullptr},
         {u"10.0.0.77/24", nullptr, ScanRange{0x0A000001, 254}, u"254", nullptr},
@@ -131,7 +132,9 @@ TEST(UsageErrors, InEachLanguage) {
     } const cases[] = {
         {{u"--batch", u"--bogus"}, u"unknown option: --bogus", u"неизвестный параметр: --bogus"},
         {{u"--batch", u"--scan=1"}, u"--scan takes no value", u"--scan не принимает значения"},
-        {{u"--batch", u"--name"}, u"--name needs a value (TEXT)", u"--name требует значения (ТЕКСТ)"},
+        {{u"--batch", u"--name"},
+         u"--name needs a value (TEXT)",
+         u"--name требует значения (ТЕКСТ)"},
         {{u"--batch", u"--inn", u"12a"},
          u"--inn takes digits only: 12a",
          u"--inn принимает только цифры: 12a"},
@@ -154,7 +157,9 @@ TEST(UsageErrors, InEachLanguage) {
         {{u"--batch", u"--format", u"html"},
          u"--batch --format needs jsonl or csv",
          u"--batch --format требует jsonl или csv"},
-        {{u"--latest"}, u"--latest and --excel go with --read", u"--latest и --excel указываются с --read"},
+        {{u"--latest"},
+         u"--latest and --excel go with --read",
+         u"--latest и --excel указываются с --read"},
         {{u"--read", u"f", u"--tell"},
          u"--read takes no options of --batch",
          u"--read не принимает параметров --batch"},
@@ -216,7 +221,8 @@ bool has_word(const std::string& text, const std::string& word) {
     auto part_of_a_word = [](char c) { return c == '-' || (c >= 'a' && c <= 'z'); };
     for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
         const bool starts = at == 0 || !part_of_a_word(text[at - 1]);
-        const bool ends = at + word.size() == text.size() || !part_of_a_word(text[at + word.size()]);
+        const bool ends =
+            at + word.size() == text.size() || !part_of_a_word(text[at + word.size()]);
         if (starts && ends) return true;
     }
     return false;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "report/regional_lines.h"
 #include "sysinfo/drives.h"
 #include "sysinfo/drives_win32.h"
 #include "sysinfo/identity.h"
@@ -19,7 +20,6 @@
 #include "sysinfo/printer_fonts.h"
 #include "sysinfo/processor.h"
 #include "sysinfo/regional.h"
-#include "report/regional_lines.h"
 #include "sysinfo/screen.h"
 #include "tests/support/fakes.h"
 #include "tests/support/gate.h"
