@@ -79,11 +79,18 @@ if [ ! -f "$tarball" ]; then
 fi
 
 # make_root DIR: the minbase root in DIR, as a machine set up by its installer: this machine's
-# sources, a name server, localhost only in /etc/hosts (the host name resolves nowhere).
+# sources, a name server, the certificate authorities this machine's network path needs (npm
+# reaches its registry through them; the host trusts them system-wide), localhost only in
+# /etc/hosts (the host name resolves nowhere).
 make_root() {
   mkdir "$1" && tar -C "$1" -xzf "$tarball"
   printf '%s\n' "$sources" >"$1/etc/apt/sources.list"
   cp /etc/resolv.conf "$1/etc/resolv.conf"
+  if [ -f /etc/ssl/certs/ca-certificates.crt ]; then
+    mkdir -p "$1/etc/ssl" "$1/usr/etc"
+    cp /etc/ssl/certs/ca-certificates.crt "$1/etc/ssl/host-ca-certificates.crt"
+    printf 'cafile=/etc/ssl/host-ca-certificates.crt\n' | tee "$1/etc/npmrc" >"$1/usr/etc/npmrc"
+  fi
   printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$1/etc/hosts"
 }
 [ -d "$root" ] || make_root "$root"
