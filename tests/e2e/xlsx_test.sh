@@ -4,6 +4,9 @@
 # header row stays in view; and only this output loads the library.
 #   xlsx_test.sh KADMAR GOLDEN_REPORT
 set -uo pipefail
+# LibreOffice names each sheet's CSV after the sheet: Cyrillic file names need a UTF-8 locale.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 kadmar=$(realpath "$1")
 golden=$2
 command -v soffice >/dev/null || { echo "SKIP: LibreOffice is missing (tools/setup.sh test installs it)"; exit 77; }
