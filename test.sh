@@ -29,7 +29,9 @@ windows() {
     -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=ON -DKADMAR_LINUX_BUILD="$PWD/build-test" >/dev/null &&
     cmake --build build-win32 -j "$jobs" || return
   export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-kadmar}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  # A persistent wineserver and one warm-up keep Wine's services off ctest's pipes. Both start
+  # As on Linux, a failed test gets one more run (a storm's Wine machine once found no host
+  # on a loaded machine); a real fault fails both. A persistent wineserver and one warm-up keep
+  # Wine's services off ctest's pipes. Both start
   # afresh on the tests' own X display: Wine's desktop stays on the display it first met, and
   # one started without a display (or on an X server gone since) lets no window be created.
   wineserver -k 2>/dev/null || true
@@ -38,7 +40,7 @@ windows() {
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     wineserver -p </dev/null >/dev/null 2>&1 || true
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-    exec ctest --test-dir build-win32 --output-on-failure --timeout 600' || status=$?
+    exec ctest --test-dir build-win32 --output-on-failure --timeout 600 --repeat until-pass:2' || status=$?
   wineserver -k || true
   return $status
 }
