@@ -29,11 +29,11 @@ windows() {
     -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=ON -DKADMAR_LINUX_BUILD="$PWD/build-test" >/dev/null &&
     cmake --build build-win32 -j "$jobs" || return
   export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-kadmar}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  # As on Linux, a failed test gets one more run (a storm's Wine machine once found no host
-  # on a loaded machine); a real fault fails both. A persistent wineserver and one warm-up keep
-  # Wine's services off ctest's pipes. Both start
-  # afresh on the tests' own X display: Wine's desktop stays on the display it first met, and
-  # one started without a display (or on an X server gone since) lets no window be created.
+  # As on Linux, a failed test gets one more run (a storm's Wine machine once found no host on
+  # a loaded machine); a real fault fails both. A persistent wineserver and one warm-up keep
+  # Wine's services off ctest's pipes. Both start afresh on the tests' own X display: Wine's
+  # desktop stays on the display it first met, and one started without a display (or on an X
+  # server gone since) lets no window be created.
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
   local status=0
