@@ -55,14 +55,14 @@ storm_exec() {
 
 # storm_wine_up I BASE_PREFIX DIR: a Wine prefix of machine I (a copy of BASE_PREFIX under DIR)
 # whose wineserver runs in machine I's namespace, so that its echo requests leave from there;
-# warmed up. Prints the prefix.
+# warmed up. Sets STORM_PREFIX to it.
 storm_wine_up() {
     local prefix=$3/wine-$1
     cp -a "$2" "$prefix" || return 1
     STORM_WINE+=("$1:$prefix")
     storm_exec "$1" env WINEPREFIX="$prefix" wineserver -p </dev/null >/dev/null 2>&1
     storm_exec "$1" env WINEPREFIX="$prefix" wine cmd /c exit </dev/null >/dev/null 2>&1
-    echo "$prefix"
+    STORM_PREFIX=$prefix
 }
 
 storm_down() {

@@ -30,8 +30,10 @@ file="$tmp/shared/Informations.txt"
 base_prefix=${WINEPREFIX:-$HOME/.wine-kadmar}
 prefixes=()
 for w in $(seq 1 "$wine_machines"); do
-  prefixes+=("$(storm_wine_up $((machines + w)) "$base_prefix" "$tmp")") ||
+  # In this shell, not a command substitution's: storm_down stops the servers it lists.
+  storm_wine_up $((machines + w)) "$base_prefix" "$tmp" ||
     { echo "FAIL: Wine prefix $w did not start"; exit 1; }
+  prefixes+=("$STORM_PREFIX")
 done
 
 storm_ready "$tmp"
