@@ -99,6 +99,20 @@ class JsonObject {
     bool first_ = true;
 };
 
+}  // namespace
+
+void append_json_drive(std::string& out, const InventoryDrive& d) {
+    JsonObject j(out);
+    j.field("drive", d.drive);
+    j.field("type", d.type);
+    j.field("fs", d.fs);
+    j.field("free_kb", d.free_kb);
+    json_string(j.key("name"), d.name);
+    j.field("serial", d.serial);
+}
+
+namespace {
+
 void json_record(std::string& out, const InventoryRecord& r, std::optional<std::size_t> runs_seen) {
     JsonObject o(out);
     o.key("run") += std::to_string(r.run);
@@ -116,14 +130,7 @@ void json_record(std::string& out, const InventoryRecord& r, std::optional<std::
     drives.push_back('[');
     for (std::size_t i = 0; i < r.drives.size(); ++i) {
         if (i > 0) drives.push_back(',');
-        const InventoryDrive& d = r.drives[i];
-        JsonObject j(drives);
-        j.field("drive", d.drive);
-        j.field("type", d.type);
-        j.field("fs", d.fs);
-        j.field("free_kb", d.free_kb);
-        json_string(j.key("name"), d.name);
-        j.field("serial", d.serial);
+        append_json_drive(drives, r.drives[i]);
     }
     drives.push_back(']');
     {

@@ -33,6 +33,8 @@ struct ReadOutput {
 
 // A JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
 void append_json_string(std::string& out, std::string_view text);
+// A drive as the JSON of a record holds it: {"drive":...,"type":...,...,"serial":...}.
+void append_json_drive(std::string& out, const InventoryDrive& d);
 
 // The first line of the output: the CSV column names; nothing for JSON Lines.
 // With `excel` (--excel): a byte-order mark first, ";" between the cells, and no text cell that

@@ -98,22 +98,8 @@ void machine_json(std::string& out, const LatestRun& l, const std::string& histo
     key(out, "drives");
     out += "[";
     for (std::size_t i = 0; i < r.drives.size(); ++i) {
-        const auto& d = r.drives[i];
         if (i > 0) out += ",";
-        out += "{";
-        key(out, "drive");
-        string_or_null(out, d.drive);
-        key(out, "type");
-        number_or_null(out, d.type);
-        key(out, "fs");
-        string_or_null(out, d.fs);
-        key(out, "free_kb");
-        number_or_null(out, d.free_kb);
-        key(out, "name");
-        append_json_string(out, d.name);
-        key(out, "serial");
-        number_or_null(out, d.serial);
-        out += "}";
+        append_json_drive(out, r.drives[i]);
     }
     out += "]";
     key(out, "hosts");
