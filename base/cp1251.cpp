@@ -1,5 +1,8 @@
 #include "base/cp1251.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace kadmar {
 namespace {
 
@@ -15,31 +18,99 @@ constexpr char16_t kHigh[64] = {
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
 };
 
-}  // namespace
-
-char16_t cp1251_char(unsigned char byte) {
+constexpr char16_t char_of(unsigned char byte) {
     if (byte < 0x80) return byte;
     if (byte >= 0xC0) return static_cast<char16_t>(0x0410 + (byte - 0xC0));
     return kHigh[byte - 0x80];
 }
 
-void append_cp1251_as_utf8(std::string& out, std::string_view bytes) {
-    std::size_t ascii = 0;  // the start of a run of ASCII, copied at once
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) continue;
-        out.append(bytes.substr(ascii, i - ascii));
-        ascii = i + 1;
-        const char16_t ch = cp1251_char(b);
-        if (ch < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+// The UTF-8 of 0x80 to 0xFF, 2 or 3 bytes each.
+struct Utf8Of {
+    char bytes[3];
+    unsigned char size;
+};
+struct HighTable {
+    Utf8Of of[128];
+    constexpr HighTable() : of{} {
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const char16_t ch = char_of(static_cast<unsigned char>(b));
+            Utf8Of& u = of[b - 0x80];
+            if (ch < 0x800) {
+                u.bytes[0] = static_cast<char>(0xC0 | (ch >> 6));
+                u.bytes[1] = static_cast<char>(0x80 | (ch & 0x3F));
+                u.size = 2;
+            } else {
+                u.bytes[0] = static_cast<char>(0xE0 | (ch >> 12));
+                u.bytes[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+                u.bytes[2] = static_cast<char>(0x80 | (ch & 0x3F));
+                u.size = 3;
+            }
         }
-        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
     }
-    out.append(bytes.substr(ascii));
+};
+constexpr HighTable kUtf8Of;
+
+// Whether any of 8 bytes is beyond ASCII.
+bool word_beyond_ascii(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return (w & 0x8080808080808080ull) != 0;
+}
+
+}  // namespace
+
+char16_t cp1251_char(unsigned char byte) {
+    return char_of(byte);
+}
+
+bool ascii(std::string_view bytes) {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8)
+        if (word_beyond_ascii(bytes.data() + i)) return false;
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+    return true;
+}
+
+void append_cp1251_as_utf8(std::string& out, std::string_view bytes) {
+    // The exact size first, so the text is written in place with no growing on the way; ASCII
+    // is passed over a word at a time.
+    const char* const in = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t size = n;
+    for (std::size_t i = 0; i < n;) {
+        if (i + 8 <= n && !word_beyond_ascii(in + i)) {
+            i += 8;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(in[i++]);
+        if (b >= 0x80) size += kUtf8Of.of[b - 0x80].size - 1;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    if (size == n) {
+        if (n > 0) std::memcpy(out.data() + at, in, n);
+        return;
+    }
+    char* o = out.data() + at;
+    for (std::size_t i = 0; i < n;) {
+        if (i + 8 <= n && !word_beyond_ascii(in + i)) {
+            std::memcpy(o, in + i, 8);
+            o += 8;
+            i += 8;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(in[i++]);
+        if (b < 0x80) {
+            *o++ = static_cast<char>(b);
+            continue;
+        }
+        const Utf8Of& u = kUtf8Of.of[b - 0x80];
+        o[0] = u.bytes[0];
+        o[1] = u.bytes[1];
+        if (u.size == 3) o[2] = u.bytes[2];
+        o += u.size;
+    }
 }
 
 std::string cp1251_bytes(TextView text) {

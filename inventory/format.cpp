@@ -1,6 +1,9 @@
 #include "inventory/format.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "base/messages.h"
@@ -10,11 +13,40 @@
 
 namespace kadmar {
 
+namespace {
+
+// Whether any of 8 bytes is a control character, a quote or a backslash (bit tricks: a byte
+// below 0x20, or one that equals '"' or '\\' after the XOR, borrows into its top bit).
+bool word_needs_escape(const char* p) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    auto below = [&](std::uint64_t x, unsigned char n) { return (x - ones * n) & ~x & tops; };
+    return (below(w, 0x20) | below(w ^ (ones * '"'), 1) | below(w ^ (ones * '\\'), 1)) != 0;
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
+    std::size_t clean = 0;  // the bytes before the first that may need an escape
+    while (clean + 8 <= s.size() && !word_needs_escape(s.data() + clean)) clean += 8;
+    if (clean + 8 > s.size())
+        while (clean < s.size() && static_cast<unsigned char>(s[clean]) >= 0x20 &&
+               s[clean] != '"' && s[clean] != '\\')
+            ++clean;
+    if (clean == s.size()) {  // most texts: quoted as they are
+        const std::size_t at = out.size();
+        out.resize(at + s.size() + 2);
+        char* o = out.data() + at;
+        o[0] = '"';
+        if (!s.empty()) std::memcpy(o + 1, s.data(), s.size());
+        o[s.size() + 1] = '"';
+        return;
+    }
     out.push_back('"');
     std::size_t plain = 0;  // the start of a run that needs no escape
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    for (std::size_t i = clean; i < s.size(); ++i) {
         const auto u = static_cast<unsigned char>(s[i]);
         if (u >= 0x20 && u != '"' && u != '\\') continue;
         out.append(s.substr(plain, i - plain));
@@ -52,13 +84,20 @@ void json_string(std::string& out, std::string_view s) {
 }
 
 template <class T>
+void json_number(std::string& out, T v) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, end);
+}
+
+template <class T>
 void json_value(std::string& out, const std::optional<T>& v) {
     if (!v) {
         out += "null";
     } else if constexpr (std::is_same_v<T, std::string>) {
         json_string(out, *v);
     } else {
-        out += std::to_string(*v);
+        json_number(out, *v);
     }
 }
 
@@ -77,16 +116,16 @@ void json_list(std::string& out, const T& items) {
     out.push_back(']');
 }
 
-// {"key":value,...} written field by field.
+// {"key":value,...} written field by field. Keys are plain identifiers: none needs an escape.
 class JsonObject {
   public:
     explicit JsonObject(std::string& out) : out_(out) { out_.push_back('{'); }
     ~JsonObject() { out_.push_back('}'); }
-    std::string& key(const char* name) {
-        if (!first_) out_.push_back(',');
+    std::string& key(std::string_view name) {
+        out_.append(first_ ? "\"" : ",\"");
         first_ = false;
-        json_string(out_, name);
-        out_.push_back(':');
+        out_.append(name);
+        out_.append("\":");
         return out_;
     }
     template <class T>
@@ -115,8 +154,8 @@ namespace {
 
 void json_record(std::string& out, const InventoryRecord& r, std::optional<std::size_t> runs_seen) {
     JsonObject o(out);
-    o.key("run") += std::to_string(r.run);
-    o.key("line") += std::to_string(r.line);
+    json_number(o.key("run"), r.run);
+    json_number(o.key("line"), r.line);
     {
         JsonObject org(o.key("organization"));
         org.field("name", r.organization.name);
@@ -153,8 +192,8 @@ void json_record(std::string& out, const InventoryRecord& r, std::optional<std::
         json_list(sys.key("short_day_names"), s.short_day_names);
         if (s.screen) {
             JsonObject screen(sys.key("screen"));
-            screen.key("width") += std::to_string(s.screen->width);
-            screen.key("height") += std::to_string(s.screen->height);
+            json_number(screen.key("width"), s.screen->width);
+            json_number(screen.key("height"), s.screen->height);
         } else {
             sys.key("screen") += "null";
         }
@@ -177,7 +216,7 @@ void json_record(std::string& out, const InventoryRecord& r, std::optional<std::
     }
     o.key("complete") += r.complete ? "true" : "false";
     json_list(o.key("problems"), r.problems);
-    if (runs_seen) o.key("runs_seen") += std::to_string(*runs_seen);
+    if (runs_seen) json_number(o.key("runs_seen"), *runs_seen);
 }
 
 // RFC 4180: a field with the separator, a quote or a line break is quoted, its quotes doubled.
@@ -328,35 +367,40 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
         book = std::move(std::get<std::unique_ptr<XlsxFile>>(started));
         workbook.emplace(*book, output.latest);
     }
+    // The streamed records wait in `out` until it holds a block or the input is to be read
+    // again: few writes, and nothing written waits for input that is slow to come.
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
     std::string out = format_header(output.format, output.latest, output.excel);
-    if (!out.empty() && !write(out)) {
-        summary.write_failed = true;
-        return summary;
-    }
+    out.reserve(2 * kBlock);
+    auto flush = [&] {
+        if (!out.empty() && !summary.write_failed && !write(out)) summary.write_failed = true;
+        out.clear();
+        return !summary.write_failed;
+    };
+    if (!flush()) return summary;
     LatestRuns latest;
     Page page;
     std::size_t runs_before = 0;  // of the inputs read before
-    std::vector<char> buffer(1 << 16);
+    std::vector<char> buffer(kBlock);
     for (const auto& read : inputs) {
         if (summary.write_failed) break;
         InputSummary source;
         InventoryReader reader([&](const InventoryRecord& r) {
             if (summary.write_failed) return;
-            InventoryRecord numbered = r;
-            numbered.run += runs_before;
             if (output.format == ReadFormat::Html) {
-                page.add(numbered);
+                page.add(r);
             } else if (output.latest) {
-                latest.add(numbered);
+                latest.add(r);
             } else if (xlsx) {
-                workbook->add(numbered);
+                workbook->add(r);
             } else {
-                out.clear();
-                format_record(out, numbered, output.format, std::nullopt, output.excel);
-                if (!out.empty() && !write(out)) summary.write_failed = true;
+                format_record(out, r, output.format, std::nullopt, output.excel);
+                if (out.size() >= kBlock) flush();
             }
         });
-        while (!summary.write_failed) {
+        // The runs are numbered across the inputs.
+        reader.resume_at(0, 1, runs_before);
+        while (flush()) {
             const auto got = read(buffer.data(), buffer.size());
             if (!got) {
                 source.read_failed = summary.read_failed = true;
@@ -366,8 +410,9 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
             reader.feed(std::string_view(buffer.data(), *got));
         }
         if (!summary.write_failed) reader.finish();
-        runs_before += reader.records();
-        summary.records += reader.records();
+        flush();
+        summary.records += reader.records() - runs_before;
+        runs_before = reader.records();
         summary.incomplete += reader.incomplete();
         source.utf8_lines = reader.utf8_lines();
         source.cp1251_lines = reader.cp1251_lines();
@@ -389,13 +434,10 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
         return summary;
     }
     for (const auto& l : latest.take()) {
-        out.clear();
         format_record(out, l.record, output.format, l.runs_seen, output.excel);
-        if (!write(out)) {
-            summary.write_failed = true;
-            break;
-        }
+        if (out.size() >= kBlock && !flush()) break;
     }
+    flush();
     return summary;
 }
 

@@ -271,7 +271,6 @@ std::optional<std::uint64_t> grouped_figure(std::string_view s) {
 
 std::string utf8(std::string_view bytes) {
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);
     append_cp1251_as_utf8(out, bytes);
     return out;
 }
@@ -350,22 +349,26 @@ struct Classified {
     Kind kind = Kind::Unknown;
     std::string_view value;
     unsigned codes = 0;  // the labels ИНН, КПП, ТЕЛ that a line of "?" letters may be
-    std::optional<InventoryDrive> drive;
 };
 
-Classified classify(std::string_view line) {
+// The drive of a drive line goes to `drive`, outside the small result that every line returns.
+Classified classify(std::string_view line, std::optional<InventoryDrive>& drive) {
     Classified c;
     if (line.size() < 4) return c;  // shorter than any label
     const Labels& L = labels();
     const auto second = static_cast<unsigned char>(line[1]);
-    if (L.drive_candidate[second] && drive_start(line) && (c.drive = drive_line(line))) {
+    if (L.drive_candidate[second] && drive_start(line) && (drive = drive_line(line))) {
         c.kind = Kind::Drive;
         return c;
     }
+    // A line without "?" begins with a label only byte for byte.
+    const bool marked = line.find('?') != std::string_view::npos;
     for (const std::size_t i : L.candidates[second]) {
         const Shape& s = kShapes[i];
+        // Past the three codes a later match changes nothing: the first one stands.
+        if (c.kind != Kind::Unknown && s.kind > Kind::Tel) break;
         const std::string& label = L.shapes[i];
-        if (!starts(line, label)) continue;
+        if (marked ? !starts(line, label) : !line.starts_with(label)) continue;
         std::string_view value = line.substr(label.size());
         if (s.form == Form::Whole && !value.empty()) continue;
         if (s.form == Form::Aligned) {
@@ -411,12 +414,6 @@ bool utf8_beyond_ascii(std::string_view s) {
         i += n;
     }
     return beyond;
-}
-
-bool ascii(std::string_view s) {
-    for (const char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
 }
 
 std::string quoted(std::string_view bytes) {
@@ -485,8 +482,9 @@ struct InventoryReader::Run {
         if (!lacks.empty()) problem("the run lacks " + lacks);
     }
 
-    // Takes the line into the record, or says why not.
-    void take(const Classified& c, std::string_view line, std::size_t n) {
+    // Takes the line into the record, or says why not. A drive line's drive is `drive`.
+    void take(const Classified& c, std::optional<InventoryDrive>& drive, std::string_view line,
+              std::size_t n) {
         const int k = static_cast<int>(c.kind);
         if (c.kind == Kind::Unknown) {
             problem(at_line(n) + "not a line of the report: " + quoted(line));
@@ -508,14 +506,15 @@ struct InventoryReader::Run {
         seen.set(k);
         last = k;
         auto& s = record.system;
-        const std::string value = utf8(c.value);
+        // Decoded only where a field takes it.
+        const auto value = [&] { return utf8(c.value); };
         const Shape* shape = labels().by_kind[static_cast<std::size_t>(k)];
         if (shape && shape->org) {
-            record.organization.*(shape->org) = value;
+            record.organization.*(shape->org) = value();
             return;
         }
         if (shape && shape->sys) {
-            s.*(shape->sys) = value;
+            s.*(shape->sys) = value();
             return;
         }
         if (shape && shape->figure) {
@@ -533,26 +532,26 @@ struct InventoryReader::Run {
             case Kind::Stamp:
                 // A stamped run whose clock gave no time has the label alone.
                 if (iso8601_stamp(c.value))
-                    record.stamped_at = value;
+                    record.stamped_at = value();
                 else if (!c.value.empty())
                     problem(at_line(n) + "no date and time in the date line: " + quoted(line));
                 break;
             case Kind::Drive: {
-                const InventoryDrive& d = *c.drive;
-                const std::size_t bytes = d.drive.value_or("").size() + d.fs.value_or("").size() +
-                                          d.name.size() + sizeof d;
+                InventoryDrive& d = *drive;
+                const std::size_t bytes = (d.drive ? d.drive->size() : 0) +
+                                          (d.fs ? d.fs->size() : 0) + d.name.size() + sizeof d;
                 if (fits(c.kind, record.drives.size(), kMaxDrives, bytes, n))
-                    record.drives.push_back(d);
+                    record.drives.push_back(std::move(d));
                 break;
             }
             case Kind::Computer:
                 s.computer = utf8(line);
                 break;
             case Kind::DayName:
-                s.day_names[static_cast<std::size_t>(days++)] = value;
+                s.day_names[static_cast<std::size_t>(days++)] = value();
                 break;
             case Kind::ShortDayName:
-                s.short_day_names[static_cast<std::size_t>(short_days++)] = value;
+                s.short_day_names[static_cast<std::size_t>(short_days++)] = value();
                 break;
             case Kind::Screen: {
                 // Without a screen the line holds " X " alone.
@@ -573,8 +572,9 @@ struct InventoryReader::Run {
                 if (!seen[static_cast<int>(Kind::ScanHeader)])
                     problem(at_line(n) + "a scan line without the scan header");
                 if (!record.hosts) record.hosts.emplace();
-                if (fits(c.kind, record.hosts->size(), kMaxHosts, value.size() + sizeof value, n))
-                    record.hosts->push_back(value);
+                if (std::string v = value();
+                    fits(c.kind, record.hosts->size(), kMaxHosts, v.size() + sizeof v, n))
+                    record.hosts->push_back(std::move(v));
                 break;
             case Kind::FontHeader:
                 record.fonts.emplace();
@@ -583,8 +583,9 @@ struct InventoryReader::Run {
                 if (!seen[static_cast<int>(Kind::FontHeader)])
                     problem(at_line(n) + "a font line without the font header");
                 if (!record.fonts) record.fonts.emplace();
-                if (fits(c.kind, record.fonts->size(), kMaxFonts, value.size() + sizeof value, n))
-                    record.fonts->push_back(value);
+                if (std::string v = value();
+                    fits(c.kind, record.fonts->size(), kMaxFonts, v.size() + sizeof v, n))
+                    record.fonts->push_back(std::move(v));
                 break;
             case Kind::ClosingRule:
                 closed = true;
@@ -650,7 +651,8 @@ void InventoryReader::line(std::string_view bytes, bool ended, bool cut, std::ui
     } else {
         ++cp1251_lines_;
     }
-    Classified c = classify(bytes);
+    drive_.reset();
+    Classified c = classify(bytes, drive_);
     if (c.kind == Kind::OrgHeader) {
         if (run_) {
             run_->problem(at_line(line_no_) + "a new run begins before this run's closing rule");
@@ -677,10 +679,10 @@ void InventoryReader::line(std::string_view bytes, bool ended, bool cut, std::ui
             }
         }
     }
-    run.take(c, bytes, line_no_);
+    run.take(c, drive_, bytes, line_no_);
     line_end_ = end;
     run.span.end = end;
-    run.span.hash = digest_combine(run.span.hash, hash);
+    if (spans_) run.span.hash = digest_combine(run.span.hash, hash);
     run.last_line = line_no_;
     if (c.kind == Kind::ClosingRule && run.closed) hand_over();
 }

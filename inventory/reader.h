@@ -137,6 +137,8 @@ class InventoryReader {
     std::size_t records_ = 0, incomplete_ = 0;
     std::size_t utf8_lines_ = 0, cp1251_lines_ = 0;
     std::unique_ptr<Run> run_;  // the run being read, or none
+    // A drive line's drive, kept here so that the other lines need not clear one of their own.
+    std::optional<InventoryDrive> drive_;
 };
 
 // All records of a whole input at once; for tests and small files.
