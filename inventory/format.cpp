@@ -25,137 +25,178 @@ bool word_needs_escape(const char* p) {
     return (below(w, 0x20) | below(w ^ (ones * '"'), 1) | below(w ^ (ones * '\\'), 1)) != 0;
 }
 
-}  // namespace
+bool needs_escape(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+}
 
-void append_json_string(std::string& out, std::string_view s) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::size_t clean = 0;  // the bytes before the first that may need an escape
-    while (clean + 8 <= s.size() && !word_needs_escape(s.data() + clean)) clean += 8;
-    if (clean + 8 > s.size())
-        while (clean < s.size() && static_cast<unsigned char>(s[clean]) >= 0x20 &&
-               s[clean] != '"' && s[clean] != '\\')
-            ++clean;
-    if (clean == s.size()) {  // most texts: quoted as they are
-        const std::size_t at = out.size();
-        out.resize(at + s.size() + 2);
-        char* o = out.data() + at;
-        o[0] = '"';
-        if (!s.empty()) std::memcpy(o + 1, s.data(), s.size());
-        o[s.size() + 1] = '"';
-        return;
+// Gathers JSON in a block of its own and appends it to the string a block at a time: each
+// piece costs a copy, not a checked append to the string.
+class JsonWriter {
+  public:
+    explicit JsonWriter(std::string& out) : out_(out) {}
+    ~JsonWriter() { spill(); }
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+
+    void put(char c) {
+        *room(1) = c;
+        ++size_;
     }
-    out.push_back('"');
-    std::size_t plain = 0;  // the start of a run that needs no escape
-    for (std::size_t i = clean; i < s.size(); ++i) {
-        const auto u = static_cast<unsigned char>(s[i]);
-        if (u >= 0x20 && u != '"' && u != '\\') continue;
-        out.append(s.substr(plain, i - plain));
-        plain = i + 1;
-        switch (u) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += "\\u00";
-                out.push_back(hex[u >> 4]);
-                out.push_back(hex[u & 15]);
+    void put(std::string_view s) {
+        if (s.size() > kBlock) {  // a text longer than the block goes straight on
+            spill();
+            out_.append(s);
+            return;
         }
+        if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
+        size_ += s.size();
     }
-    out.append(s.substr(plain));
-    out.push_back('"');
-}
+    template <std::size_t N>
+    void put(const char (&literal)[N]) {  // its size known where it is written
+        std::memcpy(room(N - 1), literal, N - 1);
+        size_ += N - 1;
+    }
+    template <class T>
+    void number(T v) {
+        char* p = room(24);
+        size_ += static_cast<std::size_t>(std::to_chars(p, p + 24, v).ptr - p);
+    }
+    // Quotes, backslashes and control characters escaped.
+    void string(std::string_view s) {
+        std::size_t clean = 0;  // the bytes before the first that may need an escape
+        while (clean + 8 <= s.size() && !word_needs_escape(s.data() + clean)) clean += 8;
+        while (clean < s.size() && !needs_escape(s[clean])) ++clean;
+        put('"');
+        put(s.substr(0, clean));
+        for (std::size_t i = clean; i < s.size(); ++i) {
+            const char c = s[i];
+            if (!needs_escape(c)) {
+                put(c);
+                continue;
+            }
+            put('\\');
+            switch (c) {
+                case '"':
+                case '\\':
+                    put(c);
+                    break;
+                case '\t':
+                    put('t');
+                    break;
+                case '\n':
+                    put('n');
+                    break;
+                case '\r':
+                    put('r');
+                    break;
+                default: {
+                    static constexpr char hex[] = "0123456789abcdef";
+                    const auto u = static_cast<unsigned char>(c);
+                    put("u00");
+                    put(hex[u >> 4]);
+                    put(hex[u & 15]);
+                }
+            }
+        }
+        put('"');
+    }
 
-namespace {
-
-void json_string(std::string& out, std::string_view s) {
-    append_json_string(out, s);
-}
+  private:
+    static constexpr std::size_t kBlock = 8192;
+    char* room(std::size_t n) {  // n at most kBlock
+        if (kBlock - size_ < n) spill();
+        return block_ + size_;
+    }
+    void spill() {
+        out_.append(block_, size_);
+        size_ = 0;
+    }
+    std::string& out_;
+    std::size_t size_ = 0;
+    char block_[kBlock];
+};
 
 template <class T>
-void json_number(std::string& out, T v) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    out.append(digits, end);
-}
-
-template <class T>
-void json_value(std::string& out, const std::optional<T>& v) {
+void json_value(JsonWriter& out, const std::optional<T>& v) {
     if (!v) {
-        out += "null";
+        out.put("null");
     } else if constexpr (std::is_same_v<T, std::string>) {
-        json_string(out, *v);
+        out.string(*v);
     } else {
-        json_number(out, *v);
+        out.number(*v);
     }
 }
 
 template <class T>
-void json_list(std::string& out, const T& items) {
-    out.push_back('[');
+void json_list(JsonWriter& out, const T& items) {
+    out.put('[');
     bool first = true;
     for (const auto& item : items) {
-        if (!first) out.push_back(',');
+        if (!first) out.put(',');
         first = false;
         if constexpr (std::is_same_v<std::decay_t<decltype(item)>, std::string>)
-            json_string(out, item);
+            out.string(item);
         else
             json_value(out, item);
     }
-    out.push_back(']');
+    out.put(']');
 }
 
 // {"key":value,...} written field by field. Keys are plain identifiers: none needs an escape.
 class JsonObject {
   public:
-    explicit JsonObject(std::string& out) : out_(out) { out_.push_back('{'); }
-    ~JsonObject() { out_.push_back('}'); }
-    std::string& key(std::string_view name) {
-        out_.append(first_ ? "\"" : ",\"");
+    explicit JsonObject(JsonWriter& out) : out_(out) { out_.put('{'); }
+    ~JsonObject() { out_.put('}'); }
+    template <std::size_t N>
+    JsonWriter& key(const char (&name)[N]) {
+        if (first_)
+            out_.put('"');
+        else
+            out_.put(",\"");
         first_ = false;
-        out_.append(name);
-        out_.append("\":");
+        out_.put(name);
+        out_.put("\":");
         return out_;
     }
-    template <class T>
-    void field(const char* name, const std::optional<T>& v) {
+    template <std::size_t N, class T>
+    void field(const char (&name)[N], const std::optional<T>& v) {
         json_value(key(name), v);
     }
 
   private:
-    std::string& out_;
+    JsonWriter& out_;
     bool first_ = true;
 };
 
-}  // namespace
-
-void append_json_drive(std::string& out, const InventoryDrive& d) {
+void json_drive(JsonWriter& out, const InventoryDrive& d) {
     JsonObject j(out);
     j.field("drive", d.drive);
     j.field("type", d.type);
     j.field("fs", d.fs);
     j.field("free_kb", d.free_kb);
-    json_string(j.key("name"), d.name);
+    j.key("name").string(d.name);
     j.field("serial", d.serial);
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+    JsonWriter(out).string(text);
+}
+
+void append_json_drive(std::string& out, const InventoryDrive& d) {
+    JsonWriter w(out);
+    json_drive(w, d);
 }
 
 namespace {
 
-void json_record(std::string& out, const InventoryRecord& r, std::optional<std::size_t> runs_seen) {
+void json_record(std::string& buffer, const InventoryRecord& r,
+                 std::optional<std::size_t> runs_seen) {
+    JsonWriter out(buffer);
     JsonObject o(out);
-    json_number(o.key("run"), r.run);
-    json_number(o.key("line"), r.line);
+    o.key("run").number(r.run);
+    o.key("line").number(r.line);
     {
         JsonObject org(o.key("organization"));
         org.field("name", r.organization.name);
@@ -165,13 +206,13 @@ void json_record(std::string& out, const InventoryRecord& r, std::optional<std::
         org.field("address", r.organization.address);
     }
     o.field("stamped_at", r.stamped_at);
-    std::string& drives = o.key("drives");
-    drives.push_back('[');
+    JsonWriter& drives = o.key("drives");
+    drives.put('[');
     for (std::size_t i = 0; i < r.drives.size(); ++i) {
-        if (i > 0) drives.push_back(',');
-        append_json_drive(drives, r.drives[i]);
+        if (i > 0) drives.put(',');
+        json_drive(drives, r.drives[i]);
     }
-    drives.push_back(']');
+    drives.put(']');
     {
         const auto& s = r.system;
         JsonObject sys(o.key("system"));
@@ -192,10 +233,10 @@ void json_record(std::string& out, const InventoryRecord& r, std::optional<std::
         json_list(sys.key("short_day_names"), s.short_day_names);
         if (s.screen) {
             JsonObject screen(sys.key("screen"));
-            json_number(screen.key("width"), s.screen->width);
-            json_number(screen.key("height"), s.screen->height);
+            screen.key("width").number(s.screen->width);
+            screen.key("height").number(s.screen->height);
         } else {
-            sys.key("screen") += "null";
+            sys.key("screen").put("null");
         }
         sys.field("os", s.os);
         sys.field("processor", s.processor);
@@ -208,15 +249,20 @@ void json_record(std::string& out, const InventoryRecord& r, std::optional<std::
         }
         sys.field("local_ip", s.local_ip);
     }
-    for (const auto& [name, list] : {std::pair{"hosts", &r.hosts}, std::pair{"fonts", &r.fonts}}) {
-        if (*list)
-            json_list(o.key(name), **list);
-        else
-            o.key(name) += "null";
-    }
-    o.key("complete") += r.complete ? "true" : "false";
+    if (r.hosts)
+        json_list(o.key("hosts"), *r.hosts);
+    else
+        o.key("hosts").put("null");
+    if (r.fonts)
+        json_list(o.key("fonts"), *r.fonts);
+    else
+        o.key("fonts").put("null");
+    if (r.complete)
+        o.key("complete").put("true");
+    else
+        o.key("complete").put("false");
     json_list(o.key("problems"), r.problems);
-    if (runs_seen) json_number(o.key("runs_seen"), *runs_seen);
+    if (runs_seen) o.key("runs_seen").number(*runs_seen);
 }
 
 // RFC 4180: a field with the separator, a quote or a line break is quoted, its quotes doubled.
