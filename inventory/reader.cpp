@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstring>
 
 #include "base/cp1251.h"
 #include "base/report_labels.h"
@@ -163,8 +164,16 @@ bool cyrillic_letter(unsigned char c) {
     return c >= 0xC0 || c == 0xA8 || c == 0xB8;
 }
 
+// The first four bytes of what is at least four bytes long.
+std::uint32_t head(std::string_view s) {
+    std::uint32_t w;
+    std::memcpy(&w, s.data(), 4);
+    return w;
+}
+
 struct Labels {
     std::vector<std::string> shapes;  // kShapes' labels in Windows-1251
+    std::vector<std::uint32_t> heads;  // their first four bytes, to pass over most at once
     DriveLabels drive;
     // By a line's second byte, the shapes whose label it may begin, and whether a drive line may
     // begin so: each line is compared with a few labels, not with all of them.
@@ -174,6 +183,7 @@ struct Labels {
     Labels() {
         for (const auto& s : kShapes) {
             shapes.push_back(cp1251_bytes(s.label));
+            heads.push_back(head(shapes.back()));
             by_kind[static_cast<std::size_t>(s.kind)] = &s;
         }
         auto may_begin = [](unsigned char b, const std::string& label) {
@@ -196,8 +206,9 @@ const Labels& labels() {
 }
 
 // `line` begins with `label`. A Windows of another code page writes "?" for each Cyrillic
-// letter, so there "?" stands for any letter of the label.
-bool starts(std::string_view line, std::string_view label) {
+// letter, so there "?" stands for any letter of the label; a line without "?" (not `marked`)
+// begins with it only byte for byte.
+bool starts_marked(std::string_view line, std::string_view label) {
     if (line.size() < label.size()) return false;
     for (std::size_t i = 0; i < label.size(); ++i) {
         const auto c = static_cast<unsigned char>(line[i]);
@@ -207,11 +218,16 @@ bool starts(std::string_view line, std::string_view label) {
     return true;
 }
 
-std::size_t find_label(std::string_view line, std::string_view label, std::size_t from = 0) {
-    for (std::size_t at = from; at + label.size() <= line.size(); ++at) {
+bool starts(std::string_view line, std::string_view label, bool marked) {
+    return marked ? starts_marked(line, label) : line.starts_with(label);
+}
+
+std::size_t find_label(std::string_view line, std::string_view label, bool marked) {
+    if (!marked) return line.find(label);
+    for (std::size_t at = 0; at + label.size() <= line.size(); ++at) {
         at = line.find(label[0], at);
         if (at == std::string_view::npos) return at;
-        if (starts(line.substr(at), label)) return at;
+        if (starts(line.substr(at), label, true)) return at;
     }
     return std::string_view::npos;
 }
@@ -277,9 +293,9 @@ std::string utf8(std::string_view bytes) {
 
 // " Диск: " letter TAB, " Тип: " code TAB, " Ф.С.: " fs TAB, "Своб.: " figure, " Кб.",
 // " Имя :    " name TAB, " SN: " serial; every piece but the two in the middle may be missing.
-std::optional<InventoryDrive> drive_line(std::string_view line) {
+std::optional<InventoryDrive> drive_line(std::string_view line, bool marked) {
     const DriveLabels& L = labels().drive;
-    const std::size_t middle = find_label(line, L.kb_name);
+    const std::size_t middle = find_label(line, L.kb_name, marked);
     if (middle == std::string_view::npos) return std::nullopt;
     const std::string_view left = line.substr(0, middle);
     const std::string_view right = line.substr(middle + L.kb_name.size());
@@ -293,7 +309,7 @@ std::optional<InventoryDrive> drive_line(std::string_view line) {
              t = left.find('\t', t + 1)) {
             const std::string_view after = left.substr(t + 1);
             bool ok = after.empty();
-            for (const auto* n : next) ok = ok || starts(after, *n);
+            for (const auto* n : next) ok = ok || starts(after, *n, marked);
             if (!ok) continue;
             const std::string_view v = left.substr(at, t - at);
             at = t + 1;
@@ -301,13 +317,13 @@ std::optional<InventoryDrive> drive_line(std::string_view line) {
         }
         return std::nullopt;
     };
-    if (starts(rest(), L.disk)) {
+    if (starts(rest(), L.disk, marked)) {
         at += L.disk.size();
         const auto v = value_to_tab({&L.type, &L.fs, &L.free});
         if (!v) return std::nullopt;
         d.drive = utf8(*v);
     }
-    if (starts(rest(), L.type)) {
+    if (starts(rest(), L.type, marked)) {
         at += L.type.size();
         const std::size_t t = left.find('\t', at);
         if (t == std::string_view::npos) return std::nullopt;
@@ -315,13 +331,13 @@ std::optional<InventoryDrive> drive_line(std::string_view line) {
         if (!d.type) return std::nullopt;
         at = t + 1;
     }
-    if (starts(rest(), L.fs)) {
+    if (starts(rest(), L.fs, marked)) {
         at += L.fs.size();
         const auto v = value_to_tab({&L.free});
         if (!v) return std::nullopt;
         d.fs = utf8(*v);
     }
-    if (starts(rest(), L.free)) {
+    if (starts(rest(), L.free, marked)) {
         d.free_kb = grouped_figure(left.substr(at + L.free.size()));
         if (!d.free_kb) return std::nullopt;
         at = left.size();
@@ -339,10 +355,11 @@ std::optional<InventoryDrive> drive_line(std::string_view line) {
     return d;
 }
 
-bool drive_start(std::string_view line) {
+bool drive_start(std::string_view line, bool marked) {
     const DriveLabels& L = labels().drive;
-    return starts(line, L.disk) || starts(line, L.type) || starts(line, L.fs) ||
-           starts(line, L.free) || starts(line, L.kb_name);
+    return starts(line, L.disk, marked) || starts(line, L.type, marked) ||
+           starts(line, L.fs, marked) || starts(line, L.free, marked) ||
+           starts(line, L.kb_name, marked);
 }
 
 struct Classified {
@@ -352,23 +369,25 @@ struct Classified {
 };
 
 // The drive of a drive line goes to `drive`, outside the small result that every line returns.
-Classified classify(std::string_view line, std::optional<InventoryDrive>& drive) {
+Classified classify(std::string_view line, const Labels& L,
+                    std::optional<InventoryDrive>& drive) {
     Classified c;
     if (line.size() < 4) return c;  // shorter than any label
-    const Labels& L = labels();
+    const bool marked = line.find('?') != std::string_view::npos;
     const auto second = static_cast<unsigned char>(line[1]);
-    if (L.drive_candidate[second] && drive_start(line) && (drive = drive_line(line))) {
+    if (L.drive_candidate[second] && drive_start(line, marked) &&
+        (drive = drive_line(line, marked))) {
         c.kind = Kind::Drive;
         return c;
     }
-    // A line without "?" begins with a label only byte for byte.
-    const bool marked = line.find('?') != std::string_view::npos;
     for (const std::size_t i : L.candidates[second]) {
         const Shape& s = kShapes[i];
         // Past the three codes a later match changes nothing: the first one stands.
         if (c.kind != Kind::Unknown && s.kind > Kind::Tel) break;
         const std::string& label = L.shapes[i];
-        if (marked ? !starts(line, label) : !line.starts_with(label)) continue;
+        if (marked ? !starts_marked(line, label)
+                   : head(line) != L.heads[i] || !line.starts_with(label))
+            continue;
         std::string_view value = line.substr(label.size());
         if (s.form == Form::Whole && !value.empty()) continue;
         if (s.form == Form::Aligned) {
@@ -483,8 +502,8 @@ struct InventoryReader::Run {
     }
 
     // Takes the line into the record, or says why not. A drive line's drive is `drive`.
-    void take(const Classified& c, std::optional<InventoryDrive>& drive, std::string_view line,
-              std::size_t n) {
+    void take(const Classified& c, const Labels& L, std::optional<InventoryDrive>& drive,
+              std::string_view line, std::size_t n) {
         const int k = static_cast<int>(c.kind);
         if (c.kind == Kind::Unknown) {
             problem(at_line(n) + "not a line of the report: " + quoted(line));
@@ -508,7 +527,7 @@ struct InventoryReader::Run {
         auto& s = record.system;
         // Decoded only where a field takes it.
         const auto value = [&] { return utf8(c.value); };
-        const Shape* shape = labels().by_kind[static_cast<std::size_t>(k)];
+        const Shape* shape = L.by_kind[static_cast<std::size_t>(k)];
         if (shape && shape->org) {
             record.organization.*(shape->org) = value();
             return;
@@ -651,8 +670,9 @@ void InventoryReader::line(std::string_view bytes, bool ended, bool cut, std::ui
     } else {
         ++cp1251_lines_;
     }
+    const Labels& L = labels();
     drive_.reset();
-    Classified c = classify(bytes, drive_);
+    Classified c = classify(bytes, L, drive_);
     if (c.kind == Kind::OrgHeader) {
         if (run_) {
             run_->problem(at_line(line_no_) + "a new run begins before this run's closing rule");
@@ -679,7 +699,7 @@ void InventoryReader::line(std::string_view bytes, bool ended, bool cut, std::ui
             }
         }
     }
-    run.take(c, drive_, bytes, line_no_);
+    run.take(c, L, drive_, bytes, line_no_);
     line_end_ = end;
     run.span.end = end;
     if (spans_) run.span.hash = digest_combine(run.span.hash, hash);
