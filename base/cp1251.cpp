@@ -63,15 +63,6 @@ char16_t cp1251_char(unsigned char byte) {
     return char_of(byte);
 }
 
-bool ascii(std::string_view bytes) {
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8)
-        if (word_beyond_ascii(bytes.data() + i)) return false;
-    for (; i < bytes.size(); ++i)
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
-    return true;
-}
-
 void append_cp1251_as_utf8(std::string& out, std::string_view bytes) {
     // The exact size first, so the text is written in place with no growing on the way; ASCII
     // is passed over a word at a time.

@@ -11,9 +11,6 @@ namespace kadmar {
 // The character of one byte; U+FFFD for 0x98, the one byte the code page leaves undefined.
 char16_t cp1251_char(unsigned char byte);
 
-// No byte beyond ASCII: the same text in Windows-1251 and UTF-8.
-bool ascii(std::string_view bytes);
-
 // Appends the UTF-8 of `bytes`, decoded from Windows-1251.
 void append_cp1251_as_utf8(std::string& out, std::string_view bytes);
 

@@ -171,6 +171,45 @@ std::uint32_t head(std::string_view s) {
     return w;
 }
 
+template <class Word>
+Word word_at(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The n bytes at a and b are the same, n at least 4; compared a word at a time, the last word
+// overlapping the one before (the labels are short: no call for it).
+bool same_bytes(const char* a, const char* b, std::size_t n) {
+    if (n < 8)
+        return word_at<std::uint32_t>(a) == word_at<std::uint32_t>(b) &&
+               word_at<std::uint32_t>(a + n - 4) == word_at<std::uint32_t>(b + n - 4);
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+        if (word_at<std::uint64_t>(a + i) != word_at<std::uint64_t>(b + i)) return false;
+    return word_at<std::uint64_t>(a + n - 8) == word_at<std::uint64_t>(b + n - 8);
+}
+
+// What one pass over a line tells: bytes beyond ASCII, and a "?" anywhere.
+struct LineBytes {
+    bool beyond_ascii = false, question = false;
+};
+LineBytes scan(std::string_view s) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+    std::uint64_t high = 0, marks = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        const auto w = word_at<std::uint64_t>(s.data() + i);
+        const std::uint64_t x = w ^ (ones * '?');
+        high |= w;
+        marks |= (x - ones) & ~x & tops;  // a top bit where x has a zero byte, and none else
+    }
+    for (; i < s.size(); ++i) {
+        high |= static_cast<unsigned char>(s[i]);
+        marks |= s[i] == '?';
+    }
+    return {(high & tops) != 0, marks != 0};
+}
+
 struct Labels {
     std::vector<std::string> shapes;  // kShapes' labels in Windows-1251
     std::vector<std::uint32_t> heads;  // their first four bytes, to pass over most at once
@@ -219,7 +258,8 @@ bool starts_marked(std::string_view line, std::string_view label) {
 }
 
 bool starts(std::string_view line, std::string_view label, bool marked) {
-    return marked ? starts_marked(line, label) : line.starts_with(label);
+    if (marked) return starts_marked(line, label);
+    return line.size() >= label.size() && same_bytes(line.data(), label.data(), label.size());
 }
 
 std::size_t find_label(std::string_view line, std::string_view label, bool marked) {
@@ -369,11 +409,11 @@ struct Classified {
 };
 
 // The drive of a drive line goes to `drive`, outside the small result that every line returns.
-Classified classify(std::string_view line, const Labels& L,
+// `marked`: the line has a "?".
+Classified classify(std::string_view line, bool marked, const Labels& L,
                     std::optional<InventoryDrive>& drive) {
     Classified c;
     if (line.size() < 4) return c;  // shorter than any label
-    const bool marked = line.find('?') != std::string_view::npos;
     const auto second = static_cast<unsigned char>(line[1]);
     if (L.drive_candidate[second] && drive_start(line, marked) &&
         (drive = drive_line(line, marked))) {
@@ -386,7 +426,8 @@ Classified classify(std::string_view line, const Labels& L,
         if (c.kind != Kind::Unknown && s.kind > Kind::Tel) break;
         const std::string& label = L.shapes[i];
         if (marked ? !starts_marked(line, label)
-                   : head(line) != L.heads[i] || !line.starts_with(label))
+                   : head(line) != L.heads[i] || line.size() < label.size() ||
+                         !same_bytes(line.data(), label.data(), label.size()))
             continue;
         std::string_view value = line.substr(label.size());
         if (s.form == Form::Whole && !value.empty()) continue;
@@ -661,18 +702,20 @@ void InventoryReader::line(std::string_view bytes, bool ended, bool cut, std::ui
     const bool marked = bytes.starts_with(bom);
     if (marked) bytes.remove_prefix(bom.size());
     std::string recoded;
-    if (ascii(bytes)) {
+    LineBytes seen = scan(bytes);
+    if (!seen.beyond_ascii) {
         if (marked) ++utf8_lines_;
     } else if (utf8_beyond_ascii(bytes)) {
         ++utf8_lines_;
         recoded = cp1251_bytes(from_utf8(bytes));
         bytes = recoded;
+        seen.question = recoded.find('?') != std::string::npos;
     } else {
         ++cp1251_lines_;
     }
     const Labels& L = labels();
     drive_.reset();
-    Classified c = classify(bytes, L, drive_);
+    Classified c = classify(bytes, seen.question, L, drive_);
     if (c.kind == Kind::OrgHeader) {
         if (run_) {
             run_->problem(at_line(line_no_) + "a new run begins before this run's closing rule");
