@@ -43,5 +43,31 @@ TEST(Cp1251, DecodesToUtf8) {
     }
 }
 
+TEST(Cp1251, DecodesEveryByteWhereverItStandsInAWord) {
+    // The decoder passes ASCII over eight bytes at a time: each byte at each place of a word, and
+    // in the tail after the last whole word, decodes as the table says.
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        const std::string utf8 = to_utf8(Text(1, cp1251_char(byte)));
+        for (std::size_t before = 0; before <= 17; ++before) {
+            const std::string head(before, 'a'), tail(17 - before, 'z');
+            std::string out = "kept";
+            append_cp1251_as_utf8(out, head + static_cast<char>(byte) + tail);
+            ASSERT_EQ(out, "kept" + head + utf8 + tail) << "byte " << b << " after " << before;
+        }
+    }
+    // Every byte in turn, from each start within a word.
+    std::string all, expected;
+    for (int b = 0; b < 256; ++b) {
+        all.push_back(static_cast<char>(b));
+        expected += to_utf8(Text(1, cp1251_char(static_cast<unsigned char>(b))));
+    }
+    for (std::size_t from = 0; from < 8; ++from) {
+        std::string out;
+        append_cp1251_as_utf8(out, std::string(from, ' ') + all);
+        EXPECT_EQ(out, std::string(from, ' ') + expected) << from;
+    }
+}
+
 }  // namespace
 }  // namespace kadmar

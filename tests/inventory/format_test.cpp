@@ -55,6 +55,65 @@ TEST(InventoryFormat, JsonLineHoldsEveryFieldWithNullForWhatIsAbsent) {
               "\"hosts\":[],\"fonts\":null,\"complete\":false,\"problems\":[\"line 9: x\"]}\n");
 }
 
+// One byte of a JSON string as the format writes it.
+std::string json_escaped(unsigned char b) {
+    static constexpr char hex[] = "0123456789abcdef";
+    switch (b) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\t':
+            return "\\t";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+    }
+    if (b < 0x20) return std::string("\\u00") + hex[b >> 4] + hex[b & 15];
+    return std::string(1, static_cast<char>(b));
+}
+
+TEST(InventoryFormat, JsonStringsEscapeEveryByteWhereverItStands) {
+    // Texts are looked at eight bytes at a time: each byte at each place of a word, and in the
+    // tail after the last whole word, is escaped or kept as the format says.
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        for (std::size_t before = 0; before <= 17; ++before) {
+            const std::string head(before, 'a'), tail(17 - before, 'z');
+            std::string out = "[";
+            append_json_string(out, head + static_cast<char>(byte) + tail);
+            ASSERT_EQ(out, "[\"" + head + json_escaped(byte) + tail + "\"")
+                << "byte " << b << " after " << before;
+        }
+    }
+    // A text far longer than the writer's own block, escapes on both sides of its bounds.
+    std::string text, expected;
+    for (std::size_t i = 0; i < 40000; ++i) {
+        const auto byte = static_cast<unsigned char>(i % 1021 == 0 ? i % 0x23 : 'a' + i % 26);
+        text.push_back(static_cast<char>(byte));
+        expected += json_escaped(byte);
+    }
+    std::string out;
+    append_json_string(out, text);
+    EXPECT_EQ(out, "\"" + expected + "\"");
+    // And inside a record, past the block: the rest of the line as with short texts.
+    InventoryRecord r = awkward_run();
+    std::string short_line, long_line;
+    format_record(short_line, r, ReadFormat::Jsonl);
+    r.organization.name = text;
+    r.problems.assign(300, "line 9: x");
+    format_record(long_line, r, ReadFormat::Jsonl);
+    const std::string name = "\"name\":\"ООО \\\"Рога, копыта\\\"\"";
+    const std::string problem = "\"line 9: x\"";
+    std::string problems = problem;
+    for (int i = 1; i < 300; ++i) problems += "," + problem;
+    std::string rebuilt = short_line;
+    rebuilt.replace(rebuilt.find(problem), problem.size(), problems);
+    rebuilt.replace(rebuilt.find(name), name.size(), "\"name\":\"" + expected + "\"");
+    EXPECT_EQ(long_line, rebuilt);
+}
+
 TEST(InventoryFormat, CsvRowsQuoteAsRfc4180Says) {
     struct Case {
         ReadFormat format;
