@@ -24,18 +24,23 @@ constexpr char16_t char_of(unsigned char byte) {
     return kHigh[byte - 0x80];
 }
 
-// The UTF-8 of 0x80 to 0xFF, 2 or 3 bytes each.
+// The UTF-8 of each byte, 1 to 3 bytes, with its size in the fourth: an entry is stored whole
+// and the output moves on by its size.
 struct Utf8Of {
     char bytes[3];
     unsigned char size;
 };
-struct HighTable {
-    Utf8Of of[128];
-    constexpr HighTable() : of{} {
-        for (int b = 0x80; b <= 0xFF; ++b) {
+static_assert(sizeof(Utf8Of) == 4);
+struct Utf8Table {
+    Utf8Of of[256];
+    constexpr Utf8Table() : of{} {
+        for (int b = 0; b < 256; ++b) {
             const char16_t ch = char_of(static_cast<unsigned char>(b));
-            Utf8Of& u = of[b - 0x80];
-            if (ch < 0x800) {
+            Utf8Of& u = of[b];
+            if (ch < 0x80) {
+                u.bytes[0] = static_cast<char>(ch);
+                u.size = 1;
+            } else if (ch < 0x800) {
                 u.bytes[0] = static_cast<char>(0xC0 | (ch >> 6));
                 u.bytes[1] = static_cast<char>(0x80 | (ch & 0x3F));
                 u.size = 2;
@@ -48,7 +53,7 @@ struct HighTable {
         }
     }
 };
-constexpr HighTable kUtf8Of;
+constexpr Utf8Table kUtf8;
 
 // Whether any of 8 bytes is beyond ASCII.
 bool word_beyond_ascii(const char* p) {
@@ -65,43 +70,37 @@ char16_t cp1251_char(unsigned char byte) {
 
 void append_cp1251_as_utf8(std::string& out, std::string_view bytes) {
     // The exact size first, so the text is written in place with no growing on the way; ASCII
-    // is passed over a word at a time.
-    const char* const in = bytes.data();
+    // is passed over a word at a time, other bytes go through the table without a branch.
+    const auto* const in = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    std::size_t size = n;
-    for (std::size_t i = 0; i < n;) {
-        if (i + 8 <= n && !word_beyond_ascii(in + i)) {
-            i += 8;
+    std::size_t size = 0, i = 0;
+    for (; i < n; ++i) {
+        if (i + 8 <= n && !word_beyond_ascii(bytes.data() + i)) {
+            size += 8;
+            i += 7;
             continue;
         }
-        const auto b = static_cast<unsigned char>(in[i++]);
-        if (b >= 0x80) size += kUtf8Of.of[b - 0x80].size - 1;
+        size += kUtf8.of[in[i]].size;
     }
     const std::size_t at = out.size();
-    out.resize(at + size);
     if (size == n) {
-        if (n > 0) std::memcpy(out.data() + at, in, n);
+        out.append(bytes);
         return;
     }
+    out.resize(at + size + 3);  // room for the last entry stored whole
     char* o = out.data() + at;
-    for (std::size_t i = 0; i < n;) {
-        if (i + 8 <= n && !word_beyond_ascii(in + i)) {
+    for (i = 0; i < n; ++i) {
+        if (i + 8 <= n && !word_beyond_ascii(bytes.data() + i)) {
             std::memcpy(o, in + i, 8);
             o += 8;
-            i += 8;
+            i += 7;
             continue;
         }
-        const auto b = static_cast<unsigned char>(in[i++]);
-        if (b < 0x80) {
-            *o++ = static_cast<char>(b);
-            continue;
-        }
-        const Utf8Of& u = kUtf8Of.of[b - 0x80];
-        o[0] = u.bytes[0];
-        o[1] = u.bytes[1];
-        if (u.size == 3) o[2] = u.bytes[2];
+        const Utf8Of& u = kUtf8.of[in[i]];
+        std::memcpy(o, &u, sizeof u);
         o += u.size;
     }
+    out.resize(at + size);
 }
 
 std::string cp1251_bytes(TextView text) {

@@ -65,7 +65,17 @@ class JsonWriter {
     void string(std::string_view s) {
         std::size_t clean = 0;  // the bytes before the first that may need an escape
         while (clean + 8 <= s.size() && !word_needs_escape(s.data() + clean)) clean += 8;
+        if (clean + 8 > s.size() && s.size() >= 8 && !word_needs_escape(s.data() + s.size() - 8))
+            clean = s.size();  // what is left is in the last word, which needs none
         while (clean < s.size() && !needs_escape(s[clean])) ++clean;
+        if (clean == s.size() && s.size() + 2 <= kBlock) {  // most texts: quoted as they are
+            char* p = room(s.size() + 2);
+            p[0] = '"';
+            std::memcpy(p + 1, s.data(), s.size());
+            p[s.size() + 1] = '"';
+            size_ += s.size() + 2;
+            return;
+        }
         put('"');
         put(s.substr(0, clean));
         for (std::size_t i = clean; i < s.size(); ++i) {

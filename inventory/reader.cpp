@@ -525,16 +525,25 @@ struct InventoryReader::Run {
             ++more;
     }
 
+    // The kinds of line a run has once, whatever else it has.
+    static bool required(Kind kind) {
+        return !(kind == Kind::Stamp || kind == Kind::Drive || kind == Kind::Computer ||
+                 kind == Kind::ScanHeader || kind == Kind::Host || kind == Kind::FontHeader ||
+                 kind == Kind::Font || kind == Kind::DayName || kind == Kind::ShortDayName);
+    }
+
     void missing() {
+        static const std::bitset<kKinds> all_required = [] {
+            std::bitset<kKinds> b;
+            for (std::size_t k = 0; k < kKinds; ++k) b[k] = required(static_cast<Kind>(k));
+            return b;
+        }();
+        if ((all_required & ~seen).none() && days == 7 && short_days == 7) return;
         std::string lacks;
         auto add = [&](const std::string& what) { lacks += (lacks.empty() ? "" : ", ") + what; };
         for (std::size_t k = 0; k < kKinds; ++k) {
             const auto kind = static_cast<Kind>(k);
-            if (kind == Kind::Stamp || kind == Kind::Drive || kind == Kind::Computer ||
-                kind == Kind::ScanHeader || kind == Kind::Host || kind == Kind::FontHeader ||
-                kind == Kind::Font || kind == Kind::DayName || kind == Kind::ShortDayName ||
-                seen[k])
-                continue;
+            if (!required(kind) || seen[k]) continue;
             add(std::string("the ") + what(kind));
         }
         if (days < 7) add(std::to_string(7 - days) + " of the 7 full day name lines");
