@@ -1,5 +1,8 @@
 #include "inventory/page.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "inventory/format.h"
 #include "inventory/sha256.h"
 
@@ -137,18 +140,37 @@ std::string hash_source(const std::string& text) {
 std::string page_json_escaped(std::string_view json) {
     std::string out;
     out.reserve(json.size() + json.size() / 16);
+    // Only "<" and the first byte of U+2028 and U+2029 stop the copy: the runs between them,
+    // looked at eight bytes at a time, are appended whole.
+    constexpr std::uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+    auto has = [&](std::uint64_t w, char c) {
+        const std::uint64_t x = w ^ (ones * static_cast<unsigned char>(c));
+        return ((x - ones) & ~x & tops) != 0;
+    };
+    std::size_t plain = 0;  // the start of the run not appended yet
     for (std::size_t i = 0; i < json.size(); ++i) {
+        if (i + 8 <= json.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, json.data() + i, 8);
+            if (!has(w, '<') && !has(w, '\xE2')) {
+                i += 7;
+                continue;
+            }
+        }
         const char c = json[i];
         if (c == '<') {
+            out.append(json.substr(plain, i - plain));
             out += "\\u003c";
+            plain = i + 1;
         } else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
                    (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
+            out.append(json.substr(plain, i - plain));
             out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
             i += 2;
-        } else {
-            out.push_back(c);
+            plain = i + 1;
         }
     }
+    out.append(json.substr(plain));
     return out;
 }
 

@@ -196,16 +196,20 @@ struct LineBytes {
 LineBytes scan(std::string_view s) {
     constexpr std::uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
     std::uint64_t high = 0, marks = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        const auto w = word_at<std::uint64_t>(s.data() + i);
+    auto word = [&](std::size_t at) {
+        const auto w = word_at<std::uint64_t>(s.data() + at);
         const std::uint64_t x = w ^ (ones * '?');
         high |= w;
         marks |= (x - ones) & ~x & tops;  // a top bit where x has a zero byte, and none else
+    };
+    if (s.size() >= 8) {
+        for (std::size_t i = 0; i + 8 < s.size(); i += 8) word(i);
+        word(s.size() - 8);  // the last word may overlap the one before: no harm to a flag
+        return {(high & tops) != 0, marks != 0};
     }
-    for (; i < s.size(); ++i) {
-        high |= static_cast<unsigned char>(s[i]);
-        marks |= s[i] == '?';
+    for (const char c : s) {
+        high |= static_cast<unsigned char>(c);
+        marks |= c == '?';
     }
     return {(high & tops) != 0, marks != 0};
 }

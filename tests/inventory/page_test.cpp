@@ -41,7 +41,14 @@ TEST(Page, NoTextLeavesTheDataBlock) {
          "\"a\\u2028b\\u2029\""},
         {"\"\xE2\x80\xA6 кириллица\"", "\"\xE2\x80\xA6 кириллица\""},  // other letters kept
     };
-    for (const auto& c : cases) EXPECT_EQ(page_json_escaped(c.json), c.escaped);
+    // Each case at every place of an eight-byte word, and straddling the end of the text.
+    for (const auto& c : cases)
+        for (std::size_t before = 0; before <= 9; ++before)
+            for (const std::size_t after : {std::size_t{0}, std::size_t{3}, std::size_t{11}}) {
+                const std::string head(before, 'a'), tail(after, 'z');
+                EXPECT_EQ(page_json_escaped(head + c.json + tail), head + c.escaped + tail)
+                    << c.json << " after " << before;
+            }
 }
 
 TEST(Page, ThePolicyAllowsTheStyleAndScriptByTheirHashesAlone) {
