@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times kadmar --read on a generated Informations.txt of many runs (the golden run and a run of
-# this machine, alternately, each with its own organization name) against peers that only
-# decode or count the same file, measured in the same run; prints the ratios and the peak
-# memory for two file sizes. Not a pass/fail test.
+# this machine, alternately, each with its own organization name), in each output format, against
+# peers that only decode or count the same file, measured in the same run on every core and on
+# one; prints wall and CPU time, the ratios and the peak memory for two file sizes. Not a
+# pass/fail test.
 #   bench/read.sh [runs] [rounds]     (default 100000 runs, 5 rounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,36 +36,58 @@ for n in sizes:
 PY
 
 python3 - "$out" "$runs" "$rounds" <<'PY'
-import os, statistics, subprocess, sys, time
+import os, resource, shlex, statistics, subprocess, sys, time
 
 out, runs, rounds = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 big, small = f"{out}/runs-{runs}.txt", f"{out}/runs-{runs // 10}.txt"
 lines = sum(1 for _ in open(big, "rb"))
-print(f"{runs} runs, {lines} lines, {os.path.getsize(big) / 1e6:.0f} MB")
+print(f"{runs} runs, {lines} lines, {os.path.getsize(big) / 1e6:.0f} MB; medians of {rounds} rounds;"
+      " CPU: user + system of every process of the pipeline")
 
-def sh(cmd):
-    return ["bash", "-c", cmd]
-
+kadmar = f"build-bench/kadmar --read {big}"
+iconv = "iconv -f cp1251 -t utf-8 | wc -l"
 programs = {
-    "kadmar --read | wc -l": sh(f"build-bench/kadmar --read {big} | wc -l"),
-    "kadmar --read --format csv | wc -l": sh(f"build-bench/kadmar --read {big} --format csv | wc -l"),
-    "iconv -f cp1251 -t utf-8 | wc -l": sh(f"iconv -f cp1251 -t utf-8 {big} | wc -l"),
+    "kadmar --read | wc -l": f"{kadmar} | wc -l",
+    "kadmar --read --format csv | wc -l": f"{kadmar} --format csv | wc -l",
+    "kadmar --read --format drives-csv | wc -l": f"{kadmar} --format drives-csv | wc -l",
+    "kadmar --read --latest | wc -l": f"{kadmar} --latest | wc -l",
+    "kadmar --read --format html | wc -l": f"{kadmar} --format html | wc -l",
+    iconv: f"iconv -f cp1251 -t utf-8 {big} | wc -l",
     # Piped: GNU grep stops at the first match when its output is /dev/null.
-    "grep -c '^ ====' | cat": sh(f"grep -c '^ ====' {big} | cat"),
+    "grep -c '^ ====' | cat": f"grep -c '^ ====' {big} | cat",
 }
-times = {name: [] for name in programs}
-for name, argv in programs.items():  # one warm-up each, so the file is in the page cache for all
-    subprocess.run(argv, stdout=subprocess.DEVNULL, check=True)
-for _ in range(rounds):  # round-robin, so a busy moment hits every program alike
-    for name, argv in programs.items():
-        t = time.perf_counter()
-        subprocess.run(argv, stdout=subprocess.DEVNULL, check=True)
-        times[name].append(time.perf_counter() - t)
-base = statistics.median(times["kadmar --read | wc -l"])
-print(f"{'program':36} {'median s':>9} {'min s':>7}  ratio to kadmar --read")
-for name, ts in times.items():
-    m = statistics.median(ts)
-    print(f"{name:36} {m:9.2f} {min(ts):7.2f}  {m / base:6.2f}x")
+
+def measure(wrap):
+    argv = {name: ["bash", "-c", wrap(cmd)] for name, cmd in programs.items()}
+    for a in argv.values():  # one warm-up each, so the file is in the page cache for all
+        subprocess.run(a, stdout=subprocess.DEVNULL, check=True)
+    wall = {name: [] for name in programs}
+    cpu = {name: [] for name in programs}
+    for _ in range(rounds):  # round-robin, so a busy moment hits every program alike
+        for name, a in argv.items():
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            t = time.perf_counter()
+            subprocess.run(a, stdout=subprocess.DEVNULL, check=True)
+            wall[name].append(time.perf_counter() - t)
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpu[name].append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
+    return wall, cpu
+
+def table(title, wall, cpu):
+    med = lambda xs: statistics.median(xs)
+    base = med(wall["kadmar --read | wc -l"])
+    print(title)
+    print(f"  {'program':42} {'median s':>9} {'min s':>7} {'CPU s':>7}  ratio to kadmar --read")
+    for name in programs:
+        print(f"  {name:42} {med(wall[name]):9.2f} {min(wall[name]):7.2f} {med(cpu[name]):7.2f}"
+              f"  {med(wall[name]) / base:6.2f}x")
+    print(f"  kadmar --read / iconv: wall {base / med(wall[iconv]):.2f}x (goal <= 1.0x), "
+          f"CPU {med(cpu['kadmar --read | wc -l']) / med(cpu[iconv]):.2f}x")
+
+table("every core:", *measure(lambda cmd: cmd))
+# Every process of each pipeline on one processor: the work without a second core.
+core = min(os.sched_getaffinity(0))
+table(f"one core (taskset -c {core}):", *measure(lambda cmd: f"taskset -c {core} bash -c {shlex.quote(cmd)}"))
 
 def peak_kb(path):
     r = subprocess.run(["/usr/bin/time", "-f", "%M", "build-bench/kadmar", "--read", path],
