@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,9 +100,22 @@ class HandleStreams final : public ReadStreams {
     bool write(std::string_view bytes) override {
         DWORD done = 0;
         if (console_) {
+            // The records come in blocks of many kilobytes; an older console refuses a long
+            // write for want of memory, so it takes them a few thousand characters at a time,
+            // never splitting a surrogate pair.
             const Text text = from_utf8(bytes);
-            if (WriteConsoleW(out_, text.data(), static_cast<DWORD>(text.size()), &done, nullptr))
-                return true;
+            constexpr std::size_t piece = 4096;
+            std::size_t at = 0;
+            while (at < text.size()) {
+                std::size_t n = std::min(piece, text.size() - at);
+                if (at + n < text.size() && text[at + n - 1] >= 0xD800 && text[at + n - 1] <= 0xDBFF)
+                    --n;
+                if (!WriteConsoleW(out_, text.data() + at, static_cast<DWORD>(n), &done, nullptr) ||
+                    done == 0)
+                    break;
+                at += done;
+            }
+            if (at == text.size()) return true;
         } else {
             while (
                 !bytes.empty() && usable(out_) &&
