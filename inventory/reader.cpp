@@ -178,9 +178,10 @@ Word word_at(const char* p) {
     return w;
 }
 
-// The n bytes at a and b are the same, n at least 4; compared a word at a time, the last word
-// overlapping the one before (the labels are short: no call for it).
+// The n bytes at a and b are the same; compared a word at a time, the last word overlapping the
+// one before (the labels are short: no call for it).
 bool same_bytes(const char* a, const char* b, std::size_t n) {
+    if (n < 4) return std::memcmp(a, b, n) == 0;
     if (n < 8)
         return word_at<std::uint32_t>(a) == word_at<std::uint32_t>(b) &&
                word_at<std::uint32_t>(a + n - 4) == word_at<std::uint32_t>(b + n - 4);
