@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "inventory/latest.h"
-#include "inventory/page.h"
+#include "inventory/output.h"
 #include "inventory/spreadsheet_cell.h"
 
 namespace kadmar {
@@ -311,30 +310,8 @@ void format_record(std::string& out, const InventoryRecord& r, ReadFormat format
 ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteBytes& write,
                            const ReadOutput& output) {
     ReadSummary summary;
-    const bool xlsx = output.format == ReadFormat::Xlsx;
-    if (xlsx && !output.xlsx) {
-        summary.output_failed = tr(u"--format xlsx is made by the Linux program");
-        return summary;
-    }
-    const bool streamed = !output.latest && output.format != ReadFormat::Html && !xlsx;
-    std::unique_ptr<XlsxFile> book;
-    std::optional<WorkbookBuilder> workbook;
-    if (xlsx) {
-        auto started = output.xlsx();
-        if (auto* why = std::get_if<Text>(&started)) {
-            summary.output_failed = std::move(*why);
-            return summary;
-        }
-        book = std::move(std::get<std::unique_ptr<XlsxFile>>(started));
-        workbook.emplace(*book, output.latest);
-    }
-    std::string out = format_header(output.format, output.latest, output.excel);
-    if (!out.empty() && !write(out)) {
-        summary.write_failed = true;
-        return summary;
-    }
-    LatestRuns latest;
-    Page page;
+    RecordOutput records(write, output, summary);
+    if (!records.start()) return summary;
     std::size_t runs_before = 0;  // of the inputs read before
     std::vector<char> buffer(1 << 16);
     for (const auto& read : inputs) {
@@ -344,17 +321,7 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
             if (summary.write_failed) return;
             InventoryRecord numbered = r;
             numbered.run += runs_before;
-            if (output.format == ReadFormat::Html) {
-                page.add(numbered);
-            } else if (output.latest) {
-                latest.add(numbered);
-            } else if (xlsx) {
-                workbook->add(numbered);
-            } else {
-                out.clear();
-                format_record(out, numbered, output.format, std::nullopt, output.excel);
-                if (!out.empty() && !write(out)) summary.write_failed = true;
-            }
+            records.add(numbered);
         });
         while (!summary.write_failed) {
             const auto got = read(buffer.data(), buffer.size());
@@ -373,29 +340,7 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
         source.cp1251_lines = reader.cp1251_lines();
         summary.sources.push_back(source);
     }
-    if (streamed || summary.write_failed) return summary;
-    if (output.format == ReadFormat::Html) {
-        if (!write(page.html(output.russian))) summary.write_failed = true;
-        return summary;
-    }
-    if (xlsx) {
-        for (const auto& l : latest.take()) workbook->add(l.record, l.runs_seen);
-        workbook->finish();
-        auto made = book->close();
-        if (auto* why = std::get_if<Text>(&made))
-            summary.output_failed = std::move(*why);
-        else if (!write(std::get<std::string>(made)))
-            summary.write_failed = true;
-        return summary;
-    }
-    for (const auto& l : latest.take()) {
-        out.clear();
-        format_record(out, l.record, output.format, l.runs_seen, output.excel);
-        if (!write(out)) {
-            summary.write_failed = true;
-            break;
-        }
-    }
+    records.finish();
     return summary;
 }
 

@@ -35,6 +35,19 @@ void flag_json(std::string& out, const history::Flag& f) {
     out += "}";
 }
 
+void change_json(std::string& out, const history::Change& c) {
+    out += "{";
+    key(out, "field");
+    append_json_string(out, c.field);
+    key(out, "drive");
+    string_or_null(out, c.drive);
+    key(out, "before");
+    string_or_null(out, c.before);
+    key(out, "after");
+    string_or_null(out, c.after);
+    out += "}";
+}
+
 // One run of a machine's history: when, whether whole, and what changed from its previous run.
 void history_json(std::string& out, const InventoryRecord& r, const history::Tracker::Step& s) {
     out += "{";
@@ -49,20 +62,71 @@ void history_json(std::string& out, const InventoryRecord& r, const history::Tra
     key(out, "changes");
     out += "[";
     for (std::size_t i = 0; i < s.changes.size(); ++i) {
-        const auto& c = s.changes[i];
         if (i > 0) out += ",";
-        out += "{";
-        key(out, "field");
-        append_json_string(out, c.field);
-        key(out, "drive");
-        string_or_null(out, c.drive);
-        key(out, "before");
-        string_or_null(out, c.before);
-        key(out, "after");
-        string_or_null(out, c.after);
-        out += "}";
+        change_json(out, s.changes[i]);
     }
     out += "]}";
+}
+
+// The name a machine goes by on the page: the platform's computer name where it knows one.
+const std::optional<std::string>& shown_computer(const std::optional<std::string>& computer,
+                                                 const std::optional<std::string>& name) {
+    return name && *name != "(Not Known)" ? name : computer;
+}
+
+void news_run_json(std::string& out, const PageNews::Run& r) {
+    key(out, "run");
+    out += std::to_string(r.run);
+    key(out, "computer");
+    string_or_null(out, shown_computer(r.computer, r.computer_name));
+    key(out, "organization");
+    string_or_null(out, r.organization);
+}
+
+void news_json(std::string& out, const PageNews& n) {
+    out += "{";
+    key(out, "imported_at");
+    append_json_string(out, n.imported_at);
+    key(out, "sources");
+    out += "[";
+    for (std::size_t i = 0; i < n.sources.size(); ++i) {
+        if (i > 0) out += ",";
+        append_json_string(out, n.sources[i]);
+    }
+    out += "]";
+    key(out, "runs");
+    out += std::to_string(n.runs);
+    key(out, "new_machines");
+    out += "[";
+    for (std::size_t i = 0; i < n.new_machines.size(); ++i) {
+        out += i > 0 ? ",{" : "{";
+        news_run_json(out, n.new_machines[i]);
+        out += "}";
+    }
+    out += "]";
+    key(out, "changes");
+    out += "[";
+    for (std::size_t i = 0; i < n.changes.size(); ++i) {
+        out += i > 0 ? ",{" : "{";
+        news_run_json(out, n.changes[i].first);
+        key(out, "change");
+        change_json(out, n.changes[i].second);
+        out += "}";
+    }
+    out += "]";
+    for (const auto& [name, list] : {std::pair{"flags", &n.flags}, std::pair{"unseen", &n.unseen}}) {
+        key(out, name);
+        out += "[";
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            out += i > 0 ? ",{" : "{";
+            news_run_json(out, (*list)[i].first);
+            key(out, "flag");
+            flag_json(out, (*list)[i].second);
+            out += "}";
+        }
+        out += "]";
+    }
+    out += "}";
 }
 
 // The latest run of a machine as its row and detail show it.
@@ -79,8 +143,7 @@ void machine_json(std::string& out, const LatestRun& l, const std::string& histo
     key(out, "inn");
     string_or_null(out, o.inn);
     key(out, "computer");
-    string_or_null(
-        out, s.computer_name && *s.computer_name != "(Not Known)" ? s.computer_name : s.computer);
+    string_or_null(out, shown_computer(s.computer, s.computer_name));
     key(out, "os");
     string_or_null(out, s.os);
     key(out, "processor");
@@ -191,7 +254,12 @@ std::string Page::html(bool russian) {
         machine_json(data, latest[i], m.history, m.flags);
         m = Machine{};
     }
-    data += "]}";
+    data += "]";
+    if (news_) {
+        key(data, "news");
+        news_json(data, *news_);
+    }
+    data += "}";
     const std::string& style = page_style();
     const std::string& script = page_script();
     std::string out;

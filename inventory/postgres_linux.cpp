@@ -126,6 +126,7 @@ class PostgresDatabase final : public Database {
         exec("BEGIN", {});
         query("SELECT pg_advisory_xact_lock(5418446349058191681)", {});
     }
+    void begin_reading() override { exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}); }
     void commit() override { query("COMMIT", {}); }
     void rollback() noexcept override {
         try {
@@ -231,10 +232,6 @@ class PostgresDatabase final : public Database {
 void quiet(void*, const char*) {}
 
 }  // namespace
-
-bool is_postgres_uri(const std::string& target) {
-    return target.starts_with("postgresql://") || target.starts_with("postgres://");
-}
 
 std::string without_password(const std::string& uri) {
     const auto scheme = uri.find("://");
