@@ -25,7 +25,4 @@ std::unique_ptr<Database> open_postgres(const std::string& uri);
 // The same, for reading only: SQLite opens the file read-only and never creates it.
 std::unique_ptr<Database> open_sqlite_for_reading(const std::string& path);
 
-// The URI without a password, for messages.
-std::string without_password(const std::string& uri);
-
 }  // namespace kadmar

@@ -2,6 +2,7 @@
 
 #include "base/messages.h"
 #include "inventory/format.h"
+#include "inventory/store_target.h"
 
 namespace kadmar {
 namespace {
@@ -27,7 +28,11 @@ int read_stored(const ReadOptions& options, ReadStreams& io, const StoreAccess& 
     auto read =
         stores.read(target, options.output, [&](std::string_view bytes) { return io.write(bytes); });
     if (const auto* why = std::get_if<Text>(&read)) {
-        io.say(fill(tr(u"kadmar: cannot read the store %1: %2"), {target, *why}));
+        // A URI may hold a password: it is never shown.
+        const Text shown = is_postgres_uri(to_utf8(target))
+                               ? from_utf8(without_password(to_utf8(target)))
+                               : target;
+        io.say(fill(tr(u"kadmar: cannot read the store %1: %2"), {shown, *why}));
         return kExitUsage;
     }
     const auto& summary = std::get<ReadSummary>(read);
