@@ -44,10 +44,12 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"дописать отчёт в Informations.txt без окна"}},
     {u"write the runs of the report FILE, and of any more FILEs after it, as records in UTF-8 on "
-     u"standard output (FILE \"-\": standard input)",
+     u"standard output (FILE \"-\": standard input); FILE may be a store made by --into "
+     u"instead, an SQLite file or a postgresql:// URI, read without changing it (Linux only)",
      nullptr,
      {u"вывести запуски отчёта ФАЙЛ и следующих за ним ФАЙЛов как записи в UTF-8 в стандартный "
-      u"вывод (ФАЙЛ \"-\": стандартный ввод)"}},
+      u"вывод (ФАЙЛ \"-\": стандартный ввод); вместо ФАЙЛа может быть хранилище, созданное "
+      u"--into, файл SQLite или URI postgresql://, оно читается без изменений (только Linux)"}},
     {u"add the run's local date, time and UTC offset (ISO 8601) as the organization block's "
      u"last line",
      nullptr,
@@ -169,6 +171,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"  or:  kadmar --read %1... --into %2\n",
      nullptr,
      {u"  или:  kadmar --read %1... --into %2\n"}},
+    {u"  or:  kadmar --read %1 [--latest] [--format %2]\n",
+     nullptr,
+     {u"  или:  kadmar --read %1 [--latest] [--format %2]\n"}},
     {u"DB", nullptr, {u"БД"}},
     {u"store the runs not stored yet in a database instead: an SQLite file (created when "
      u"missing) or a postgresql:// URI, the PG* variables and ~/.pgpass as for psql; several "
