@@ -313,17 +313,15 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
     RecordOutput records(write, output, summary);
     if (!records.start()) return summary;
     std::size_t runs_before = 0;  // of the inputs read before
-    std::vector<char> buffer(1 << 16);
+    std::vector<char> buffer(std::size_t{1} << 16);
     for (const auto& read : inputs) {
         if (summary.write_failed) break;
         InputSummary source;
-        InventoryReader reader([&](const InventoryRecord& r) {
-            if (summary.write_failed) return;
-            InventoryRecord numbered = r;
-            numbered.run += runs_before;
-            records.add(numbered);
-        });
-        while (!summary.write_failed) {
+        InventoryReader reader([&](const InventoryRecord& r) { records.add(r); });
+        // The runs are numbered across the inputs.
+        reader.resume_at(0, 1, runs_before);
+        // What is held back goes out before more input is waited for.
+        while (records.flush()) {
             const auto got = read(buffer.data(), buffer.size());
             if (!got) {
                 source.read_failed = summary.read_failed = true;
@@ -333,8 +331,9 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
             reader.feed(std::string_view(buffer.data(), *got));
         }
         if (!summary.write_failed) reader.finish();
-        runs_before += reader.records();
-        summary.records += reader.records();
+        records.flush();
+        summary.records += reader.records() - runs_before;
+        runs_before = reader.records();
         summary.incomplete += reader.incomplete();
         source.utf8_lines = reader.utf8_lines();
         source.cp1251_lines = reader.cp1251_lines();

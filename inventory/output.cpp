@@ -3,6 +3,12 @@
 #include "base/messages.h"
 
 namespace kadmar {
+namespace {
+
+// Streamed records go out a block at a time: few writes.
+constexpr std::size_t kBlock = std::size_t{1} << 16;
+
+}  // namespace
 
 RecordOutput::RecordOutput(const WriteBytes& write, const ReadOutput& output,
                            ReadSummary& summary)
@@ -30,11 +36,14 @@ bool RecordOutput::start() {
         workbook_.emplace(*book_, output_.latest);
     }
     out_ = format_header(output_.format, output_.latest, output_.excel);
-    if (!out_.empty() && !write_(out_)) {
-        summary_.write_failed = true;
-        return false;
-    }
-    return true;
+    out_.reserve(2 * kBlock);
+    return flush();
+}
+
+bool RecordOutput::flush() {
+    if (!out_.empty() && !summary_.write_failed && !write_(out_)) summary_.write_failed = true;
+    out_.clear();
+    return !summary_.write_failed;
 }
 
 void RecordOutput::add(const InventoryRecord& run) {
@@ -46,14 +55,16 @@ void RecordOutput::add(const InventoryRecord& run) {
     } else if (xlsx_) {
         workbook_->add(run);
     } else {
-        out_.clear();
         format_record(out_, run, output_.format, std::nullopt, output_.excel);
-        if (!out_.empty() && !write_(out_)) summary_.write_failed = true;
+        if (out_.size() >= kBlock) flush();
     }
 }
 
 void RecordOutput::finish() {
-    if (streamed_ || summary_.write_failed) return;
+    if (streamed_ || summary_.write_failed) {
+        flush();
+        return;
+    }
     if (output_.format == ReadFormat::Html) {
         if (!write_(page_.html(output_.russian))) summary_.write_failed = true;
         return;
@@ -69,13 +80,10 @@ void RecordOutput::finish() {
         return;
     }
     for (const auto& l : latest_.take()) {
-        out_.clear();
         format_record(out_, l.record, output_.format, l.runs_seen, output_.excel);
-        if (!write_(out_)) {
-            summary_.write_failed = true;
-            break;
-        }
+        if (out_.size() >= kBlock && !flush()) break;
     }
+    flush();
 }
 
 }  // namespace kadmar

@@ -24,6 +24,9 @@ class RecordOutput {
     bool start();
     // Runs in the order read, numbered from 1 across the inputs. Passed over once a write failed.
     void add(const InventoryRecord& run);
+    // Writes the streamed records held back; called before input that may be slow to come.
+    // False once a write failed.
+    bool flush();
     // The page, the latest records or the workbook; nothing more for a streamed format.
     void finish();
     // The page only: what the last import of a store brought, leading the page.
@@ -34,7 +37,7 @@ class RecordOutput {
     const ReadOutput& output_;
     ReadSummary& summary_;
     bool streamed_, xlsx_;
-    std::string out_;
+    std::string out_;  // streamed records wait here until a block is full or flush()
     LatestRuns latest_;
     Page page_;
     std::unique_ptr<XlsxFile> book_;

@@ -247,6 +247,7 @@ ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& 
                     if (!r.complete) ++summary.incomplete;
                     records.add(r);
                 }
+                records.flush();
                 const SqlRow& last = rows.back();
                 after = {signed_figure(last[source_at]).value_or(0),
                          signed_figure(last[offset_at]).value_or(0),
