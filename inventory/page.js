@@ -3,51 +3,8 @@
 (function () {
   const data = JSON.parse(document.getElementById('inventory-data').textContent);
   const ru = data.language === 'ru';
-  const T = ru ? {
-    title: 'Инвентаризация', machines: 'Машины', runs: 'Запуски', organizations: 'Организации',
-    incomplete: 'Запуски не полные', problems: 'Проблемы', filter: 'Фильтр: имя, ИНН, ОС, адрес…',
-    shown: 'показано', of: 'из', organization: 'Организация', computer: 'Компьютер', os: 'ОС',
-    processor: 'Процессор', memory: 'Память', screen: 'Экран', local_ip: 'Локальный адрес',
-    drives: 'Диски (свободно)', hosts: 'Найдено узлов', runs_seen: 'Запусков', flags: 'Отметки',
-    close: 'Закрыть', drive: 'Диск', type: 'Тип', fs: 'Ф. С.', free: 'Свободно',
-    name: 'Метка или ресурс', serial: 'Серийный номер', history: 'История', run: 'Запуск',
-    stamped_at: 'Дата отчета', changes: 'Что изменилось', first_run: 'первый запуск',
-    no_change: 'без изменений', not_complete: 'запуск не полный', unknown: 'нет', gb: 'ГБ', mb: 'МБ',
-    os_chart: 'Версии ОС', memory_chart: 'Объём памяти', free_chart: 'Свободно на жёстких дисках',
-    drives_title: 'Диски', flags_title: 'Что требует внимания', inn: 'ИНН',
-    news: 'Что изменилось с последнего импорта', news_import: 'Импорт', news_runs: 'запусков',
-    news_from: 'из', new_machines: 'Новые машины', news_changes: 'Изменения',
-    news_flags: 'Новые отметки', unseen: 'Давно не появлялись', none: 'нет',
-    kinds: { low_free: 'Меньше 5 ГБ свободно', memory_decreased: 'Памяти стало меньше',
-      drive_gone: 'Диск пропал', os_changed: 'ОС сменилась', shared_name: 'Два компьютера под одним именем',
-      not_seen: 'Давно не появлялся', incomplete: 'Запуск не полный' },
-    fields: { physical_total_kb: 'Память', virtual_total_kb: 'Виртуальная память',
-      processor: 'Процессор', os: 'ОС', screen: 'Экран', local_ip: 'Локальный адрес',
-      drive_added: 'Диск добавлен', drive_gone: 'Диск пропал', drive_fs: 'Файловая система диска',
-      drive_label: 'Метка диска' }
-  } : {
-    title: 'Inventory', machines: 'Machines', runs: 'Runs', organizations: 'Organizations',
-    incomplete: 'Runs not complete', problems: 'Problems', filter: 'Filter: name, INN, OS, address…',
-    shown: 'shown', of: 'of', organization: 'Organization', computer: 'Computer', os: 'OS',
-    processor: 'Processor', memory: 'Memory', screen: 'Screen', local_ip: 'Local address',
-    drives: 'Drives (free)', hosts: 'Hosts found', runs_seen: 'Runs seen', flags: 'Flags',
-    close: 'Close', drive: 'Drive', type: 'Type', fs: 'File system', free: 'Free',
-    name: 'Label or share', serial: 'Serial', history: 'History', run: 'Run',
-    stamped_at: 'Stamped at', changes: 'What changed', first_run: 'first run',
-    no_change: 'no change', not_complete: 'run not complete', unknown: 'none', gb: 'GB', mb: 'MB',
-    os_chart: 'OS versions', memory_chart: 'Memory sizes', free_chart: 'Free space on fixed drives',
-    drives_title: 'Drives', flags_title: 'Needs a look', inn: 'INN',
-    news: 'What changed since the last import', news_import: 'Import', news_runs: 'runs',
-    news_from: 'from', new_machines: 'New machines', news_changes: 'Changes',
-    news_flags: 'Flags raised', unseen: 'Not seen lately', none: 'none',
-    kinds: { low_free: 'Less than 5 GB free', memory_decreased: 'Memory decreased',
-      drive_gone: 'A drive gone', os_changed: 'OS changed', shared_name: 'Two machines, one name',
-      not_seen: 'Not seen lately', incomplete: 'Run not complete' },
-    fields: { physical_total_kb: 'Memory', virtual_total_kb: 'Virtual memory',
-      processor: 'Processor', os: 'OS', screen: 'Screen', local_ip: 'Local address',
-      drive_added: 'Drive added', drive_gone: 'Drive gone', drive_fs: 'Drive file system',
-      drive_label: 'Drive label' }
-  };
+  // The texts in the page's language, from the program's catalogue.
+  const T = data.texts;
   const numbers = new Intl.NumberFormat(ru ? 'ru-RU' : 'en-US', { maximumFractionDigits: 1 });
   const el = (tag, text, cls) => {
     const e = document.createElement(tag);
