@@ -191,11 +191,10 @@ const char* const kMachineUpsert =
 const char* const kMachinesUnseen =
     "SELECT machine, last_run FROM machines WHERE source_id = ? AND last_import_seq = ?";
 
+const char* const kSourceIds = "SELECT id FROM sources ORDER BY id";
 std::string stored_runs_after() {
-    return "SELECT " + joined(kRunColumns) +
-           " FROM runs WHERE (source_id, offset_bytes, id) > (?, ?, ?)"
-           " ORDER BY source_id, offset_bytes, id LIMIT " +
-           std::to_string(kStoredRunsPage);
+    return "SELECT " + joined(kRunColumns) + " FROM runs WHERE source_id = ? AND id > ? ORDER BY id" +
+           " LIMIT " + std::to_string(kStoredRunsPage);
 }
 
 namespace {

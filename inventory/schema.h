@@ -49,10 +49,12 @@ extern const char* const kPastDrives;      // run id -> drive, type, fs, free_kb
 extern const char* const kMachineUpsert;   // machine, last_run, source, import_seq
 extern const char* const kMachinesUnseen;  // source, import_seq -> machine, last_run
 
-// Reading the store back (--read DB), a page of runs at a time in the order of the `latest`
-// view: by source, then place in the file.
-// source_id, offset_bytes, id of the last run read (0, -1, 0 at first) -> kRunColumns
+// Reading the store back (--read DB), a page of runs at a time: by source, then in the order
+// imported (the file's own, as each import reads on where the last stopped), the order the
+// changes were computed in. Both walk an index.
+extern const char* const kSourceIds;  // -> id, in order
 inline constexpr std::size_t kStoredRunsPage = 500;
+// source id, id of the last run read (0 at first) -> kRunColumns
 std::string stored_runs_after();
 // n run ids -> run_id, then the table's columns but run_id and pos, by run and place.
 std::string drives_of(std::size_t n);

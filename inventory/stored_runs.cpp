@@ -203,12 +203,25 @@ ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& 
     try {
         if (!store_version(db))
             throw StoreError(to_utf8(tr(u"the database is not a store of this program")));
-        const std::size_t id_at = column_of("id"), source_at = column_of("source_id"),
-                          offset_at = column_of("offset_bytes");
+        const std::size_t id_at = column_of("id");
+        std::vector<std::int64_t> sources;
+        for (const SqlRow& r : db.query(schema::kSourceIds))
+            sources.push_back(signed_figure(r[0]).value_or(0));
         // The first page is asked before anything is written: a store that cannot be read
         // leaves the output empty.
-        std::vector<SqlValue> after{std::int64_t{0}, std::int64_t{-1}, std::int64_t{0}};
-        auto rows = db.query(schema::stored_runs_after(), after);
+        std::size_t source = 0;
+        std::int64_t after = 0;
+        auto next_page = [&] {
+            for (; source < sources.size(); ++source, after = 0) {
+                auto rows = db.query(schema::stored_runs_after(), {sources[source], after});
+                if (!rows.empty()) {
+                    after = signed_figure(rows.back()[id_at]).value_or(0);
+                    return rows;
+                }
+            }
+            return std::vector<SqlRow>{};
+        };
+        auto rows = next_page();
         RecordOutput records(write, output, summary);
         std::unordered_map<std::int64_t, std::size_t> page_runs;  // store id -> run number
         const bool page = output.format == ReadFormat::Html;
@@ -248,11 +261,7 @@ ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& 
                     records.add(r);
                 }
                 records.flush();
-                const SqlRow& last = rows.back();
-                after = {signed_figure(last[source_at]).value_or(0),
-                         signed_figure(last[offset_at]).value_or(0),
-                         signed_figure(last[id_at]).value_or(0)};
-                rows = db.query(schema::stored_runs_after(), after);
+                rows = next_page();
             }
             if (page && !summary.write_failed)
                 if (auto news = newest_import(db, [&](std::int64_t id) {

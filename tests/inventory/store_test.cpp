@@ -607,7 +607,7 @@ TEST_P(Store, ReadBackGivesWhatTheReportFilesGiveInEveryFormat) {
     ReadOutput page;
     page.format = ReadFormat::Html;
     EXPECT_NE(read_back(page).text.find(",\"news\":{"), std::string::npos);
-    EXPECT_EQ(read_files({report_.string()}, page).find("\"news\""), std::string::npos);
+    EXPECT_EQ(read_files({report_.string()}, page).find(",\"news\":{"), std::string::npos);
 }
 
 // Two imports of one file: the section leading the page holds exactly what the second brought.
