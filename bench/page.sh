@@ -18,11 +18,20 @@ out=$(mktemp -d /tmp/kadmar-bench-page-XXXXXX)
 chmod 755 "$out"  # the PostgreSQL server runs as a user of its own
 . tests/support/postgres.sh
 trap 'pg_stop; rm -rf "$out"' EXIT
-python3 tests/page/make_reports.py tests/data/report.golden "$out/Informations.txt" "$machines" "$per" --stamp
+# The stores as a daily job keeps them: every run but each machine's last, then the last runs
+# appended and imported again (the import the page then leads with). The file is the same whole.
+reports() { python3 tests/page/make_reports.py tests/data/report.golden "$1" "$machines" "$per" --stamp --runs "$2"; }
 pg_start "$out/pg" >&2
 psql -q -d postgres -c "CREATE DATABASE bench_page" >&2
-build-bench/kadmar --read "$out/Informations.txt" --into "$out/store.db" 2>/dev/null
-build-bench/kadmar --read "$out/Informations.txt" --into postgresql:///bench_page 2>/dev/null
+reports "$out/Informations.txt" "0:$((per - 1))"
+for store in "$out/store.db" postgresql:///bench_page; do
+  build-bench/kadmar --read "$out/Informations.txt" --into "$store" 2>/dev/null
+done
+reports "$out/last.txt" "$((per - 1)):$per"
+cat "$out/last.txt" >>"$out/Informations.txt"
+for store in "$out/store.db" postgresql:///bench_page; do
+  build-bench/kadmar --read "$out/Informations.txt" --into "$store" 2>/dev/null
+done
 
 python3 - "$out" "$rounds" <<'PY'
 import os, statistics, subprocess, sys, time

@@ -115,12 +115,23 @@ std::vector<std::optional<std::string>> json_strings(std::string_view s) {
     }
 }
 
+// The place of a run's column in schema::kRunColumns; the names are few, their places found once.
+std::size_t column_of(std::string_view name) {
+    static const std::map<std::string_view, std::size_t> places = [] {
+        std::map<std::string_view, std::size_t> m;
+        for (std::size_t i = 0; i < schema::kRunColumns.size(); ++i) m[schema::kRunColumns[i]] = i;
+        return m;
+    }();
+    const auto it = places.find(name);
+    if (it == places.end()) throw std::logic_error("no such run column");
+    return it->second;
+}
+
 // A run's row (schema::kRunColumns) as the record read from its report; its lists come after.
 InventoryRecord record_of(const SqlRow& row) {
-    std::size_t at = 0;
-    std::map<std::string_view, const std::optional<std::string>*> col;
-    for (const auto name : schema::kRunColumns) col[name] = &row.at(at++);
-    auto text = [&](std::string_view name) { return *col.at(name); };
+    auto text = [&](std::string_view name) -> const std::optional<std::string>& {
+        return row.at(column_of(name));
+    };
     InventoryRecord r;
     r.line = static_cast<std::size_t>(figure(text("line")).value_or(0));
     r.organization = {text("organization"), text("inn"), text("kpp"), text("tel"),
@@ -157,12 +168,6 @@ InventoryRecord record_of(const SqlRow& row) {
     for (auto& p : json_strings(text("problems").value_or("[]")))
         if (p) r.problems.push_back(std::move(*p));
     return r;
-}
-
-std::size_t column_of(std::string_view name) {
-    for (std::size_t i = 0; i < schema::kRunColumns.size(); ++i)
-        if (schema::kRunColumns[i] == name) return i;
-    throw std::logic_error("no such run column");
 }
 
 PageNews::Run news_run(const SqlRow& row, const std::function<std::size_t(std::int64_t)>& page_run) {
