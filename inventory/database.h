@@ -34,6 +34,9 @@ class Database {
                                       const std::vector<SqlValue>& params = {}) = 0;
     // A transaction that no other writer of the store runs beside: the next writer waits.
     virtual void begin_writing() = 0;
+    // A transaction that writes nothing and sees one state of the store throughout, however
+    // writers go on beside it. Ended by rollback().
+    virtual void begin_reading() = 0;
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "inventory/database.h"
+#include "inventory/store_target.h"
 
 namespace kadmar {
 
@@ -21,10 +22,7 @@ std::unique_ptr<Database> open_sqlite(const std::string& path,
 // psql. Errors never carry the password.
 std::unique_ptr<Database> open_postgres(const std::string& uri);
 
-// "postgresql://…" or "postgres://…" is a server, anything else a file path.
-bool is_postgres_uri(const std::string& target);
-
-// The URI without a password, for messages.
-std::string without_password(const std::string& uri);
+// The same, for reading only: SQLite opens the file read-only and never creates it.
+std::unique_ptr<Database> open_sqlite_for_reading(const std::string& path);
 
 }  // namespace kadmar

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "inventory/latest.h"
-#include "inventory/page.h"
+#include "inventory/output.h"
 #include "inventory/spreadsheet_cell.h"
 
 namespace kadmar {
@@ -406,57 +405,18 @@ void format_record(std::string& out, const InventoryRecord& r, ReadFormat format
 ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteBytes& write,
                            const ReadOutput& output) {
     ReadSummary summary;
-    const bool xlsx = output.format == ReadFormat::Xlsx;
-    if (xlsx && !output.xlsx) {
-        summary.output_failed = tr(u"--format xlsx is made by the Linux program");
-        return summary;
-    }
-    const bool streamed = !output.latest && output.format != ReadFormat::Html && !xlsx;
-    std::unique_ptr<XlsxFile> book;
-    std::optional<WorkbookBuilder> workbook;
-    if (xlsx) {
-        auto started = output.xlsx();
-        if (auto* why = std::get_if<Text>(&started)) {
-            summary.output_failed = std::move(*why);
-            return summary;
-        }
-        book = std::move(std::get<std::unique_ptr<XlsxFile>>(started));
-        workbook.emplace(*book, output.latest);
-    }
-    // The streamed records wait in `out` until it holds a block or the input is to be read
-    // again: few writes, and nothing written waits for input that is slow to come.
-    constexpr std::size_t kBlock = std::size_t{1} << 16;
-    std::string out = format_header(output.format, output.latest, output.excel);
-    out.reserve(2 * kBlock);
-    auto flush = [&] {
-        if (!out.empty() && !summary.write_failed && !write(out)) summary.write_failed = true;
-        out.clear();
-        return !summary.write_failed;
-    };
-    if (!flush()) return summary;
-    LatestRuns latest;
-    Page page;
+    RecordOutput records(write, output, summary);
+    if (!records.start()) return summary;
     std::size_t runs_before = 0;  // of the inputs read before
-    std::vector<char> buffer(kBlock);
+    std::vector<char> buffer(std::size_t{1} << 16);
     for (const auto& read : inputs) {
         if (summary.write_failed) break;
         InputSummary source;
-        InventoryReader reader([&](const InventoryRecord& r) {
-            if (summary.write_failed) return;
-            if (output.format == ReadFormat::Html) {
-                page.add(r);
-            } else if (output.latest) {
-                latest.add(r);
-            } else if (xlsx) {
-                workbook->add(r);
-            } else {
-                format_record(out, r, output.format, std::nullopt, output.excel);
-                if (out.size() >= kBlock) flush();
-            }
-        });
+        InventoryReader reader([&](const InventoryRecord& r) { records.add(r); });
         // The runs are numbered across the inputs.
         reader.resume_at(0, 1, runs_before);
-        while (flush()) {
+        // What is held back goes out before more input is waited for.
+        while (records.flush()) {
             const auto got = read(buffer.data(), buffer.size());
             if (!got) {
                 source.read_failed = summary.read_failed = true;
@@ -466,7 +426,7 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
             reader.feed(std::string_view(buffer.data(), *got));
         }
         if (!summary.write_failed) reader.finish();
-        flush();
+        records.flush();
         summary.records += reader.records() - runs_before;
         runs_before = reader.records();
         summary.incomplete += reader.incomplete();
@@ -474,26 +434,7 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
         source.cp1251_lines = reader.cp1251_lines();
         summary.sources.push_back(source);
     }
-    if (streamed || summary.write_failed) return summary;
-    if (output.format == ReadFormat::Html) {
-        if (!write(page.html(output.russian))) summary.write_failed = true;
-        return summary;
-    }
-    if (xlsx) {
-        for (const auto& l : latest.take()) workbook->add(l.record, l.runs_seen);
-        workbook->finish();
-        auto made = book->close();
-        if (auto* why = std::get_if<Text>(&made))
-            summary.output_failed = std::move(*why);
-        else if (!write(std::get<std::string>(made)))
-            summary.write_failed = true;
-        return summary;
-    }
-    for (const auto& l : latest.take()) {
-        format_record(out, l.record, output.format, l.runs_seen, output.excel);
-        if (out.size() >= kBlock && !flush()) break;
-    }
-    flush();
+    records.finish();
     return summary;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -43,12 +44,16 @@ class OpenFile final : public SourceFile {
     std::string identity_;
 };
 
+// To the millisecond: the imports of one call share it, and it tells the call from the next,
+// so a store read back knows what its newest call brought.
 std::string now_utc() {
-    const std::time_t t = std::time(nullptr);
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     std::tm tm{};
-    ::gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    ::gmtime_r(&now.tv_sec, &tm);
+    char text[40];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(now.tv_nsec / 1000000));
     return text;
 }
 

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
+#include "base/messages.h"
+#include "base/text.h"
 #include "inventory/format.h"
 #include "inventory/sha256.h"
 
@@ -38,6 +41,19 @@ void flag_json(std::string& out, const history::Flag& f) {
     out += "}";
 }
 
+void change_json(std::string& out, const history::Change& c) {
+    out += "{";
+    key(out, "field");
+    append_json_string(out, c.field);
+    key(out, "drive");
+    string_or_null(out, c.drive);
+    key(out, "before");
+    string_or_null(out, c.before);
+    key(out, "after");
+    string_or_null(out, c.after);
+    out += "}";
+}
+
 // One run of a machine's history: when, whether whole, and what changed from its previous run.
 void history_json(std::string& out, const InventoryRecord& r, const history::Tracker::Step& s) {
     out += "{";
@@ -52,20 +68,71 @@ void history_json(std::string& out, const InventoryRecord& r, const history::Tra
     key(out, "changes");
     out += "[";
     for (std::size_t i = 0; i < s.changes.size(); ++i) {
-        const auto& c = s.changes[i];
         if (i > 0) out += ",";
-        out += "{";
-        key(out, "field");
-        append_json_string(out, c.field);
-        key(out, "drive");
-        string_or_null(out, c.drive);
-        key(out, "before");
-        string_or_null(out, c.before);
-        key(out, "after");
-        string_or_null(out, c.after);
-        out += "}";
+        change_json(out, s.changes[i]);
     }
     out += "]}";
+}
+
+// The name a machine goes by on the page: the platform's computer name where it knows one.
+const std::optional<std::string>& shown_computer(const std::optional<std::string>& computer,
+                                                 const std::optional<std::string>& name) {
+    return name && *name != "(Not Known)" ? name : computer;
+}
+
+void news_run_json(std::string& out, const PageNews::Run& r) {
+    key(out, "run");
+    out += std::to_string(r.run);
+    key(out, "computer");
+    string_or_null(out, shown_computer(r.computer, r.computer_name));
+    key(out, "organization");
+    string_or_null(out, r.organization);
+}
+
+void news_json(std::string& out, const PageNews& n) {
+    out += "{";
+    key(out, "imported_at");
+    append_json_string(out, n.imported_at);
+    key(out, "sources");
+    out += "[";
+    for (std::size_t i = 0; i < n.sources.size(); ++i) {
+        if (i > 0) out += ",";
+        append_json_string(out, n.sources[i]);
+    }
+    out += "]";
+    key(out, "runs");
+    out += std::to_string(n.runs);
+    key(out, "new_machines");
+    out += "[";
+    for (std::size_t i = 0; i < n.new_machines.size(); ++i) {
+        out += i > 0 ? ",{" : "{";
+        news_run_json(out, n.new_machines[i]);
+        out += "}";
+    }
+    out += "]";
+    key(out, "changes");
+    out += "[";
+    for (std::size_t i = 0; i < n.changes.size(); ++i) {
+        out += i > 0 ? ",{" : "{";
+        news_run_json(out, n.changes[i].first);
+        key(out, "change");
+        change_json(out, n.changes[i].second);
+        out += "}";
+    }
+    out += "]";
+    for (const auto& [name, list] : {std::pair{"flags", &n.flags}, std::pair{"unseen", &n.unseen}}) {
+        key(out, name);
+        out += "[";
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            out += i > 0 ? ",{" : "{";
+            news_run_json(out, (*list)[i].first);
+            key(out, "flag");
+            flag_json(out, (*list)[i].second);
+            out += "}";
+        }
+        out += "]";
+    }
+    out += "}";
 }
 
 // The latest run of a machine as its row and detail show it.
@@ -82,8 +149,7 @@ void machine_json(std::string& out, const LatestRun& l, const std::string& histo
     key(out, "inn");
     string_or_null(out, o.inn);
     key(out, "computer");
-    string_or_null(
-        out, s.computer_name && *s.computer_name != "(Not Known)" ? s.computer_name : s.computer);
+    string_or_null(out, shown_computer(s.computer, s.computer_name));
     key(out, "os");
     string_or_null(out, s.os);
     key(out, "processor");
@@ -127,6 +193,114 @@ void machine_json(std::string& out, const LatestRun& l, const std::string& histo
     out += "]";
     key(out, "history");
     out += "[" + history + "]";
+    out += "}";
+}
+
+// The page's texts, by the names its script knows them by ("kinds.x": a flag's kind, "fields.x":
+// a change's field); in the catalogue with their Russian.
+struct PageText {
+    const char* name;
+    const char16_t* text;
+};
+constexpr PageText kPageTexts[] = {
+    {"title", u"Inventory"},
+    {"machines", u"Machines"},
+    {"runs", u"Runs"},
+    {"organizations", u"Organizations"},
+    {"incomplete", u"Runs not complete"},
+    {"problems", u"Problems"},
+    {"filter", u"Filter: name, INN, OS, address…"},
+    {"shown", u"shown"},
+    {"of", u"of"},
+    {"organization", u"Organization"},
+    {"computer", u"Computer"},
+    {"os", u"OS"},
+    {"processor", u"Processor"},
+    {"memory", u"Memory"},
+    {"screen", u"Screen"},
+    {"local_ip", u"Local address"},
+    {"drives", u"Drives (free)"},
+    {"hosts", u"Hosts found"},
+    {"runs_seen", u"Runs seen"},
+    {"flags", u"Flags"},
+    {"close", u"Close"},
+    {"drive", u"Drive"},
+    {"type", u"Type"},
+    {"fs", u"File system"},
+    {"free", u"Free"},
+    {"name", u"Label or share"},
+    {"serial", u"Serial"},
+    {"history", u"History"},
+    {"run", u"Run"},
+    {"stamped_at", u"Stamped at"},
+    {"changes", u"What changed"},
+    {"first_run", u"first run"},
+    {"no_change", u"no change"},
+    {"not_complete", u"run not complete"},
+    {"unknown", u"none"},
+    {"gb", u"GB"},
+    {"mb", u"MB"},
+    {"os_chart", u"OS versions"},
+    {"memory_chart", u"Memory sizes"},
+    {"free_chart", u"Free space on fixed drives"},
+    {"drives_title", u"Drives"},
+    {"flags_title", u"Needs a look"},
+    {"inn", u"INN"},
+    {"news", u"What changed since the last import"},
+    {"news_import", u"Import"},
+    {"news_runs", u"runs"},
+    {"news_from", u"from"},
+    {"new_machines", u"New machines"},
+    {"news_changes", u"Changes"},
+    {"news_flags", u"Flags raised"},
+    {"unseen", u"Machines not seen lately"},
+    {"none", u"none"},
+    {"kinds.low_free", u"Less than 5 GB free"},
+    {"kinds.memory_decreased", u"Memory decreased"},
+    {"kinds.drive_gone", u"A drive gone"},
+    {"kinds.os_changed", u"OS changed"},
+    {"kinds.shared_name", u"Two machines, one name"},
+    {"kinds.not_seen", u"Not seen lately"},
+    {"kinds.incomplete", u"Run not complete"},
+    {"fields.physical_total_kb", u"Memory"},
+    {"fields.virtual_total_kb", u"Virtual memory"},
+    {"fields.processor", u"Processor"},
+    {"fields.os", u"OS"},
+    {"fields.screen", u"Screen"},
+    {"fields.local_ip", u"Local address"},
+    {"fields.drive_added", u"Drive added"},
+    {"fields.drive_gone", u"Drive gone"},
+    {"fields.drive_fs", u"Drive file system"},
+    {"fields.drive_label", u"Drive label"},
+};
+
+std::string page_text(const char16_t* msgid, bool russian) {
+    if (russian)
+        for (const auto& e : catalogue())
+            if (std::u16string_view(e.msgid) == msgid && e.russian[0]) return to_utf8(e.russian[0]);
+    return to_utf8(msgid);
+}
+
+// {"title":"…",…,"kinds":{…},"fields":{…}} in the page's language.
+void texts_json(std::string& out, bool russian) {
+    out += "{";
+    std::string group;  // the nested object open, if any
+    for (const auto& t : kPageTexts) {
+        const std::string_view name(t.name);
+        const auto dot = name.find('.');
+        const std::string in = dot == std::string_view::npos ? "" : std::string(name.substr(0, dot));
+        if (in != group) {
+            if (!group.empty()) out += "}";
+            if (!in.empty()) {
+                key(out, in.c_str());
+                out += "{";
+            }
+            group = in;
+        }
+        key(out, std::string(name.substr(dot == std::string_view::npos ? 0 : dot + 1)).c_str());
+        append_json_string(out, page_text(t.text, russian));
+    }
+    if (!group.empty()) out += "}";
     out += "}";
 }
 
@@ -192,6 +366,8 @@ std::string Page::html(bool russian) {
     std::string data = "{";
     key(data, "language");
     data += russian ? "\"ru\"" : "\"en\"";
+    key(data, "texts");
+    texts_json(data, russian);
     key(data, "summary");
     data += "{";
     key(data, "machines");
@@ -213,7 +389,12 @@ std::string Page::html(bool russian) {
         machine_json(data, latest[i], m.history, m.flags);
         m = Machine{};
     }
-    data += "]}";
+    data += "]";
+    if (news_) {
+        key(data, "news");
+        news_json(data, *news_);
+    }
+    data += "}";
     const std::string& style = page_style();
     const std::string& script = page_script();
     std::string out;
@@ -227,7 +408,7 @@ std::string Page::html(bool russian) {
     out +=
         "; base-uri 'none'; form-action 'none'\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-    out += russian ? "Инвентаризация" : "Inventory";
+    out += page_text(u"Inventory", russian);
     out += "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
     out += "<script type=\"application/json\" id=\"inventory-data\">";
     out += page_json_escaped(data);

@@ -3,45 +3,8 @@
 (function () {
   const data = JSON.parse(document.getElementById('inventory-data').textContent);
   const ru = data.language === 'ru';
-  const T = ru ? {
-    title: 'Инвентаризация', machines: 'Машины', runs: 'Запуски', organizations: 'Организации',
-    incomplete: 'Запуски не полные', problems: 'Проблемы', filter: 'Фильтр: имя, ИНН, ОС, адрес…',
-    shown: 'показано', of: 'из', organization: 'Организация', computer: 'Компьютер', os: 'ОС',
-    processor: 'Процессор', memory: 'Память', screen: 'Экран', local_ip: 'Локальный адрес',
-    drives: 'Диски (свободно)', hosts: 'Найдено узлов', runs_seen: 'Запусков', flags: 'Отметки',
-    close: 'Закрыть', drive: 'Диск', type: 'Тип', fs: 'Ф. С.', free: 'Свободно',
-    name: 'Метка или ресурс', serial: 'Серийный номер', history: 'История', run: 'Запуск',
-    stamped_at: 'Дата отчета', changes: 'Что изменилось', first_run: 'первый запуск',
-    no_change: 'без изменений', not_complete: 'запуск не полный', unknown: 'нет', gb: 'ГБ', mb: 'МБ',
-    os_chart: 'Версии ОС', memory_chart: 'Объём памяти', free_chart: 'Свободно на жёстких дисках',
-    drives_title: 'Диски', flags_title: 'Что требует внимания', inn: 'ИНН',
-    kinds: { low_free: 'Меньше 5 ГБ свободно', memory_decreased: 'Памяти стало меньше',
-      drive_gone: 'Диск пропал', os_changed: 'ОС сменилась', shared_name: 'Два компьютера под одним именем',
-      not_seen: 'Давно не появлялся', incomplete: 'Запуск не полный' },
-    fields: { physical_total_kb: 'Память', virtual_total_kb: 'Виртуальная память',
-      processor: 'Процессор', os: 'ОС', screen: 'Экран', local_ip: 'Локальный адрес',
-      drive_added: 'Диск добавлен', drive_gone: 'Диск пропал', drive_fs: 'Файловая система диска',
-      drive_label: 'Метка диска' }
-  } : {
-    title: 'Inventory', machines: 'Machines', runs: 'Runs', organizations: 'Organizations',
-    incomplete: 'Runs not complete', problems: 'Problems', filter: 'Filter: name, INN, OS, address…',
-    shown: 'shown', of: 'of', organization: 'Organization', computer: 'Computer', os: 'OS',
-    processor: 'Processor', memory: 'Memory', screen: 'Screen', local_ip: 'Local address',
-    drives: 'Drives (free)', hosts: 'Hosts found', runs_seen: 'Runs seen', flags: 'Flags',
-    close: 'Close', drive: 'Drive', type: 'Type', fs: 'File system', free: 'Free',
-    name: 'Label or share', serial: 'Serial', history: 'History', run: 'Run',
-    stamped_at: 'Stamped at', changes: 'What changed', first_run: 'first run',
-    no_change: 'no change', not_complete: 'run not complete', unknown: 'none', gb: 'GB', mb: 'MB',
-    os_chart: 'OS versions', memory_chart: 'Memory sizes', free_chart: 'Free space on fixed drives',
-    drives_title: 'Drives', flags_title: 'Needs a look', inn: 'INN',
-    kinds: { low_free: 'Less than 5 GB free', memory_decreased: 'Memory decreased',
-      drive_gone: 'A drive gone', os_changed: 'OS changed', shared_name: 'Two machines, one name',
-      not_seen: 'Not seen lately', incomplete: 'Run not complete' },
-    fields: { physical_total_kb: 'Memory', virtual_total_kb: 'Virtual memory',
-      processor: 'Processor', os: 'OS', screen: 'Screen', local_ip: 'Local address',
-      drive_added: 'Drive added', drive_gone: 'Drive gone', drive_fs: 'Drive file system',
-      drive_label: 'Drive label' }
-  };
+  // The texts in the page's language, from the program's catalogue.
+  const T = data.texts;
   const numbers = new Intl.NumberFormat(ru ? 'ru-RU' : 'en-US', { maximumFractionDigits: 1 });
   const el = (tag, text, cls) => {
     const e = document.createElement(tag);
@@ -70,6 +33,11 @@
   const drivesText = m => m.drives.map(d => (d.drive === null ? '?' : d.drive) +
     (d.free_kb === null ? '' : ' ' + gb(d.free_kb))).join('; ');
   const flagText = f => (T.kinds[f.kind] || f.kind) + (f.drive ? ' (' + f.drive + ')' : '');
+  const changeText = c => {
+    const value = v => v === null ? T.unknown : (/_kb$/.test(c.field) ? gb(Number(v)) : v);
+    return (T.fields[c.field] || c.field) + (c.drive ? ' ' + c.drive : '') + ': ' +
+      value(c.before) + ' → ' + value(c.after);
+  };
   // Each column: its label, the text of a cell, the value it sorts by, whether it is a figure.
   const columns = [
     ['organization', m => m.organization, m => m.organization, false],
@@ -88,6 +56,50 @@
     ['runs_seen', m => m.runs_seen, m => m.runs_seen, true],
     ['flags', m => m.flags.length, m => m.flags.length, true]
   ];
+
+  // A store's newest import leads: its new machines, changes, flags and machines not seen.
+  // Each list is built when it is opened; short ones open at once.
+  const news = data.news;
+  if (news) {
+    const section = el('section', null, 'news');
+    section.append(el('h2', T.news));
+    const when = new Date(news.imported_at);
+    const whenText = isNaN(when) ? news.imported_at : when.toLocaleString(ru ? 'ru-RU' : 'en-GB',
+      { dateStyle: 'medium', timeStyle: 'short' });
+    section.append(el('p', T.news_import + ' ' + whenText + ': ' + numbers.format(news.runs) + ' ' +
+      T.news_runs + ' ' + T.news_from + ' ' + news.sources.join(', '), 'muted'));
+    const who = n => (n.computer || '?') + (n.organization ? ' — ' + n.organization : '');
+    const groups = [
+      ['new_machines', T.new_machines, news.new_machines, () => ''],
+      ['changes', T.news_changes, news.changes, n => changeText(n.change)],
+      ['flags', T.news_flags, news.flags, n => flagText(n.flag) + (n.flag.detail ? ': ' + n.flag.detail : '')],
+      ['unseen', T.unseen, news.unseen, n => n.flag.detail]
+    ];
+    for (const [name, title, items, what] of groups) {
+      const box = el('details', null, 'news-group');
+      box.dataset.news = name;
+      const head = el('summary');
+      head.append(el('span', title), el('span', numbers.format(items.length), 'count'));
+      box.append(head);
+      const fill = () => {
+        if (box.dataset.built) return;
+        box.dataset.built = '1';
+        if (!items.length) { box.append(el('p', T.none, 'muted')); return; }
+        const list = el('table', null, 'news-list');
+        for (const n of items) {
+          const tr = el('tr');
+          tr.append(el('td', who(n)), el('td', what(n)));
+          tr.addEventListener('click', () => openRun(n.run));
+          list.append(tr);
+        }
+        box.append(list);
+      };
+      box.addEventListener('toggle', () => { if (box.open) fill(); });
+      if (items.length <= 20) { box.open = true; fill(); }
+      section.append(box);
+    }
+    document.body.append(section);
+  }
 
   const charts = el('section', null, 'charts');
   document.body.append(charts);
@@ -186,6 +198,15 @@
     for (const v of values) tr.append(el(tag, v === null || v === undefined ? '' : v));
     return tr;
   }
+  let byRun = null;
+  function openRun(run) {
+    if (!byRun) {
+      byRun = new Map();
+      for (const m of machines) for (const h of m.history) byRun.set(h.run, m);
+    }
+    const m = byRun.get(run);
+    if (m) openDetail(m);
+  }
   function openDetail(m) {
     aside.replaceChildren();
     const close = el('button', T.close);
@@ -214,11 +235,7 @@
       tr.append(el('td', h.run), el('td', h.stamped_at || ''));
       const what = el('td');
       if (h.first) what.append(el('span', T.first_run, 'change muted'));
-      for (const c of h.changes) {
-        const label = T.fields[c.field] || c.field;
-        const value = v => v === null ? T.unknown : (/_kb$/.test(c.field) ? gb(Number(v)) : v);
-        what.append(el('span', label + (c.drive ? ' ' + c.drive : '') + ': ' + value(c.before) + ' → ' + value(c.after), 'change'));
-      }
+      for (const c of h.changes) what.append(el('span', changeText(c), 'change'));
       if (!h.first && !h.changes.length) what.append(el('span', T.no_change, 'change muted'));
       if (!h.complete) what.append(el('span', T.not_complete, 'change flag'));
       tr.append(what);

@@ -126,6 +126,7 @@ class PostgresDatabase final : public Database {
         exec("BEGIN", {});
         query("SELECT pg_advisory_xact_lock(5418446349058191681)", {});
     }
+    void begin_reading() override { exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}); }
     void commit() override { query("COMMIT", {}); }
     void rollback() noexcept override {
         try {
@@ -231,29 +232,6 @@ class PostgresDatabase final : public Database {
 void quiet(void*, const char*) {}
 
 }  // namespace
-
-bool is_postgres_uri(const std::string& target) {
-    return target.starts_with("postgresql://") || target.starts_with("postgres://");
-}
-
-std::string without_password(const std::string& uri) {
-    const auto scheme = uri.find("://");
-    if (scheme == std::string::npos) return uri;
-    const auto start = scheme + 3;
-    const auto at = uri.find('@', start);
-    const auto slash = uri.find('/', start);
-    if (at == std::string::npos || (slash != std::string::npos && slash < at)) {
-        // A password may still come as a parameter.
-        const auto q = uri.find('?', start);
-        return q == std::string::npos ? uri : uri.substr(0, q) + "?…";
-    }
-    const auto colon = uri.find(':', start);
-    std::string out = uri;
-    if (colon != std::string::npos && colon < at)
-        out = uri.substr(0, colon) + ":…" + uri.substr(at);
-    const auto q = out.find('?');
-    return q == std::string::npos ? out : out.substr(0, q) + "?…";
-}
 
 std::unique_ptr<Database> open_postgres(const std::string& uri) {
     const Pq* api = pq();

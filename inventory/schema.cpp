@@ -191,6 +191,50 @@ const char* const kMachineUpsert =
 const char* const kMachinesUnseen =
     "SELECT machine, last_run FROM machines WHERE source_id = ? AND last_import_seq = ?";
 
+const char* const kSourceIds = "SELECT id FROM sources ORDER BY id";
+std::string stored_runs_after() {
+    return "SELECT " + joined(kRunColumns) + " FROM runs WHERE source_id = ? AND id > ? ORDER BY id" +
+           " LIMIT " + std::to_string(kStoredRunsPage);
+}
+
+namespace {
+
+std::string of_runs(std::string_view columns, std::string_view table, std::size_t n) {
+    std::string sql = "SELECT run_id, " + std::string(columns) + " FROM " + std::string(table) +
+                      " WHERE run_id IN (";
+    for (std::size_t i = 0; i < n; ++i) sql += i ? ", ?" : "?";
+    return sql + ") ORDER BY run_id, pos";
+}
+}  // namespace
+
+std::string drives_of(std::size_t n) {
+    return of_runs("drive, type, fs, free_kb, name, serial", "drives", n);
+}
+std::string hosts_of(std::size_t n) {
+    return of_runs("address", "hosts", n);
+}
+std::string fonts_of(std::size_t n) {
+    return of_runs("name", "fonts", n);
+}
+
+const char* const kNewestImportAt =
+    "SELECT imported_at FROM imports WHERE runs_stored > 0 ORDER BY id DESC LIMIT 1";
+const char* const kImportsAt =
+    "SELECT i.id, s.path, i.runs_stored FROM imports i JOIN sources s ON s.id = i.source_id"
+    " WHERE i.imported_at = ? AND i.runs_stored > 0 ORDER BY i.id";
+// A machine is new when its first run came with this call's imports.
+const char* const kNewMachines =
+    "SELECT r.id, r.computer, r.computer_name, r.organization FROM runs r WHERE r.id IN"
+    " (SELECT min(id) FROM runs WHERE machine IS NOT NULL GROUP BY machine"
+    " HAVING min(import_id) >= ?) ORDER BY r.id";
+const char* const kChangesSince =
+    "SELECT r.id, r.computer, r.computer_name, r.organization, c.field, c.drive, c.old_value,"
+    " c.new_value FROM changes c JOIN runs r ON r.id = c.to_run WHERE r.import_id >= ?"
+    " ORDER BY r.id";
+const char* const kFlagsSince =
+    "SELECT r.id, r.computer, r.computer_name, r.organization, f.kind, f.drive, f.detail"
+    " FROM flags f JOIN runs r ON r.id = f.run_id WHERE f.import_id >= ? ORDER BY r.id, f.kind";
+
 const Table kRuns{"runs", kRunColumns};
 const Table kDrives{"drives",
                     {"run_id", "pos", "drive", "type", "fs", "free_kb", "name", "serial"}};

@@ -49,6 +49,25 @@ extern const char* const kPastDrives;      // run id -> drive, type, fs, free_kb
 extern const char* const kMachineUpsert;   // machine, last_run, source, import_seq
 extern const char* const kMachinesUnseen;  // source, import_seq -> machine, last_run
 
+// Reading the store back (--read DB), a page of runs at a time: by source, then in the order
+// imported (the file's own, as each import reads on where the last stopped), the order the
+// changes were computed in. Both walk an index.
+extern const char* const kSourceIds;  // -> id, in order
+inline constexpr std::size_t kStoredRunsPage = 500;
+// source id, id of the last run read (0 at first) -> kRunColumns
+std::string stored_runs_after();
+// n run ids -> run_id, then the table's columns but run_id and pos, by run and place.
+std::string drives_of(std::size_t n);
+std::string hosts_of(std::size_t n);
+std::string fonts_of(std::size_t n);
+// What the newest import that stored runs brought: its time, and the imports of that call.
+extern const char* const kNewestImportAt;  // -> imported_at
+extern const char* const kImportsAt;       // imported_at -> id, path, runs_stored
+// Each from the first import of that call on: the run, who it is, and what it says.
+extern const char* const kNewMachines;   // import id -> run id, computer, computer_name, organization
+extern const char* const kChangesSince;  // import id -> ... , field, drive, old_value, new_value
+extern const char* const kFlagsSince;    // import id -> ... , kind, drive, detail
+
 // Multi-row inserts: a table and its columns; the statement for n rows is made by insert().
 struct Table {
     std::string_view name;

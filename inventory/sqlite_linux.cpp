@@ -97,6 +97,8 @@ class SqliteDatabase final : public Database {
         return rows;
     }
     void begin_writing() override { exec("BEGIN IMMEDIATE", {}); }
+    // A deferred transaction takes its snapshot at its first read and keeps it (WAL).
+    void begin_reading() override { exec("BEGIN", {}); }
     void commit() override { exec("COMMIT", {}); }
     void rollback() noexcept override {
         try {
@@ -173,23 +175,34 @@ class SqliteDatabase final : public Database {
     std::map<std::string, sqlite3_stmt*> cache_;
 };
 
+std::unique_ptr<SqliteDatabase> opened(const Sqlite& api, const std::string& path, int flags) {
+    sqlite3* handle = nullptr;
+    const int rc = api.open(path.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string why = handle ? api.errmsg(handle) : "out of memory";
+        if (handle) api.close(handle);
+        throw StoreError(why);
+    }
+    auto db = std::make_unique<SqliteDatabase>(api, handle);
+    api.busy_timeout(handle, kStoreBusyMs);
+    return db;
+}
+
+const Sqlite& loaded_sqlite() {
+    const Sqlite* api = sqlite();
+    if (!api) throw StoreError("the SQLite library (libsqlite3.so.0) cannot be loaded");
+    return *api;
+}
+
 }  // namespace
+
+std::unique_ptr<Database> open_sqlite_for_reading(const std::string& path) {
+    return opened(loaded_sqlite(), path, SQLITE_OPEN_READONLY);
+}
 
 std::unique_ptr<Database> open_sqlite(const std::string& path,
                                       const std::function<void(const std::string&)>& warn) {
-    const Sqlite* api = sqlite();
-    if (!api) throw StoreError("the SQLite library (libsqlite3.so.0) cannot be loaded");
-    sqlite3* handle = nullptr;
-    const int rc =
-        api->open(path.c_str(), &handle,
-                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string why = handle ? api->errmsg(handle) : "out of memory";
-        if (handle) api->close(handle);
-        throw StoreError(why);
-    }
-    auto db = std::make_unique<SqliteDatabase>(*api, handle);
-    api->busy_timeout(handle, kStoreBusyMs);
+    auto db = opened(loaded_sqlite(), path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // For a new store: larger pages, a quarter of the writes (a store is written in bulk).
     db->exec("PRAGMA page_size = 16384", {});
     if (shared_file_system(path)) {

@@ -345,22 +345,28 @@ std::optional<Reason> changed(SourceFile& file, const Stored& s) {
 
 }  // namespace
 
+std::optional<std::int64_t> store_version(Database& db) {
+    const auto has = db.query(schema::has_tables(db.engine()));
+    if (has.empty() || to_int(has[0][0]) == 0) return std::nullopt;
+    const auto rows = db.query(schema::kVersionRead);
+    const std::int64_t version = rows.empty() ? 0 : to_int(rows[0][0]);
+    if (version > schema::kVersion)
+        throw StoreError(to_utf8(
+            fill(tr(u"the store is of version %1, newer than this program's %2; it was left "
+                    u"as it is"),
+                 {decimal(version), decimal(schema::kVersion)})));
+    if (version < 1) throw StoreError(to_utf8(tr(u"the database is not a store of this program")));
+    return version;
+}
+
 void prepare_store(Database& db) {
     db.begin_writing();
     try {
-        const auto has = db.query(schema::has_tables(db.engine()));
-        if (has.empty() || to_int(has[0][0]) == 0) {
+        const auto found = store_version(db);
+        if (!found) {
             for (const auto& sql : schema::create(db.engine())) db.exec(sql);
         } else {
-            const auto rows = db.query(schema::kVersionRead);
-            const std::int64_t version = rows.empty() ? 0 : to_int(rows[0][0]);
-            if (version > schema::kVersion)
-                throw StoreError(to_utf8(fill(
-                    tr(u"the store is of version %1, newer than this program's %2; it was left "
-                       u"as it is"),
-                    {decimal(version), decimal(schema::kVersion)})));
-            if (version < 1)
-                throw StoreError(to_utf8(tr(u"the database is not a store of this program")));
+            const std::int64_t version = *found;
             const auto steps = schema::migrations(db.engine());
             for (auto v = version; v < schema::kVersion; ++v)
                 for (const auto& sql : steps.at(static_cast<std::size_t>(v - 1))) db.exec(sql);

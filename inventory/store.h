@@ -27,6 +27,10 @@ class SourceFile {
                                                std::size_t size) = 0;
 };
 
+// The store's schema version; nothing when the database has no store's tables. A newer version
+// than this program's, or tables that are not a store's, throw StoreError.
+std::optional<std::int64_t> store_version(Database& db);
+
 // Creates the store's tables when there are none, migrates an older version, refuses a newer
 // one (StoreError), in one transaction.
 void prepare_store(Database& db);

@@ -12,6 +12,8 @@
 #include "base/messages.h"
 #include "base/version.h"
 #include "inventory/into_linux.h"
+#include "inventory/read_store_linux.h"
+#include "inventory/store_target.h"
 #include "inventory/xlsx.h"
 #include "start/batch.h"
 #include "start/machine.h"
@@ -82,6 +84,19 @@ class FdStreams final : public ReadStreams {
     int read_errno_ = 0, write_errno_ = 0;
 };
 
+// A PostgreSQL URI, or a file that begins as an SQLite database does; never standard input.
+bool names_store(const Text& file) {
+    if (file == u"-") return false;
+    const std::string path = to_native(file);
+    if (is_postgres_uri(path)) return true;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    char head[kSqliteHeader.size()];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    return got > 0 && is_sqlite_header(std::string_view(head, static_cast<std::size_t>(got)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +122,11 @@ int main(int argc, char** argv) {
         ReadOptions options = cmd.read;
         options.output.russian = messages_language() == Language::Russian;
         options.output.xlsx = start_xlsx;
-        const int status = read_report(options, streams);
+        StoreAccess stores{names_store, [](const Text& target, const ReadOutput& output,
+                                           const WriteBytes& write) {
+                               return read_store_at(to_native(target), output, write);
+                           }};
+        const int status = read_report(options, streams, stores);
         if (streams.reader_gone()) {
             // Ended as filters end, by the signal itself.
             ::signal(SIGPIPE, SIG_DFL);

@@ -14,6 +14,7 @@
 #include "base/messages.h"
 #include "base/system_dll_win32.h"
 #include "base/version.h"
+#include "inventory/store_target.h"
 #include "start/batch.h"
 #include "start/machine.h"
 #include "start/read_command.h"
@@ -140,6 +141,22 @@ class HandleStreams final : public ReadStreams {
     DWORD read_error_ = 0, write_error_ = 0;
 };
 
+// A PostgreSQL URI, or a file that begins as an SQLite database does: a store of the Linux
+// program's --into.
+bool names_store(const Text& file) {
+    if (file == u"-") return false;
+    if (is_postgres_uri(to_utf8(file))) return true;
+    const HANDLE h = CreateFileW(wide(file).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (!usable(h)) return false;
+    char head[kSqliteHeader.size()];
+    DWORD got = 0;
+    const bool read = ReadFile(h, head, sizeof head, &got, nullptr);
+    CloseHandle(h);
+    return read && is_sqlite_header(std::string_view(head, got));
+}
+
 int run(Command cmd) {
     if (cmd.kind == CommandKind::Read && cmd.read.into) {
         // The stores' client libraries are the Linux program's.
@@ -158,7 +175,7 @@ int run(Command cmd) {
     if (cmd.kind == CommandKind::Read) {
         ReadOptions options = cmd.read;
         options.output.russian = messages_language() == Language::Russian;
-        return read_report(options, streams);
+        return read_report(options, streams, StoreAccess{names_store, {}});
     }
     wait_spread(cmd.batch, system_random());
     ReportSources sources = machine_sources();

@@ -28,7 +28,9 @@ constexpr OptionRow kOptions[] = {
      .kind = K::Text,
      .group = G::Mode,
      .help = u"write the runs of the report FILE, and of any more FILEs after it, as records "
-             u"in UTF-8 on standard output (FILE \"-\": standard input)",
+             u"in UTF-8 on standard output (FILE \"-\": standard input); FILE may be a store "
+             u"made by --into instead, an SQLite file or a postgresql:// URI, read without "
+             u"changing it (Linux only)",
      .completion = C::Files,
      .set =
          [](ParseState& s, const Text& v, std::int64_t) {
@@ -374,6 +376,7 @@ Text usage_text() {
                        u"  or:  kadmar --read %2... [--latest] [--format %3] [--excel]\n"),
                     {tr(u"OPTION"), tr(u"FILE"), tr(u"FORMAT")});
     out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
+    out += fill(tr(u"  or:  kadmar --read %1 [--latest] [--format %2]\n"), {tr(u"DB"), tr(u"FORMAT")});
     out += wrapped(tr(u"Without options, open the window. With --batch, append the report to "
                       u"Informations.txt without a window: each message of the window goes to "
                       u"standard error as one line (a message repeated for many lines once, "

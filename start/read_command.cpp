@@ -2,10 +2,50 @@
 
 #include "base/messages.h"
 #include "inventory/format.h"
+#include "inventory/store_target.h"
 
 namespace kadmar {
+namespace {
 
-int read_report(const ReadOptions& options, ReadStreams& io) {
+// What is said after the records were written, and the status.
+int ended(const ReadSummary& summary, ReadStreams& io, bool failed) {
+    if (summary.output_failed) io.say(u"kadmar: " + *summary.output_failed);
+    if (summary.write_failed)
+        io.say(fill(tr(u"kadmar: cannot write the records: %1"), {io.write_error()}));
+    return failed ? kExitUsage : read_exit_status(summary);
+}
+
+int read_stored(const ReadOptions& options, ReadStreams& io, const StoreAccess& stores) {
+    const Text& target = options.files.front();
+    if (options.files.size() > 1) {
+        io.say(tr(u"kadmar: a store is read alone: --read DB, without report files"));
+        return kExitUsage;
+    }
+    if (!stores.read) {
+        io.say(tr(u"kadmar: a store made by --into is read by the Linux program"));
+        return kExitUsage;
+    }
+    auto read =
+        stores.read(target, options.output, [&](std::string_view bytes) { return io.write(bytes); });
+    if (const auto* why = std::get_if<Text>(&read)) {
+        // A URI may hold a password: it is never shown.
+        const Text shown = is_postgres_uri(to_utf8(target))
+                               ? from_utf8(without_password(to_utf8(target)))
+                               : target;
+        io.say(fill(tr(u"kadmar: cannot read the store %1: %2"), {shown, *why}));
+        return kExitUsage;
+    }
+    const auto& summary = std::get<ReadSummary>(read);
+    if (summary.write_failed && io.reader_gone()) return kExitOk;
+    return ended(summary, io, false);
+}
+
+}  // namespace
+
+int read_report(const ReadOptions& options, ReadStreams& io, const StoreAccess& stores) {
+    if (stores.is_store)
+        for (const auto& file : options.files)
+            if (stores.is_store(file)) return read_stored(options, io, stores);
     // Each file is opened when the one before it is read to its end.
     std::vector<ReadBytes> inputs;
     std::vector<bool> opened(options.files.size(), false), unreadable(options.files.size(), false);
@@ -33,10 +73,7 @@ int read_report(const ReadOptions& options, ReadStreams& io) {
             io.say(fill(tr(u"kadmar: cannot read %1: %2"), {options.files[i], io.read_error()}));
         if (const auto note = encoding_note(options.files[i], summary.sources[i])) io.say(*note);
     }
-    if (summary.output_failed) io.say(u"kadmar: " + *summary.output_failed);
-    if (summary.write_failed)
-        io.say(fill(tr(u"kadmar: cannot write the records: %1"), {io.write_error()}));
-    return failed ? kExitUsage : read_exit_status(summary);
+    return ended(summary, io, failed);
 }
 
 }  // namespace kadmar

@@ -2,10 +2,13 @@
 // --read: the records of a report on standard output, as each is complete. The run of it is
 // one for both OSes; each OS opens, reads and writes its own streams.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "base/text.h"
+#include "inventory/format.h"
 #include "start/batch.h"
 
 namespace kadmar {
@@ -29,9 +32,21 @@ class ReadStreams {
     virtual bool reader_gone() const = 0;
 };
 
+// Stores (--read DB) as this program can read them.
+struct StoreAccess {
+    // Whether `file` names a store rather than a report file.
+    std::function<bool(const Text& file)> is_store;
+    // Reads it: the summary, or why it cannot be read (nothing written then). Empty where this
+    // program reads no store.
+    std::function<std::variant<ReadSummary, Text>(const Text& target, const ReadOutput& output,
+                                                  const WriteBytes& write)>
+        read;
+};
+
 // The exit status of --read (0 every run complete, 1 some not, 2 unreadable or unwritable). The
 // files are read in turn; one that cannot be read is said and passed over. When the reader went
 // away the run ends as a filter's does: no message, status 0 (Linux then ends by SIGPIPE).
-int read_report(const ReadOptions& options, ReadStreams& streams);
+// A store named alone is read instead (`stores`).
+int read_report(const ReadOptions& options, ReadStreams& streams, const StoreAccess& stores = {});
 
 }  // namespace kadmar

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# End to end: the inventory page written by the real program, opened in Debian's Chromium.
+# End to end: the inventory page written by the real program, from a report file and from a
+# store, opened in Debian's Chromium.
 #   page_test.sh KADMAR GOLDEN_REPORT SHOTS_DIR
 set -uo pipefail
 kadmar=$(realpath "$1")
@@ -20,8 +21,21 @@ LANG=ru_RU.UTF-8 LC_ALL= "$kadmar" --read "$tmp/Informations.txt" --format html 
 "$kadmar" --read "$tmp/Informations.txt" --latest >"$tmp/latest.jsonl" || exit 1
 : >"$tmp/empty.txt"
 "$kadmar" --read "$tmp/empty.txt" --format html >"$tmp/empty.html" || exit 1
+# A store of two imports of one file (its first two runs of each machine, then the third, with
+# a machine that appears only then), and the page of that file read directly.
+reports() { python3 "$here/make_reports.py" "$golden" "$1" 12 3 --hostile --stamp --late "${@:2}"; }
+reports "$tmp/store.txt" --runs 0:2 || exit 1
+"$kadmar" --read "$tmp/store.txt" --into "$tmp/inventory.db" 2>/dev/null || exit 1
+reports "$tmp/third.txt" --runs 2:3 || exit 1
+cat "$tmp/third.txt" >>"$tmp/store.txt"
+"$kadmar" --read "$tmp/store.txt" --into "$tmp/inventory.db" 2>/dev/null || exit 1
+LANG=en_US.UTF-8 LC_ALL= "$kadmar" --read "$tmp/inventory.db" --format html >"$tmp/store-en.html" || exit 1
+LANG=ru_RU.UTF-8 LC_ALL= "$kadmar" --read "$tmp/inventory.db" --format html >"$tmp/store-ru.html" || exit 1
+LANG=en_US.UTF-8 LC_ALL= "$kadmar" --read "$tmp/store.txt" --format html >"$tmp/store-file.html" || exit 1
 cp "$tmp/en.html" "$shots/page-en.html"
-NODE_PATH="$here/node_modules" node "$here/page_test.js" "$tmp/en.html" "$tmp/ru.html" "$tmp/latest.jsonl" "$shots" "$tmp/empty.html"
+cp "$tmp/store-en.html" "$shots/readdb-store-en.html"
+NODE_PATH="$here/node_modules" node "$here/page_test.js" "$tmp/en.html" "$tmp/ru.html" "$tmp/latest.jsonl" "$shots" "$tmp/empty.html" \
+  "$tmp/store-en.html" "$tmp/store-ru.html" "$tmp/store-file.html"
 status=$?
 # The same page in Firefox ESR, for a screenshot beside Chromium's.
 if command -v firefox-esr >/dev/null; then

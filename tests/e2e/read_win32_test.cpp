@@ -161,6 +161,24 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
     EXPECT_NE(csv.out.find(",\"ООО «Ромашка», 1\",7701234567,"), std::string::npos) << csv.out;
 }
 
+// A store made by the Linux program's --into, however it is named, is that program's to read.
+TEST_F(Read, AStoreIsTheLinuxProgramsToRead) {
+    std::string sqlite("SQLite format 3\0", 16);
+    sqlite.append(4080, '\0');
+    ASSERT_TRUE(test::write_bytes(io / u"inventory.db", sqlite));
+    const Text stores[] = {io / u"inventory.db", u"postgresql:///inventory",
+                           u"postgres://kadmar@server/inventory"};
+    for (const auto& store : stores) {
+        const Result r = run_kadmar({u"--read", store, u"--format", u"html"}, io);
+        SCOPED_TRACE(to_utf8(store) + "|" + r.err);
+        EXPECT_EQ(r.exit, 2u);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("kadmar: ")) << r.err;
+        EXPECT_NE(r.err.find(" Linux"), std::string::npos) << r.err;
+        EXPECT_EQ(count(r.err, "\n"), 1u);
+    }
+}
+
 // A reader that goes away (`| more` closed): --read ends quietly with status 0, as a filter.
 TEST_F(Read, ABrokenOutputPipeEndsTheReadQuietly) {
     std::string many;

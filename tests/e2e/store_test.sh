@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: kadmar --read FILE... --into DB, into an SQLite file and into a PostgreSQL server of
 # the test's own: the command line, the summary lines, exit statuses, the libraries mapped, a
-# password kept out of sight, imports killed at random moments and imports at once.
+# password kept out of sight, imports killed at random moments and imports at once; and the
+# store read back (--read DB).
 set -uo pipefail
 export LC_ALL=C.UTF-8  # the messages in English; one check below reads them in Russian
 unset LANGUAGE
@@ -55,6 +56,31 @@ cp "$report" ru.txt
 LC_ALL=ru_RU.UTF-8 "$kadmar" --read ru.txt --into s.db 2>stderr
 check "in Russian: the summary" "kadmar: $tmp/ru.txt: сохранено 2 запуска, уже были сохранены 0" \
   "$(cat stderr)"
+
+# Read back (--read DB): the records of the files it holds, the store left as it was, SQLite's
+# library only.
+stored=$(sha256sum <s.db)
+LD_DEBUG=files LD_DEBUG_OUTPUT="$tmp/back.ld" "$kadmar" --read s.db >stdout 2>stderr
+check "read back: exit status" 0 $?
+check "read back: nothing said" "" "$(cat stderr)"
+check "read back: the records of its files, in turn" "$("$kadmar" --read "$report" ru.txt)" "$(cat stdout)"
+check "read back: the store left as it was" "$stored" "$(sha256sum <s.db)"
+check "read back: not PostgreSQL's library" no "$(loaded back.ld | grep -q 'libpq\.' && echo yes || echo no)"
+"$kadmar" --read s.db --format xlsx >back.xlsx
+check "read back: a workbook" PK "$(head -c 2 back.xlsx)"
+refused() {  # refused NAME EXPECTED-PART ARGS...: exit 2, one line, nothing on stdout
+  "$kadmar" "${@:3}" >stdout 2>stderr
+  check "$1: exit status" 2 $?
+  check "$1: nothing written" "" "$(cat stdout)"
+  check "$1: said in one line" 1 "$(wc -l <stderr)"
+  check "$1: says why" yes "$(grep -qF -- "$2" stderr && echo yes || echo no)"
+}
+refused "a store with report files" "a store is read alone" --read s.db "$report"
+python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); c.execute("CREATE TABLE notes (t TEXT)"); c.commit()' notes.db
+refused "another program's database" "cannot read the store notes.db: the database is not a store" --read notes.db
+cp s.db newer.db
+python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); c.execute("UPDATE meta SET value = 99 WHERE key = '"'schema_version'"'"); c.commit()' newer.db
+refused "a newer store" "of version 99, newer than this program's" --read newer.db
 
 # A file that cannot be read among others: the others are stored, exit 2.
 cp "$report" other.txt
@@ -155,6 +181,12 @@ check "server: summary" "kadmar: $report: 2 runs stored, 0 already stored" "$(ca
 check "server: libpq is loaded" yes "$(loaded pg.ld | grep -q 'libpq\.' && echo yes || echo no)"
 check "server: the same runs as the file" "$(sql s.db "SELECT organization, machine, os FROM runs WHERE source_id = 1 ORDER BY id")" \
   "$(psql -d inv -At -F '|' -c 'SELECT organization, machine, os FROM runs ORDER BY id')"
+"$kadmar" --read postgresql:///inv >stdout 2>stderr
+check "server: read back: exit status" 0 $?
+check "server: read back: the records of its file" "$("$kadmar" --read "$report")" "$(cat stdout)"
+refused "server: read back from a database that is not there" "cannot read the store postgresql://kadmar:…@/nosuchdb?…" \
+  --read "postgresql://kadmar:$PG_TEST_PASSWORD@/nosuchdb?host=$PGHOST"
+check "server: read back: no password in the message" no "$(grep -qF "$PG_TEST_PASSWORD" stderr && echo yes || echo no)"
 "$kadmar" --read big.txt --into postgresql:///inv 2>/dev/null &
 pid=$!
 sleep "0.$((RANDOM % 10))"

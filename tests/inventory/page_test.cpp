@@ -1,8 +1,11 @@
 // The page as the program writes it (the browser tests drive it): the hashes its policy allows,
-// the data block no text can leave.
+// the data block no text can leave, its texts in both languages.
 #include "inventory/page.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 #include "inventory/sha256.h"
 
@@ -79,6 +82,56 @@ TEST(Page, ThePolicyAllowsTheStyleAndScriptByTheirHashesAlone) {
     EXPECT_NE(html.find("\\u003c/script>\\u003cscript>alert(1)"), std::string::npos);
     EXPECT_NE(html.find("<html lang=\"en\">"), std::string::npos);
     EXPECT_NE(Page().html(true).find("<html lang=\"ru\">"), std::string::npos);
+}
+
+// The texts the page's script shows: {"name":"text",…} with nested groups, as name -> text.
+std::map<std::string, std::string> page_texts(const std::string& html) {
+    std::map<std::string, std::string> out;
+    auto at = html.find("\"texts\":{");
+    if (at == std::string::npos) return out;
+    at += 9;
+    std::string group, name;
+    for (std::size_t i = at; i < html.size();) {
+        const char c = html[i];
+        if (c == '}') {
+            if (group.empty()) break;
+            group.clear();
+            ++i;
+        } else if (c == '"') {
+            const auto end = html.find('"', i + 1);  // the texts hold no quote
+            const std::string word = html.substr(i + 1, end - i - 1);
+            i = end + 1;
+            if (html[i] == ':') {
+                ++i;
+                if (html[i] == '{') {
+                    group = word;
+                    ++i;
+                } else {
+                    name = group.empty() ? word : group + "." + word;
+                }
+            } else {
+                out[name] = word;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Every text of the page is in the catalogue with its Russian: a text added to the page alone
+// would show in English on a Russian page.
+TEST(Page, EveryTextOfThePageHasItsRussian) {
+    const auto english = page_texts(Page().html(false)), russian = page_texts(Page().html(true));
+    ASSERT_GT(english.size(), 60u);
+    EXPECT_NE(english.count("kinds.low_free"), 0u);
+    EXPECT_NE(english.count("fields.os"), 0u);
+    EXPECT_EQ(english.size(), russian.size());
+    for (const auto& [name, text] : russian) {
+        const bool cyrillic = text.find('\xD0') != std::string::npos ||
+                              text.find('\xD1') != std::string::npos;
+        EXPECT_TRUE(cyrillic) << name << ": " << text << " (English: " << english.at(name) << ")";
+    }
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -20,8 +24,10 @@
 #include "inventory/format.h"
 #include "inventory/history.h"
 #include "inventory/into_linux.h"
+#include "inventory/read_store_linux.h"
 #include "inventory/reader.h"
 #include "inventory/schema.h"
+#include "inventory/stored_runs.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
 
@@ -221,7 +227,34 @@ class Store : public ::testing::TestWithParam<Engine> {
         std::string why;
         auto source = open_source(file.string(), why);
         EXPECT_TRUE(source) << why;
-        return import_source(*db, *source, "2026-12-25T10:00:00Z");
+        return import_source(*db, *source, next_time());
+    }
+
+    // Each import a call of its own, a second after the one before.
+    std::string next_time() {
+        char at[32];
+        std::snprintf(at, sizeof at, "2026-12-25T%02d:%02d:%02dZ", 10 + calls_ / 3600,
+                      calls_ / 60 % 60, calls_ % 60);
+        ++calls_;
+        return at;
+    }
+
+    // What --read DB writes as `output` (read), or why it could not read the store.
+    struct ReadBack {
+        bool read = false;
+        std::string text;
+    };
+    ReadBack read_back(const ReadOutput& output) {
+        std::string out;
+        auto read = read_store_at(target_, output, [&](std::string_view bytes) {
+            out += bytes;
+            return true;
+        });
+        if (const auto* why = std::get_if<Text>(&read)) {
+            EXPECT_EQ(out, "") << "written before the store was refused";
+            return {false, to_utf8(*why)};
+        }
+        return {true, out};
     }
 
     std::vector<std::vector<std::optional<std::string>>> rows(const std::string& sql) {
@@ -234,6 +267,7 @@ class Store : public ::testing::TestWithParam<Engine> {
     test::TempDir dir_{"kadmar-store"};
     fs::path report_ = dir_.path / "Informations.txt";
     std::string target_;
+    int calls_ = 0;
 };
 
 TEST_P(Store, HoldsWhatReadGivesForEveryRun) {
@@ -501,6 +535,252 @@ TEST_P(Store, MachineMissingFromTheLastImportsIsFlaggedOnce) {
         EXPECT_EQ(unseen().size(), i < n ? 0u : 1u) << "after " << i << " imports without it";
     }
     EXPECT_EQ(unseen(), (std::vector<std::vector<std::optional<std::string>>>{{"gone"}}));
+}
+
+// The records a file gives, --read FILE... as the program runs it.
+std::string read_files(const std::vector<std::string>& files, const ReadOutput& output) {
+    std::string out;
+    std::vector<ReadBytes> inputs;
+    std::vector<std::string> bytes;
+    for (const auto& f : files) bytes.push_back(slurp(f));
+    std::vector<std::size_t> at(files.size(), 0);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        inputs.push_back([&, i](char* buffer, std::size_t size) -> std::optional<std::size_t> {
+            const std::size_t n = std::min(size, bytes[i].size() - at[i]);
+            std::copy_n(bytes[i].data() + at[i], n, buffer);
+            at[i] += n;
+            return n;
+        });
+    read_inventory(
+        inputs,
+        [&](std::string_view b) {
+            out += b;
+            return true;
+        },
+        output);
+    return out;
+}
+
+// The page without the section a store's newest import leads with.
+std::string without_news(std::string page) {
+    const auto at = page.find(",\"news\":{");
+    if (at == std::string::npos) return page;
+    return page.erase(at, page.find("}</script>", at) - at);
+}
+
+TEST_P(Store, ReadBackGivesWhatTheReportFilesGiveInEveryFormat) {
+    // Runs of every kind in two files: whole, cut short, another machine, an OS change and a
+    // drive gone, identical twice, a hostile name; a run with a scan that found nothing.
+    std::string first = run_of();
+    std::string cut = run_of({named("SKLAD")});
+    cut.resize(cut.find(kClosingRule));
+    first += cut + run_of({kNewOs, kNoDriveD}) + run_of() + run_of();
+    const fs::path second = dir_.path / "second.txt";
+    const std::string second_bytes =
+        run_of({{"Наименование ООО «Ромашка»", "Наименование </script><b>\"Рога\" & 'копыта'"},
+                kLessMemory}) +
+        run_of({named("SKLAD"), kOtherCpu}) +
+        run_of({{" IP -  192.168.1.1\r\n", ""}, {" IP -  192.168.1.4\r\n", ""},
+                {" IP -  192.168.1.5\r\n", ""}, {" -  Arial\r\n", ""}});
+    write_file(report_, first);
+    write_file(second, second_bytes);
+    import(report_);
+    import(second);
+    struct Case {
+        ReadFormat format;
+        bool latest;
+    } cases[] = {{ReadFormat::Jsonl, false}, {ReadFormat::Csv, false},
+                 {ReadFormat::DrivesCsv, false}, {ReadFormat::Jsonl, true},
+                 {ReadFormat::Csv, true},       {ReadFormat::Html, false}};
+    for (const auto& c : cases) {
+        ReadOutput output;
+        output.format = c.format;
+        output.latest = c.latest;
+        const auto stored = read_back(output);
+        ASSERT_TRUE(stored.read) << stored.text;
+        const std::string from_files = read_files({report_.string(), second.string()}, output);
+        EXPECT_FALSE(from_files.empty());
+        EXPECT_EQ(without_news(stored.text), from_files)
+            << "format " << static_cast<int>(c.format) << (c.latest ? " --latest" : "");
+    }
+    // The page from a store is led by its newest import, the file's page is not.
+    ReadOutput page;
+    page.format = ReadFormat::Html;
+    EXPECT_NE(read_back(page).text.find(",\"news\":{"), std::string::npos);
+    EXPECT_EQ(read_files({report_.string()}, page).find(",\"news\":{"), std::string::npos);
+}
+
+// Two imports of one file: the section leading the page holds exactly what the second brought.
+TEST_P(Store, NewestImportHoldsExactlyWhatItBrought) {
+    write_file(report_, run_of() + run_of({named("SKLAD")}));
+    import(report_);
+    append_file(report_, run_of({kLessMemory}) + run_of({named("SKLAD"), kNoDriveD}) +
+                             run_of({named("NEWPC")}) + run_of({named("NEWPC"), kNewOs}));
+    import(report_);
+    import(report_);  // nothing new: not the import the page speaks of
+    auto db = connect();
+    const auto news = newest_import(*db, [](std::int64_t id) { return std::size_t(id * 10); });
+    ASSERT_TRUE(news);
+    EXPECT_EQ(news->imported_at, "2026-12-25T10:00:01Z");
+    EXPECT_EQ(news->sources, std::vector<std::string>{fs::canonical(report_).string()});
+    EXPECT_EQ(news->runs, 4u);
+    using Named = std::tuple<std::size_t, std::optional<std::string>>;
+    auto who = [](const PageNews::Run& r) { return Named{r.run, r.computer_name}; };
+    std::vector<Named> fresh;
+    for (const auto& r : news->new_machines) fresh.push_back(who(r));
+    EXPECT_EQ(fresh, (std::vector<Named>{{50, "NEWPC"}}));
+    std::vector<std::tuple<std::size_t, std::string, std::optional<std::string>>> changes;
+    for (const auto& [r, c] : news->changes) changes.emplace_back(r.run, c.field, c.drive);
+    std::sort(changes.begin(), changes.end());
+    EXPECT_EQ(changes, (decltype(changes){{30, "physical_total_kb", std::nullopt},
+                                          {40, "drive_gone", "D"},
+                                          {60, "os", std::nullopt}}));
+    std::vector<std::tuple<std::size_t, std::string>> flags;
+    for (const auto& [r, f] : news->flags) flags.emplace_back(r.run, f.kind);
+    EXPECT_EQ(flags, (decltype(flags){
+                         {30, "memory_decreased"}, {40, "drive_gone"}, {60, "os_changed"}}));
+    EXPECT_TRUE(news->unseen.empty());
+}
+
+TEST_P(Store, NewestImportNamesTheMachinesNotSeenLately) {
+    write_file(report_, run_of({named("GONE")}));
+    import(report_);
+    for (std::size_t i = 1; i <= history::kRules.unseen_imports; ++i) {
+        append_file(report_, run_of());
+        import(report_);
+    }
+    const auto news = newest_import(*connect(), [](std::int64_t id) { return std::size_t(id); });
+    ASSERT_TRUE(news);
+    ASSERT_EQ(news->unseen.size(), 1u);
+    EXPECT_EQ(news->unseen[0].first.computer_name, "GONE");
+    EXPECT_EQ(news->unseen[0].first.run, 1u);  // its last run
+    EXPECT_TRUE(news->flags.empty());
+}
+
+TEST_P(Store, ReadingChangesNothing) {
+    write_file(report_, run_of() + run_of({kLessMemory}));
+    import(report_);
+    ReadOutput page;
+    page.format = ReadFormat::Html;
+    if (GetParam() == Engine::Sqlite) {
+        const std::string before = slurp(target_);
+        const auto written = fs::last_write_time(target_);
+        ASSERT_TRUE(read_back(page).read);
+        EXPECT_EQ(slurp(target_), before);
+        EXPECT_EQ(fs::last_write_time(target_), written);
+    } else {
+        // A database where no transaction may write is read all the same.
+        const std::string name = target_.substr(target_.rfind('/') + 1);
+        connect()->exec("ALTER DATABASE " + name + " SET default_transaction_read_only = on", {});
+        const auto read = read_back(page);
+        EXPECT_TRUE(read.read) << read.text;
+    }
+    // And the store takes the next import as if it had not been read.
+    append_file(report_, run_of({kNewOs}));
+    if (GetParam() == Engine::Postgres) {
+        const std::string name = target_.substr(target_.rfind('/') + 1);
+        open_postgres("postgresql:///postgres")
+            ->exec("ALTER DATABASE " + name + " SET default_transaction_read_only = off", {});
+    }
+    EXPECT_EQ(import(report_).stored, 1u);
+}
+
+// A SourceFile that stops at a given place until let go: an import held inside its transaction.
+class HeldFile final : public SourceFile {
+  public:
+    HeldFile(std::unique_ptr<SourceFile> file, std::uint64_t at) : file_(std::move(file)), at_(at) {}
+    const std::string& path() const override { return file_->path(); }
+    std::string identity() const override { return file_->identity(); }
+    std::optional<std::size_t> read_at(std::uint64_t offset, char* buffer,
+                                       std::size_t size) override {
+        if (offset >= at_) {
+            std::unique_lock lock(m_);
+            reached_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, [&] { return released_; });
+        }
+        return file_->read_at(offset, buffer, size);
+    }
+    void wait_reached() {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return reached_; });
+    }
+    void release() {
+        std::lock_guard lock(m_);
+        released_ = true;
+        cv_.notify_all();
+    }
+
+  private:
+    std::unique_ptr<SourceFile> file_;
+    std::uint64_t at_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool reached_ = false, released_ = false;
+};
+
+TEST_P(Store, ReadingSeesOneStateWhileAnImportRuns) {
+    const std::string first = run_of();
+    write_file(report_, first);
+    import(report_);
+    std::string more;
+    while (more.size() < (std::size_t{1} << 20)) more += run_of({kNewOs});
+    append_file(report_, more);
+    std::string why;
+    auto held = std::make_unique<HeldFile>(open_source(report_.string(), why),
+                                           first.size() + (std::size_t{1} << 19));
+    HeldFile& file = *held;
+    std::optional<SourceSummary> imported;
+    std::thread writer([&] {
+        auto db = connect();
+        imported = import_source(*db, file, next_time());
+    });
+    file.wait_reached();  // the import's transaction is open, runs of it inserted
+    ReadOutput jsonl_output;
+    const auto during = read_back(jsonl_output);
+    file.release();
+    writer.join();
+    ASSERT_TRUE(during.read) << during.text;
+    EXPECT_EQ(during.text, jsonl(read_inventory_records(first)));
+    ASSERT_TRUE(imported);
+    EXPECT_GT(imported->stored, 0u);
+    EXPECT_EQ(read_back(jsonl_output).text, jsonl(read_inventory_records(first + more)));
+}
+
+TEST_P(Store, WhatIsNoStoreIsRefusedWithNothingWritten) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* said;
+    } cases[] = {
+        {"a database of another program",
+         [&] { connect()->exec("CREATE TABLE notes (body TEXT)", {}); }, "not a store"},
+        {"a store of a newer version",
+         [&] {
+             write_file(report_, run_of());
+             import(report_);
+             connect()->exec("UPDATE meta SET value = '99' WHERE key = 'schema_version'", {});
+         },
+         "version 99"},
+        {"nothing there",
+         [&] {
+             if (GetParam() == Engine::Sqlite)
+                 target_ = (dir_.path / "missing.db").string();
+             else
+                 target_ = "postgresql:///no_such_database_" + std::to_string(::getpid());
+         },
+         GetParam() == Engine::Sqlite ? "unable to open" : "does not exist"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.make();
+        const auto read = read_back(ReadOutput{});
+        EXPECT_FALSE(read.read) << c.name;
+        EXPECT_NE(read.text.find(c.said), std::string::npos) << c.name << ": " << read.text;
+        if (GetParam() == Engine::Sqlite) {
+            EXPECT_FALSE(fs::exists(dir_.path / "missing.db")) << "reading made a store";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Store, ::testing::Values(Engine::Sqlite, Engine::Postgres),

@@ -3,7 +3,11 @@
 golden run's lines: each machine its own name, organization, memory, drives and OS, which change
 across its runs as real machines change.
 
-  make_reports.py GOLDEN OUT MACHINES RUNS_PER_MACHINE [--hostile] [--stamp]
+  make_reports.py GOLDEN OUT MACHINES RUNS_PER_MACHINE [--hostile] [--stamp] [--runs A:B]
+                  [--late]
+
+--runs A:B writes only the runs numbered A to B-1 of each machine (as two imports see a file:
+0:2, then 2:3 appended); --late makes the last machine appear in the last run only.
 """
 import sys
 
@@ -12,6 +16,10 @@ def main():
     golden, out, machines, runs = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
     hostile = "--hostile" in sys.argv
     stamp = "--stamp" in sys.argv
+    late = "--late" in sys.argv
+    first, last = 0, runs
+    if "--runs" in sys.argv:
+        first, last = map(int, sys.argv[sys.argv.index("--runs") + 1].split(":"))
     base = open(golden, encoding="utf-8", newline="").read().split("\r\n")[:-1]
 
     def find(prefix):
@@ -65,9 +73,11 @@ def main():
         return lines
 
     with open(out, "wb") as f:
-        for r in range(runs):
+        for r in range(first, last):
             chunk = []
             for m in range(machines):
+                if late and m == machines - 1 and r != runs - 1:
+                    continue
                 chunk.extend(run(m, r))
             f.write(("\r\n".join(chunk) + "\r\n").encode("cp1251", "replace"))
 

@@ -1,14 +1,18 @@
 // The inventory page in Debian's Chromium, driven through its DevTools protocol: what it shows
 // against --read's JSON, sorting, the filter, a machine's detail and history, the flags, hostile
-// texts, and that it runs nothing but itself and asks the network for nothing.
+// texts, and that it runs nothing but itself and asks the network for nothing. The page read from
+// a store against the page of the same runs read from their file, and the section its newest
+// import leads with.
 //   node page_test.js PAGE_EN PAGE_RU LATEST_JSONL SHOTS_DIR PAGE_OF_NOTHING
+//                     STORE_PAGE STORE_PAGE_RU FILE_PAGE_OF_THE_STORES_RUNS
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const puppeteer = require('puppeteer-core');
 
-const [pageEn, pageRu, latestFile, shots, pageEmpty] = process.argv.slice(2);
+const [pageEn, pageRu, latestFile, shots, pageEmpty, storePage, storePageRu, storeFilePage] =
+  process.argv.slice(2);
 const latest = fs.readFileSync(latestFile, 'utf8').trim().split('\n').map(l => JSON.parse(l));
 let failures = 0;
 function check(name, expected, actual) {
@@ -145,6 +149,54 @@ function check(name, expected, actual) {
       [await empty.page.$eval('[data-summary="machines"] .figure', e => e.textContent),
         (await empty.page.$$('tbody tr')).length]);
     check('no run: no console error', [], empty.seen.errors);
+
+    // From a store: the same page as from the report file of its runs, led by the newest import.
+    const store = await open(storePage), file = await open(storeFilePage);
+    await shot(store.page, 'readdb-store-en');
+    const dataOf = p => p.evaluate(() => JSON.parse(document.getElementById('inventory-data').textContent));
+    const stored = await dataOf(store.page), fromFile = await dataOf(file.page);
+    const news = stored.news;
+    delete stored.news;
+    check('store: the data of the page from its file', fromFile, stored);
+    const bodyRows = p => p.$$eval('tbody tr', rs => rs.map(r => Array.from(r.children, td => td.textContent)));
+    check('store: the rows of the page from its file', await bodyRows(file.page), await bodyRows(store.page));
+    check('store: the file page has no import section', 0, (await file.page.$$('section.news')).length);
+    check('store: the import section leads, before the charts', ['HEADER', 'SECTION:news', 'SECTION:charts'],
+      await store.page.evaluate(() => Array.from(document.body.children).filter(e => e.tagName !== 'SCRIPT').slice(0, 3)
+        .map(e => e.tagName + (e.className ? ':' + e.className : ''))));
+    const groups = await store.page.$$eval('.news-group', gs => gs.map(g =>
+      [g.dataset.news, g.querySelector('.count').textContent, g.open]));
+    check('store: each group counts its items; the short ones open',
+      [['new_machines', String(news.new_machines.length), news.new_machines.length <= 20],
+        ['changes', String(news.changes.length), news.changes.length <= 20],
+        ['flags', String(news.flags.length), news.flags.length <= 20],
+        ['unseen', String(news.unseen.length), news.unseen.length <= 20]], groups);
+    check('store: the late machine is the one new machine', ['PC-00011'], news.new_machines.map(n => n.computer));
+    const listed = name => store.page.$$eval('.news-group[data-news="' + name + '"] tr',
+      rs => rs.map(r => Array.from(r.children, td => td.textContent)));
+    const hostile = fromFile.machines[1].organization;
+    await store.page.bringToFront();
+    await store.page.click('.news-group[data-news="changes"] summary');
+    check('store: a change names its machine, a hostile name as typed, and what changed',
+      ['PC-00001 — ' + hostile, 'Memory: 8 GB → 4 GB'],
+      (await listed('changes')).find(c => c[0].startsWith('PC-00001') && c[1].startsWith('Memory:')));
+    check('store: the flags raised, each named', news.flags.map(n => n.computer + ' — ' + n.organization),
+      (await listed('flags')).map(c => c[0]));
+    check('store: a hostile name in the section runs nothing', [undefined, 0],
+      await store.page.evaluate(() => [window.__pwned, document.querySelectorAll('img, b').length]));
+    await store.page.$eval('.news-group[data-news="flags"] tr', r => r.click());
+    await store.page.waitForSelector('aside:not([hidden])');
+    check('store: an item opens its machine', news.flags[0].computer,
+      await store.page.$eval('aside h2', h => h.textContent.split(' — ')[0]));
+    await shot(store.page, 'readdb-store-detail');
+    check('store: no console error, no request, nothing blocked', [[], [], []],
+      [store.seen.errors, store.seen.requests, store.seen.violations]);
+    const storeRu = await open(storePageRu);
+    await shot(storeRu.page, 'readdb-store-ru');
+    check('store, Russian: the section and its groups', ['Что изменилось с последнего импорта',
+      'Новые машины', 'Изменения', 'Новые отметки', 'Давно не появлялись'],
+      await storeRu.page.evaluate(() => [document.querySelector('section.news h2').textContent,
+        ...Array.from(document.querySelectorAll('.news-group summary span:first-child'), s => s.textContent)]));
   } finally {
     await browser.close();
   }
