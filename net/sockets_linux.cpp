@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "base/small_file_linux.h"
 #include "net/sockets.h"
 
 namespace kadmar {
@@ -28,18 +28,11 @@ Ipv4 to_bytes(const in_addr& a) {
     return out;
 }
 
-std::string read_text(const char* path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The interface's first IPv4 address, asked of that interface alone: a listing of every
 // interface (getifaddrs) is two netlink dumps with the statistics of each link, which on a host
 // of many containers costs more than the whole rest of a run.
 std::optional<Ipv4> default_route_address() {
-    const auto iface = linux_sockets::default_route_interface(read_text("/proc/net/route"));
+    const auto iface = linux_sockets::default_route_interface(read_small_file("/proc/net/route"));
     if (!iface || iface->size() >= IFNAMSIZ) return std::nullopt;
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
