@@ -588,7 +588,9 @@ TEST(BatchRun, ReadAheadLooksUpTheOwnNameBeforeTheRun) {
     EXPECT_TRUE(looked_up_before_the_run);
     EXPECT_EQ(before_the_run, (std::map<std::string, int>{{"lookup", 1}}));
     std::lock_guard lock(calls->m);
-    EXPECT_EQ(calls->by_reader.size(), std::size_t(10));
+    // The default route only where the lookup gives no address but loopback: not here.
+    EXPECT_EQ(calls->by_reader.size(), std::size_t(9));
+    EXPECT_EQ(calls->by_reader.count("default route"), 0u);
     for (const auto& [name, n] : calls->by_reader) EXPECT_EQ(n, 1) << name;
     EXPECT_EQ(m.sockets.looked_up, std::vector<std::string>{"vm"});
 }
