@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "base/bounded.h"
 #include "base/loaded_library_linux.h"
@@ -95,15 +94,17 @@ bool is_hex(std::string_view s) {
 
 std::vector<Mount> parse_mountinfo(std::string_view text) {
     std::vector<Mount> out;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    while (std::getline(in, line)) {
+    std::vector<std::string> w;
+    while (!text.empty()) {
+        const auto end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
         // Fields are parted by single blanks; the kernel escapes blank, tab, LF and backslash in
         // them but not CR, which must stay inside its field.
-        std::vector<std::string> w;
+        w.clear();
         for (std::size_t at = 0; at <= line.size();) {
             const auto blank = std::min(line.find(' ', at), line.size());
-            if (blank > at) w.push_back(line.substr(at, blank - at));
+            if (blank > at) w.emplace_back(line.substr(at, blank - at));
             at = blank + 1;
         }
         const auto dash = std::find(w.begin(), w.end(), "-");

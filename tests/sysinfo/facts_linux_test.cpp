@@ -319,12 +319,12 @@ TEST(LinuxVersion, KernelRelease) {
 }
 
 TEST(LinuxProcessor, ModelNameAsLscpuShowsIt) {
-    std::istringstream cpuinfo(
+    const std::string cpuinfo(
         "processor\t: 0\nvendor_id\t: GenuineIntel\n"
         "model name\t: Intel(R) Core(TM) i7-8565U CPU @ 1.80GHz  \n"
         "processor\t: 1\nmodel name\t: other\n");
     EXPECT_EQ(model_name_from_cpuinfo(cpuinfo), Text(u"Intel(R) Core(TM) i7-8565U CPU @ 1.80GHz"));
-    std::istringstream arm("processor\t: 0\nBogoMIPS\t: 48.00\n");
+    const std::string arm("processor\t: 0\nBogoMIPS\t: 48.00\n");
     EXPECT_EQ(model_name_from_cpuinfo(arm), std::nullopt);
 
     const std::string lscpu =
