@@ -3,7 +3,6 @@
 #include "sysinfo/memory_linux.h"
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -75,17 +74,32 @@ PhysicalMemory physical_from_meminfo(std::string_view meminfo) {
     return m;
 }
 
-std::optional<std::uint64_t> address_space_from_maps(std::string_view maps) {
-    std::optional<std::uint64_t> top;
+namespace {
+
+// Each mapping of a /proc/self/maps text as its start and end; the kernel's [vsyscall] page,
+// which is no mapping of the process's own, left out.
+template <class Take>
+void each_mapping(std::string_view maps, Take take) {
     each_line(maps, [&](std::string_view line) {
-        if (line.find("[vsyscall]") != std::string_view::npos) return;  // kernel page, not user
+        if (line.find("[vsyscall]") != std::string_view::npos) return;
         const auto dash = line.find('-');
         const auto blank = line.find(' ');
         if (dash == std::string_view::npos || blank == std::string_view::npos || blank < dash)
             return;
-        std::uint64_t end = 0;
+        std::uint64_t start = 0, end = 0;
+        if (std::from_chars(line.data(), line.data() + dash, start, 16).ptr != line.data() + dash)
+            return;
         const char* first = line.data() + dash + 1;
         if (std::from_chars(first, line.data() + blank, end, 16).ptr == first) return;
+        take(start, end);
+    });
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> address_space_from_maps(std::string_view maps) {
+    std::optional<std::uint64_t> top;
+    each_mapping(maps, [&](std::uint64_t, std::uint64_t end) {
         if (!top || end > *top) top = end;
     });
     if (!top || *top == 0) return std::nullopt;
@@ -94,25 +108,28 @@ std::optional<std::uint64_t> address_space_from_maps(std::string_view maps) {
     return p;
 }
 
+std::uint64_t mapped_from_maps(std::string_view maps) {
+    std::uint64_t mapped = 0;
+    each_mapping(maps, [&](std::uint64_t start, std::uint64_t end) {
+        if (end > start) mapped += end - start;
+    });
+    return mapped;
+}
+
 MemoryFacts read_memory() {
     MemoryFacts m;
     const auto phys = physical_from_meminfo(read_small_file("/proc/meminfo"));
     m.total_physical = phys.total;
     m.available_physical = phys.available;
-    auto space = address_space_from_maps(read_small_file("/proc/self/maps"));
+    const std::string maps = read_small_file("/proc/self/maps");
+    auto space = address_space_from_maps(maps);
     struct rlimit lim {};
     if (space && ::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
         space = std::min<std::uint64_t>(*space, lim.rlim_cur);
     m.total_virtual = space;
-    // The mapped size in pages (statm's first field, the VmSize of /proc/self/status, which
-    // costs the kernel all the rest of the process's status to write).
-    const std::string statm = read_small_file("/proc/self/statm");
-    std::uint64_t pages = 0;
-    const long page = ::sysconf(_SC_PAGESIZE);
-    const bool known = page > 0 && std::from_chars(statm.data(), statm.data() + statm.size(),
-                                                   pages).ec == std::errc();
-    if (space && known) {
-        const std::uint64_t used = pages * static_cast<std::uint64_t>(page);
+    // What is mapped is the sum of the mappings (the kernel's VmSize), read in the same text.
+    if (space) {
+        const std::uint64_t used = mapped_from_maps(maps);
         m.available_virtual = *space > used ? *space - used : 0;
     }
     return m;
