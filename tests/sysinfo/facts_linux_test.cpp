@@ -272,11 +272,12 @@ TEST(LinuxMemory, MeminfoWithFallbacks) {
         EXPECT_EQ(m.total, c.total) << c.what;
         EXPECT_EQ(m.available, c.available) << c.what;
     }
-    EXPECT_EQ(
-        address_space_from_maps("55d0-55e0 r-xp 0 0:0 0 /bin/x\n"
-                                "7ffc1000-7ffc2000 rw-p 0 0:0 0 [stack]\n"
-                                "ffffffffff600000-ffffffffff601000 --xp 0 0:0 0 [vsyscall]\n"),
-        std::uint64_t{1} << 31);
+    const char* maps =
+        "55d0-55e0 r-xp 0 0:0 0 /bin/x\n"
+        "7ffc1000-7ffc2000 rw-p 0 0:0 0 [stack]\n"
+        "ffffffffff600000-ffffffffff601000 --xp 0 0:0 0 [vsyscall]\n";
+    EXPECT_EQ(address_space_from_maps(maps), std::uint64_t{1} << 31);
+    EXPECT_EQ(mapped_from_maps(maps), std::uint64_t{0x10 + 0x1000});  // [vsyscall] is no mapping
 }
 
 TEST(LinuxMemory, MatchesProcMeminfo) {
@@ -319,12 +320,12 @@ TEST(LinuxVersion, KernelRelease) {
 }
 
 TEST(LinuxProcessor, ModelNameAsLscpuShowsIt) {
-    std::istringstream cpuinfo(
+    const std::string cpuinfo(
         "processor\t: 0\nvendor_id\t: GenuineIntel\n"
         "model name\t: Intel(R) Core(TM) i7-8565U CPU @ 1.80GHz  \n"
         "processor\t: 1\nmodel name\t: other\n");
     EXPECT_EQ(model_name_from_cpuinfo(cpuinfo), Text(u"Intel(R) Core(TM) i7-8565U CPU @ 1.80GHz"));
-    std::istringstream arm("processor\t: 0\nBogoMIPS\t: 48.00\n");
+    const std::string arm("processor\t: 0\nBogoMIPS\t: 48.00\n");
     EXPECT_EQ(model_name_from_cpuinfo(arm), std::nullopt);
 
     const std::string lscpu =
