@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -18,6 +19,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -26,6 +28,7 @@
 #include "folder/qt_folder_dialog.h"
 #include "net/scan.h"
 #include "ui/window.h"
+#include "ui/window_icon.h"
 
 namespace kadmar {
 namespace {
@@ -170,6 +173,16 @@ void wrap_caption(QCheckBox* box) {
     box->setText(lines.join(u'\n'));
 }
 
+// The program's icon from its pixels: no image file read, no image plugin looked for.
+QIcon window_icon() {
+    QIcon icon;
+    for (const IconImage& image : window_icon_images())
+        icon.addPixmap(
+            QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image.argb), image.width,
+                                      image.height, QImage::Format_ARGB32)));
+    return icon;
+}
+
 }  // namespace
 
 std::optional<std::int16_t> typed_code(int qt_key, const QString& text) {
@@ -233,7 +246,7 @@ void QtView::build() {
     // A Qt::Tool window would not end the program when it closes.
     setAttribute(Qt::WA_QuitOnClose, true);
     setWindowTitle(q(kForm.caption));
-    setWindowIcon(QIcon(QStringLiteral(":/kadmar.ico")));
+    setWindowIcon(window_icon());
     setFixedSize(px(kForm.client_width), px(kForm.client_height));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colour(kForm.background));

@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -285,6 +287,24 @@ TEST(QtView, UnfilteredBoxesTakeAnything) {
         EXPECT_EQ(w.edit(box)->text(), QStringLiteral("ab.1 Я\u00e9x.2"));
         EXPECT_EQ(w.beeps, 0);
     }
+}
+
+// The icon is the program's icon file (the Windows program's), image for image and pixel for
+// pixel, though the window takes it from pixels written at build time.
+TEST(QtView, TheWindowsIconIsTheProgramsIconFile) {
+    Window w;
+    const QIcon icon = w.view.windowIcon();
+    QImageReader reader(QString::fromUtf8(KADMAR_ICON_FILE));
+    int images = 0;
+    for (bool more = reader.canRead(); more; more = reader.jumpToNextImage(), ++images) {
+        const QImage file = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(file.isNull());
+        EXPECT_EQ(
+            icon.pixmap(file.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            file)
+            << file.width() << "x" << file.height();
+    }
+    EXPECT_EQ(images, 2);
 }
 
 TEST(QtView, TheFormsFontsNameTheFirstInstalledFace) {
