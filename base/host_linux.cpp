@@ -219,7 +219,9 @@ int open_regular(const std::string& path, int flags) {
         ::close(fd);
         return kNotRegular;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The status flags asked for, without O_NONBLOCK: F_SETFL takes only those (O_APPEND), so
+    // no F_GETFL is needed first.
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 // Why open_regular gave `fd` < 0.
@@ -335,7 +337,6 @@ class FdLock final : public ReportLock {
     std::optional<Written> append_and_release(std::string_view bytes) override {
         if (fd_ < 0) return std::nullopt;
         LineInProgress guard;
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_APPEND);
         const int err = write_whole(std::exchange(fd_, -1), bytes);  // closes: lets go
         return err == 0 ? Written{} : failed(err);
     }
@@ -364,7 +365,8 @@ class LinuxHost final : public Host {
         // An open-file-description lock holds on local disks and NFS and SMB mounts, belongs to
         // this handle alone (the lines' own open and close leave it be) and conflicts with the
         // POSIX lock Wine takes for a Windows program's LockFileEx on the same byte.
-        const int fd = open_regular(to_native(path), O_WRONLY | O_CREAT);
+        // Opened to append: the lines go through this handle when the lock is had.
+        const int fd = open_regular(to_native(path), O_WRONLY | O_APPEND | O_CREAT);
         if (fd < 0) return {LockResult::State::NoFile, nullptr, open_failure(fd)};
         struct flock fl = report_lock_byte();
         const auto deadline = std::chrono::steady_clock::now() + wait;

@@ -138,5 +138,5 @@ for name, ts in times.items():
     print(f"  {name:24} {statistics.median(ts):9.1f} {min(ts):7.1f}")
 ratio = statistics.median(times["kadmar (window mode)"]) / statistics.median(
     times["Qt Widgets hello-world"])
-print(f"  kadmar is {ratio:.2f}x the hello-world; target <= 1.3x")
+print(f"  kadmar is {ratio:.2f}x the hello-world; target <= 1.15x")
 PY

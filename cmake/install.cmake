@@ -137,10 +137,12 @@ ${about_report}
 This package holds the program: the report without a window (--batch),
 for logon scripts, and the reader that turns a shared Informations.txt into
 JSON Lines or CSV (--read). The window is in kadmar-window.")
-# The library scan sees what every run maps (the C and C++ runtimes, libblkid). What a batch
-# feature loads by name only when asked is recommended by hand, since no scan can see it: the
-# CUPS client for --fonts, SQLite and libpq for --into, libxlsxwriter for xlsx, the X client for
-# the screen line where a display is named, the system ping as the scan's last resort.
+# The library scan sees what every run maps (the C and C++ runtimes). libblkid, loaded by name
+# where udev does not name a drive's volume, belongs to every report: a dependency by hand.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libblkid1")
+# What a batch feature loads by name only when asked is recommended by hand, since no scan can
+# see it: the CUPS client for --fonts, SQLite and libpq for --into, libxlsxwriter for xlsx, the X
+# client for the screen line where a display is named, the system ping as the scan's last resort.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS
   "libcups2, libsqlite3-0, libpq5, libxlsxwriter4, libxcb1, libxcb-randr0, iputils-ping, bash-completion")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SUGGESTS "kadmar-window")

@@ -47,10 +47,28 @@ std::optional<std::vector<std::uint8_t>> local_address(View& view, const SocketF
 
 }  // namespace
 
+HostLookupOnce::HostLookupOnce(const SocketFacts& facts, std::string name) {
+    // The worker gets its own copy of the reader and the name, as it may outlive us.
+    if (auto asked = Pending<std::optional<HostAddresses>>::start(
+            [lookup = facts.lookup, name] { return lookup(name); }))
+        early_.emplace(std::move(name), std::move(*asked));
+}
+
 std::optional<HostAddresses> HostLookupOnce::get(View& view, const SocketFacts& facts,
                                                  const std::string& name) {
-    if (!settled_ || settled_->first != name)
+    if (settled_ && settled_->first == name) return settled_->second;
+    if (early_ && early_->first == name) {
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + kLookupBound;
+        while (!early_->second.wait_until(std::min(end, Clock::now() + kMeanwhileEvery)) &&
+               Clock::now() < end)
+            view.repaint();
+        const auto answer = early_->second.answer();
+        settled_.emplace(name, answer ? *answer : std::nullopt);
+        early_.reset();
+    } else {
         settled_.emplace(name, bounded_lookup(view, facts, name));
+    }
     return settled_->second;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "base/bounded.h"
 #include "base/view.h"
 #include "net/sockets.h"
 
@@ -32,10 +33,16 @@ inline constexpr std::chrono::milliseconds kLookupBound{1000};
 // not answer costs a run one bound, however often the run needs its address.
 class HostLookupOnce {
   public:
+    HostLookupOnce() = default;
+    // The lookup of `name` asked now, on a worker, for the first asker of that name to take
+    // (waiting for it kLookupBound at most from when it asks): the resolver's time overlaps
+    // the rest of the run. Where no worker can be had, the first asker asks as without it.
+    HostLookupOnce(const SocketFacts& facts, std::string name);
     std::optional<HostAddresses> get(View& view, const SocketFacts& facts, const std::string& name);
 
   private:
     std::optional<std::pair<std::string, std::optional<HostAddresses>>> settled_;
+    std::optional<std::pair<std::string, Pending<std::optional<HostAddresses>>>> early_;
 };
 
 // The dotted local address, or the empty text after a message. The host name's lookup is waited

@@ -13,10 +13,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <utility>
 
+#include "base/small_file_linux.h"
 #include "net/sockets.h"
 
 namespace kadmar {
@@ -28,18 +29,11 @@ Ipv4 to_bytes(const in_addr& a) {
     return out;
 }
 
-std::string read_text(const char* path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The interface's first IPv4 address, asked of that interface alone: a listing of every
 // interface (getifaddrs) is two netlink dumps with the statistics of each link, which on a host
 // of many containers costs more than the whole rest of a run.
 std::optional<Ipv4> default_route_address() {
-    const auto iface = linux_sockets::default_route_interface(read_text("/proc/net/route"));
+    const auto iface = linux_sockets::default_route_interface(read_small_file("/proc/net/route"));
     if (!iface || iface->size() >= IFNAMSIZ) return std::nullopt;
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
@@ -87,22 +81,32 @@ std::optional<HostAddresses> lookup(const std::string& name) {
 namespace linux_sockets {
 
 std::optional<std::string> default_route_interface(std::string_view route_table) {
-    std::istringstream in{std::string(route_table)};
-    std::string line;
-    std::getline(in, line);  // header
     std::optional<std::string> best;
     long best_metric = 0;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string iface, dest, gateway, flags, refcnt, use, metric, mask;
-        if (!(fields >> iface >> dest >> gateway >> flags >> refcnt >> use >> metric >> mask))
-            continue;
-        const unsigned long f = std::strtoul(flags.c_str(), nullptr, 16);
+    bool header = true;
+    while (!route_table.empty()) {
+        const auto end = std::min(route_table.find('\n'), route_table.size());
+        std::string_view line = route_table.substr(0, end);
+        route_table.remove_prefix(std::min(end + 1, route_table.size()));
+        if (std::exchange(header, false)) continue;
+        // Iface Destination Gateway Flags RefCnt Use Metric Mask, parted by blanks and tabs.
+        std::string_view f[8];
+        std::size_t got = 0;
+        for (; got < 8; ++got) {
+            const auto b = line.find_first_not_of(" \t");
+            if (b == std::string_view::npos) break;
+            line.remove_prefix(b);
+            const auto e = std::min(line.find_first_of(" \t"), line.size());
+            f[got] = line.substr(0, e);
+            line.remove_prefix(e);
+        }
+        if (got < 8) continue;
+        const unsigned long flags = std::strtoul(std::string(f[3]).c_str(), nullptr, 16);
         constexpr unsigned long kRouteUp = 0x1;
-        if (dest != "00000000" || mask != "00000000" || !(f & kRouteUp)) continue;
-        const long m = std::strtol(metric.c_str(), nullptr, 10);
+        if (f[1] != "00000000" || f[7] != "00000000" || !(flags & kRouteUp)) continue;
+        const long m = std::strtol(std::string(f[6]).c_str(), nullptr, 10);
         if (!best || m < best_metric) {
-            best = iface;
+            best = std::string(f[0]);
             best_metric = m;
         }
     }

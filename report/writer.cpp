@@ -22,9 +22,7 @@ Text without_controls(TextView text) {
 }
 
 Report::Report(Host& host, View& view, Text folder, std::chrono::milliseconds lock_wait)
-    : host_(host), view_(view), path_(std::move(folder) + kReportFileName), lock_wait_(lock_wait) {
-    host_.keep_for_termination(path_, &gathered_, lock_wait_, timed_out_note());
-}
+    : host_(host), view_(view), path_(std::move(folder) + kReportFileName), lock_wait_(lock_wait) {}
 
 Report::~Report() {
     host_.keep_for_termination(path_, nullptr, lock_wait_, {});
@@ -71,6 +69,12 @@ void Report::write(TextView line) {
         view_.message(u"Запись в файл : " + path_ + u"  не удачно");
         return;
     }
+    // Handed to the termination handler with its first line, before the line is in it: lines
+    // gathered after a flush are handed over anew, none when a flush ends the run.
+    if (!kept_) {
+        host_.keep_for_termination(path_, &gathered_, lock_wait_, timed_out_note());
+        kept_ = true;
+    }
     gathered_.add(bytes + "\r\n");
     ++gathered_lines_;
 }
@@ -88,7 +92,7 @@ void Report::flush() {
         gathered_.clear();
     });  // the lock is let go before any message
     const int lines = std::exchange(gathered_lines_, 0);
-    host_.keep_for_termination(path_, &gathered_, lock_wait_, timed_out_note());
+    kept_ = false;
     if (w) return;
     // The run is whole or absent: every line of it counts as lost, each with its message.
     failed_lines_ += lines;

@@ -65,6 +65,7 @@ class Report final : public ReportLines {
     std::chrono::milliseconds lock_wait_;
     GatheredBytes gathered_;
     int gathered_lines_ = 0;
+    bool kept_ = false;  // the gathered lines are the termination handler's to write
     int failed_lines_ = 0;
     bool lock_waited_out_ = false;
     std::vector<Text> reasons_;

@@ -242,7 +242,7 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
     sources.lock_wait = options.lock_wait;
     if (!options.stamp) sources.stamp = nullptr;
     // The scan box's tick below and the run after it are one run: one lookup of the host name.
-    sources.host_lookup = std::make_shared<HostLookupOnce>();
+    if (!sources.host_lookup) sources.host_lookup = std::make_shared<HostLookupOnce>();
     if (const auto range = options.scan_range)
         sources.scan_address = [first = range->first](std::int64_t index) {
             return dotted(static_cast<std::uint32_t>(first + index - 1));
@@ -323,31 +323,11 @@ void wait_spread(const BatchOptions& options, std::uint64_t random) {
 }
 
 ReportSources read_ahead(ReportSources s) {
-    // One worker asks the facts in the order the run needs them, while the run starts: on a sound
-    // machine each is answered at once, and a thread more costs as much as several of them.
-    // Those that wait on others are bounded where they wait (a drive's queries, the X server),
-    // and the run would wait for them in this order anyway. The own name's lookup, which waits
-    // on the resolver, runs beside them.
-    InTurn facts;
-    s.regional = facts.add(std::move(s.regional));
-    s.drives = facts.add(std::move(s.drives));
-    s.computer_name = facts.add(std::move(s.computer_name));
-    s.windows_dir = facts.add(std::move(s.windows_dir));
-    s.screen = facts.add(std::move(s.screen));
-    s.sys_info.version = facts.add(std::move(s.sys_info.version));
-    s.sys_info.processor = facts.add(std::move(s.sys_info.processor));
-    s.sys_info.memory = facts.add(std::move(s.sys_info.memory));
-    s.sockets.default_route = facts.add(std::move(s.sockets.default_route));
-    facts.start();
-    // The run looks up the own name; another name is looked up when asked.
-    if (const auto own = s.sockets.host_name().name) {
-        auto lookup = std::move(s.sockets.lookup);
-        auto early =
-            asked_early<std::optional<HostAddresses>>([lookup, own] { return lookup(*own); });
-        s.sockets.lookup = [lookup, own, early](const std::string& name) {
-            return name == *own ? early() : lookup(name);
-        };
-    }
+    // Only the own name's lookup, which waits on the resolver, is asked ahead. Every other fact
+    // the kernel answers at once from its own files, and asked in place it costs less than the
+    // thread that would ask it ahead (most so where the threads run on other processors).
+    if (const auto own = s.sockets.host_name().name)
+        s.host_lookup = std::make_shared<HostLookupOnce>(s.sockets, *own);
     return s;
 }
 

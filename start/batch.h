@@ -76,12 +76,10 @@ int run_batch(const BatchOptions& options, Host& host, LineSink sink, ReportSour
 std::chrono::milliseconds spread_delay(std::chrono::seconds spread, std::uint64_t random);
 void wait_spread(const BatchOptions& options, std::uint64_t random);
 
-// The same readers, each asked once and all as the run starts, the own host name's lookup among
-// them: those that wait on others (the drives, the X server, the resolver) on a worker each, the
-// rest in turn on one more. Their waits then overlap one another and the writing of the lines
-// before them, and a reader hands over its early answer when its line is due. For --batch, whose
-// run starts as the program does; the window reads each fact when its line is due. Where no
-// worker can be had a reader asks when called, as before.
+// The same readers, with the own host name's lookup asked as the run starts, on a worker: the
+// resolver's wait then overlaps the lines before the address line, which takes its answer. For
+// --batch, whose run starts as the program does; the window looks the name up when its line is
+// due. The other facts are asked when their lines are due, in place.
 ReportSources read_ahead(ReportSources sources);
 
 }  // namespace kadmar

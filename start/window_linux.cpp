@@ -23,15 +23,14 @@
 #include "base/native_linux.h"
 #include "start/batch.h"
 #include "start/machine.h"
-#include "sysinfo/screen.h"
+#include "sysinfo/screen_linux.h"
 #include "ui/window.h"
 
 namespace kadmar {
 namespace {
 
-// An X server answers when it tells its screen.
 bool x_reachable() {
-    return read_screen().has_value();
+    return x_display_takes_clients();
 }
 
 bool wayland_reachable() {

@@ -3,7 +3,7 @@
 // removable and CD from sysfs, free space from statfs in child processes bounded by a deadline.
 #include "sysinfo/drives_linux.h"
 
-#include <blkid.h>
+#include <blkid.h>  // the types only: the library is loaded when a device must be read
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,12 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "base/bounded.h"
+#include "base/loaded_library_linux.h"
+#include "base/small_file_linux.h"
 #include "sysinfo/drives.h"
 
 namespace kadmar {
@@ -94,15 +94,17 @@ bool is_hex(std::string_view s) {
 
 std::vector<Mount> parse_mountinfo(std::string_view text) {
     std::vector<Mount> out;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    while (std::getline(in, line)) {
+    std::vector<std::string> w;
+    while (!text.empty()) {
+        const auto end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
         // Fields are parted by single blanks; the kernel escapes blank, tab, LF and backslash in
         // them but not CR, which must stay inside its field.
-        std::vector<std::string> w;
+        w.clear();
         for (std::size_t at = 0; at <= line.size();) {
             const auto blank = std::min(line.find(' ', at), line.size());
-            if (blank > at) w.push_back(line.substr(at, blank - at));
+            if (blank > at) w.emplace_back(line.substr(at, blank - at));
             at = blank + 1;
         }
         const auto dash = std::find(w.begin(), w.end(), "-");
@@ -210,24 +212,65 @@ std::optional<std::string> udev_property(std::string_view record, std::string_vi
     return std::nullopt;
 }
 
+namespace {
+
+// libblkid, loaded the first time a device itself must be read: where udev names the volumes
+// (most machines) a run maps none of it.
+struct Blkid {
+    decltype(&blkid_new_probe) new_probe = nullptr;
+    decltype(&blkid_probe_set_device) set_device = nullptr;
+    decltype(&blkid_probe_enable_superblocks) enable_superblocks = nullptr;
+    decltype(&blkid_probe_set_superblocks_flags) set_superblocks_flags = nullptr;
+    decltype(&blkid_do_safeprobe) do_safeprobe = nullptr;
+    decltype(&blkid_probe_lookup_value) lookup_value = nullptr;
+    decltype(&blkid_free_probe) free_probe = nullptr;
+    bool complete = false;
+
+    static const Blkid& get() {
+        static const Blkid b = [] {
+            Blkid x;
+            LoadedLibrary lib("libblkid.so.1");
+            lib.bind(x.new_probe, "blkid_new_probe");
+            lib.bind(x.set_device, "blkid_probe_set_device");
+            lib.bind(x.enable_superblocks, "blkid_probe_enable_superblocks");
+            lib.bind(x.set_superblocks_flags, "blkid_probe_set_superblocks_flags");
+            lib.bind(x.do_safeprobe, "blkid_do_safeprobe");
+            lib.bind(x.lookup_value, "blkid_probe_lookup_value");
+            lib.bind(x.free_probe, "blkid_free_probe");
+            x.complete = lib.complete();
+            return x;
+        }();
+        return b;
+    }
+};
+
+}  // namespace
+
 std::optional<Volume> probe_volume(const std::string& node) {
-    const blkid_probe probe = blkid_new_probe_from_filename(node.c_str());
-    if (!probe) return std::nullopt;
-    blkid_probe_enable_superblocks(probe, 1);
-    blkid_probe_set_superblocks_flags(probe,
-                                      BLKID_SUBLKS_TYPE | BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID);
+    // Opened as libblkid opens it, and first: a device this user may not read loads nothing.
+    const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    const Blkid& b = Blkid::get();
+    const blkid_probe probe = b.complete ? b.new_probe() : nullptr;
+    if (!probe || b.set_device(probe, fd, 0, 0) != 0) {
+        if (probe) b.free_probe(probe);
+        ::close(fd);
+        return std::nullopt;
+    }
+    b.enable_superblocks(probe, 1);
+    b.set_superblocks_flags(probe, BLKID_SUBLKS_TYPE | BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID);
     std::optional<Volume> v;
-    if (blkid_do_safeprobe(probe) == 0) {
+    if (b.do_safeprobe(probe) == 0) {
         auto value = [&](const char* name) -> std::optional<std::string> {
             const char* data = nullptr;
             std::size_t size = 0;
-            if (blkid_probe_lookup_value(probe, name, &data, &size) != 0 || !data)
-                return std::nullopt;
+            if (b.lookup_value(probe, name, &data, &size) != 0 || !data) return std::nullopt;
             return std::string(data, ::strnlen(data, size));  // the size counts the NUL
         };
         v = Volume{value("TYPE"), value("LABEL").value_or(std::string()), value("UUID")};
     }
-    blkid_free_probe(probe);
+    b.free_probe(probe);  // leaves the descriptor it was handed
+    ::close(fd);
     return v;
 }
 
@@ -293,13 +336,6 @@ namespace {
 namespace fs = std::filesystem;
 using linux_drives::Mount;
 
-std::string read_small_file(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 // /dev/disk/by-<kind>/<name> -> the device node it points at.
 std::map<std::string, std::string> udev_names(const char* kind) {
     std::map<std::string, std::string> by_node;
@@ -319,13 +355,18 @@ std::map<std::string, std::string> udev_names(const char* kind) {
 
 int block_type(const Mount& m) {
     if (m.fs_type == "iso9660" || m.fs_type == "udf") return kDriveCdRom;
-    std::error_code ec;
-    const fs::path dev = fs::canonical("/sys/dev/block/" + m.device, ec);
-    if (ec) return kDriveFixed;
-    if (dev.filename().string().starts_with("sr")) return kDriveCdRom;
-    // A partition has no "removable" of its own; its disk has.
-    for (const fs::path& p : {dev, dev.parent_path()}) {
-        const std::string r = read_small_file((p / "removable").string());
+    // The kernel's link names the device's own folder ("../../devices/.../block/sda/sda1"); the
+    // link is read once, and the files are reached through it, so no step of the way is read as
+    // a link of its own.
+    const std::string link = "/sys/dev/block/" + m.device;
+    char target[1024];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return kDriveFixed;
+    const std::string_view to(target, static_cast<std::size_t>(n));
+    if (to.substr(to.find_last_of('/') + 1).starts_with("sr")) return kDriveCdRom;
+    // A partition has no "removable" of its own; its disk has (".." from the device's folder).
+    for (const char* file : {"/removable", "/../removable"}) {
+        const std::string r = read_small_file(link + file);
         if (!r.empty()) return r[0] == '1' ? kDriveRemovable : kDriveFixed;
     }
     return kDriveFixed;

@@ -17,5 +17,7 @@ PhysicalMemory physical_from_meminfo(std::string_view meminfo);
 // The end of the user address space: the highest mapping's end rounded up to a power of two,
 // from a /proc/self/maps text; absent when no mapping parses.
 std::optional<std::uint64_t> address_space_from_maps(std::string_view maps);
+// The bytes mapped (the kernel's VmSize): the sum of the same text's mappings.
+std::uint64_t mapped_from_maps(std::string_view maps);
 
 }  // namespace kadmar

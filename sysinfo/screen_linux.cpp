@@ -4,7 +4,11 @@
 // else the whole screen. No reachable X server, no screen. The X client libraries are loaded only
 // where a display is named, so a run without one never maps them. Every answer is waited for
 // within one deadline, by polling the connection's socket: a server that has stopped (a stopped
-// or hung X server) gives no screen, in time.
+// or hung X server) gives no screen, in time. Window mode's display check is the probe of this
+// bound alone where the server takes a client without credentials: the toolkit's own connection
+// is then the only whole one.
+#include "sysinfo/screen_linux.h"
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -157,25 +161,46 @@ int connect_to_server(const std::string& host, int display, Clock::time_point de
     return fd;
 }
 
-// Whether the server answers the first words of a connection before the deadline. The client
-// library waits for that answer without a bound, so it is asked first on a connection of the
-// probe's own; any answer (accepted, refused, asking for authentication) shows a live server.
-bool server_answers(const Xcb& x, const char* display, Clock::time_point deadline) {
+// What a server said to the first words of a connection that offers no credentials.
+struct SetupAnswer {
+    bool accepted = false;  // refused, or asking for credentials, otherwise
+    unsigned screens = 0;   // of an accepted connection
+    int screen = 0;         // the one DISPLAY names
+};
+
+// The server's answer to the first words of a connection, given before the deadline; nullopt
+// without one. The client library waits for that answer without a bound, so it is asked first
+// on a connection of the probe's own; any answer (accepted, refused, asking for
+// authentication) shows a live server.
+std::optional<SetupAnswer> server_answer(const Xcb& x, const char* display,
+                                         Clock::time_point deadline) {
     char* host = nullptr;
     int number = 0;
-    if (!x.parse_display(display, &host, &number, nullptr)) return false;
+    SetupAnswer answer;
+    if (!x.parse_display(display, &host, &number, &answer.screen)) return std::nullopt;
     const std::string h = host ? host : "";
     std::free(host);
     const int fd = connect_to_server(h, number, deadline);
-    if (fd < 0) return false;
+    if (fd < 0) return std::nullopt;
     const Closed closed{fd};
     // Little-endian, protocol 11.0, no authorization.
     const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     if (!ready(fd, POLLOUT, deadline) ||
         ::send(fd, setup, sizeof setup, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof setup))
-        return false;
-    unsigned char status = 0;
-    return ready(fd, POLLIN, deadline) && ::recv(fd, &status, 1, 0) == 1;
+        return std::nullopt;
+    // An accepted connection's answer counts its screens at byte 28.
+    unsigned char reply[29];
+    std::size_t got = 0;
+    while (got < sizeof reply && (got == 0 || reply[0] == 1)) {
+        if (!ready(fd, POLLIN, deadline)) break;
+        const ssize_t n = ::recv(fd, reply + got, sizeof reply - got, 0);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got == 0) return std::nullopt;
+    answer.accepted = reply[0] == 1 && got == sizeof reply;
+    answer.screens = answer.accepted ? reply[28] : 0;
+    return answer;
 }
 
 // The reply to request `sequence`, waited for until the deadline; null on an error or none in
@@ -234,7 +259,7 @@ std::optional<ScreenFacts> read_screen() {
     const Xcb* x = xcb();
     if (!x) return std::nullopt;
     const auto deadline = Clock::now() + kScreenWait;
-    if (!server_answers(*x, display, deadline)) return std::nullopt;
+    if (!server_answer(*x, display, deadline)) return std::nullopt;
     int number = 0;
     xcb_connection_t* c = x->connect(nullptr, &number);
     const auto disconnect = [x](xcb_connection_t* conn) { x->disconnect(conn); };
@@ -246,6 +271,26 @@ std::optional<ScreenFacts> read_screen() {
     const xcb_screen_t* screen = roots.data;
     if (auto monitor = primary_monitor(*x, c, screen->root, deadline)) return monitor;
     return facts(screen->width_in_pixels, screen->height_in_pixels);
+}
+
+bool x_display_takes_clients() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
+    const Xcb* x = xcb();
+    if (!x) return false;
+    const auto deadline = Clock::now() + kScreenWait;
+    const auto answer = server_answer(*x, display, deadline);
+    if (!answer) return false;
+    // Taken without credentials: taken with them too, as the server falls back on the
+    // client's host and user when credentials fail.
+    if (answer->accepted)
+        return answer->screen >= 0 && static_cast<unsigned>(answer->screen) < answer->screens;
+    // Refused without them: only a connection that offers this user's can tell.
+    int screen = 0;
+    xcb_connection_t* c = x->connect(nullptr, &screen);
+    const bool taken = !x->has_error(c) && screen < x->roots(x->get_setup(c)).rem;
+    x->disconnect(c);
+    return taken;
 }
 
 }  // namespace kadmar

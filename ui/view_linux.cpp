@@ -8,8 +8,10 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -17,6 +19,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -25,6 +28,7 @@
 #include "folder/qt_folder_dialog.h"
 #include "net/scan.h"
 #include "ui/window.h"
+#include "ui/window_icon.h"
 
 namespace kadmar {
 namespace {
@@ -51,16 +55,20 @@ void skip_taskbar(QWidget* w) {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return;
     xcb_connection_t* c = x11->connection();
-    auto atom = [c](const char* name) {
-        auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookie, nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    // The three names are asked at once: one round trip to the server, not three.
+    const char* const names[] = {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
+                                 "_NET_WM_STATE_SKIP_PAGER"};
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        cookies[i] =
+            xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    xcb_atom_t atoms[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookies[i], nullptr);
+        atoms[i] = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
         std::free(r);
-        return a;
-    };
-    const xcb_atom_t state = atom("_NET_WM_STATE");
-    const xcb_atom_t skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t pager = atom("_NET_WM_STATE_SKIP_PAGER");
+    }
+    const xcb_atom_t state = atoms[0], skip = atoms[1], pager = atoms[2];
     if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
     const auto win = static_cast<xcb_window_t>(w->winId());
     xcb_client_message_event_t ev{};
@@ -79,22 +87,30 @@ void skip_taskbar(QWidget* w) {
     xcb_flush(c);
 }
 
-// Where the face itself is missing (it is a Windows bitmap font), a sans serif of Arial's
-// metrics stands in: close enough to its widths that every caption fits its box as it does on
-// Windows, which a wider fallback such as DejaVu Sans does not.
-QFont form_font(FontSpec font) {
+QFont form_font(const QStringList& faces, FontSpec font) {
     QFont f;
-    f.setFamilies({q(kFontFace), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                   QStringLiteral("Arial")});
+    f.setFamilies(faces);
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(font.points);
     f.setBold(font.bold);
     return f;
 }
 
-QFont control_font(const ControlSpec& s, const QFont& window_font) {
-    return s.font ? form_font(*s.font) : window_font;
-}
+// The application's font while it lives, then the one before. A line edit lays its text out
+// once in the application's font before it takes its own: with the form's font there meanwhile,
+// no face that no caption uses is loaded while the form is built.
+class ApplicationFontWhile {
+  public:
+    explicit ApplicationFontWhile(const QFont& font) : before_(QApplication::font()) {
+        QApplication::setFont(font);
+    }
+    ~ApplicationFontWhile() { QApplication::setFont(before_); }
+    ApplicationFontWhile(const ApplicationFontWhile&) = delete;
+    ApplicationFontWhile& operator=(const ApplicationFontWhile&) = delete;
+
+  private:
+    const QFont before_;
+};
 
 // The Paste entry of a line edit's standard menu: named so in newer Qt, else known by its text,
 // which Qt builds from the same translation followed by the shortcut.
@@ -157,6 +173,16 @@ void wrap_caption(QCheckBox* box) {
     box->setText(lines.join(u'\n'));
 }
 
+// The program's icon from its pixels: no image file read, no image plugin looked for.
+QIcon window_icon() {
+    QIcon icon;
+    for (const IconImage& image : window_icon_images())
+        icon.addPixmap(
+            QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image.argb), image.width,
+                                      image.height, QImage::Format_ARGB32)));
+    return icon;
+}
+
 }  // namespace
 
 std::optional<std::int16_t> typed_code(int qt_key, const QString& text) {
@@ -170,6 +196,19 @@ QString progress_display(const Text& text) {
     QString shown = q(text);
     shown.replace(QChar(kProgressChar), QChar(kProgressCell));
     return shown;
+}
+
+// Where the face itself is missing (it is a Windows bitmap font), a sans serif of Arial's
+// metrics stands in: close enough to its widths that every caption fits its box as it does on
+// Windows, which a wider fallback such as DejaVu Sans does not. The face is chosen here once:
+// given a list whose first name is missing, the toolkit would sort every installed font for
+// that name's fallbacks, for each size and script, before taking the next name.
+QStringList form_faces(const std::function<bool(const QString& face)>& installed) {
+    const QStringList faces{q(kFontFace), QStringLiteral("Liberation Sans"),
+                            QStringLiteral("Arimo"), QStringLiteral("Arial")};
+    for (const QString& face : faces)
+        if (installed(face)) return {face};
+    return faces;
 }
 
 std::vector<std::unique_ptr<QTranslator>> qt_translations(const QLocale& locale) {
@@ -207,14 +246,16 @@ void QtView::build() {
     // A Qt::Tool window would not end the program when it closes.
     setAttribute(Qt::WA_QuitOnClose, true);
     setWindowTitle(q(kForm.caption));
-    setWindowIcon(QIcon(QStringLiteral(":/kadmar.ico")));
+    setWindowIcon(window_icon());
     setFixedSize(px(kForm.client_width), px(kForm.client_height));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colour(kForm.background));
     setPalette(pal);
     setAutoFillBackground(true);
-    const QFont window_font = form_font({8, false});
-    setFont(window_font);
+    const QStringList faces =
+        form_faces([](const QString& face) { return QFontDatabase::hasFamily(face); });
+    setFont(form_font(faces, {8, false}));
+    const ApplicationFontWhile building(font());
     setMask(QRegion(0, 0, kForm.ellipse_right, kForm.ellipse_bottom, QRegion::Ellipse));
 
     for (const ControlSpec& s : controls()) {
@@ -260,7 +301,8 @@ void QtView::build() {
         }
         w->setObjectName(q(s.name));
         w->setGeometry(px(s.left), px(s.top), px(s.width), px(s.height));
-        w->setFont(control_font(s, window_font));
+        // The others take the window's font from it.
+        if (s.font) w->setFont(form_font(faces, *s.font));
         apply_colours(w, s);
         if (auto* b = qobject_cast<QCheckBox*>(w)) wrap_caption(b);
         w->setEnabled(s.enabled);

@@ -27,6 +27,10 @@ std::optional<std::int16_t> typed_code(int qt_key, const QString& text);
 // What Progress_1 shows for its text: each progress character as a visible cell of the strip.
 QString progress_display(const Text& text);
 
+// The faces the form's fonts name: the form's own face where it is installed (`installed`),
+// else the first installed stand-in of its metrics; all of them, in order, where none is.
+QStringList form_faces(const std::function<bool(const QString& face)>& installed);
+
 // Qt's own texts (the standard buttons of message boxes and dialogs) in the language of `locale`,
 // until the result is destroyed. Empty when Qt has no translation for that language.
 std::vector<std::unique_ptr<QTranslator>> qt_translations(const QLocale& locale);

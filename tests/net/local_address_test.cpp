@@ -202,8 +202,9 @@ TEST(LocalIp, ALookupThatDoesNotAnswerInTimeFailsWhileTheWindowRepaints) {
 
 // The askers of one run (the scan box, the address line, the scan) share one lookup: a resolver
 // that does not answer is waited for once, not once per asker; each asker still gives the
-// messages its result calls for. Without a run's lookup (each tick of the window's box) every
-// asker looks up anew.
+// messages its result calls for. A lookup asked early (--batch) is that one lookup, a hanging one
+// waited for once from the first asker on. Without a run's lookup (each tick of the window's box)
+// every asker looks up anew.
 TEST(LocalIp, OneLookupServesEveryAskerOfARun) {
     const Text kNoHost =
         u"Windows Sockets are not responding. Unable to successfully get Host Name.";
@@ -212,14 +213,20 @@ TEST(LocalIp, OneLookupServesEveryAskerOfARun) {
         bool answers;  // else it hangs until the test is done
         std::optional<Ipv4> route;
         bool shared;
+        bool early;  // the run's lookup asked before the first asker
         Text result;
         std::vector<Text> messages;  // of the three askers together
         int lookups;
     } cases[] = {
-        {"answers, shared", true, std::nullopt, true, u"192.168.1.33", {}, 1},
-        {"hangs, a route, shared", false, Ipv4{10, 0, 0, 2}, true, u"10.0.0.2", {}, 1},
-        {"hangs, no route, shared", false, std::nullopt, true, u"", {kNoHost, kNoHost, kNoHost}, 1},
-        {"answers, each anew", true, std::nullopt, false, u"192.168.1.33", {}, 3},
+        {"answers, shared", true, std::nullopt, true, false, u"192.168.1.33", {}, 1},
+        {"hangs, a route, shared", false, Ipv4{10, 0, 0, 2}, true, false, u"10.0.0.2", {}, 1},
+        {"hangs, no route, shared", false, std::nullopt, true, false, u"",
+         {kNoHost, kNoHost, kNoHost}, 1},
+        {"answers, asked early", true, std::nullopt, true, true, u"192.168.1.33", {}, 1},
+        {"hangs, a route, asked early", false, Ipv4{10, 0, 0, 2}, true, true, u"10.0.0.2", {}, 1},
+        {"hangs, no route, asked early", false, std::nullopt, true, true, u"",
+         {kNoHost, kNoHost, kNoHost}, 1},
+        {"answers, each anew", true, std::nullopt, false, false, u"192.168.1.33", {}, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,7 +243,7 @@ TEST(LocalIp, OneLookupServesEveryAskerOfARun) {
         };
         s.default_route = [&] { return c.route; };
         FakeView view;
-        HostLookupOnce run;
+        HostLookupOnce run = c.early ? HostLookupOnce(s, "vm") : HostLookupOnce();
         for (int asker = 0; asker < 3; ++asker)
             EXPECT_EQ(FUN_Local_IP(view, s, c.shared ? &run : nullptr), c.result) << asker;
         gate->open();

@@ -81,8 +81,8 @@ done
 
 # A field's package names, one a line, versions and alternatives left out.
 names() { dpkg-deb -f "$1" "$2" | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g' | grep . | sort; }
-# A batch run maps the C and C++ runtimes and libblkid, nothing else; what a feature loads when
-# asked is recommended.
+# A batch run maps the C and C++ runtimes, nothing else, and loads libblkid where udev does not
+# name a volume; what a feature loads when asked is recommended.
 check "kadmar: Depends only on the C and C++ runtimes and libblkid" \
   "libblkid1 libc6 libgcc-s1 libstdc++6" "$(names "$deb" Depends | xargs)"
 check "kadmar: Recommends what batch features load, and the completion" \

@@ -541,9 +541,9 @@ TEST(BatchRun, ADeadResolverIsWaitedForOncePerRun) {
     EXPECT_NE(host.files[u"/r/Informations.txt"].find(u"10.0.0.2\r\n"), Text::npos);
 }
 
-// Read ahead, every reader is asked once, before the run asks for any, and the report is the
-// same to the byte.
-TEST(BatchRun, ReadAheadAsksEveryReaderBeforeTheRun) {
+// Read ahead, the own name's lookup is asked before the run asks for any fact, every reader is
+// asked once, and the report is the same to the byte.
+TEST(BatchRun, ReadAheadLooksUpTheOwnNameBeforeTheRun) {
     test::Machine plain(test::golden_machine());
     const Text expected = plain.run(u"D:\\Отчёты", u'\\');
 
@@ -551,7 +551,6 @@ TEST(BatchRun, ReadAheadAsksEveryReaderBeforeTheRun) {
         std::mutex m;
         std::condition_variable came;
         std::map<std::string, int> by_reader;
-        int total = 0;
     };
     auto calls = std::make_shared<Calls>();
     const auto counted = [calls](const char* name, auto reader) {
@@ -559,14 +558,13 @@ TEST(BatchRun, ReadAheadAsksEveryReaderBeforeTheRun) {
             {
                 std::lock_guard lock(calls->m);
                 ++calls->by_reader[name];
-                ++calls->total;
                 calls->came.notify_all();
             }
             return reader(std::forward<decltype(args)>(args)...);
         };
     };
-    constexpr int kReaders = 10;
-    bool all_before_the_run = false;
+    bool looked_up_before_the_run = false;
+    std::map<std::string, int> before_the_run;
     test::Machine m(test::golden_machine());
     m.prepare = [&](ReportSources s) {
         s.drives = counted("drives", s.drives);
@@ -581,40 +579,38 @@ TEST(BatchRun, ReadAheadAsksEveryReaderBeforeTheRun) {
         s.sockets.lookup = counted("lookup", s.sockets.lookup);
         ReportSources ahead = read_ahead(std::move(s));
         std::unique_lock lock(calls->m);
-        all_before_the_run = calls->came.wait_for(lock, std::chrono::seconds(10),
-                                                  [&] { return calls->total >= kReaders; });
+        looked_up_before_the_run = calls->came.wait_for(
+            lock, std::chrono::seconds(10), [&] { return calls->by_reader.count("lookup") != 0; });
+        before_the_run = calls->by_reader;
         return ahead;
     };
     EXPECT_EQ(test::utf8(m.run(u"D:\\Отчёты", u'\\')), test::utf8(expected));
-    EXPECT_TRUE(all_before_the_run);
+    EXPECT_TRUE(looked_up_before_the_run);
+    EXPECT_EQ(before_the_run, (std::map<std::string, int>{{"lookup", 1}}));
     std::lock_guard lock(calls->m);
-    EXPECT_EQ(calls->by_reader.size(), std::size_t(kReaders));
+    // The default route only where the lookup gives no address but loopback: not here.
+    EXPECT_EQ(calls->by_reader.size(), std::size_t(9));
+    EXPECT_EQ(calls->by_reader.count("default route"), 0u);
     for (const auto& [name, n] : calls->by_reader) EXPECT_EQ(n, 1) << name;
     EXPECT_EQ(m.sockets.looked_up, std::vector<std::string>{"vm"});
 }
 
-// A name other than the own one is looked up when asked, and only then.
+// The early answer is the own name's only: another name is looked up when asked, and only then.
 TEST(BatchRun, ReadAheadLooksUpOtherNamesWhenAsked) {
     test::FakeSockets sockets;
     ReportSources s = test::fixed_sources();
     s.sockets = sockets;
     const ReportSources ahead = read_ahead(s);
+    ASSERT_TRUE(ahead.host_lookup);
+    test::FakeView view;
+    ASSERT_TRUE(ahead.host_lookup->get(view, ahead.sockets, "vm").has_value());
+    ASSERT_TRUE(ahead.host_lookup->get(view, ahead.sockets, "vm").has_value());
     ASSERT_TRUE(ahead.sockets.lookup("printer.local").has_value());
-    ASSERT_TRUE(ahead.sockets.lookup("vm").has_value());
     std::vector<std::string> asked = sockets.looked_up;
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked, (std::vector<std::string>{"printer.local", "vm"}));
-    // The workers ask the fakes of this test: every early answer is taken before they go.
-    ahead.drives();
-    ahead.screen();
-    ahead.regional();
-    ahead.computer_name();
-    ahead.windows_dir();
-    ahead.sys_info.version();
-    ahead.sys_info.processor();
-    ahead.sys_info.memory();
-    ahead.sockets.default_route();
-    EXPECT_EQ(sockets.route_queries, 1);
+    EXPECT_TRUE(ahead.host_lookup->get(view, ahead.sockets, "other").has_value());
+    EXPECT_EQ(sockets.looked_up.back(), "other");
 }
 
 // Each message once where it first came, however the others fall between; the count only

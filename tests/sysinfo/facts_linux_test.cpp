@@ -34,6 +34,7 @@
 #include "sysinfo/processor.h"
 #include "sysinfo/processor_linux.h"
 #include "sysinfo/screen.h"
+#include "sysinfo/screen_linux.h"
 #include "tests/support/fakes.h"
 
 namespace kadmar {
@@ -272,11 +273,12 @@ TEST(LinuxMemory, MeminfoWithFallbacks) {
         EXPECT_EQ(m.total, c.total) << c.what;
         EXPECT_EQ(m.available, c.available) << c.what;
     }
-    EXPECT_EQ(
-        address_space_from_maps("55d0-55e0 r-xp 0 0:0 0 /bin/x\n"
-                                "7ffc1000-7ffc2000 rw-p 0 0:0 0 [stack]\n"
-                                "ffffffffff600000-ffffffffff601000 --xp 0 0:0 0 [vsyscall]\n"),
-        std::uint64_t{1} << 31);
+    const char* maps =
+        "55d0-55e0 r-xp 0 0:0 0 /bin/x\n"
+        "7ffc1000-7ffc2000 rw-p 0 0:0 0 [stack]\n"
+        "ffffffffff600000-ffffffffff601000 --xp 0 0:0 0 [vsyscall]\n";
+    EXPECT_EQ(address_space_from_maps(maps), std::uint64_t{1} << 31);
+    EXPECT_EQ(mapped_from_maps(maps), std::uint64_t{0x10 + 0x1000});  // [vsyscall] is no mapping
 }
 
 TEST(LinuxMemory, MatchesProcMeminfo) {
@@ -319,12 +321,12 @@ TEST(LinuxVersion, KernelRelease) {
 }
 
 TEST(LinuxProcessor, ModelNameAsLscpuShowsIt) {
-    std::istringstream cpuinfo(
+    const std::string cpuinfo(
         "processor\t: 0\nvendor_id\t: GenuineIntel\n"
         "model name\t: Intel(R) Core(TM) i7-8565U CPU @ 1.80GHz  \n"
         "processor\t: 1\nmodel name\t: other\n");
     EXPECT_EQ(model_name_from_cpuinfo(cpuinfo), Text(u"Intel(R) Core(TM) i7-8565U CPU @ 1.80GHz"));
-    std::istringstream arm("processor\t: 0\nBogoMIPS\t: 48.00\n");
+    const std::string arm("processor\t: 0\nBogoMIPS\t: 48.00\n");
     EXPECT_EQ(model_name_from_cpuinfo(arm), std::nullopt);
 
     const std::string lscpu =
@@ -338,7 +340,8 @@ TEST(LinuxProcessor, ModelNameAsLscpuShowsIt) {
 // An X server of the test's own (Xvfb), gone with the object.
 class PrivateX {
   public:
-    explicit PrivateX(const char* size) {
+    // With `auth`, the server takes only clients that offer a cookie of that file.
+    explicit PrivateX(const char* size, const std::string& auth = {}) {
         int fds[2];
         if (::pipe(fds) != 0) return;
         pid_ = ::fork();
@@ -348,8 +351,12 @@ class PrivateX {
             const int devnull = ::open("/dev/null", O_WRONLY);
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size, "-nolisten",
-                     "tcp", "-noreset", nullptr);
+            if (auth.empty())
+                ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size,
+                         "-nolisten", "tcp", "-noreset", nullptr);
+            else
+                ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size,
+                         "-nolisten", "tcp", "-noreset", "-auth", auth.c_str(), nullptr);
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -427,6 +434,85 @@ TEST(LinuxScreen, AStoppedServerGivesNoScreen) {
     EXPECT_EQ(dimensions(read_screen()), "none");
     x.go_on();
     EXPECT_EQ(dimensions(read_screen()), "1280x1024");  // and nothing is left in its way
+}
+
+// XAUTHORITY set for one scope.
+class AuthorityIs {
+  public:
+    explicit AuthorityIs(const std::string& file) {
+        if (const char* old = std::getenv("XAUTHORITY")) old_ = old;
+        ::setenv("XAUTHORITY", file.c_str(), 1);
+    }
+    ~AuthorityIs() { old_ ? ::setenv("XAUTHORITY", old_->c_str(), 1) : ::unsetenv("XAUTHORITY"); }
+
+  private:
+    std::optional<std::string> old_;
+};
+
+// Window mode asks this before the toolkit connects: the toolkit stops the program where the
+// server refuses it and waits without end for one that does not answer.
+TEST(LinuxScreen, TheDisplayTakesClientsOnlyWhereTheToolkitWouldConnect) {
+    {
+        DisplayIs unset(nullptr);
+        EXPECT_FALSE(x_display_takes_clients()) << "no display";
+    }
+    {
+        DisplayIs dead(":7391");
+        EXPECT_FALSE(x_display_takes_clients()) << "a display nobody serves";
+    }
+    PrivateX open("640x480x24");
+    if (open.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    struct Case {
+        std::string display;
+        bool takes;
+        const char* what;
+    } cases[] = {
+        {open.display(), true, "a server that takes any client of this machine"},
+        {open.display() + ".0", true, "its first screen named"},
+        {open.display() + ".1", false, "a screen it does not have"},
+    };
+    for (const Case& c : cases) {
+        DisplayIs display(c.display.c_str());
+        EXPECT_EQ(x_display_takes_clients(), c.takes) << c.what << " (" << c.display << ")";
+    }
+    {
+        DisplayIs display(open.display().c_str());
+        open.stop();
+        EXPECT_FALSE(x_display_takes_clients()) << "a stopped server";
+        open.go_on();
+        EXPECT_TRUE(x_display_takes_clients()) << "the same server going on";
+    }
+
+    // A server that asks for a cookie: this client is taken where its authority file has it.
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("kadmar-xauth-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string server_file = dir + "/server", with = dir + "/with",
+                      without = dir + "/without";
+    const std::string cookie = "0123456789abcdef0123456789abcdef";
+    std::ofstream(without).close();
+    ASSERT_EQ(std::system(("xauth -q -f " + server_file + " add :0 MIT-MAGIC-COOKIE-1 " + cookie +
+                           " 2>/dev/null")
+                              .c_str()),
+              0);
+    {
+        PrivateX guarded("640x480x24", server_file);
+        if (guarded.display().empty()) GTEST_SKIP() << "Xvfb -auth did not start";
+        ASSERT_EQ(std::system(("xauth -q -f " + with + " add " + guarded.display() +
+                               " MIT-MAGIC-COOKIE-1 " + cookie + " 2>/dev/null")
+                                  .c_str()),
+                  0);
+        DisplayIs display(guarded.display().c_str());
+        {
+            AuthorityIs authority(with);
+            EXPECT_TRUE(x_display_takes_clients()) << "the cookie offered";
+        }
+        {
+            AuthorityIs authority(without);
+            EXPECT_FALSE(x_display_takes_clients()) << "no cookie to offer";
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(LinuxScreen, SeveralMonitorsGiveThePrimaryOne) {

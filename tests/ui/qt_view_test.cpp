@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,7 +128,13 @@ TEST(QtView, ControlsFollowTheTable) {
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->geometry(), QRect(s.left / 15, s.top / 15, s.width / 15, s.height / 15))
             << name.toStdString();
-        EXPECT_EQ(widget->font().family(), QStringLiteral("MS Sans Serif"));
+        // The form's face where it is installed, else the stand-in of its metrics that the
+        // test machine has; named alone, and the one really drawn with.
+        const QString face = QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))
+                                 ? QStringLiteral("MS Sans Serif")
+                                 : QStringLiteral("Liberation Sans");
+        EXPECT_EQ(widget->font().families(), QStringList{face}) << name.toStdString();
+        EXPECT_EQ(QFontInfo(widget->font()).family(), face) << name.toStdString();
         if (s.font) {
             EXPECT_DOUBLE_EQ(widget->font().pointSizeF(), s.font->points) << name.toStdString();
             EXPECT_EQ(widget->font().bold(), s.font->bold) << name.toStdString();
@@ -277,6 +287,57 @@ TEST(QtView, UnfilteredBoxesTakeAnything) {
         EXPECT_EQ(w.edit(box)->text(), QStringLiteral("ab.1 Я\u00e9x.2"));
         EXPECT_EQ(w.beeps, 0);
     }
+}
+
+// The icon is the program's icon file (the Windows program's), image for image and pixel for
+// pixel, though the window takes it from pixels written at build time.
+TEST(QtView, TheWindowsIconIsTheProgramsIconFile) {
+    Window w;
+    const QIcon icon = w.view.windowIcon();
+    QImageReader reader(QString::fromUtf8(KADMAR_ICON_FILE));
+    int images = 0;
+    for (bool more = reader.canRead(); more; more = reader.jumpToNextImage(), ++images) {
+        const QImage file = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(file.isNull());
+        EXPECT_EQ(
+            icon.pixmap(file.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            file)
+            << file.width() << "x" << file.height();
+    }
+    EXPECT_EQ(images, 2);
+}
+
+TEST(QtView, TheFormsFontsNameTheFirstInstalledFace) {
+    const QStringList all{QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                          QStringLiteral("Arimo"), QStringLiteral("Arial")};
+    struct Case {
+        QStringList installed;
+        QStringList named;
+    } cases[] = {
+        {{"MS Sans Serif", "Liberation Sans", "Arial"}, {"MS Sans Serif"}},
+        {{"Arial", "Liberation Sans"}, {"Liberation Sans"}},
+        {{"Arial", "Arimo"}, {"Arimo"}},
+        {{"Arial", "DejaVu Sans"}, {"Arial"}},
+        {{"DejaVu Sans"}, all},  // none: the toolkit's own fallback from the whole list
+        {{}, all},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(form_faces([&](const QString& face) { return c.installed.contains(face); }),
+                  c.named)
+            << c.installed.join(u',').toStdString();
+    }
+}
+
+// Building the form borrows the application's font; the dialogs it opens later still get the
+// toolkit's own.
+TEST(QtView, TheApplicationsFontIsLeftAsItWas) {
+    const QFont before = QApplication::font();
+    {
+        Window w;
+        EXPECT_NE(w.view.font(), before);
+    }
+    EXPECT_EQ(QApplication::font(), before);
+    EXPECT_EQ(QApplication::font().families(), before.families());
 }
 
 // Each caption, wrapped as its control wraps it, fits the part of the control that shows text,
