@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "inventory/json.h"
 #include "inventory/reader.h"
 #include "inventory/workbook.h"
 
@@ -31,10 +32,8 @@ struct ReadOutput {
     XlsxWriter xlsx;       // this OS's, where it has one
 };
 
-// A JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
-void append_json_string(std::string& out, std::string_view text);
 // A drive as the JSON of a record holds it: {"drive":...,"type":...,...,"serial":...}.
-void append_json_drive(std::string& out, const InventoryDrive& d);
+void json_drive(JsonWriter& out, const InventoryDrive& d);
 
 // The first line of the output: the CSV column names; nothing for JSON Lines.
 // With `excel` (--excel): a byte-order mark first, ";" between the cells, and no text cell that

@@ -7,71 +7,36 @@
 #include "base/messages.h"
 #include "base/text.h"
 #include "inventory/format.h"
+#include "inventory/json.h"
 #include "inventory/sha256.h"
 
 namespace kadmar {
 namespace {
 
-void string_or_null(std::string& out, const std::optional<std::string>& v) {
-    if (v)
-        append_json_string(out, *v);
-    else
-        out += "null";
+void flag_json(JsonWriter& out, const history::Flag& f) {
+    JsonObject o(out);
+    o.key("kind").string(f.kind);
+    o.field("drive", f.drive);
+    o.key("detail").string(f.detail);
 }
 
-template <class T>
-void number_or_null(std::string& out, const std::optional<T>& v) {
-    out += v ? std::to_string(*v) : std::string("null");
-}
-
-void key(std::string& out, const char* name) {
-    if (out.back() != '{') out.push_back(',');
-    append_json_string(out, name);
-    out.push_back(':');
-}
-
-void flag_json(std::string& out, const history::Flag& f) {
-    out += "{";
-    key(out, "kind");
-    append_json_string(out, f.kind);
-    key(out, "drive");
-    string_or_null(out, f.drive);
-    key(out, "detail");
-    append_json_string(out, f.detail);
-    out += "}";
-}
-
-void change_json(std::string& out, const history::Change& c) {
-    out += "{";
-    key(out, "field");
-    append_json_string(out, c.field);
-    key(out, "drive");
-    string_or_null(out, c.drive);
-    key(out, "before");
-    string_or_null(out, c.before);
-    key(out, "after");
-    string_or_null(out, c.after);
-    out += "}";
+void change_json(JsonWriter& out, const history::Change& c) {
+    JsonObject o(out);
+    o.key("field").string(c.field);
+    o.field("drive", c.drive);
+    o.field("before", c.before);
+    o.field("after", c.after);
 }
 
 // One run of a machine's history: when, whether whole, and what changed from its previous run.
-void history_json(std::string& out, const InventoryRecord& r, const history::Tracker::Step& s) {
-    out += "{";
-    key(out, "run");
-    out += std::to_string(r.run);
-    key(out, "stamped_at");
-    string_or_null(out, r.stamped_at);
-    key(out, "complete");
-    out += r.complete ? "true" : "false";
-    key(out, "first");
-    out += s.previous ? "false" : "true";
-    key(out, "changes");
-    out += "[";
-    for (std::size_t i = 0; i < s.changes.size(); ++i) {
-        if (i > 0) out += ",";
-        change_json(out, s.changes[i]);
-    }
-    out += "]}";
+void history_json(JsonWriter& out, const InventoryRecord& r, const history::Tracker::Step& s) {
+    JsonObject o(out);
+    o.key("run").number(r.run);
+    o.field("stamped_at", r.stamped_at);
+    o.key("complete").boolean(r.complete);
+    o.key("first").boolean(!s.previous);
+    JsonArray changes(o.key("changes"));
+    for (const auto& c : s.changes) change_json(changes.item(), c);
 }
 
 // The name a machine goes by on the page: the platform's computer name where it knows one.
@@ -80,120 +45,79 @@ const std::optional<std::string>& shown_computer(const std::optional<std::string
     return name && *name != "(Not Known)" ? name : computer;
 }
 
-void news_run_json(std::string& out, const PageNews::Run& r) {
-    key(out, "run");
-    out += std::to_string(r.run);
-    key(out, "computer");
-    string_or_null(out, shown_computer(r.computer, r.computer_name));
-    key(out, "organization");
-    string_or_null(out, r.organization);
+// The news's lists, each item a run and what it brought: {"run":…,…,"change"|"flag":{…}}.
+template <class T, class Write>
+void news_list(JsonObject& news, std::string_view name, const std::vector<T>& list, Write what) {
+    JsonArray items(news.key(name));
+    for (const auto& item : list) {
+        JsonObject o(items.item());
+        const PageNews::Run& r = [&]() -> const PageNews::Run& {
+            if constexpr (std::is_same_v<T, PageNews::Run>)
+                return item;
+            else
+                return item.first;
+        }();
+        o.key("run").number(r.run);
+        o.field("computer", shown_computer(r.computer, r.computer_name));
+        o.field("organization", r.organization);
+        what(o, item);
+    }
 }
 
-void news_json(std::string& out, const PageNews& n) {
-    out += "{";
-    key(out, "imported_at");
-    append_json_string(out, n.imported_at);
-    key(out, "sources");
-    out += "[";
-    for (std::size_t i = 0; i < n.sources.size(); ++i) {
-        if (i > 0) out += ",";
-        append_json_string(out, n.sources[i]);
-    }
-    out += "]";
-    key(out, "runs");
-    out += std::to_string(n.runs);
-    key(out, "new_machines");
-    out += "[";
-    for (std::size_t i = 0; i < n.new_machines.size(); ++i) {
-        out += i > 0 ? ",{" : "{";
-        news_run_json(out, n.new_machines[i]);
-        out += "}";
-    }
-    out += "]";
-    key(out, "changes");
-    out += "[";
-    for (std::size_t i = 0; i < n.changes.size(); ++i) {
-        out += i > 0 ? ",{" : "{";
-        news_run_json(out, n.changes[i].first);
-        key(out, "change");
-        change_json(out, n.changes[i].second);
-        out += "}";
-    }
-    out += "]";
-    for (const auto& [name, list] : {std::pair{"flags", &n.flags}, std::pair{"unseen", &n.unseen}}) {
-        key(out, name);
-        out += "[";
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            out += i > 0 ? ",{" : "{";
-            news_run_json(out, (*list)[i].first);
-            key(out, "flag");
-            flag_json(out, (*list)[i].second);
-            out += "}";
-        }
-        out += "]";
-    }
-    out += "}";
+void news_json(JsonWriter& out, const PageNews& n) {
+    JsonObject o(out);
+    o.key("imported_at").string(n.imported_at);
+    json_list(o.key("sources"), n.sources);
+    o.key("runs").number(n.runs);
+    news_list(o, "new_machines", n.new_machines, [](JsonObject&, const PageNews::Run&) {});
+    news_list(o, "changes", n.changes, [](JsonObject& item, const auto& c) {
+        change_json(item.key("change"), c.second);
+    });
+    for (const auto& [name, list] : {std::pair{"flags", &n.flags}, std::pair{"unseen", &n.unseen}})
+        news_list(o, name, *list, [](JsonObject& item, const auto& f) {
+            flag_json(item.key("flag"), f.second);
+        });
 }
 
 // The latest run of a machine as its row and detail show it.
-void machine_json(std::string& out, const LatestRun& l, const std::string& history,
+void machine_json(JsonWriter& out, const LatestRun& l, const std::string& history,
                   const std::map<std::string, history::Flag>& flags) {
     const InventoryRecord& r = l.record;
     const auto& o = r.organization;
     const auto& s = r.system;
-    out += "{";
-    key(out, "run");
-    out += std::to_string(r.run);
-    key(out, "organization");
-    string_or_null(out, o.name);
-    key(out, "inn");
-    string_or_null(out, o.inn);
-    key(out, "computer");
-    string_or_null(out, shown_computer(s.computer, s.computer_name));
-    key(out, "os");
-    string_or_null(out, s.os);
-    key(out, "processor");
-    string_or_null(out, s.processor);
-    key(out, "memory_kb");
-    number_or_null(out, s.physical_total_kb);
-    key(out, "screen");
+    JsonObject m(out);
+    m.key("run").number(r.run);
+    m.field("organization", o.name);
+    m.field("inn", o.inn);
+    m.field("computer", shown_computer(s.computer, s.computer_name));
+    m.field("os", s.os);
+    m.field("processor", s.processor);
+    m.field("memory_kb", s.physical_total_kb);
     if (s.screen)
-        append_json_string(
-            out, std::to_string(s.screen->width) + " × " + std::to_string(s.screen->height));
+        m.key("screen").string(std::to_string(s.screen->width) + " × " +
+                               std::to_string(s.screen->height));
     else
-        out += "null";
-    key(out, "local_ip");
-    string_or_null(out, s.local_ip);
-    key(out, "drives");
-    out += "[";
-    for (std::size_t i = 0; i < r.drives.size(); ++i) {
-        if (i > 0) out += ",";
-        append_json_drive(out, r.drives[i]);
+        m.key("screen").put("null");
+    m.field("local_ip", s.local_ip);
+    {
+        JsonArray drives(m.key("drives"));
+        for (const auto& d : r.drives) json_drive(drives.item(), d);
     }
-    out += "]";
-    key(out, "hosts");
     if (r.hosts)
-        out += std::to_string(r.hosts->size());
+        m.key("hosts").number(r.hosts->size());
     else
-        out += "null";
-    key(out, "runs_seen");
-    out += std::to_string(l.runs_seen);
-    key(out, "stamped_at");
-    string_or_null(out, r.stamped_at);
-    key(out, "complete");
-    out += r.complete ? "true" : "false";
-    key(out, "flags");
-    out += "[";
-    bool first = true;
-    for (const auto& [k, f] : flags) {
-        if (!first) out += ",";
-        first = false;
-        flag_json(out, f);
+        m.key("hosts").put("null");
+    m.key("runs_seen").number(l.runs_seen);
+    m.field("stamped_at", r.stamped_at);
+    m.key("complete").boolean(r.complete);
+    {
+        JsonArray list(m.key("flags"));
+        for (const auto& [k, f] : flags) flag_json(list.item(), f);
     }
-    out += "]";
-    key(out, "history");
-    out += "[" + history + "]";
-    out += "}";
+    JsonWriter& h = m.key("history");
+    h.put('[');
+    h.put(history);  // the runs' objects, written as they were read
+    h.put(']');
 }
 
 // The page's texts, by the names its script knows them by ("kinds.x": a flag's kind, "fields.x":
@@ -282,26 +206,23 @@ std::string page_text(const char16_t* msgid, bool russian) {
 }
 
 // {"title":"…",…,"kinds":{…},"fields":{…}} in the page's language.
-void texts_json(std::string& out, bool russian) {
-    out += "{";
-    std::string group;  // the nested object open, if any
+void texts_json(JsonWriter& out, bool russian) {
+    JsonObject top(out);
+    std::string_view group;  // the nested object open, if any
+    std::optional<JsonObject> nested;
     for (const auto& t : kPageTexts) {
         const std::string_view name(t.name);
         const auto dot = name.find('.');
-        const std::string in = dot == std::string_view::npos ? "" : std::string(name.substr(0, dot));
+        const std::string_view in = dot == std::string_view::npos ? "" : name.substr(0, dot);
         if (in != group) {
-            if (!group.empty()) out += "}";
-            if (!in.empty()) {
-                key(out, in.c_str());
-                out += "{";
-            }
+            nested.reset();
+            if (!in.empty()) nested.emplace(top.key(in));
             group = in;
         }
-        key(out, std::string(name.substr(dot == std::string_view::npos ? 0 : dot + 1)).c_str());
-        append_json_string(out, page_text(t.text, russian));
+        (nested ? *nested : top)
+            .key(name.substr(dot == std::string_view::npos ? 0 : dot + 1))
+            .string(page_text(t.text, russian));
     }
-    if (!group.empty()) out += "}";
-    out += "}";
 }
 
 std::string hash_source(const std::string& text) {
@@ -355,46 +276,41 @@ void Page::add(const InventoryRecord& run) {
     if (run.organization.name) organizations_[*run.organization.name] = true;
     const auto step = tracker_.next(static_cast<std::int64_t>(run.run), run);
     Machine& m = machines_[machine_key(run)];
-    if (!m.history.empty()) m.history += ",";
-    history_json(m.history, run, step);
+    {
+        JsonWriter out(m.history);
+        if (!m.history.empty()) out.put(',');
+        history_json(out, run, step);
+    }
     for (const auto& f : step.flags) m.flags[f.kind + "\n" + f.drive.value_or("")] = f;
     latest_.add(run);
 }
 
 std::string Page::html(bool russian) {
     const auto latest = latest_.take();
-    std::string data = "{";
-    key(data, "language");
-    data += russian ? "\"ru\"" : "\"en\"";
-    key(data, "texts");
-    texts_json(data, russian);
-    key(data, "summary");
-    data += "{";
-    key(data, "machines");
-    data += std::to_string(latest.size());
-    key(data, "runs");
-    data += std::to_string(runs_);
-    key(data, "organizations");
-    data += std::to_string(organizations_.size());
-    key(data, "incomplete");
-    data += std::to_string(incomplete_);
-    key(data, "problems");
-    data += std::to_string(problems_);
-    data += "}";
-    key(data, "machines");
-    data += "[";
-    for (std::size_t i = 0; i < latest.size(); ++i) {
-        if (i > 0) data += ",\n";
-        Machine& m = machines_[latest[i].machine];
-        machine_json(data, latest[i], m.history, m.flags);
-        m = Machine{};
+    std::string data;
+    {
+        JsonWriter out(data);
+        JsonObject o(out);
+        o.key("language").string(russian ? "ru" : "en");
+        texts_json(o.key("texts"), russian);
+        {
+            JsonObject summary(o.key("summary"));
+            summary.key("machines").number(latest.size());
+            summary.key("runs").number(runs_);
+            summary.key("organizations").number(organizations_.size());
+            summary.key("incomplete").number(incomplete_);
+            summary.key("problems").number(problems_);
+        }
+        {
+            JsonArray machines(o.key("machines"), ",\n");
+            for (const auto& l : latest) {
+                Machine& m = machines_[l.machine];
+                machine_json(machines.item(), l, m.history, m.flags);
+                m = Machine{};
+            }
+        }
+        if (news_) news_json(o.key("news"), *news_);
     }
-    data += "]";
-    if (news_) {
-        key(data, "news");
-        news_json(data, *news_);
-    }
-    data += "}";
     const std::string& style = page_style();
     const std::string& script = page_script();
     std::string out;

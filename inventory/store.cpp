@@ -19,6 +19,7 @@
 #include "inventory/digest.h"
 #include "inventory/format.h"
 #include "inventory/history.h"
+#include "inventory/json.h"
 #include "inventory/reader.h"
 #include "inventory/schema.h"
 
@@ -65,20 +66,15 @@ SqlValue value(std::uint64_t v) {
     return value(std::optional<std::uint64_t>(v));
 }
 
+// A list as the store keeps it: the JSON array of its texts.
 template <class List>
-std::string json_list(const List& items) {
-    std::string out = "[";
-    for (const auto& item : items) {
-        if (out.size() > 1) out += ",";
-        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, std::string>) {
-            append_json_string(out, item);
-        } else if (item) {
-            append_json_string(out, *item);
-        } else {
-            out += "null";
-        }
+std::string json_text(const List& items) {
+    std::string out;
+    {
+        JsonWriter w(out);
+        json_list(w, items);
     }
-    return out + "]";
+    return out;
 }
 
 std::string hex(std::uint64_t h) {
@@ -506,8 +502,8 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
                                       value(y.country),
                                       value(y.currency),
                                       value(y.long_date),
-                                      json_list(y.day_names),
-                                      json_list(y.short_day_names),
+                                      json_text(y.day_names),
+                                      json_text(y.short_day_names),
                                       value(width),
                                       value(height),
                                       value(y.os),
@@ -520,7 +516,7 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
                                       r.hosts.has_value(),
                                       r.fonts.has_value(),
                                       r.complete,
-                                      json_list(r.problems),
+                                      json_text(r.problems),
                                       imported_at};
             for (std::size_t i = 0; i < r.drives.size(); ++i) {
                 const InventoryDrive& d = r.drives[i];
