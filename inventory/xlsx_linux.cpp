@@ -7,15 +7,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/loaded_library_linux.h"
 #include "base/messages.h"
 #include "inventory/xlsx.h"
 
 namespace kadmar {
 namespace {
 
-// The few functions used, found in the library loaded for this one workbook.
+// The few functions used, bound in the library loaded the first time a workbook is asked for.
 struct Library {
-    void* handle = nullptr;
     decltype(&workbook_new_opt) new_workbook = nullptr;
     decltype(&workbook_add_worksheet) add_worksheet = nullptr;
     decltype(&workbook_add_format) add_format = nullptr;
@@ -28,26 +28,26 @@ struct Library {
     decltype(&workbook_close) close = nullptr;
     decltype(&lxw_strerror) error_text = nullptr;
 
-    template <class F>
-    bool find(F& f, const char* name) {
-        f = reinterpret_cast<F>(::dlsym(handle, name));
-        return f != nullptr;
+    bool bind(LoadedLibrary& lib) {
+        lib.bind(new_workbook, "workbook_new_opt");
+        lib.bind(add_worksheet, "workbook_add_worksheet");
+        lib.bind(add_format, "workbook_add_format");
+        lib.bind(set_bold, "format_set_bold");
+        lib.bind(set_num_format, "format_set_num_format");
+        lib.bind(write_string, "worksheet_write_string");
+        lib.bind(write_number, "worksheet_write_number");
+        lib.bind(freeze_panes, "worksheet_freeze_panes");
+        lib.bind(set_column, "worksheet_set_column");
+        lib.bind(close, "workbook_close");
+        lib.bind(error_text, "lxw_strerror");
+        return lib.complete();
     }
+    // The runtime package's name first, then the development link other systems may have.
     bool load() {
-        handle = ::dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) handle = ::dlopen("libxlsxwriter.so", RTLD_NOW | RTLD_LOCAL);
-        return handle != nullptr && find(new_workbook, "workbook_new_opt") &&
-               find(add_worksheet, "workbook_add_worksheet") &&
-               find(add_format, "workbook_add_format") && find(set_bold, "format_set_bold") &&
-               find(set_num_format, "format_set_num_format") &&
-               find(write_string, "worksheet_write_string") &&
-               find(write_number, "worksheet_write_number") &&
-               find(freeze_panes, "worksheet_freeze_panes") &&
-               find(set_column, "worksheet_set_column") && find(close, "workbook_close") &&
-               find(error_text, "lxw_strerror");
-    }
-    ~Library() {
-        if (handle != nullptr) ::dlclose(handle);
+        LoadedLibrary runtime("libxlsxwriter.so.4");
+        if (bind(runtime)) return true;
+        LoadedLibrary any("libxlsxwriter.so");
+        return bind(any);
     }
 };
 
