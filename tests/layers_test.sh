@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Includes point only down the layers, and no folder includes a sibling: a file of one folder
 # may include its own folder's headers and those of the folders below it.
-#   start/ -> ui/ -> folder/ -> report/ -> sysinfo/ | net/ | inventory/ -> base/
+#   start/ -> ui/ -> folder/ -> report/ -> facts/ -> sysinfo/ | net/ | inventory/ -> base/
 set -u
 cd "${1:-$(dirname "$0")/..}" || exit 1
-declare -A rank=([base]=0 [sysinfo]=1 [net]=1 [inventory]=1 [report]=2 [folder]=3 [ui]=4 [start]=5)
+declare -A rank=([base]=0 [sysinfo]=1 [net]=1 [inventory]=1 [facts]=2 [report]=3 [folder]=4 [ui]=5 [start]=6)
 bad=0
 for dir in "${!rank[@]}"; do
   while IFS= read -r hit; do
