@@ -1,3 +1,5 @@
+#include <winsock2.h>  // before anything that includes windows.h
+#include <ws2tcpip.h>
 #include <windows.h>
 #include <winioctl.h>
 #include <iphlpapi.h>
@@ -41,7 +43,7 @@ std::string component(const std::wstring& name) {
 }
 
 void firmware(Sources& out) {
-    const DWORD rsmb = 'RSMB';
+    const DWORD rsmb = 0x52534D42;  // 'RSMB'
     const UINT size = GetSystemFirmwareTable(rsmb, 0, nullptr, 0);
     if (size == 0) {
         out.deny(std::string(p::kSmbios), "not given by the system");

@@ -24,12 +24,17 @@ TEST(WindowsFetch, FactsFromThisSystem) {
     for (const Disk& d : *f.disks.value) EXPECT_TRUE(d.name.value);
     ASSERT_TRUE(f.software.value || f.software.why == kNotFound);
     // The installation's id as the registry holds it.
-    wchar_t guid[128];
-    DWORD size = sizeof guid;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", L"MachineGuid",
-                     RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, guid, &size) == ERROR_SUCCESS) {
-        ASSERT_TRUE(f.identity.os_install_id.value);
-        EXPECT_EQ(f.identity.os_install_id.value->size(), wcslen(guid));
+    wchar_t guid[128] = {};
+    DWORD size = sizeof guid - sizeof(wchar_t);
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+        if (RegQueryValueExW(key, L"MachineGuid", nullptr, nullptr, reinterpret_cast<BYTE*>(guid),
+                             &size) == ERROR_SUCCESS) {
+            ASSERT_TRUE(f.identity.os_install_id.value);
+            EXPECT_EQ(f.identity.os_install_id.value->size(), wcslen(guid));
+        }
+        RegCloseKey(key);
     }
 }
 
