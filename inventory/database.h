@@ -1,6 +1,7 @@
 #pragma once
 // A connection to the store's database engine: what the import needs of SQLite and PostgreSQL
 // alike. Every value goes to the engine as a bound parameter ("?" in the statement text).
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,6 +22,23 @@ class StoreError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// A result column's text as a number; nothing for NULL or a text that is not one.
+inline std::optional<std::int64_t> column_int(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    std::int64_t v = 0;
+    const auto r = std::from_chars(text->data(), text->data() + text->size(), v);
+    if (r.ec != std::errc()) return std::nullopt;
+    return v;
+}
+
+inline std::optional<std::uint64_t> column_uint(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    std::uint64_t v = 0;
+    const auto r = std::from_chars(text->data(), text->data() + text->size(), v);
+    if (r.ec != std::errc()) return std::nullopt;
+    return v;
+}
 
 enum class Engine { Sqlite, Postgres };
 

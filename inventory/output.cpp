@@ -86,4 +86,9 @@ void RecordOutput::finish() {
     flush();
 }
 
+int read_exit_status(const ReadSummary& s) {
+    if (s.read_failed || s.write_failed || s.output_failed) return 2;
+    return s.incomplete > 0 ? 1 : 0;
+}
+
 }  // namespace kadmar

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "base/text.h"
-#include "inventory/format.h"
+#include "inventory/output.h"
 
 namespace kadmar {
 

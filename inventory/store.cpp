@@ -17,7 +17,6 @@
 #include "base/messages.h"
 #include "base/text.h"
 #include "inventory/digest.h"
-#include "inventory/format.h"
 #include "inventory/history.h"
 #include "inventory/json.h"
 #include "inventory/reader.h"

@@ -1,6 +1,5 @@
 #include "inventory/stored_runs.h"
 
-#include <charconv>
 #include <functional>
 #include <stdexcept>
 #include <map>
@@ -9,28 +8,13 @@
 
 #include "base/messages.h"
 #include "base/text.h"
+#include "inventory/newest_import.h"
 #include "inventory/output.h"
 #include "inventory/schema.h"
 #include "inventory/store.h"
 
 namespace kadmar {
 namespace {
-
-std::optional<std::int64_t> signed_figure(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    std::int64_t v = 0;
-    const auto r = std::from_chars(text->data(), text->data() + text->size(), v);
-    if (r.ec != std::errc()) return std::nullopt;
-    return v;
-}
-
-std::optional<std::uint64_t> figure(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    std::uint64_t v = 0;
-    const auto r = std::from_chars(text->data(), text->data() + text->size(), v);
-    if (r.ec != std::errc()) return std::nullopt;
-    return v;
-}
 
 void append_utf8(std::string& out, std::uint32_t c) {
     if (c < 0x80) {
@@ -133,7 +117,7 @@ InventoryRecord record_of(const SqlRow& row) {
         return row.at(column_of(name));
     };
     InventoryRecord r;
-    r.line = static_cast<std::size_t>(figure(text("line")).value_or(0));
+    r.line = static_cast<std::size_t>(column_uint(text("line")).value_or(0));
     r.organization = {text("organization"), text("inn"), text("kpp"), text("tel"),
                       text("address")};
     r.stamped_at = text("stamped_at");
@@ -153,14 +137,14 @@ InventoryRecord record_of(const SqlRow& row) {
         const auto days = json_strings(text(name).value_or("[]"));
         for (std::size_t d = 0; d < list->size() && d < days.size(); ++d) (*list)[d] = days[d];
     }
-    const auto width = figure(text("screen_width")), height = figure(text("screen_height"));
+    const auto width = column_uint(text("screen_width")), height = column_uint(text("screen_height"));
     if (width && height) s.screen = InventoryScreen{*width, *height};
     s.os = text("os");
     s.processor = text("processor");
-    s.physical_total_kb = figure(text("physical_total_kb"));
-    s.physical_available_kb = figure(text("physical_available_kb"));
-    s.virtual_total_kb = figure(text("virtual_total_kb"));
-    s.virtual_available_kb = figure(text("virtual_available_kb"));
+    s.physical_total_kb = column_uint(text("physical_total_kb"));
+    s.physical_available_kb = column_uint(text("physical_available_kb"));
+    s.virtual_total_kb = column_uint(text("virtual_total_kb"));
+    s.virtual_available_kb = column_uint(text("virtual_available_kb"));
     s.local_ip = text("local_ip");
     if (text("hosts_scanned") == "1") r.hosts.emplace();
     if (text("fonts_listed") == "1") r.fonts.emplace();
@@ -170,37 +154,7 @@ InventoryRecord record_of(const SqlRow& row) {
     return r;
 }
 
-PageNews::Run news_run(const SqlRow& row, const std::function<std::size_t(std::int64_t)>& page_run) {
-    return {page_run(signed_figure(row[0]).value_or(0)), row[1], row[2], row[3]};
-}
-
 }  // namespace
-
-std::optional<PageNews> newest_import(Database& db,
-                                      const std::function<std::size_t(std::int64_t)>& page_run) {
-    const auto at = db.query(schema::kNewestImportAt);
-    if (at.empty() || !at[0][0]) return std::nullopt;
-    PageNews news;
-    news.imported_at = *at[0][0];
-    std::int64_t first = 0;
-    for (const SqlRow& i : db.query(schema::kImportsAt, {news.imported_at})) {
-        const std::int64_t id = signed_figure(i[0]).value_or(0);
-        if (first == 0 || id < first) first = id;
-        news.sources.push_back(i[1].value_or(""));
-        news.runs += static_cast<std::size_t>(figure(i[2]).value_or(0));
-    }
-    for (const SqlRow& r : db.query(schema::kNewMachines, {first}))
-        news.new_machines.push_back(news_run(r, page_run));
-    for (const SqlRow& r : db.query(schema::kChangesSince, {first}))
-        news.changes.emplace_back(news_run(r, page_run),
-                                  history::Change{r[4].value_or(""), r[5], r[6], r[7]});
-    for (const SqlRow& r : db.query(schema::kFlagsSince, {first})) {
-        history::Flag flag{r[4].value_or(""), r[5], r[6].value_or("")};
-        auto& list = flag.kind == history::kNotSeen ? news.unseen : news.flags;
-        list.emplace_back(news_run(r, page_run), std::move(flag));
-    }
-    return news;
-}
 
 ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& output) {
     ReadSummary summary;
@@ -211,7 +165,7 @@ ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& 
         const std::size_t id_at = column_of("id");
         std::vector<std::int64_t> sources;
         for (const SqlRow& r : db.query(schema::kSourceIds))
-            sources.push_back(signed_figure(r[0]).value_or(0));
+            sources.push_back(column_int(r[0]).value_or(0));
         // The first page is asked before anything is written: a store that cannot be read
         // leaves the output empty.
         std::size_t source = 0;
@@ -220,7 +174,7 @@ ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& 
             for (; source < sources.size(); ++source, after = 0) {
                 auto rows = db.query(schema::stored_runs_after(), {sources[source], after});
                 if (!rows.empty()) {
-                    after = signed_figure(rows.back()[id_at]).value_or(0);
+                    after = column_int(rows.back()[id_at]).value_or(0);
                     return rows;
                 }
             }
@@ -236,7 +190,7 @@ ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& 
                 std::vector<SqlValue> ids;
                 std::unordered_map<std::int64_t, std::size_t> index;  // id -> place in batch
                 for (const SqlRow& row : rows) {
-                    const std::int64_t id = signed_figure(row[id_at]).value_or(0);
+                    const std::int64_t id = column_int(row[id_at]).value_or(0);
                     index[id] = batch.size();
                     ids.emplace_back(id);
                     batch.push_back(record_of(row));
@@ -246,18 +200,18 @@ ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& 
                 for (const SqlRow& d : db.query(schema::drives_of(ids.size()), ids)) {
                     InventoryDrive drive;
                     drive.drive = d[1];
-                    drive.type = signed_figure(d[2]);
+                    drive.type = column_int(d[2]);
                     drive.fs = d[3];
-                    drive.free_kb = figure(d[4]);
+                    drive.free_kb = column_uint(d[4]);
                     drive.name = d[5].value_or("");
-                    drive.serial = signed_figure(d[6]);
-                    batch[index.at(*signed_figure(d[0]))].drives.push_back(std::move(drive));
+                    drive.serial = column_int(d[6]);
+                    batch[index.at(*column_int(d[0]))].drives.push_back(std::move(drive));
                 }
                 for (const auto& [sql, list] :
                      {std::pair{schema::hosts_of(ids.size()), &InventoryRecord::hosts},
                       std::pair{schema::fonts_of(ids.size()), &InventoryRecord::fonts}})
                     for (const SqlRow& h : db.query(sql, ids)) {
-                        auto& items = batch[index.at(*signed_figure(h[0]))].*list;
+                        auto& items = batch[index.at(*column_int(h[0]))].*list;
                         if (!items) items.emplace();
                         items->push_back(h[1].value_or(""));
                     }

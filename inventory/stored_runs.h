@@ -1,9 +1,8 @@
 #pragma once
 // kadmar --read DB: the runs a store holds, as the records --read gives of the report files
-// they came from, and what the store's newest import brought, for the page to lead with.
+// they came from.
 #include "inventory/database.h"
-#include "inventory/format.h"
-#include "inventory/page.h"
+#include "inventory/output.h"
 
 namespace kadmar {
 
@@ -13,10 +12,5 @@ namespace kadmar {
 // page is led by the newest import. Throws StoreError; a database that is not a store, or a newer one, is
 // refused before anything is written.
 ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& output);
-
-// What the newest import that stored runs brought; `page_run` gives the page's number of a run
-// by its id in the store. Nothing when no import stored any run.
-std::optional<PageNews> newest_import(Database& db,
-                                      const std::function<std::size_t(std::int64_t)>& page_run);
 
 }  // namespace kadmar

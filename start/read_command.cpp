@@ -1,7 +1,7 @@
 #include "start/read_command.h"
 
 #include "base/messages.h"
-#include "inventory/format.h"
+#include "inventory/read_files.h"
 #include "inventory/store_target.h"
 
 namespace kadmar {

@@ -1,5 +1,6 @@
 // The records as the --read command writes them: JSON Lines, CSV, and the exit status.
 #include "inventory/format.h"
+#include "inventory/read_files.h"
 
 #include <gtest/gtest.h>
 
