@@ -150,6 +150,9 @@ class Host {
     // Runs `work` whole: a termination signal that comes meanwhile takes effect after it.
     virtual void without_interruption(const std::function<void()>& work) { work(); }
     virtual bool file_exists(const Text& path) = 0;  // a file, not a folder nor a device
+    // The size of the regular file at `path`; nothing for anything else or where it cannot be
+    // told. Under the report's lock: where the run's bytes are about to go.
+    virtual std::optional<std::uint64_t> file_size(const Text& /*path*/) { return std::nullopt; }
     virtual Text program_folder() = 0;               // the folder holding the executable
     // Whether this user may create a file in `folder` (a read-only share or mount: not).
     virtual bool folder_writable(const Text& folder) = 0;

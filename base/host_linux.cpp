@@ -442,6 +442,12 @@ class LinuxHost final : public Host {
                S_ISREG(st.st_mode);  // what the lines can be written to
     }
 
+    std::optional<std::uint64_t> file_size(const Text& path) override {
+        struct stat st {};
+        if (::stat(to_native(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+
     Text program_folder() override {
         char buf[PATH_MAX];
         const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);

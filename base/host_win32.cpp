@@ -210,6 +210,14 @@ class Win32Host final : public Host {
         return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
     }
 
+    std::optional<std::uint64_t> file_size(const Text& path) override {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExW(w(path), GetFileExInfoStandard, &data) ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            return std::nullopt;
+        return std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+    }
+
     Text program_folder() override {
         std::wstring buf(32768, L'\0');
         const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));

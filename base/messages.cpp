@@ -155,6 +155,29 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"%1 needs a number from %2 to %3: %4", nullptr, {u"%1 требует числа от %2 до %3: %4"}},
     {u"%1 needs one of %2: %3", nullptr, {u"%1 требует одно из: %2: %3"}},
     {u"--read takes no options of --batch", nullptr, {u"--read не принимает параметров --batch"}},
+    {u"--software and --user go with --facts",
+     nullptr,
+     {u"--software и --user используются вместе с --facts"}},
+    {u"--facts goes with the window or --batch",
+     nullptr,
+     {u"--facts используется с окном или с --batch"}},
+    {u"kadmar: %1 not written: %2", nullptr, {u"kadmar: %1 не записан: %2"}},
+    {u"kadmar: facts beside the report: %1", nullptr, {u"kadmar: сведения рядом с отчётом: %1"}},
+    {u"with the window or --batch: also append one JSON line of this machine's facts (serial "
+     u"numbers, models, firmware, disks, memory modules, monitors, network adapters and MAC "
+     u"addresses) to Informations.facts.jsonl beside the report; with --batch --format jsonl: "
+     u"the record's \"facts\"",
+     nullptr,
+     {u"с окном или с --batch: дописать также одну строку JSON со сведениями о компьютере "
+      u"(серийные номера, модели, прошивка, диски, модули памяти, мониторы, сетевые адаптеры и "
+      u"MAC-адреса) в Informations.facts.jsonl рядом с отчётом; с --batch --format jsonl: поле "
+      u"\"facts\" записи"}},
+    {u"with --facts: the installed packages and programs too",
+     nullptr,
+     {u"с --facts: также установленные пакеты и программы"}},
+    {u"with --facts: the account running the program and its domain too",
+     nullptr,
+     {u"с --facts: также учётная запись, от имени которой запущена программа, и её домен"}},
     {u"unexpected argument: %1", nullptr, {u"лишний аргумент: %1"}},
     {u"--format goes with --read, or jsonl and csv with --batch",
      nullptr,

@@ -103,7 +103,8 @@ void linux_identity(const Sources& src, MachineFacts& out, std::optional<SmbiosF
     out.identity.os_install_id.placeholder = false;
 }
 
-void linux_processor(const Sources& src, MachineFacts& out, const std::optional<SmbiosFacts>& table) {
+void linux_processor(const Sources& src, MachineFacts& out,
+                     const std::optional<SmbiosFacts>& table) {
     if (table) out.processor = table->processor;
     if (const std::string* info = src.bytes(linux_paths::kCpuInfo)) {
         CpuInfo cpu = parse_cpuinfo(*info);
@@ -112,7 +113,8 @@ void linux_processor(const Sources& src, MachineFacts& out, const std::optional<
         if (cpu.model) out.processor.model = cpu.model;
     }
     if (const std::string* khz = src.bytes(linux_paths::kCpuMaxFreq)) {
-        if (auto v = to_number(sysfs_value(*khz)); v && *v >= 1000) out.processor.max_mhz.set(*v / 1000);
+        if (auto v = to_number(sysfs_value(*khz)); v && *v >= 1000)
+            out.processor.max_mhz.set(*v / 1000);
     }
 }
 
@@ -153,12 +155,15 @@ void linux_disks(const Sources& src, MachineFacts& out) {
             return it == udev.end() ? std::string() : it->second;
         };
         attribute(src, base + "/device/model", d.model);
-        if (!d.model && !prop("ID_MODEL_ENC").empty()) d.model.set(udev_unescaped(prop("ID_MODEL_ENC")));
+        if (!d.model && !prop("ID_MODEL_ENC").empty())
+            d.model.set(udev_unescaped(prop("ID_MODEL_ENC")));
         attribute(src, base + "/device/serial", d.serial);
-        if (!d.serial && !prop("ID_SERIAL_SHORT").empty()) d.serial.set(firmware_text(prop("ID_SERIAL_SHORT")));
+        if (!d.serial && !prop("ID_SERIAL_SHORT").empty())
+            d.serial.set(firmware_text(prop("ID_SERIAL_SHORT")));
         attribute(src, base + "/device/firmware_rev", d.firmware);
         if (!d.firmware) attribute(src, base + "/device/rev", d.firmware);
-        if (!d.firmware && !prop("ID_REVISION").empty()) d.firmware.set(firmware_text(prop("ID_REVISION")));
+        if (!d.firmware && !prop("ID_REVISION").empty())
+            d.firmware.set(firmware_text(prop("ID_REVISION")));
         for (TextFact* f : {&d.model, &d.serial, &d.firmware}) f->placeholder = false;
         if (const std::string* b = src.bytes(base + "/size"); b && to_number(sysfs_value(*b)))
             d.size_bytes.set(*to_number(sysfs_value(*b)) * 512);  // always 512-byte units
@@ -167,18 +172,28 @@ void linux_disks(const Sources& src, MachineFacts& out) {
             if (v == "0" || v == "1") d.ssd.set(v == "0");
         }
         const std::string bus = prop("ID_BUS");
-        if (dev.starts_with("nvme")) d.bus.set("NVMe");
-        else if (bus == "usb" || prop("ID_PATH").find("-usb-") != std::string::npos) d.bus.set("USB");
-        else if (bus == "ata") d.bus.set(prop("ID_ATA_SATA") == "1" ? "SATA" : "ATA");
-        else if (bus == "scsi") d.bus.set("SCSI");
-        else if (dev.starts_with("vd")) d.bus.set("virtio");
-        else if (dev.starts_with("mmcblk")) d.bus.set("MMC");
-        else if (dev.starts_with("xvd")) d.bus.set("Xen");
-        else d.bus.unknown("not told");
+        if (dev.starts_with("nvme"))
+            d.bus.set("NVMe");
+        else if (bus == "usb" || prop("ID_PATH").find("-usb-") != std::string::npos)
+            d.bus.set("USB");
+        else if (bus == "ata")
+            d.bus.set(prop("ID_ATA_SATA") == "1" ? "SATA" : "ATA");
+        else if (bus == "scsi")
+            d.bus.set("SCSI");
+        else if (dev.starts_with("vd"))
+            d.bus.set("virtio");
+        else if (dev.starts_with("mmcblk"))
+            d.bus.set("MMC");
+        else if (dev.starts_with("xvd"))
+            d.bus.set("Xen");
+        else
+            d.bus.unknown("not told");
         TextFact health;
         attribute(src, path(path(linux_paths::kRootStep, "health"), dev), health);
-        if (health && (*health.value == "ok" || *health.value == "failing")) d.health = health;
-        else d.health.unknown(kNeedsRoot);
+        if (health && (*health.value == "ok" || *health.value == "failing"))
+            d.health = health;
+        else
+            d.health.unknown(kNeedsRoot);
         disks.push_back(std::move(d));
     }
     out.disks.set(std::move(disks));
@@ -203,16 +218,21 @@ void linux_network(const Sources& src, MachineFacts& out) {
         const auto udev = udev_properties(udev_entry(src, 'n', ifindex));
         auto bus = udev.find("ID_BUS");
         const std::string* device = src.bytes(base + "/device/uevent");
-        if (devtype != values.end() && devtype->second == "wlan") a.kind.set("wireless");
-        else if (!device) a.kind.set("virtual");  // no device below it: a bridge, a tunnel, a veth
+        if (devtype != values.end() && devtype->second == "wlan")
+            a.kind.set("wireless");
+        else if (!device)
+            a.kind.set("virtual");  // no device below it: a bridge, a tunnel, a veth
         else if ((bus != udev.end() && bus->second == "usb") ||
                  device->find("DEVTYPE=usb_interface") != std::string::npos)
             a.kind.set("USB");
-        else a.kind.set("wired");
+        else
+            a.kind.set("wired");
         const Source speed = src.get(base + "/speed");
         const std::string v = speed.bytes ? sysfs_value(*speed.bytes) : std::string();
-        if (auto n = to_number(v); n && *n > 0) a.speed_mbps.set(*n);
-        else a.speed_mbps.unknown(speed.bytes ? "no link" : speed.why);
+        if (auto n = to_number(v); n && *n > 0)
+            a.speed_mbps.set(*n);
+        else
+            a.speed_mbps.unknown(speed.bytes ? "no link" : speed.why);
         adapters.push_back(std::move(a));
     }
     out.network.set(std::move(adapters));
@@ -248,7 +268,8 @@ void linux_software(const Sources& src, MachineFacts& out) {
 void windows_identity(const Sources& src, MachineFacts& out, std::optional<SmbiosFacts>& table) {
     const Source raw = src.get(windows_paths::kSmbios);
     if (raw.bytes) {
-        if (auto split = split_windows_smbios(*raw.bytes)) table = parse_smbios(split->table, split->version);
+        if (auto split = split_windows_smbios(*raw.bytes))
+            table = parse_smbios(split->table, split->version);
     }
     if (table) {
         out.identity = table->identity;
@@ -257,17 +278,19 @@ void windows_identity(const Sources& src, MachineFacts& out, std::optional<Smbio
     } else {
         const std::string why = raw.bytes ? "not a firmware table" : raw.why;
         Identity& id = out.identity;
-        for (TextFact* f : {&id.system.manufacturer, &id.system.product, &id.system.version,
-                            &id.system.serial, &id.system.uuid, &id.system.sku, &id.system.family,
-                            &id.baseboard.manufacturer, &id.baseboard.product, &id.baseboard.serial,
-                            &id.chassis.type, &id.chassis.serial, &id.bios.vendor, &id.bios.version,
-                            &id.bios.date})
+        for (TextFact* f :
+             {&id.system.manufacturer, &id.system.product, &id.system.version, &id.system.serial,
+              &id.system.uuid, &id.system.sku, &id.system.family, &id.baseboard.manufacturer,
+              &id.baseboard.product, &id.baseboard.serial, &id.chassis.type, &id.chassis.serial,
+              &id.bios.vendor, &id.bios.version, &id.bios.date})
             f->unknown(why);
         out.memory.unknown(why);
     }
     const Source guid = src.get(windows_paths::kMachineGuid);
-    if (guid.bytes && !reg_text(*guid.bytes).empty()) out.identity.os_install_id.set(reg_text(*guid.bytes));
-    else out.identity.os_install_id.unknown(guid.bytes ? "not set" : guid.why);
+    if (guid.bytes && !reg_text(*guid.bytes).empty())
+        out.identity.os_install_id.set(reg_text(*guid.bytes));
+    else
+        out.identity.os_install_id.unknown(guid.bytes ? "not set" : guid.why);
 }
 
 void windows_disks(const Sources& src, MachineFacts& out) {
@@ -282,17 +305,26 @@ void windows_disks(const Sources& src, MachineFacts& out) {
         Disk d;
         d.name.set(n);
         const Source descriptor = src.get(base + "/descriptor");
-        if (descriptor.bytes) apply_storage_descriptor(*descriptor.bytes, d);
-        else for (TextFact* f : {&d.model, &d.serial, &d.firmware, &d.bus}) f->unknown(descriptor.why);
+        if (descriptor.bytes)
+            apply_storage_descriptor(*descriptor.bytes, d);
+        else
+            for (TextFact* f : {&d.model, &d.serial, &d.firmware, &d.bus})
+                f->unknown(descriptor.why);
         const Source penalty = src.get(base + "/seek_penalty");
-        if (penalty.bytes) apply_seek_penalty(*penalty.bytes, d);
-        else d.ssd.unknown(penalty.why);
+        if (penalty.bytes)
+            apply_seek_penalty(*penalty.bytes, d);
+        else
+            d.ssd.unknown(penalty.why);
         const Source length = src.get(base + "/length");
-        if (length.bytes) apply_length(*length.bytes, d);
-        else d.size_bytes.unknown(length.why);
+        if (length.bytes)
+            apply_length(*length.bytes, d);
+        else
+            d.size_bytes.unknown(length.why);
         const Source failure = src.get(base + "/predict_failure");
-        if (failure.bytes) apply_predict_failure(*failure.bytes, d);
-        else d.health.unknown(failure.why);
+        if (failure.bytes)
+            apply_predict_failure(*failure.bytes, d);
+        else
+            d.health.unknown(failure.why);
         disks.push_back(std::move(d));
     }
     out.disks.set(std::move(disks));
@@ -323,8 +355,10 @@ void windows_network(const Sources& src, MachineFacts& out) {
         for (TextFact* f : {&a.name, &a.mac, &a.kind}) f->placeholder = false;
         TextFact speed;
         attribute(src, base + "/speed_mbps", speed);
-        if (auto v = speed ? to_number(*speed.value) : std::nullopt; v && *v > 0) a.speed_mbps.set(*v);
-        else a.speed_mbps.unknown(speed ? "no link" : speed.why);
+        if (auto v = speed ? to_number(*speed.value) : std::nullopt; v && *v > 0)
+            a.speed_mbps.set(*v);
+        else
+            a.speed_mbps.unknown(speed ? "no link" : speed.why);
         adapters.push_back(std::move(a));
     }
     out.network.set(std::move(adapters));
@@ -346,12 +380,14 @@ void windows_software(const Sources& src, MachineFacts& out) {
                 if (dot == std::string::npos) continue;
                 const auto type = reg_type_of_suffix(std::string_view(file).substr(dot + 1));
                 const std::string* bytes = src.bytes(path(kbase, file));
-                if (type && bytes) values.emplace_back(file.substr(0, dot), RegValue{*type, *bytes});
+                if (type && bytes)
+                    values.emplace_back(file.substr(0, dot), RegValue{*type, *bytes});
             }
             auto p = uninstall_entry(values);
             if (!p) continue;
             const std::string scope = view == "user" ? "user" : "machine";
-            if (!seen.emplace(scope + "/" + key, *p->name.value, p->version.value.value_or("")).second)
+            if (!seen.emplace(scope + "/" + key, *p->name.value, p->version.value.value_or(""))
+                     .second)
                 continue;
             packages.push_back(std::move(*p));
         }

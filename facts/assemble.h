@@ -18,7 +18,8 @@ inline constexpr std::string_view kTable = "sys/firmware/dmi/tables/DMI";
 inline constexpr std::string_view kDmiId = "sys/class/dmi/id";
 inline constexpr std::string_view kMachineId = "etc/machine-id";
 inline constexpr std::string_view kCpuInfo = "proc/cpuinfo";
-inline constexpr std::string_view kCpuMaxFreq = "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
+inline constexpr std::string_view kCpuMaxFreq =
+    "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
 inline constexpr std::string_view kBlock = "sys/block";
 inline constexpr std::string_view kNet = "sys/class/net";
 inline constexpr std::string_view kDrm = "sys/class/drm";

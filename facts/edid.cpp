@@ -24,8 +24,8 @@ std::string descriptor_text(std::string_view d) {
 
 void all_unknown(Monitor& m, std::string_view why) {
     for (TextFact* f : {&m.maker, &m.model, &m.serial}) f->unknown(why);
-    for (NumberFact* f : {&m.product_code, &m.week, &m.year, &m.width_cm, &m.height_cm,
-                          &m.width_px, &m.height_px})
+    for (NumberFact* f :
+         {&m.product_code, &m.week, &m.year, &m.width_cm, &m.height_cm, &m.width_px, &m.height_px})
         f->unknown(why);
 }
 
@@ -57,16 +57,20 @@ Monitor parse_edid(std::string_view e) {
         const unsigned letter = (id >> shift) & 0x1F;
         if (letter >= 1 && letter <= 26) maker += static_cast<char>('A' + letter - 1);
     }
-    if (maker.size() == 3) m.maker.set(maker);
-    else m.maker.unknown("not set");
+    if (maker.size() == 3)
+        m.maker.set(maker);
+    else
+        m.maker.unknown("not set");
     m.product_code.set(byte(e, 10) | byte(e, 11) << 8);
 
     const std::uint32_t number = byte(e, 12) | byte(e, 13) << 8 | byte(e, 14) << 16 |
                                  static_cast<std::uint32_t>(byte(e, 15)) << 24;
     // Week 0xFF (1.4) gives the model year, not a date made.
     const unsigned week = byte(e, 16);
-    if (week >= 1 && week <= 54) m.week.set(week);
-    else m.week.unknown(week == 0xFF ? "model year only" : "not set");
+    if (week >= 1 && week <= 54)
+        m.week.set(week);
+    else
+        m.week.unknown(week == 0xFF ? "model year only" : "not set");
     m.year.set(1990 + byte(e, 17));
 
     // Both sizes zero: a projector or a size that varies; one zero (1.4): an aspect ratio.
@@ -102,9 +106,12 @@ Monitor parse_edid(std::string_view e) {
         }
     }
     // The serial descriptor's text where there is one, else the number (0 is none).
-    if (!serial_text.empty()) m.serial.set(serial_text);
-    else if (number) m.serial.set(std::to_string(number));
-    else m.serial.unknown("not set");
+    if (!serial_text.empty())
+        m.serial.set(serial_text);
+    else if (number)
+        m.serial.set(std::to_string(number));
+    else
+        m.serial.unknown("not set");
     return m;
 }
 

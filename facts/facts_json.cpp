@@ -29,9 +29,12 @@ class Fields {
             return;
         }
         if (f.placeholder) placeholders_.emplace_back(name);
-        if constexpr (std::is_same_v<T, std::string>) w.string(*f.value);
-        else if constexpr (std::is_same_v<T, bool>) w.boolean(*f.value);
-        else w.number(*f.value);
+        if constexpr (std::is_same_v<T, std::string>)
+            w.string(*f.value);
+        else if constexpr (std::is_same_v<T, bool>)
+            w.boolean(*f.value);
+        else
+            w.number(*f.value);
     }
     // A list, or null with its reason.
     template <class T, class Each>

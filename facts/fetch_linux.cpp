@@ -36,8 +36,10 @@ class Fetcher {
             if (n < 0) {
                 const bool denied = errno == EACCES || errno == EPERM;
                 ::close(fd);
-                if (denied) out_.deny(name, std::string(kNeedsRoot));
-                else out_.put(name, {});
+                if (denied)
+                    out_.deny(name, std::string(kNeedsRoot));
+                else
+                    out_.put(name, {});
                 return;
             }
             if (n == 0) break;
@@ -84,10 +86,10 @@ Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& want
     Fetcher f(root, out);
     f.file(std::string(p::kEntryPoint));
     f.file(std::string(p::kTable));
-    for (const char* attr : {"sys_vendor", "product_name", "product_version", "product_serial",
-                             "product_uuid", "product_sku", "product_family", "board_vendor",
-                             "board_name", "board_serial", "chassis_type", "chassis_serial",
-                             "bios_vendor", "bios_version", "bios_date"}) {
+    for (const char* attr :
+         {"sys_vendor", "product_name", "product_version", "product_serial", "product_uuid",
+          "product_sku", "product_family", "board_vendor", "board_name", "board_serial",
+          "chassis_type", "chassis_serial", "bios_vendor", "bios_version", "bios_date"}) {
         f.file(join(p::kDmiId, attr));
         f.file(join(join(p::kRootStep, "dmi"), attr));
     }
@@ -96,8 +98,8 @@ Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& want
     f.file(std::string(p::kCpuMaxFreq));
     for (const std::string& dev : f.list(std::string(p::kBlock))) {
         const std::string base = join(p::kBlock, dev);
-        for (const char* attr : {"dev", "size", "queue/rotational", "device/model",
-                                 "device/serial", "device/firmware_rev", "device/rev"})
+        for (const char* attr : {"dev", "size", "queue/rotational", "device/model", "device/serial",
+                                 "device/firmware_rev", "device/rev"})
             f.file(join(base, attr));
         if (const std::string* devno = out.bytes(join(base, "dev"))) {
             std::string id = *devno;

@@ -1,9 +1,9 @@
-#include <winsock2.h>  // before anything that includes windows.h
-#include <ws2tcpip.h>
-#include <windows.h>
-#include <winioctl.h>
 #include <iphlpapi.h>
 #include <setupapi.h>
+#include <windows.h>
+#include <winioctl.h>
+#include <winsock2.h>  // before anything that includes windows.h
+#include <ws2tcpip.h>
 
 #include <cstdio>
 #include <string>
@@ -119,9 +119,8 @@ void disks(Sources& out) {
         HANDLE readable = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
         if (readable == INVALID_HANDLE_VALUE) {
-            out.deny(base + "/predict_failure", GetLastError() == ERROR_ACCESS_DENIED
-                                                    ? "needs an administrator"
-                                                    : "not told");
+            out.deny(base + "/predict_failure",
+                     GetLastError() == ERROR_ACCESS_DENIED ? "needs an administrator" : "not told");
             continue;
         }
         STORAGE_PREDICT_FAILURE failure{};
@@ -142,13 +141,15 @@ void monitors(Sources& out) {
     using OpenDevRegKey = HKEY(WINAPI*)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, DWORD, DWORD, REGSAM);
     using DestroyList = BOOL(WINAPI*)(HDEVINFO);
     const auto get_devs = system_function<GetClassDevs>(L"setupapi.dll", "SetupDiGetClassDevsW");
-    const auto enum_info = system_function<EnumDeviceInfo>(L"setupapi.dll", "SetupDiEnumDeviceInfo");
+    const auto enum_info =
+        system_function<EnumDeviceInfo>(L"setupapi.dll", "SetupDiEnumDeviceInfo");
     const auto open_key = system_function<OpenDevRegKey>(L"setupapi.dll", "SetupDiOpenDevRegKey");
-    const auto destroy = system_function<DestroyList>(L"setupapi.dll", "SetupDiDestroyDeviceInfoList");
+    const auto destroy =
+        system_function<DestroyList>(L"setupapi.dll", "SetupDiDestroyDeviceInfoList");
     if (!get_devs || !enum_info || !open_key || !destroy) return;
     // GUID_DEVCLASS_MONITOR.
-    static const GUID monitor_class = {0x4d36e96e, 0xe325, 0x11ce,
-                                       {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+    static const GUID monitor_class = {
+        0x4d36e96e, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
     HDEVINFO set = get_devs(&monitor_class, nullptr, nullptr, DIGCF_PRESENT);
     if (set == INVALID_HANDLE_VALUE) return;
     SP_DEVINFO_DATA info{};
@@ -175,8 +176,8 @@ void adapters(Sources& out) {
     ULONG status = ERROR_BUFFER_OVERFLOW;
     for (int tries = 0; tries < 3 && status == ERROR_BUFFER_OVERFLOW; ++tries) {
         buf.resize(size);
-        status = get(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
-                                    GAA_FLAG_SKIP_DNS_SERVER,
+        status = get(AF_UNSPEC,
+                     GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
                      nullptr, reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buf.data()), &size);
     }
     if (status != NO_ERROR) return;
@@ -184,9 +185,10 @@ void adapters(Sources& out) {
     for (auto* a = reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buf.data()); a; a = a->Next) {
         if (a->IfType == IF_TYPE_SOFTWARE_LOOPBACK) continue;
         const std::string base = join(p::kAdapters, std::to_string(n++));
-        out.put(base + "/name", a->FriendlyName ? to_utf8(Text(a->FriendlyName, a->FriendlyName +
-                                                                  wcslen(a->FriendlyName)))
-                                                : std::string());
+        out.put(base + "/name",
+                a->FriendlyName
+                    ? to_utf8(Text(a->FriendlyName, a->FriendlyName + wcslen(a->FriendlyName)))
+                    : std::string());
         std::string mac;
         for (ULONG i = 0; i < a->PhysicalAddressLength && i < 8; ++i) {
             char hex[4];
@@ -194,7 +196,7 @@ void adapters(Sources& out) {
             mac += hex;
         }
         out.put(base + "/mac", mac);
-        const char* kind = a->IfType == IF_TYPE_IEEE80211 ? "wireless"
+        const char* kind = a->IfType == IF_TYPE_IEEE80211         ? "wireless"
                            : a->IfType == IF_TYPE_ETHERNET_CSMACD ? "wired"
                                                                   : "virtual";
         out.put(base + "/kind", kind);
@@ -216,17 +218,19 @@ void uninstall_view(Sources& out, HKEY root, REGSAM view, std::string_view name)
     for (DWORD i = 0; i < 20000; ++i) {
         wchar_t sub[256];
         DWORD sub_size = 256;
-        if (RegEnumKeyExW(list, i, sub, &sub_size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (RegEnumKeyExW(list, i, sub, &sub_size, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
             break;
         HKEY key;
         if (RegOpenKeyExW(list, sub, 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) continue;
         const std::string kbase = join(vbase, component(std::wstring(sub, sub_size)));
-        for (const wchar_t* value : {L"DisplayName", L"DisplayVersion", L"Publisher", L"InstallDate",
-                                     L"EstimatedSize", L"SystemComponent", L"ParentKeyName",
-                                     L"ReleaseType"}) {
+        for (const wchar_t* value :
+             {L"DisplayName", L"DisplayVersion", L"Publisher", L"InstallDate", L"EstimatedSize",
+              L"SystemComponent", L"ParentKeyName", L"ReleaseType"}) {
             BYTE data[4096];
             DWORD size = sizeof data, type = 0;
-            if (RegQueryValueExW(key, value, nullptr, &type, data, &size) != ERROR_SUCCESS) continue;
+            if (RegQueryValueExW(key, value, nullptr, &type, data, &size) != ERROR_SUCCESS)
+                continue;
             const auto t = reg_type_of_code(type);
             if (!t) continue;
             out.put(kbase + "/" + to_utf8(Text(value, value + wcslen(value))) + "." +

@@ -12,8 +12,8 @@ namespace {
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' ||
-                          s.back() == '\r'))
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
 }
@@ -103,8 +103,10 @@ CpuInfo parse_cpuinfo(std::string_view bytes) {
     flush();
     if (threads) out.threads.set(threads);
     // Without core ids (some architectures) the cores cannot be told from the threads.
-    if (topology) out.cores.set(cores.size());
-    else out.cores.unknown("not told");
+    if (topology)
+        out.cores.set(cores.size());
+    else
+        out.cores.unknown("not told");
     return out;
 }
 
@@ -124,16 +126,16 @@ std::vector<Package> parse_dpkg_status(std::string_view bytes) {
             status->compare(status->size() - 10, 10, " installed") == 0) {
             Package p;
             p.name.set(firmware_text(*name));
-            if (const auto* arch = get("Architecture"); arch && get("Multi-Arch") &&
-                                                        *get("Multi-Arch") == "same")
+            if (const auto* arch = get("Architecture");
+                arch && get("Multi-Arch") && *get("Multi-Arch") == "same")
                 *p.name.value += ":" + *arch;
             if (const auto* v = get("Version")) p.version.set(firmware_text(*v));
             if (const auto* m = get("Maintainer")) p.publisher.set(firmware_text(*m));
             p.install_date.unknown("not recorded");
             std::uint64_t kib = 0;
             if (const auto* s = get("Installed-Size");
-                s && std::from_chars(s->data(), s->data() + s->size(), kib).ptr ==
-                         s->data() + s->size())
+                s &&
+                std::from_chars(s->data(), s->data() + s->size(), kib).ptr == s->data() + s->size())
                 p.size_bytes.set(kib * 1024);
             else
                 p.size_bytes.unknown("not recorded");

@@ -97,8 +97,10 @@ std::string firmware_text(std::string_view bytes) {
 }
 
 std::optional<SmbiosVersion> smbios_entry_version(std::string_view e) {
-    if (e.size() >= 0x18 && e.substr(0, 5) == "_SM3_") return SmbiosVersion{int(u8(e, 7)), int(u8(e, 8))};
-    if (e.size() >= 0x1F && e.substr(0, 4) == "_SM_") return SmbiosVersion{int(u8(e, 6)), int(u8(e, 7))};
+    if (e.size() >= 0x18 && e.substr(0, 5) == "_SM3_")
+        return SmbiosVersion{int(u8(e, 7)), int(u8(e, 8))};
+    if (e.size() >= 0x1F && e.substr(0, 4) == "_SM_")
+        return SmbiosVersion{int(u8(e, 6)), int(u8(e, 7))};
     if (e.size() >= 0x0F && e.substr(0, 5) == "_DMI_") {
         const unsigned bcd = u8(e, 0x0E);
         return SmbiosVersion{int(bcd >> 4), int(bcd & 0x0F)};
@@ -114,23 +116,83 @@ std::optional<RawSmbios> split_windows_smbios(std::string_view raw) {
 }
 
 std::string_view chassis_type_name(unsigned type) {
-    static constexpr std::array<std::string_view, 37> names = {
-        "", "Other", "Unknown", "Desktop", "Low Profile Desktop", "Pizza Box", "Mini Tower",
-        "Tower", "Portable", "Laptop", "Notebook", "Hand Held", "Docking Station", "All in One",
-        "Sub Notebook", "Space-saving", "Lunch Box", "Main Server Chassis", "Expansion Chassis",
-        "SubChassis", "Bus Expansion Chassis", "Peripheral Chassis", "RAID Chassis",
-        "Rack Mount Chassis", "Sealed-case PC", "Multi-system chassis", "Compact PCI",
-        "Advanced TCA", "Blade", "Blade Enclosure", "Tablet", "Convertible", "Detachable",
-        "IoT Gateway", "Embedded PC", "Mini PC", "Stick PC"};
+    static constexpr std::array<std::string_view, 37> names = {"",
+                                                               "Other",
+                                                               "Unknown",
+                                                               "Desktop",
+                                                               "Low Profile Desktop",
+                                                               "Pizza Box",
+                                                               "Mini Tower",
+                                                               "Tower",
+                                                               "Portable",
+                                                               "Laptop",
+                                                               "Notebook",
+                                                               "Hand Held",
+                                                               "Docking Station",
+                                                               "All in One",
+                                                               "Sub Notebook",
+                                                               "Space-saving",
+                                                               "Lunch Box",
+                                                               "Main Server Chassis",
+                                                               "Expansion Chassis",
+                                                               "SubChassis",
+                                                               "Bus Expansion Chassis",
+                                                               "Peripheral Chassis",
+                                                               "RAID Chassis",
+                                                               "Rack Mount Chassis",
+                                                               "Sealed-case PC",
+                                                               "Multi-system chassis",
+                                                               "Compact PCI",
+                                                               "Advanced TCA",
+                                                               "Blade",
+                                                               "Blade Enclosure",
+                                                               "Tablet",
+                                                               "Convertible",
+                                                               "Detachable",
+                                                               "IoT Gateway",
+                                                               "Embedded PC",
+                                                               "Mini PC",
+                                                               "Stick PC"};
     return type < names.size() ? names[type] : std::string_view();
 }
 
 std::string_view memory_type_name(unsigned type) {
-    static constexpr std::array<std::string_view, 0x24> names = {
-        "", "Other", "Unknown", "DRAM", "EDRAM", "VRAM", "SRAM", "RAM", "ROM", "FLASH", "EEPROM",
-        "FEPROM", "EPROM", "CDRAM", "3DRAM", "SDRAM", "SGRAM", "RDRAM", "DDR", "DDR2",
-        "DDR2 FB-DIMM", "", "", "", "DDR3", "FBD2", "DDR4", "LPDDR", "LPDDR2", "LPDDR3",
-        "LPDDR4", "Logical non-volatile device", "HBM", "HBM2", "DDR5", "LPDDR5"};
+    static constexpr std::array<std::string_view, 0x24> names = {"",
+                                                                 "Other",
+                                                                 "Unknown",
+                                                                 "DRAM",
+                                                                 "EDRAM",
+                                                                 "VRAM",
+                                                                 "SRAM",
+                                                                 "RAM",
+                                                                 "ROM",
+                                                                 "FLASH",
+                                                                 "EEPROM",
+                                                                 "FEPROM",
+                                                                 "EPROM",
+                                                                 "CDRAM",
+                                                                 "3DRAM",
+                                                                 "SDRAM",
+                                                                 "SGRAM",
+                                                                 "RDRAM",
+                                                                 "DDR",
+                                                                 "DDR2",
+                                                                 "DDR2 FB-DIMM",
+                                                                 "",
+                                                                 "",
+                                                                 "",
+                                                                 "DDR3",
+                                                                 "FBD2",
+                                                                 "DDR4",
+                                                                 "LPDDR",
+                                                                 "LPDDR2",
+                                                                 "LPDDR3",
+                                                                 "LPDDR4",
+                                                                 "Logical non-volatile device",
+                                                                 "HBM",
+                                                                 "HBM2",
+                                                                 "DDR5",
+                                                                 "LPDDR5"};
     return type < names.size() ? names[type] : std::string_view();
 }
 
@@ -146,8 +208,8 @@ std::string smbios_uuid(const unsigned char* b, SmbiosVersion version) {
     char text[37];
     std::snprintf(text, sizeof text,
                   "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", o[0],
-                  o[1], o[2], o[3], o[4], o[5], o[6], o[7], o[8], o[9], o[10], o[11], o[12],
-                  o[13], o[14], o[15]);
+                  o[1], o[2], o[3], o[4], o[5], o[6], o[7], o[8], o[9], o[10], o[11], o[12], o[13],
+                  o[14], o[15]);
     return text;
 }
 
@@ -262,12 +324,18 @@ SmbiosFacts parse_smbios(std::string_view table, SmbiosVersion version) {
         }
     }
     if (cpu_seen) {
-        if (cores_known) number(out.processor.cores, cores);
-        else out.processor.cores.unknown("not told");
-        if (threads_known) number(out.processor.threads, threads);
-        else out.processor.threads.unknown("not told");
-        if (max_mhz) number(out.processor.max_mhz, max_mhz);
-        else out.processor.max_mhz.unknown("not told");
+        if (cores_known)
+            number(out.processor.cores, cores);
+        else
+            out.processor.cores.unknown("not told");
+        if (threads_known)
+            number(out.processor.threads, threads);
+        else
+            out.processor.threads.unknown("not told");
+        if (max_mhz)
+            number(out.processor.max_mhz, max_mhz);
+        else
+            out.processor.max_mhz.unknown("not told");
     }
     return out;
 }

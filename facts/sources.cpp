@@ -53,7 +53,8 @@ Sources load_folder(const std::filesystem::path& folder) {
         std::string bytes = read_whole(it->path());
         if (name.size() > kDeniedSuffix.size() && name.ends_with(kDeniedSuffix)) {
             name.resize(name.size() - kDeniedSuffix.size());
-            while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
+            while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
+                bytes.pop_back();
             out.deny(std::move(name), bytes.empty() ? std::string(kNeedsRoot) : std::move(bytes));
         } else {
             out.put(std::move(name), std::move(bytes));

@@ -23,8 +23,12 @@ inline constexpr std::string_view kNotFound = "not found";
 
 class Sources {
   public:
-    void put(std::string name, std::string bytes) { map_[std::move(name)] = {std::move(bytes), {}}; }
-    void deny(std::string name, std::string why) { map_[std::move(name)] = {std::nullopt, std::move(why)}; }
+    void put(std::string name, std::string bytes) {
+        map_[std::move(name)] = {std::move(bytes), {}};
+    }
+    void deny(std::string name, std::string why) {
+        map_[std::move(name)] = {std::nullopt, std::move(why)};
+    }
     // The source by name; a name never fetched is "not found".
     Source get(std::string_view name) const;
     const std::string* bytes(std::string_view name) const;

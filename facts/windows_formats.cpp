@@ -9,9 +9,13 @@ namespace kadmar::facts {
 
 namespace {
 
-constexpr std::array<std::pair<RegType, std::string_view>, 6> kTypes = {{
-    {RegType::sz, "sz"}, {RegType::expand_sz, "expand_sz"}, {RegType::binary, "binary"},
-    {RegType::dword, "dword"}, {RegType::multi_sz, "multi_sz"}, {RegType::qword, "qword"}}};
+constexpr std::array<std::pair<RegType, std::string_view>, 6> kTypes = {
+    {{RegType::sz, "sz"},
+     {RegType::expand_sz, "expand_sz"},
+     {RegType::binary, "binary"},
+     {RegType::dword, "dword"},
+     {RegType::multi_sz, "multi_sz"},
+     {RegType::qword, "qword"}}};
 
 std::uint32_t u32(std::string_view s, std::size_t at) {
     std::uint32_t v = 0;
@@ -62,13 +66,20 @@ std::string_view reg_type_suffix(RegType type) {
 
 std::optional<RegType> reg_type_of_code(std::uint32_t code) {
     switch (code) {
-        case 1: return RegType::sz;
-        case 2: return RegType::expand_sz;
-        case 3: return RegType::binary;
-        case 4: return RegType::dword;
-        case 7: return RegType::multi_sz;
-        case 11: return RegType::qword;
-        default: return std::nullopt;
+        case 1:
+            return RegType::sz;
+        case 2:
+            return RegType::expand_sz;
+        case 3:
+            return RegType::binary;
+        case 4:
+            return RegType::dword;
+        case 7:
+            return RegType::multi_sz;
+        case 11:
+            return RegType::qword;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -100,26 +111,48 @@ std::optional<Package> uninstall_entry(const RegKey& key) {
         return std::nullopt;
     Package p;
     p.name.set(*name);
-    if (auto v = text_of(key, "DisplayVersion")) p.version.set(*v);
-    else p.version.unknown("not set");
-    if (auto v = text_of(key, "Publisher")) p.publisher.set(*v);
-    else p.publisher.unknown("not set");
+    if (auto v = text_of(key, "DisplayVersion"))
+        p.version.set(*v);
+    else
+        p.version.unknown("not set");
+    if (auto v = text_of(key, "Publisher"))
+        p.publisher.set(*v);
+    else
+        p.publisher.unknown("not set");
     // YYYYMMDD as installers write it; anything else is kept out rather than guessed.
     if (auto v = text_of(key, "InstallDate");
         v && v->size() == 8 && v->find_first_not_of("0123456789") == std::string::npos)
         p.install_date.set(v->substr(0, 4) + "-" + v->substr(4, 2) + "-" + v->substr(6, 2));
     else
         p.install_date.unknown("not set");
-    if (auto kib = number_of(key, "EstimatedSize")) p.size_bytes.set(*kib * 1024);
-    else p.size_bytes.unknown("not set");
+    if (auto kib = number_of(key, "EstimatedSize"))
+        p.size_bytes.set(*kib * 1024);
+    else
+        p.size_bytes.unknown("not set");
     return p;
 }
 
 std::string_view storage_bus_name(std::uint32_t bus) {
-    static constexpr std::array<std::string_view, 20> names = {
-        "",     "SCSI",    "ATAPI",  "ATA",     "1394",    "SSA",   "Fibre",
-        "USB",  "RAID",    "iSCSI",  "SAS",     "SATA",    "SD",    "MMC",
-        "virtual", "file-backed virtual", "Storage Spaces", "NVMe", "SCM", "UFS"};
+    static constexpr std::array<std::string_view, 20> names = {"",
+                                                               "SCSI",
+                                                               "ATAPI",
+                                                               "ATA",
+                                                               "1394",
+                                                               "SSA",
+                                                               "Fibre",
+                                                               "USB",
+                                                               "RAID",
+                                                               "iSCSI",
+                                                               "SAS",
+                                                               "SATA",
+                                                               "SD",
+                                                               "MMC",
+                                                               "virtual",
+                                                               "file-backed virtual",
+                                                               "Storage Spaces",
+                                                               "NVMe",
+                                                               "SCM",
+                                                               "UFS"};
     return bus < names.size() ? names[bus] : std::string_view();
 }
 
@@ -132,16 +165,26 @@ void apply_storage_descriptor(std::string_view b, Disk& disk) {
     if (u32(b, 4) < b.size()) b = b.substr(0, u32(b, 4));
     const std::string vendor = descriptor_string(b, u32(b, 12));
     const std::string product = descriptor_string(b, u32(b, 16));
-    std::string model = vendor.empty() ? product : product.empty() ? vendor : vendor + " " + product;
-    if (!model.empty()) disk.model.set(model);
-    else disk.model.unknown("not set");
-    if (auto rev = descriptor_string(b, u32(b, 20)); !rev.empty()) disk.firmware.set(rev);
-    else disk.firmware.unknown("not set");
-    if (auto serial = descriptor_string(b, u32(b, 24)); !serial.empty()) disk.serial.set(serial);
-    else disk.serial.unknown("not set");
+    std::string model = vendor.empty()    ? product
+                        : product.empty() ? vendor
+                                          : vendor + " " + product;
+    if (!model.empty())
+        disk.model.set(model);
+    else
+        disk.model.unknown("not set");
+    if (auto rev = descriptor_string(b, u32(b, 20)); !rev.empty())
+        disk.firmware.set(rev);
+    else
+        disk.firmware.unknown("not set");
+    if (auto serial = descriptor_string(b, u32(b, 24)); !serial.empty())
+        disk.serial.set(serial);
+    else
+        disk.serial.unknown("not set");
     const std::string_view bus = storage_bus_name(u32(b, 28));
-    if (!bus.empty()) disk.bus.set(std::string(bus));
-    else disk.bus.unknown("not told");
+    if (!bus.empty())
+        disk.bus.set(std::string(bus));
+    else
+        disk.bus.unknown("not told");
 }
 
 void apply_seek_penalty(std::string_view b, Disk& disk) {

@@ -74,6 +74,9 @@ class TimedHost final : public Host {
         return got;
     }
     bool file_exists(const Text& path) override { return host_.file_exists(path); }
+    std::optional<std::uint64_t> file_size(const Text& path) override {
+        return host_.file_size(path);
+    }
     Text program_folder() override { return host_.program_folder(); }
     bool folder_writable(const Text& folder) override { return host_.folder_writable(folder); }
     Text user_folder() override { return host_.user_folder(); }
@@ -265,6 +268,22 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
     sources.sockets.host_name = timed(std::move(sources.sockets.host_name), steps);
     sources.sockets.lookup = timed(std::move(sources.sockets.lookup), steps);
     sources.sockets.default_route = timed(std::move(sources.sockets.default_route), steps);
+    // With --format, the facts go into the record, not into a file beside the report.
+    std::optional<std::string> record_facts;
+    if (sources.facts) {
+        sources.facts = [facts = std::move(sources.facts), &steps, &record_facts,
+                         to_record = options.record_format.has_value()] {
+            const auto start = Clock::now();
+            RunFacts got = facts();
+            steps.say(fill(tr(u"kadmar: facts beside the report: %1"),
+                           {duration_text(Clock::now() - start)}));
+            if (to_record) {
+                record_facts = got.object;
+                got.line = nullptr;
+            }
+            return got;
+        };
+    }
     sources.printer_fonts = [fonts = std::move(sources.printer_fonts), &steps] {
         const auto start = Clock::now();
         auto got = fonts();
@@ -297,8 +316,10 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
     if (out.failed_lines > 0) sink(failure_summary(out), false);  // the last word on stderr
     if (options.record_format) {
         std::string text = format_header(*options.record_format);
-        for (const auto& r : read_inventory_records(kept.bytes))
+        for (auto& r : read_inventory_records(kept.bytes)) {
+            r.facts = record_facts;
             format_record(text, r, *options.record_format);
+        }
         if (!records || !records(text)) {
             sink(tr(u"kadmar: cannot write the record"), false);
             return kExitIncomplete;

@@ -13,6 +13,7 @@
 #include "base/version.h"
 #include "read/read_store_linux.h"
 #include "start/batch.h"
+#include "start/facts_run.h"
 #include "start/machine.h"
 #include "start/process_linux.h"
 #include "start/read_command.h"
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
         for (const auto& line : reply->err) put_line(STDERR_FILENO, line);
         return reply->status;
     }
-    if (cmd.kind == CommandKind::Window) return start_window(argc, argv);
+    if (cmd.kind == CommandKind::Window) return start_window(argc, argv, cmd.batch.facts);
     if (cmd.kind == CommandKind::Read && cmd.read.into) {
         std::vector<std::string> files;
         for (const auto& f : cmd.read.files) files.push_back(to_native(f));
@@ -140,6 +141,8 @@ int main(int argc, char** argv) {
     // display setting can stop the run.
     ReportSources sources = machine_sources();
     sources.stamp = read_local_time;  // written only with --stamp
+    if (cmd.batch.facts.wanted)
+        sources.facts = [o = cmd.batch.facts] { return gather_run_facts(o); };
     // A scan's live line only where a person watches standard error.
     ProgressSink progress;
     if (::isatty(STDERR_FILENO))

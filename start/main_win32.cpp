@@ -15,6 +15,7 @@
 #include "base/system_dll_win32.h"
 #include "base/version.h"
 #include "start/batch.h"
+#include "start/facts_run.h"
 #include "start/machine.h"
 #include "start/read_command.h"
 #include "store/store_target.h"
@@ -163,8 +164,12 @@ int run(Command cmd) {
         cmd.kind = CommandKind::UsageError;
         cmd.error = tr(u"--into is for the Linux program; kadmar.exe --read writes records only");
     }
-    if (cmd.kind == CommandKind::Window)
-        return run_window(0, nullptr, system_host(), machine_sources());
+    if (cmd.kind == CommandKind::Window) {
+        ReportSources sources = machine_sources();
+        if (cmd.batch.facts.wanted)
+            sources.facts = [o = cmd.batch.facts] { return gather_run_facts(o); };
+        return run_window(0, nullptr, system_host(), std::move(sources));
+    }
     attach_parent_console();
     if (const auto reply = text_reply(cmd, kVersion)) {
         for (const auto& line : reply->out) put_line(STD_OUTPUT_HANDLE, line);
@@ -180,6 +185,8 @@ int run(Command cmd) {
     wait_spread(cmd.batch, system_random());
     ReportSources sources = machine_sources();
     sources.stamp = read_local_time;  // written only with --stamp
+    if (cmd.batch.facts.wanted)
+        sources.facts = [o = cmd.batch.facts] { return gather_run_facts(o); };
     // A scan's live line only on a console; the console of Windows 7 knows no erase code, so
     // a shorter line is padded with blanks over the longer one before it.
     ProgressSink progress;

@@ -181,6 +181,22 @@ constexpr OptionRow kOptions[] = {
      .completion = C::Files,
      .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.read.into = v; }},
 
+    {.name = u"--facts",
+     .group = G::Other,
+     .help = u"with the window or --batch: also append one JSON line of this machine's facts "
+             u"(serial numbers, models, firmware, disks, memory modules, monitors, network "
+             u"adapters and MAC addresses) to Informations.facts.jsonl beside the report; with "
+             u"--batch --format jsonl: the record's \"facts\"",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.facts.wanted = true; }},
+    {.name = u"--software",
+     .group = G::Other,
+     .help = u"with --facts: the installed packages and programs too",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.facts.software = true; }},
+    {.name = u"--user",
+     .group = G::Other,
+     .help = u"with --facts: the account running the program and its domain too",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.facts.user = true; }},
+
     {.name = u"--help",
      .short_name = u"-h",
      .group = G::Other,
@@ -453,8 +469,12 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         row->set(s, value, number);
         if (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version) return s.cmd;
     }
+    const FactsOptions& facts = s.cmd.batch.facts;
+    if ((facts.software || facts.user) && !facts.wanted)
+        return fail(tr(u"--software and --user go with --facts"));
     if (s.read) {
         if (s.batch || batch_option) return fail(tr(u"--read takes no options of --batch"));
+        if (facts.wanted) return fail(tr(u"--facts goes with the window or --batch"));
         // --read FILE...: the files after the first are operands.
         s.cmd.read.files.insert(s.cmd.read.files.end(), operands.begin(), operands.end());
         const auto& into = s.cmd.read.into;

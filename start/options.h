@@ -11,6 +11,7 @@
 #include "base/view.h"
 #include "read/output.h"
 #include "report/writer.h"
+#include "start/facts_run.h"
 
 namespace kadmar {
 
@@ -34,6 +35,7 @@ struct BatchOptions {
     std::chrono::seconds spread{0};  // the most a run waits before it starts (--spread)
     // --ip as a network or a first address; nothing: the prefix rule on the text as typed.
     std::optional<ScanRange> scan_range;
+    FactsOptions facts;  // --facts, --software, --user (the window takes them too)
 };
 
 struct ReadOptions {

@@ -92,6 +92,7 @@ void json_record(std::string& buffer, const InventoryRecord& r,
         o.key("complete").put("false");
     json_list(o.key("problems"), r.problems);
     if (runs_seen) o.key("runs_seen").number(*runs_seen);
+    if (r.facts) o.key("facts").put(*r.facts);
 }
 
 // RFC 4180: a field with the separator, a quote or a line break is quoted, its quotes doubled.

@@ -1,4 +1,6 @@
 // Every machine of the corpus: the facts made from its sources are the ones it expects.
+#include "tests/facts/corpus.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include "facts/assemble.h"
 #include "facts/facts_json.h"
 #include "facts/sources.h"
-#include "tests/facts/corpus.h"
 
 namespace kadmar::test {
 

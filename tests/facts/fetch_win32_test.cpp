@@ -1,8 +1,7 @@
 // The Windows fetcher on the system the tests run on: every fact it gives is a value or a
 // reason, and the lists hold what the system's own calls list.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "facts/assemble.h"
 #include "facts/facts_json.h"

@@ -21,13 +21,20 @@ TEST(Placeholder, KnownValuesAndNot) {
         const char* value;
         bool placeholder;
     } cases[] = {
-        {"To Be Filled By O.E.M.", true}, {"  to be filled by o.e.m.  ", true},
-        {"Default string", true},         {"System Serial Number", true},
-        {"0123456789", true},             {"00000000", true},
-        {"FFFFFFFFFFFF", true},           {"", true},
-        {"0", true},                      {"None", true},
-        {"PF0ABC01", false},              {"ThinkPad X1", false},
-        {"000", false},                   {"8XJ0000", false},
+        {"To Be Filled By O.E.M.", true},
+        {"  to be filled by o.e.m.  ", true},
+        {"Default string", true},
+        {"System Serial Number", true},
+        {"0123456789", true},
+        {"00000000", true},
+        {"FFFFFFFFFFFF", true},
+        {"", true},
+        {"0", true},
+        {"None", true},
+        {"PF0ABC01", false},
+        {"ThinkPad X1", false},
+        {"000", false},
+        {"8XJ0000", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_placeholder(c.value), c.placeholder) << c.value;
     EXPECT_TRUE(is_placeholder_uuid("03000200-0400-0500-0006-000700080009"));
@@ -69,9 +76,11 @@ TEST(Smbios, EntryPointsAndWindowsHeader) {
 
 TEST(Smbios, CutAnywhereReadsWhatIsWhole) {
     // BIOS strings, then a system structure; every prefix parses without reading past it.
-    const std::string bios = "\0\x12\0\0\1\2\0\xE0\3\xFF\0\0\0\0\0\0\0\0Vendor\0V1\0"
-                             "01/02/2003\0\0"s;
-    std::string system = "\x01\x1B\1\0\1\2\0\0"s + std::string(16, '\x11') + "\6\0\0Maker\0Box\0\0"s;
+    const std::string bios =
+        "\0\x12\0\0\1\2\0\xE0\3\xFF\0\0\0\0\0\0\0\0Vendor\0V1\0"
+        "01/02/2003\0\0"s;
+    std::string system =
+        "\x01\x1B\1\0\1\2\0\0"s + std::string(16, '\x11') + "\6\0\0Maker\0Box\0\0"s;
     const std::string table = bios + system;
     for (std::size_t n = 0; n <= table.size(); ++n) {
         const SmbiosFacts f = parse_smbios(std::string_view(table).substr(0, n), {2, 8});
@@ -145,8 +154,9 @@ TEST(Sources, FolderKeepsBytesAndReasons) {
     s.put("sys/block/sda/size", "2048\n");
     s.put("windows/firmware/RSMB", "\0\xFF\x01"s);
     s.deny("sys/class/dmi/id/product_serial", "needs root");
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("kadmar-sources-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const auto folder =
+        std::filesystem::temp_directory_path() /
+        ("kadmar-sources-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(save_folder(s, folder));
     const Sources back = load_folder(folder);

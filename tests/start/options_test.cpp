@@ -163,6 +163,12 @@ TEST(UsageErrors, InEachLanguage) {
         {{u"--read", u"f", u"--tell"},
          u"--read takes no options of --batch",
          u"--read не принимает параметров --batch"},
+        {{u"--batch", u"--software"},
+         u"--software and --user go with --facts",
+         u"--software и --user используются вместе с --facts"},
+        {{u"--read", u"f", u"--facts"},
+         u"--facts goes with the window or --batch",
+         u"--facts используется с окном или с --batch"},
         {{u"--batch", u"--ip", u"10.1.0.0/16", u"--count", u"100"},
          u"--ip 10.1.0.0/16 holds 65534 host addresses, more than --count 100",
          u"в --ip 10.1.0.0/16 65534 адреса узлов, больше, чем --count 100"},
@@ -181,6 +187,16 @@ TEST(UsageErrors, InEachLanguage) {
             EXPECT_EQ(reply->err, (std::vector<Text>{u"kadmar: " + Text(want), hint}));
         }
     }
+}
+
+TEST(FactsOptions, WithTheWindowAndWithBatch) {
+    const Command window = parse_command({u"--facts", u"--user"}, u"/cwd");
+    EXPECT_EQ(window.kind, CommandKind::Window);
+    EXPECT_EQ(window.batch.facts, (FactsOptions{.wanted = true, .user = true}));
+    const Command batch = parse_command({u"--batch", u"--facts", u"--software"}, u"/cwd");
+    EXPECT_EQ(batch.kind, CommandKind::Batch);
+    EXPECT_EQ(batch.batch.facts, (FactsOptions{.wanted = true, .software = true}));
+    EXPECT_EQ(parse_command({u"--batch"}, u"/cwd").batch.facts, FactsOptions{});
 }
 
 // --help lists every option of the table once, on its own line with two blanks at least before

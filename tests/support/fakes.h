@@ -50,6 +50,11 @@ class FakeHost : public Host {
         events.push_back(u"note");
     }
     bool file_exists(const Text& path) override { return files.count(path) != 0; }
+    std::optional<std::uint64_t> file_size(const Text& path) override {
+        const auto it = files.find(path);
+        if (it == files.end()) return std::nullopt;
+        return to_utf8(it->second).size();  // the bytes append() was given
+    }
     Text program_folder() override { return program; }
     Text env(TextView name) override;
     std::optional<Text> open_report(const Text& windows_dir, const Text& path) override {

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# End to end: --facts beside the report. Runs at once on one folder each get their own line,
+# joined to their report by offset, length and SHA-256; --format jsonl carries the same facts;
+# without --facts no fact source is read and no facts file is made.
+set -uo pipefail
+kadmar=$(realpath "$1")
+tmp=$(mktemp -d /tmp/kadmar-facts-XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/check.sh"
+export LC_ALL=C.UTF-8
+unset LANGUAGE
+
+# Every line's report slice is where it says, and the slices cover the report exactly, in order.
+joined() {  # joined FOLDER RUNS
+  python3 - "$1" "$2" <<'PY'
+import hashlib, json, sys
+folder, runs = sys.argv[1], int(sys.argv[2])
+report = open(folder + "/Informations.txt", "rb").read()
+lines = open(folder + "/Informations.facts.jsonl", "rb").read().split(b"\n")
+assert lines[-1] == b"", "the file ends in a line feed"
+at, bad = 0, []
+for raw in sorted(lines[:-1], key=lambda l: json.loads(l)["report"]["offset"]):
+    line = json.loads(raw)
+    r = line["report"]
+    piece = report[r["offset"]:r["offset"] + r["length"]]
+    if line["format"] != 1 or r["offset"] != at or hashlib.sha256(piece).hexdigest() != r["sha256"]:
+        bad.append(r)
+    if not piece.startswith(" ____".encode()) or "facts" not in line or "user" in line:
+        bad.append(("shape", r["offset"]))
+    at += r["length"]
+print("%d %d %d" % (len(lines) - 1, at == len(report), len(bad)))
+PY
+}
+
+# A storm: the runs wait for each other on the report's lock, each line right after its report.
+mkdir "$tmp/storm"
+pids=()
+for i in $(seq 1 12); do
+  "$kadmar" --batch --facts --folder "$tmp/storm" --name "Org $i" --lock-wait 60 >/dev/null 2>&1 &
+  pids+=($!)
+done
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+check "storm: every run exits 0" 0 "$status"
+check "storm: 12 lines, the report covered, none wrong" "12 1 0" "$(joined "$tmp/storm" 12)"
+
+# Without --facts: no facts file, and the report's lines are the same in number.
+mkdir "$tmp/plain"
+"$kadmar" --batch --folder "$tmp/plain" --name x >/dev/null 2>&1
+check "no facts file without --facts" "" "$(ls "$tmp/plain" | grep facts)"
+
+# The record's facts are the facts line's facts.
+mkdir "$tmp/record"
+"$kadmar" --batch --facts --folder "$tmp/record" --name x >/dev/null 2>&1
+mkdir "$tmp/none"
+"$kadmar" --batch --facts --format jsonl --folder "$tmp/none" --name x >"$tmp/record.jsonl" 2>/dev/null
+check "--format jsonl --facts writes no file" "" "$(ls "$tmp/none")"
+same=$(python3 -c '
+import json, sys
+line = json.loads(open(sys.argv[1]).readline())
+record = json.loads(open(sys.argv[2]).readline())
+print(line["facts"] == record["facts"], record["facts"]["software"] is None,
+      record["facts"]["unknown"]["software"])' "$tmp/record/Informations.facts.jsonl" "$tmp/record.jsonl")
+check "the record's facts as the line's" "True True not asked" "$same"
+
+# --user names the account; --software lists the packages dpkg has.
+"$kadmar" --batch --facts --user --software --folder "$tmp/record" --name x >/dev/null 2>&1
+who=$(python3 -c '
+import json, sys
+line = json.loads(open(sys.argv[1]).read().splitlines()[-1])
+print(line["user"]["name"] == sys.argv[2], len(line["facts"]["software"]) > 0)' \
+  "$tmp/record/Informations.facts.jsonl" "$(id -un)")
+check "--user and --software" "True True" "$who"
+
+# Light: without --facts the run opens none of the facts' sources.
+if command -v strace >/dev/null && strace -f -qq -e trace=open,openat -o /dev/null true 2>/dev/null; then
+  strace -f -qq -e trace=open,openat -o "$tmp/opens" "$kadmar" --batch --folder "$tmp/plain" --name x \
+    >/dev/null 2>&1
+  check "no facts source opened without --facts" "" \
+    "$(grep -E '/sys/firmware|/sys/class/dmi|/sys/class/drm|/run/udev|/sys/class/net|/etc/machine-id' "$tmp/opens")"
+  strace -f -qq -e trace=open,openat -o "$tmp/opens" "$kadmar" --batch --facts --folder "$tmp/plain" \
+    --name x >/dev/null 2>&1
+  check "the facts sources opened with --facts" 1 "$(grep -c '/etc/machine-id' "$tmp/opens")"
+fi
+
+[ "$failures" = 0 ] && echo "facts: all checks passed"
+exit $((failures > 0))
