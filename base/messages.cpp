@@ -162,6 +162,22 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"--facts используется с окном или с --batch"}},
     {u"kadmar: %1 not written: %2", nullptr, {u"kadmar: %1 не записан: %2"}},
+    {u"--capture goes with --facts", nullptr, {u"--capture используется вместе с --facts"}},
+    {u"--capture-unmasked goes with --capture",
+     nullptr,
+     {u"--capture-unmasked используется вместе с --capture"}},
+    {u"--capture needs a folder", nullptr, {u"--capture требует папку"}},
+    {u"kadmar: the capture could not be written to %1",
+     nullptr,
+     {u"kadmar: снимок источников не удалось записать в %1"}},
+    {u"with --facts: also write the raw sources the facts were made from, and the facts made "
+     u"again from them, into DIR, serial numbers, UUIDs and MAC addresses masked",
+     nullptr,
+     {u"с --facts: записать также в DIR исходные данные, из которых получены сведения, и "
+      u"сведения, заново полученные из них; серийные номера, UUID и MAC-адреса скрыты"}},
+    {u"with --capture: keep the serial numbers, UUIDs and MAC addresses as read",
+     nullptr,
+     {u"с --capture: оставить серийные номера, UUID и MAC-адреса как есть"}},
     {u"kadmar: facts beside the report: %1", nullptr, {u"kadmar: сведения рядом с отчётом: %1"}},
     {u"with the window or --batch: also append one JSON line of this machine's facts (serial "
      u"numbers, models, firmware, disks, memory modules, monitors, network adapters and MAC "

@@ -1,9 +1,12 @@
-#include <iphlpapi.h>
-#include <setupapi.h>
+// The order matters: winsock2.h before windows.h, the API headers after it.
+// clang-format off
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #include <winioctl.h>
-#include <winsock2.h>  // before anything that includes windows.h
-#include <ws2tcpip.h>
+#include <iphlpapi.h>
+#include <setupapi.h>
+// clang-format on
 
 #include <cstdio>
 #include <string>

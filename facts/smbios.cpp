@@ -213,6 +213,34 @@ std::string smbios_uuid(const unsigned char* b, SmbiosVersion version) {
     return text;
 }
 
+std::string mask_smbios(std::string_view table, SmbiosVersion version,
+                        std::string (*mask)(std::string_view)) {
+    std::string out(table);
+    // (type, offset of a string number) for each serial number and asset tag.
+    static constexpr std::pair<unsigned, std::size_t> kSerials[] = {
+        {1, 0x07}, {2, 0x07}, {2, 0x08},  {3, 0x07}, {3, 0x08},
+        {4, 0x20}, {4, 0x21}, {17, 0x18}, {17, 0x19}};
+    for (const Structure& s : walk(table)) {
+        for (const auto& [type, offset] : kSerials) {
+            if (s.type != type || !s.has(offset)) continue;
+            const unsigned index = u8(s.formatted, offset);
+            if (index == 0 || index > s.strings.size()) continue;
+            const std::string_view text = s.strings[index - 1];
+            if (is_placeholder(firmware_text(text))) continue;
+            const std::string masked = mask(text);
+            out.replace(static_cast<std::size_t>(text.data() - table.data()), text.size(), masked);
+        }
+        if (s.type == 1 && s.has(0x08, 16)) {
+            const std::string uuid = smbios_uuid(
+                reinterpret_cast<const unsigned char*>(s.formatted.data() + 8), version);
+            if (!is_placeholder_uuid(uuid))
+                out.replace(static_cast<std::size_t>(s.formatted.data() - table.data()) + 8, 16,
+                            std::string(16, 'M'));
+        }
+    }
+    return out;
+}
+
 SmbiosFacts parse_smbios(std::string_view table, SmbiosVersion version) {
     SmbiosFacts out;
     Identity& id = out.identity;

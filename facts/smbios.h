@@ -44,6 +44,12 @@ std::string_view memory_type_name(unsigned type);
 // little-endian.
 std::string smbios_uuid(const unsigned char* bytes, SmbiosVersion version);
 
+// The table with the strings that tell one machine from another (serial numbers, asset tags)
+// and the system UUID replaced by `mask` of the same length, placeholders left as they are; every
+// structure stays where it was.
+std::string mask_smbios(std::string_view table, SmbiosVersion version,
+                        std::string (*mask)(std::string_view));
+
 // Printable UTF-8 of a firmware string: blanks around it trimmed, malformed bytes replaced.
 std::string firmware_text(std::string_view bytes);
 

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "base/messages.h"
 #include "facts/assemble.h"
+#include "facts/capture.h"
 #include "facts/facts_json.h"
 #include "facts/fetch.h"
 #include "inventory/json.h"
@@ -44,10 +46,17 @@ std::string facts_line(const FactsLineParts& parts, std::optional<std::uint64_t>
     return out;
 }
 
-RunFacts gather_run_facts(const FactsOptions& options) {
+RunFacts gather_run_facts(const FactsOptions& options,
+                          const std::function<void(const Text&)>& say) {
     const facts::FactsWanted wanted{.software = options.software};
     FactsLineParts parts;
-    parts.facts = facts::facts_json(facts::make_facts(facts::fetch_sources("/", wanted), wanted));
+    const facts::Sources sources = facts::fetch_sources("/", wanted);
+    parts.facts = facts::facts_json(facts::make_facts(sources, wanted));
+    if (options.capture &&
+        !facts::write_capture(sources, std::filesystem::path(*options.capture), options.unmasked,
+                              wanted) &&
+        say)
+        say(fill(tr(u"kadmar: the capture could not be written to %1"), {*options.capture}));
     if (const auto now = read_local_time()) parts.time = to_utf8(iso8601(*now));
     if (const auto name = read_computer_name()) parts.computer = to_utf8(*name);
     if (options.user) parts.user = facts::read_user();

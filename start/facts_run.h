@@ -11,9 +11,11 @@
 namespace kadmar {
 
 struct FactsOptions {
-    bool wanted = false;    // --facts
-    bool software = false;  // --software: the installed packages too
-    bool user = false;      // --user: the account running the program
+    bool wanted = false;          // --facts
+    bool software = false;        // --software: the installed packages too
+    bool user = false;            // --user: the account running the program
+    std::optional<Text> capture;  // --capture DIR: the raw sources and their facts
+    bool unmasked = false;        // --capture-unmasked
     bool operator==(const FactsOptions&) const = default;
 };
 
@@ -32,7 +34,9 @@ struct FactsLineParts {
 std::string facts_line(const FactsLineParts& parts, std::optional<std::uint64_t> offset,
                        std::string_view report_bytes);
 
-// Reads this machine's facts now and gives them with the line's maker.
-RunFacts gather_run_facts(const FactsOptions& options);
+// Reads this machine's facts now and gives them with the line's maker; with --capture writes
+// the capture too, saying on `say` when it could not.
+RunFacts gather_run_facts(const FactsOptions& options,
+                          const std::function<void(const Text&)>& say = nullptr);
 
 }  // namespace kadmar

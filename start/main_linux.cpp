@@ -142,7 +142,9 @@ int main(int argc, char** argv) {
     ReportSources sources = machine_sources();
     sources.stamp = read_local_time;  // written only with --stamp
     if (cmd.batch.facts.wanted)
-        sources.facts = [o = cmd.batch.facts] { return gather_run_facts(o); };
+        sources.facts = [o = cmd.batch.facts] {
+            return gather_run_facts(o, [](const Text& line) { put_line(STDERR_FILENO, line); });
+        };
     // A scan's live line only where a person watches standard error.
     ProgressSink progress;
     if (::isatty(STDERR_FILENO))

@@ -197,6 +197,19 @@ constexpr OptionRow kOptions[] = {
      .help = u"with --facts: the account running the program and its domain too",
      .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.facts.user = true; }},
 
+    {.name = u"--capture",
+     .value = u"DIR",
+     .kind = K::Text,
+     .group = G::Other,
+     .help = u"with --facts: also write the raw sources the facts were made from, and the facts "
+             u"made again from them, into DIR, serial numbers, UUIDs and MAC addresses masked",
+     .completion = C::Folders,
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.facts.capture = v; }},
+    {.name = u"--capture-unmasked",
+     .group = G::Other,
+     .help = u"with --capture: keep the serial numbers, UUIDs and MAC addresses as read",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.facts.unmasked = true; }},
+
     {.name = u"--help",
      .short_name = u"-h",
      .group = G::Other,
@@ -472,6 +485,10 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     const FactsOptions& facts = s.cmd.batch.facts;
     if ((facts.software || facts.user) && !facts.wanted)
         return fail(tr(u"--software and --user go with --facts"));
+    if ((facts.capture || facts.unmasked) && !facts.wanted)
+        return fail(tr(u"--capture goes with --facts"));
+    if (facts.unmasked && !facts.capture) return fail(tr(u"--capture-unmasked goes with --capture"));
+    if (facts.capture && facts.capture->empty()) return fail(tr(u"--capture needs a folder"));
     if (s.read) {
         if (s.batch || batch_option) return fail(tr(u"--read takes no options of --batch"));
         if (facts.wanted) return fail(tr(u"--facts goes with the window or --batch"));

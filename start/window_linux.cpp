@@ -153,7 +153,10 @@ int start_window(int argc, char** argv, const FactsOptions& facts) {
         return kExitIncomplete;
     }
     ReportSources sources = machine_sources();
-    if (facts.wanted) sources.facts = [facts] { return gather_run_facts(facts); };
+    if (facts.wanted)
+        sources.facts = [facts] {
+            return gather_run_facts(facts, [](const Text& line) { put_line(STDERR_FILENO, line); });
+        };
     return run(argc, argv, system_host(), std::move(sources));
 }
 

@@ -72,6 +72,16 @@ print(line["user"]["name"] == sys.argv[2], len(line["facts"]["software"]) > 0)' 
   "$tmp/record/Informations.facts.jsonl" "$(id -un)")
 check "--user and --software" "True True" "$who"
 
+# --capture: the sources and their facts, this machine's id and MAC addresses masked.
+"$kadmar" --batch --facts --capture "$tmp/capture" --folder "$tmp/record" --name x >/dev/null 2>&1
+check "--capture writes the facts it made" True "$(python3 -c '
+import json, sys; print("identity" in json.load(open(sys.argv[1])))' "$tmp/capture/facts.json")"
+kept=""
+for value in $(cat /etc/machine-id /sys/class/net/*/address 2>/dev/null | grep -v '^00:00:00:00:00:00$'); do
+  grep -rqiF -- "$value" "$tmp/capture" && kept="$kept masked-value-found"
+done
+check "--capture keeps no id or MAC address of this machine" "" "$kept"
+
 # Light: without --facts the run opens none of the facts' sources.
 if command -v strace >/dev/null && strace -f -qq -e trace=open,openat -o /dev/null true 2>/dev/null; then
   strace -f -qq -e trace=open,openat -o "$tmp/opens" "$kadmar" --batch --folder "$tmp/plain" --name x \

@@ -26,8 +26,10 @@ TEST_P(Corpus, FactsAreTheOnesExpected) {
     const auto folder = machines_folder() / GetParam();
     const facts::Sources sources = facts::load_folder(folder);
     ASSERT_FALSE(sources.empty());
-    const std::string got = facts::facts_json(facts::make_facts(sources, {.software = true}));
     const std::string expected = compact_json(read_text(folder / facts::kExpectedFile));
+    // A capture made without --software holds facts without the packages.
+    const bool software = expected.find(R"("software":"not asked")") == std::string::npos;
+    const std::string got = facts::facts_json(facts::make_facts(sources, {.software = software}));
     ASSERT_FALSE(expected.empty()) << "no facts.json in " << folder.string();
     EXPECT_EQ(got, expected);
 }

@@ -30,8 +30,11 @@ TEST(LinuxFetch, ReadsACorpusMachineUnderItsRoot) {
         if (std::filesystem::exists(folder / "windows") || has_denied_files(folder)) continue;
         std::ifstream in(folder / kExpectedFile, std::ios::binary);
         const std::string expected(std::istreambuf_iterator<char>(in), {});
-        const Sources fetched = fetch_sources(folder, {.software = true});
-        EXPECT_EQ(facts_json(make_facts(fetched, {.software = true})), test::compact_json(expected))
+        const bool software = expected.find(R"("software": "not asked")") == std::string::npos &&
+                              expected.find(R"("software":"not asked")") == std::string::npos;
+        const Sources fetched = fetch_sources(folder, {.software = software});
+        EXPECT_EQ(facts_json(make_facts(fetched, {.software = software})),
+                  test::compact_json(expected))
             << name;
         ++checked;
     }

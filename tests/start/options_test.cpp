@@ -166,6 +166,12 @@ TEST(UsageErrors, InEachLanguage) {
         {{u"--batch", u"--software"},
          u"--software and --user go with --facts",
          u"--software и --user используются вместе с --facts"},
+        {{u"--batch", u"--capture", u"/tmp/c"},
+         u"--capture goes with --facts",
+         u"--capture используется вместе с --facts"},
+        {{u"--batch", u"--facts", u"--capture-unmasked"},
+         u"--capture-unmasked goes with --capture",
+         u"--capture-unmasked используется вместе с --capture"},
         {{u"--read", u"f", u"--facts"},
          u"--facts goes with the window or --batch",
          u"--facts используется с окном или с --batch"},
@@ -192,10 +198,17 @@ TEST(UsageErrors, InEachLanguage) {
 TEST(FactsOptions, WithTheWindowAndWithBatch) {
     const Command window = parse_command({u"--facts", u"--user"}, u"/cwd");
     EXPECT_EQ(window.kind, CommandKind::Window);
-    EXPECT_EQ(window.batch.facts, (FactsOptions{.wanted = true, .user = true}));
-    const Command batch = parse_command({u"--batch", u"--facts", u"--software"}, u"/cwd");
+    FactsOptions want;
+    want.wanted = want.user = true;
+    EXPECT_EQ(window.batch.facts, want);
+    const Command batch = parse_command(
+        {u"--batch", u"--facts", u"--software", u"--capture", u"/tmp/c", u"--capture-unmasked"},
+        u"/cwd");
     EXPECT_EQ(batch.kind, CommandKind::Batch);
-    EXPECT_EQ(batch.batch.facts, (FactsOptions{.wanted = true, .software = true}));
+    want = {};
+    want.wanted = want.software = want.unmasked = true;
+    want.capture = u"/tmp/c";
+    EXPECT_EQ(batch.batch.facts, want);
     EXPECT_EQ(parse_command({u"--batch"}, u"/cwd").batch.facts, FactsOptions{});
 }
 

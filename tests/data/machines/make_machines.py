@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the corpus of machines: each folder holds the raw sources a run reads (firmware
 tables, EDID blocks, sysfs and udev files, dpkg's status, registry values, disk descriptors)
-and facts.json, the facts expected from them. The bytes are laid out here from the published
+and facts.json, the facts expected from them. A folder this script does not make is a capture
+of a real machine (kadmar --batch --facts --capture DIR, masked). The bytes are laid out here from the published
 layouts of SMBIOS (2.3 to 3.3), EDID (1.3, 1.4), the Windows storage descriptors and registry
 value types; the expected facts are written from the same description, not from the program.
 Serials, MACs and UUIDs are made up. Run it again after changing it:
@@ -970,31 +971,6 @@ def windows_laptop_nvme():
         NF)
 
 
-@machine
-def build_machine():
-    """The build machine, a virtual one giving no firmware table at all (MACs, ids masked)."""
-    m = Machine("build-machine")
-    m.put("etc/machine-id", "feedfacefeedfacefeedfacefeedface\n")
-    m.cpuinfo("AMD EPYC", 1, 15, 1)
-    for n in range(8):
-        m.block("loop%d" % n, "7:%d" % n, 0, 1)
-    m.block("zram0", "253:0", 0, 0)
-    m.block("vda", "254:0", 536870912, 1, None)
-    m.net("lo", 1, "00:00:00:00:00:00", type_=772)
-    m.net("ifb0", 2, "02:00:00:00:00:c1", speed="")
-    m.net("ifb1", 3, "02:00:00:00:00:c2", speed="")
-    m.net("eth0", 4, "02:00:00:00:00:c3", speed=-1, device="DRIVER=virtio_net\nMODALIAS=virtio:d00000001v00001AF4\n")
-    return m, facts(
-        identity(os_id="feedfacefeedfacefeedfacefeedface"),
-        processor("AMD EPYC", 15, 15, NF),
-        NF,
-        [disk("vda", NF, NF, NF, 536870912 * 512, False, "virtio")],
-        [adapter("eth0", "02:00:00:00:00:c3", "wired", U("no link")),
-         adapter("ifb0", "02:00:00:00:00:c1", "virtual", U("no link")),
-         adapter("ifb1", "02:00:00:00:00:c2", "virtual", U("no link"))],
-        [], NF)
-
-
 HOSTILE = b'Quote " back \\ tab\t nl\n cr\r ctl\x01\x1f del\x7f bad\xff ok'
 HOSTILE_TEXT = HOSTILE.decode("utf-8", "replace")
 
@@ -1073,17 +1049,11 @@ def broken_tables():
 
 
 def main():
-    names = set()
     for make in MACHINES:
         m, expected = make()
         m.write(expected)
-        names.add(m.name)
-    # Folders of machines no longer made here are stale.
-    for entry in os.listdir(HERE):
-        full = os.path.join(HERE, entry)
-        if os.path.isdir(full) and entry not in names:
-            shutil.rmtree(full)
-    print("%d machines" % len(names), file=sys.stderr)
+    print("%d machines made; the other folders are captures (kadmar --facts --capture)"
+          % len(MACHINES), file=sys.stderr)
 
 
 if __name__ == "__main__":
