@@ -1,7 +1,9 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -28,10 +30,25 @@ class Fetcher {
             if (errno == EACCES || errno == EPERM) out_.deny(name, std::string(kNeedsRoot));
             return;
         }
+        // Kernel files tell no size (st_size 0 or 4096) and are small: read a page at a time. A
+        // large file (dpkg's status) is read in as few calls as its size allows.
         std::string bytes;
-        char buf[8192];
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size > 65536)
+            bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, limit));
+        char page[4096];
         for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
+            const bool large = bytes.capacity() - bytes.size() > sizeof page;
+            const std::size_t had = bytes.size();
+            if (large) bytes.resize(bytes.capacity());
+            char* into = large ? bytes.data() + had : page;
+            const std::size_t room = large ? bytes.size() - had : sizeof page;
+            const ssize_t n = ::read(fd, into, room);
+            const std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
+            if (large)
+                bytes.resize(had + got);
+            else
+                bytes.append(page, got);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 const bool denied = errno == EACCES || errno == EPERM;
@@ -43,7 +60,6 @@ class Fetcher {
                 return;
             }
             if (n == 0) break;
-            bytes.append(buf, static_cast<std::size_t>(n));
             if (bytes.size() > limit) {
                 bytes.resize(limit);
                 break;

@@ -111,38 +111,29 @@ CpuInfo parse_cpuinfo(std::string_view bytes) {
 }
 
 std::vector<Package> parse_dpkg_status(std::string_view bytes) {
+    // A status file has some thousand paragraphs of some twenty fields: only the fields kept are
+    // looked at, as views into the bytes.
     std::vector<Package> out;
-    std::map<std::string, std::string, std::less<>> fields;
-    std::string last;
+    std::string_view name, status, version, maintainer, size, arch, multi_arch;
     auto flush = [&] {
-        auto get = [&](std::string_view k) -> const std::string* {
-            auto it = fields.find(k);
-            return it == fields.end() ? nullptr : &it->second;
-        };
-        const std::string* status = get("Status");
-        const std::string* name = get("Package");
         // "install ok installed", "hold ok installed": the third word is the state.
-        if (name && status && status->size() >= 10 &&
-            status->compare(status->size() - 10, 10, " installed") == 0) {
+        if (!name.empty() && status.ends_with(" installed")) {
             Package p;
-            p.name.set(firmware_text(*name));
-            if (const auto* arch = get("Architecture");
-                arch && get("Multi-Arch") && *get("Multi-Arch") == "same")
-                *p.name.value += ":" + *arch;
-            if (const auto* v = get("Version")) p.version.set(firmware_text(*v));
-            if (const auto* m = get("Maintainer")) p.publisher.set(firmware_text(*m));
+            std::string full = firmware_text(name);
+            if (multi_arch == "same" && !arch.empty()) full += ":" + std::string(arch);
+            p.name.set(std::move(full));
+            if (!version.empty()) p.version.set(firmware_text(version));
+            if (!maintainer.empty()) p.publisher.set(firmware_text(maintainer));
             p.install_date.unknown("not recorded");
             std::uint64_t kib = 0;
-            if (const auto* s = get("Installed-Size");
-                s &&
-                std::from_chars(s->data(), s->data() + s->size(), kib).ptr == s->data() + s->size())
+            if (!size.empty() && std::from_chars(size.data(), size.data() + size.size(), kib).ptr ==
+                                     size.data() + size.size())
                 p.size_bytes.set(kib * 1024);
             else
                 p.size_bytes.unknown("not recorded");
             out.push_back(std::move(p));
         }
-        fields.clear();
-        last.clear();
+        name = status = version = maintainer = size = arch = multi_arch = {};
     };
     each_line(bytes, [&](std::string_view line) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -150,11 +141,25 @@ std::vector<Package> parse_dpkg_status(std::string_view bytes) {
             flush();
             return;
         }
-        if (line[0] == ' ' || line[0] == '\t') return;  // a continuation: no field we keep has one
+        if (line[0] == ' ' || line[0] == '\t') return;  // a continuation: no field kept has one
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) return;
-        last = line.substr(0, colon);
-        fields[last] = std::string(trimmed(line.substr(colon + 1)));
+        const std::string_view key = line.substr(0, colon);
+        const std::string_view value = trimmed(line.substr(colon + 1));
+        if (key == "Package")
+            name = value;
+        else if (key == "Status")
+            status = value;
+        else if (key == "Version")
+            version = value;
+        else if (key == "Maintainer")
+            maintainer = value;
+        else if (key == "Installed-Size")
+            size = value;
+        else if (key == "Architecture")
+            arch = value;
+        else if (key == "Multi-Arch")
+            multi_arch = value;
     });
     flush();
     return out;

@@ -1,5 +1,6 @@
 #include "facts/smbios.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <set>
@@ -90,10 +91,14 @@ void number(NumberFact& into, std::uint64_t v) {
 }  // namespace
 
 std::string firmware_text(std::string_view bytes) {
-    std::string s = to_utf8(from_utf8(bytes));
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+    const auto first = bytes.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    bytes = bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
+    // Most texts are ASCII: kept as they are; others made well-formed UTF-8.
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(bytes);
+    return to_utf8(from_utf8(bytes));
 }
 
 std::optional<SmbiosVersion> smbios_entry_version(std::string_view e) {
