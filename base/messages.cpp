@@ -162,6 +162,19 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"--facts используется с окном или с --batch"}},
     {u"kadmar: %1 not written: %2", nullptr, {u"kadmar: %1 не записан: %2"}},
+    {u"kadmar: %1: line %2 belongs to no run of the report",
+     nullptr,
+     {u"kadmar: %1: строка %2 не относится ни к одному запуску в отчёте"}},
+    {u"kadmar: %1: line %2 is not a facts line",
+     nullptr,
+     {u"kadmar: %1: строка %2 не является строкой сведений"}},
+    {u"join the runs with the facts lines of FILE (default: Informations.facts.jsonl beside each "
+     u"report read, where there is one): each record gets its \"facts\", null with a problem "
+     u"where its run has none",
+     nullptr,
+     {u"сопоставить запуски со строками сведений из FILE (по умолчанию: Informations.facts.jsonl "
+      u"рядом с каждым читаемым отчётом, если он есть): каждая запись получает своё поле "
+      u"\"facts\", null с описанием проблемы, если для её запуска сведений нет"}},
     {u"--capture goes with --facts", nullptr, {u"--capture используется вместе с --facts"}},
     {u"--capture-unmasked goes with --capture",
      nullptr,

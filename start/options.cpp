@@ -171,6 +171,16 @@ constexpr OptionRow kOptions[] = {
              u"a formula (leading zeros need xlsx)",
      .set = [](ParseState& s, const Text&, std::int64_t) { s.excel = true; }},
 
+    {.name = u"--facts-file",
+     .value = u"FILE",
+     .kind = K::Text,
+     .group = G::Read,
+     .help = u"join the runs with the facts lines of FILE (default: Informations.facts.jsonl "
+             u"beside each report read, where there is one): each record gets its \"facts\", "
+             u"null with a problem where its run has none",
+     .completion = C::Files,
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.read.facts_file = v; }},
+
     {.name = u"--into",
      .value = u"DB",
      .kind = K::Text,

@@ -42,6 +42,8 @@ struct ReadOptions {
     std::vector<Text> files;  // "-": standard input
     ReadOutput output;
     std::optional<Text> into;  // the store: an SQLite file or a postgresql:// URI
+    // The facts file to join the runs with; nothing: Informations.facts.jsonl beside each file.
+    std::optional<Text> facts_file;
 };
 
 enum class CommandKind { Window, Batch, Read, Help, Version, UsageError };

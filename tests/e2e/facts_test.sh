@@ -44,6 +44,25 @@ for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 check "storm: every run exits 0" 0 "$status"
 check "storm: 12 lines, the report covered, none wrong" "12 1 0" "$(joined "$tmp/storm" 12)"
 
+# --read joins them: each record its facts; a run without its line is null with a problem, also
+# in a copy of the report read with --facts-file.
+"$kadmar" --batch --folder "$tmp/storm" --name "no facts" >/dev/null 2>&1
+records() {
+  python3 -c '
+import json, sys
+rows = [json.loads(l) for l in sys.stdin]
+with_facts = sum(isinstance(r["facts"], dict) and not r["problems"] for r in rows)
+without = sum(r["facts"] is None and r["problems"] == ["no line of the facts file belongs to this run"] for r in rows)
+print(len(rows), with_facts, without)'
+}
+check "--read: 13 records, 12 with their facts, one without" "13 12 1" \
+  "$("$kadmar" --read "$tmp/storm/Informations.txt" 2>/dev/null | records)"
+mkdir "$tmp/copied"
+"$kadmar" --batch --folder "$tmp/copied" --name "older" >/dev/null 2>&1
+cat "$tmp/copied/Informations.txt" "$tmp/storm/Informations.txt" >"$tmp/copied/old.txt"
+check "--read of a copy behind another run, with --facts-file" "14 12 2" \
+  "$("$kadmar" --read "$tmp/copied/old.txt" --facts-file "$tmp/storm/Informations.facts.jsonl" 2>/dev/null | records)"
+
 # Without --facts: no facts file, and the report's lines are the same in number.
 mkdir "$tmp/plain"
 "$kadmar" --batch --folder "$tmp/plain" --name x >/dev/null 2>&1
