@@ -72,10 +72,10 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"telephone", nullptr, {u"телефон"}},
     {u"address", nullptr, {u"адрес"}},
     {u"ping the addresses of a subnet and list those that answer; a scan also says whether the "
-     u"report file exists, as --tell does",
+     u"report file exists, as --tell does (not with --format)",
      nullptr,
      {u"опросить адреса подсети эхо-запросами и записать ответившие; сканирование также "
-      u"сообщает, создан ли файл отчёта, как --tell"}},
+      u"сообщает, создан ли файл отчёта, как --tell (но не с --format)"}},
     {u"what --scan tries: a prefix ending in \".\" (192.168.1.) with 1, 2, 3... appended; a "
      u"network (192.168.1.0/24, /16 to /32): its host addresses; or a first address "
      u"(192.168.1.20) and the addresses after it (default: the first three numbers of the "

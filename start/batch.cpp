@@ -279,6 +279,9 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
     if (options.scan) {
         view.tick(kScanBox);
         form.click(kScanBox);
+        // The tell the scan box switches on would come before the record on standard output,
+        // which is the record's alone (and no file is written to tell of).
+        if (options.record_format) view.set_value(kTellBox, 0);
     }
     form.click(Control::Комманда1);
     const auto& out = form.last_run();

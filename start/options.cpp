@@ -76,7 +76,7 @@ constexpr OptionRow kOptions[] = {
                std::int64_t) { s.cmd.batch.texts[Control::ADRR] = v; }},
     {.name = u"--scan",
      .help = u"ping the addresses of a subnet and list those that answer; a scan also says "
-             u"whether the report file exists, as --tell does",
+             u"whether the report file exists, as --tell does (not with --format)",
      .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.scan = true; }},
     {.name = u"--ip",
      .value = u"ADDRESS",

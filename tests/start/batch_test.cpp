@@ -972,6 +972,34 @@ TEST(BatchRun, RecordFormatsGiveWhatReadingTheReportGives) {
     }
 }
 
+// With a scan, standard output is still the record's alone: the tell the scan box switches on
+// is not said, and the scan still runs.
+TEST(BatchRun, RecordFormatWithAScanPrintsOnlyTheRecord) {
+    for (const ReadFormat format : {ReadFormat::Jsonl, ReadFormat::Csv}) {
+        FakeHost host;
+        host.files[u"/r/Informations.txt"] = u"an earlier run\r\n";  // a file there to tell of
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.scan = true;
+        o.record_format = format;
+        test::FakeEcho echo;
+        echo.answering = {u"192.168.1.2"};
+        ReportSources sources = test::fixed_sources();
+        sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+        std::string written;
+        EXPECT_EQ(run_batch(o, host, cap.sink(), sources, {},
+                            [&](std::string_view bytes) {
+                                written += bytes;
+                                return true;
+                            }),
+                  kExitOk);
+        EXPECT_TRUE(cap.out.empty()) << test::utf8(cap.out.front());
+        EXPECT_EQ(echo.tried.size(), 10u);  // the scan ran
+        EXPECT_TRUE(written.starts_with(format_header(format))) << written;
+    }
+}
+
 TEST(BatchCommand, RecordFormatsOnlyJsonLinesAndCsvAndNoFileOptions) {
     const struct Case {
         std::vector<Text> args;
