@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/messages.h"
+#include "net/ipv4.h"
 #include "ui/handlers.h"
 
 namespace kadmar {
@@ -84,7 +85,8 @@ constexpr OptionRow kOptions[] = {
      .help = u"what --scan tries: a prefix ending in \".\" (192.168.1.) with 1, 2, 3... "
              u"appended; a network (192.168.1.0/24, /16 to /32): its host addresses; or a "
              u"first address (192.168.1.20) and the addresses after it (default: the first "
-             u"three numbers of the local address)",
+             u"three numbers of the local address); a number that starts with 0 is octal, as "
+             u"the system reads addresses (010 is 8, 08 is refused)",
      .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.texts[Control::IP] = v; }},
     {.name = u"--count",
      .value = u"N",
@@ -258,21 +260,65 @@ std::optional<Text> check_value(const OptionRow& row, const Text& name, const Te
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> dotted_address(TextView t) {
-    std::uint32_t address = 0;
-    int parts = 0;
-    for (std::size_t at = 0;; ++parts) {
+// Whether every "."-separated part of `t` is a number as the resolvers read one: decimal digits,
+// or 0x and hexadecimal digits. `prefix`: the last part is empty, as in "10.0.0.".
+bool numbers_and_dots(TextView t, bool prefix) {
+    if (prefix) {
+        if (!t.ends_with(u'.')) return false;
+        t.remove_suffix(1);
+    }
+    for (std::size_t at = 0;;) {
         const auto end = std::min(t.find(u'.', at), t.size());
-        const TextView part = t.substr(at, end - at);
-        if (parts == 4 || part.empty() || part.size() > 3 || !all_digits(part)) return std::nullopt;
-        const auto n = number_of(part, 255);
-        if (!n) return std::nullopt;
-        address = address << 8 | static_cast<std::uint32_t>(*n);
-        if (end == t.size()) break;
+        TextView part = t.substr(at, end - at);
+        const bool hex = part.size() > 2 && part[0] == u'0' && (part[1] == u'x' || part[1] == u'X');
+        if (hex) part.remove_prefix(2);
+        if (part.empty()) return false;
+        for (const char16_t c : part)
+            if (!is_box_digit(c) &&
+                !(hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))))
+                return false;
+        if (end == t.size()) return true;
         at = end + 1;
     }
-    if (parts != 3) return std::nullopt;  // counted from 0: four parts
-    return address;
+}
+
+// An address of four numbers in the resolvers' rule ("10.0.0.1", "010.0.0.1" is 8.0.0.1).
+std::optional<std::uint32_t> four_numbers(TextView t) {
+    if (std::count(t.begin(), t.end(), u'.') != 3 || !numbers_and_dots(t, false))
+        return std::nullopt;
+    const auto a = parse_dotted(t);
+    return a ? std::optional(host_order(*a)) : std::nullopt;
+}
+
+// A number with a leading 0 is octal, as the resolvers read the addresses the window's prefix
+// makes; one with an 8 or a 9 is none, in every form of --ip made of numbers.
+std::optional<Text> octal_error(const Text& text, TextView numbers) {
+    const TextView bad = invalid_octal_part(numbers);
+    if (bad.empty()) return std::nullopt;
+    return fill(tr(u"--ip %1: %2 starts with 0 and so is octal, which has no 8 or 9"),
+                {text, Text(bad)});
+}
+
+// --ip A.B.C.D/N: its host addresses. A text with "/" is never a host name: any other is a
+// usage error naming what is wrong.
+std::optional<Text> network_range(const Text& text, std::optional<Ipv4Range>& range) {
+    const auto slash = text.find(u'/');
+    const TextView address_text = TextView(text).substr(0, slash);
+    const TextView bits_text = TextView(text).substr(slash + 1);
+    if (numbers_and_dots(address_text, false))
+        if (auto why = octal_error(text, address_text)) return why;
+    const auto address = four_numbers(address_text);
+    if (!address)
+        return fill(tr(u"--ip %1: a network is four numbers up to 255, \"/\" and a length "
+                       u"(192.168.1.0/24)"),
+                    {text});
+    const auto bits = bits_text.empty() || bits_text.size() > 2 || !all_digits(bits_text)
+                          ? std::nullopt
+                          : number_of(bits_text, 99);
+    if (!bits || *bits < 16 || *bits > 32)
+        return fill(tr(u"--ip %1: the length after \"/\" must be from 16 to 32"), {text});
+    range = network_hosts(*address, static_cast<int>(*bits));
+    return std::nullopt;
 }
 
 // --ip as a network or a first address, checked against --count; the prefix rule's texts stay
@@ -280,36 +326,27 @@ std::optional<std::uint32_t> dotted_address(TextView t) {
 std::optional<Text> check_scan_input(ParseState& s) {
     auto& b = s.cmd.batch;
     const auto ip = b.texts.find(Control::IP);
-    if (ip == b.texts.end() || ip->second.empty() || ip->second.ends_with(u'.'))
-        return std::nullopt;
+    if (ip == b.texts.end() || ip->second.empty()) return std::nullopt;
     const Text& text = ip->second;
     const auto count_text = b.texts.find(Control::IP_END);
     const std::int64_t count = s.count_given ? *number_of(count_text->second, kMaxCount) : 10;
-    if (const auto slash = text.find(u'/'); slash != Text::npos) {
-        const auto address = dotted_address(TextView(text).substr(0, slash));
-        const TextView bits_text = TextView(text).substr(slash + 1);
-        if (!address || bits_text.empty() || bits_text.size() > 2 || !all_digits(bits_text))
-            return std::nullopt;
-        const auto bits = *number_of(bits_text, 99);
-        if (bits < 16 || bits > 32) return std::nullopt;
-        const std::uint32_t mask = bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> bits);
-        const std::uint32_t network = *address & mask;
-        ScanRange r;
-        if (bits >= 31)  // a point-to-point pair, or the one address: every one is a host
-            r = ScanRange{network, std::int64_t{1} << (32 - bits)};
-        else
-            r = ScanRange{network + 1, (std::int64_t{1} << (32 - bits)) - 2};
-        if (s.count_given && r.count > count)
+    if (text.find(u'/') != Text::npos) {
+        std::optional<Ipv4Range> r;
+        if (auto why = network_range(text, r)) return why;
+        if (s.count_given && r->count > count)
             return fill(trn(u"--ip %1 holds %2 host address, more than --count %3",
-                            u"--ip %1 holds %2 host addresses, more than --count %3", r.count),
-                        {text, decimal(r.count), decimal(count)});
+                            u"--ip %1 holds %2 host addresses, more than --count %3", r->count),
+                        {text, decimal(r->count), decimal(count)});
         b.scan_range = r;
-    } else if (const auto first = dotted_address(text)) {
+    } else if (numbers_and_dots(text, true) || numbers_and_dots(text, false)) {
+        if (auto why = octal_error(text, text)) return why;
+        const auto first = four_numbers(text);
+        if (!first) return std::nullopt;  // the prefix rule, on the text as typed
         if (count == 0) return fill(tr(u"--ip %1 with --count 0 gives no address to try"), {text});
         if (*first + count - 1 > 0xFFFFFFFFll)
             return fill(tr(u"--ip %1 with --count %2 goes past 255.255.255.255"),
                         {text, decimal(count)});
-        b.scan_range = ScanRange{*first, count};
+        b.scan_range = Ipv4Range{*first, count};
     } else {
         return std::nullopt;  // the prefix rule, on the text as typed
     }
@@ -364,11 +401,6 @@ std::string ascii(const char16_t* t) {
 
 std::span<const OptionRow> option_table() {
     return kOptions;
-}
-
-Text dotted(std::uint32_t a) {
-    return decimal(a >> 24) + u"." + decimal(a >> 16 & 255) + u"." + decimal(a >> 8 & 255) + u"." +
-           decimal(a & 255);
 }
 
 Text usage_text() {

@@ -10,16 +10,13 @@
 
 #include "base/view.h"
 #include "inventory/format.h"
+#include "net/ipv4.h"
 #include "report/writer.h"
 
 namespace kadmar {
 
 // A checked scan range: `count` addresses from `first` (host order), one after another.
-struct ScanRange {
-    std::uint32_t first = 0;
-    std::int64_t count = 0;
-    bool operator==(const ScanRange&) const = default;
-};
+using ScanRange = Ipv4Range;
 
 struct BatchOptions {
     Text folder;  // as if chosen in the folder dialog
@@ -99,8 +96,5 @@ struct TextReply {
     int status = kExitOk;
 };
 std::optional<TextReply> text_reply(const Command& cmd, TextView version);
-
-// The address text of a host-order IPv4 address ("10.0.0.1").
-Text dotted(std::uint32_t address);
 
 }  // namespace kadmar

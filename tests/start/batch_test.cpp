@@ -770,6 +770,7 @@ TEST(BatchRun, ScanRangesTryTheirAddresses) {
         {{u"--ip", u"10.0.0.4/30"}, {u"10.0.0.5", u"10.0.0.6"}},
         {{u"--ip", u"10.0.0.255", u"--count", u"2"}, {u"10.0.0.255", u"10.0.1.0"}},
         {{u"--ip", u"10.0.0.", u"--count", u"2"}, {u"10.0.0.1", u"10.0.0.2"}},  // the prefix rule
+        {{u"--ip", u"010.0.0.7", u"--count", u"2"}, {u"8.0.0.7", u"8.0.0.8"}},  // octal
         {{u"--ip", u"10.0.0", u"--count", u"2"}, {u"10.0.01", u"10.0.02"}},     // as typed
     };
     for (const auto& c : cases) {
