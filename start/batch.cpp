@@ -59,6 +59,7 @@ class TimedHost final : public Host {
         if (w) steps_.lines += std::count(bytes.begin(), bytes.end(), '\n');
         return w;
     }
+    Written can_append(const Text& path) override { return host_.can_append(path); }
     void keep_for_termination(const Text& path, const GatheredBytes* gathered,
                               std::chrono::milliseconds wait, const Text& timed_out_note) override {
         host_.keep_for_termination(path, gathered, wait, timed_out_note);
@@ -212,6 +213,7 @@ class KeptReport final : public Host {
         return {};
     }
     std::string encode(TextView text) override { return host_.encode(text); }
+    Written can_append(const Text&) override { return {}; }
     LockResult lock_report(const Text&, std::chrono::milliseconds,
                            const std::function<void()>&) override {
         return {LockResult::State::Held, std::make_unique<ReportLock>(), {}};
