@@ -135,7 +135,7 @@ class WatchedEcho final : public Echo {
   private:
     void draw() {
         if (!progress_) return;
-        const std::int64_t total = scan_count(view_.text(Control::IP_END)).value_or(0);
+        const std::int64_t total = scan_count(view_.text(kScanCountBox)).value_or(0);
         if (auto line = line_.update(Clock::now(), tried_, total, answered_)) progress_(*line);
     }
     std::unique_ptr<Echo> echo_;
@@ -285,7 +285,7 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
         // which is the record's alone (and no file is written to tell of).
         if (options.record_format) view.set_value(kTellBox, 0);
     }
-    form.click(Control::Комманда1);
+    form.click(kSaveButton);
     const auto& out = form.last_run();
     steps.say(
         fill(tr(u"kadmar: facts read: %1"), {duration_text(Clock::duration(steps.facts->load()))}));

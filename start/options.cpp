@@ -49,32 +49,27 @@ constexpr OptionRow kOptions[] = {
      .value = u"TEXT",
      .kind = K::Text,
      .help = u"organization name",
-     .set = [](ParseState& s, const Text& v,
-               std::int64_t) { s.cmd.batch.texts[Control::Текст1] = v; }},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.texts[kNameBox] = v; }},
     {.name = u"--inn",
      .value = u"DIGITS",
      .kind = K::Digits,
      .help = u"taxpayer number (ИНН), digits only",
-     .set = [](ParseState& s, const Text& v,
-               std::int64_t) { s.cmd.batch.texts[Control::ИНН] = v; }},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.texts[kInnBox] = v; }},
     {.name = u"--kpp",
      .value = u"DIGITS",
      .kind = K::Digits,
      .help = u"registration reason code (КПП), digits only",
-     .set = [](ParseState& s, const Text& v,
-               std::int64_t) { s.cmd.batch.texts[Control::КПП] = v; }},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.texts[kKppBox] = v; }},
     {.name = u"--tel",
      .value = u"TEXT",
      .kind = K::Text,
      .help = u"telephone",
-     .set = [](ParseState& s, const Text& v,
-               std::int64_t) { s.cmd.batch.texts[Control::Тел] = v; }},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.texts[kTelBox] = v; }},
     {.name = u"--address",
      .value = u"TEXT",
      .kind = K::Text,
      .help = u"address",
-     .set = [](ParseState& s, const Text& v,
-               std::int64_t) { s.cmd.batch.texts[Control::ADRR] = v; }},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.texts[kAddressBox] = v; }},
     {.name = u"--scan",
      .help = u"ping the addresses of a subnet and list those that answer; a scan also says "
              u"whether the report file exists, as --tell does (not with --format)",
@@ -87,7 +82,8 @@ constexpr OptionRow kOptions[] = {
              u"first address (192.168.1.20) and the addresses after it (default: the first "
              u"three numbers of the local address); a number that starts with 0 is octal, as "
              u"the system reads addresses (010 is 8, 08 is refused)",
-     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.texts[Control::IP] = v; }},
+     .set = [](ParseState& s, const Text& v,
+               std::int64_t) { s.cmd.batch.texts[kScanStartBox] = v; }},
     {.name = u"--count",
      .value = u"N",
      .kind = K::Digits,
@@ -96,7 +92,7 @@ constexpr OptionRow kOptions[] = {
      .max = kMaxCount,
      .set =
          [](ParseState& s, const Text& v, std::int64_t) {
-             s.cmd.batch.texts[Control::IP_END] = v;
+             s.cmd.batch.texts[kScanCountBox] = v;
              s.count_given = !v.empty();
          }},
     {.name = u"--scan-parallel",
@@ -325,10 +321,10 @@ std::optional<Text> network_range(const Text& text, std::optional<Ipv4Range>& ra
 // as they are.
 std::optional<Text> check_scan_input(ParseState& s) {
     auto& b = s.cmd.batch;
-    const auto ip = b.texts.find(Control::IP);
+    const auto ip = b.texts.find(kScanStartBox);
     if (ip == b.texts.end() || ip->second.empty()) return std::nullopt;
     const Text& text = ip->second;
-    const auto count_text = b.texts.find(Control::IP_END);
+    const auto count_text = b.texts.find(kScanCountBox);
     const std::int64_t count = s.count_given ? *number_of(count_text->second, kMaxCount) : 10;
     if (text.find(u'/') != Text::npos) {
         std::optional<Ipv4Range> r;
@@ -350,7 +346,7 @@ std::optional<Text> check_scan_input(ParseState& s) {
     } else {
         return std::nullopt;  // the prefix rule, on the text as typed
     }
-    b.texts[Control::IP_END] = decimal(b.scan_range->count);
+    b.texts[kScanCountBox] = decimal(b.scan_range->count);
     return std::nullopt;
 }
 

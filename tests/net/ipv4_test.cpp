@@ -39,7 +39,8 @@ TEST(Ipv4, NetworkHostsLeaveOutTheNetworkAndBroadcastBelowSlash31) {
         {0xFFFFFFFF, 24, {0xFFFFFF01, 254}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(network_hosts(c.address, c.bits), c.hosts) << test::utf8(dotted(c.address)) << "/" << c.bits;
+        EXPECT_EQ(network_hosts(c.address, c.bits), c.hosts)
+            << test::utf8(dotted(c.address)) << "/" << c.bits;
 }
 
 TEST(Ipv4, InvalidOctalPartIsTheFirstThatTheResolversRefuse) {
@@ -47,9 +48,9 @@ TEST(Ipv4, InvalidOctalPartIsTheFirstThatTheResolversRefuse) {
         const char16_t* text;
         const char16_t* part;
     } cases[] = {
-        {u"10.0.0.1", u""},     {u"010.0.0.1", u""},  {u"08.1.1.1", u"08"},
-        {u"1.2.019.", u"019"},  {u"1.09.08.1", u"09"}, {u"0x08.1.1.1", u""},
-        {u"8.9.98.1", u""},     {u"0", u""},           {u"", u""},
+        {u"10.0.0.1", u""},        {u"010.0.0.1", u""},   {u"08.1.1.1", u"08"},
+        {u"1.2.019.", u"019"},     {u"1.09.08.1", u"09"}, {u"0x08.1.1.1", u""},
+        {u"8.9.98.1", u""},        {u"0", u""},           {u"", u""},
         {u"10.0.0.0080", u"0080"},
     };
     for (const auto& c : cases) {

@@ -100,7 +100,7 @@ TEST(ScanInput, IpForms) {
         {u"10.0.09", nullptr, std::nullopt, nullptr, u"09 starts with 0"},
         {u"10.0.0.08/24", nullptr, std::nullopt, nullptr, u"08 starts with 0"},
         {u"10.0.0.0x08", u"1", ScanRange{0x0A000008, 1}, u"1", nullptr},  // hexadecimal
-        {u"host08.", nullptr, std::nullopt, nullptr, nullptr},          // a name, as typed
+        {u"host08.", nullptr, std::nullopt, nullptr, nullptr},            // a name, as typed
         {u"127.0.0.1", u"3", ScanRange{0x7F000001, 3}, u"3", nullptr},
         {u"127.0.0.1", nullptr, ScanRange{0x7F000001, 10}, u"10", nullptr},
         {u"255.255.255.250", u"6", ScanRange{0xFFFFFFFA, 6}, u"6", nullptr},

@@ -76,7 +76,8 @@ TEST(RegionalLinux, TheCLocaleSeparatorsFromTheCLibrarysPictures) {
         CategoryLocales locales;
         std::array<const char16_t*, 3> lines;
     } cases[] = {
-        {all("C"), {u" Разделитель Даты /", u" Разделитель Времени :", u" Разделитель Десятичный ."}},
+        {all("C"),
+         {u" Разделитель Даты /", u" Разделитель Времени :", u" Разделитель Десятичный ."}},
         {all("C.UTF-8"),
          {u" Разделитель Даты /", u" Разделитель Времени :", u" Разделитель Десятичный ."}},
         {all("POSIX"),
