@@ -431,27 +431,22 @@ Text usage_text() {
     return out;
 }
 
-Command parse_command(const std::vector<Text>& args, const Text& current_folder) {
-    ParseState s;
-    s.cmd.batch.folder = current_folder;
-    auto fail = [&](Text why) {
-        s.cmd.kind = CommandKind::UsageError;
-        s.cmd.error = std::move(why);
-        return s.cmd;
-    };
-    bool batch_option = false, read_option = false;
-    std::vector<Text> operands;  // the arguments that are no options
+namespace {
+
+// Each argument into `s`: an option's value checked and handed to its row, the arguments that are
+// no options kept as operands. Stops at --help and --version.
+std::optional<Text> take_arguments(const std::vector<Text>& args, ParseState& s) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         Text name = args[i];
         if (name == u"--") {  // what follows is no option
-            operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                            args.end());
+            s.operands.insert(s.operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                              args.end());
             break;
         }
         // Only what begins with "-" is an option: a file dropped on the program, or the path a
         // shortcut adds, is not; "-" alone is --read's standard input.
         if (!name.starts_with(u"-") || name == u"-") {
-            operands.push_back(name);
+            s.operands.push_back(name);
             continue;
         }
         std::optional<Text> inline_value;
@@ -461,72 +456,92 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         }
         const OptionRow* row = find_option(name);
         if (row == nullptr || row->set == nullptr)
-            return fail(fill(tr(u"unknown option: %1"), {args[i]}));
+            return fill(tr(u"unknown option: %1"), {args[i]});
         Text value;
         std::int64_t number = 0;
         if (row->kind == K::None) {
-            if (inline_value) return fail(fill(tr(u"%1 takes no value"), {name}));
+            if (inline_value) return fill(tr(u"%1 takes no value"), {name});
         } else {
             if (inline_value)
                 value = *inline_value;
             else if (i + 1 < args.size())
                 value = args[++i];
             else
-                return fail(fill(tr(u"%1 needs a value (%2)"), {name, tr(row->value)}));
-            if (auto why = check_value(*row, name, value, number)) return fail(std::move(*why));
+                return fill(tr(u"%1 needs a value (%2)"), {name, tr(row->value)});
+            if (auto why = check_value(*row, name, value, number)) return why;
         }
-        batch_option = batch_option || row->group == G::Batch;
-        // --format goes with --batch too (checked below).
-        read_option = read_option || (row->group == G::Read && Text(row->name) != u"--format");
+        s.batch_option = s.batch_option || row->group == G::Batch;
+        // --format goes with --batch too (checked there).
+        s.read_option = s.read_option || (row->group == G::Read && Text(row->name) != u"--format");
         row->set(s, value, number);
-        if (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version) return s.cmd;
+        if (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version) break;
     }
-    if (s.read) {
-        if (s.batch || batch_option) return fail(tr(u"--read takes no options of --batch"));
-        // --read FILE...: the files after the first are operands.
-        s.cmd.read.files.insert(s.cmd.read.files.end(), operands.begin(), operands.end());
-        const auto& into = s.cmd.read.into;
-        if (into) {
-            if (into->empty()) return fail(tr(u"--into needs a database file or URI"));
-            if (s.format_given || s.latest || s.excel)
-                return fail(tr(u"--format goes with --read alone, not with --into"));
-            if (std::find(s.cmd.read.files.begin(), s.cmd.read.files.end(), u"-") !=
-                s.cmd.read.files.end())
-                return fail(tr(u"--into reads files, not standard input (\"-\")"));
-            s.cmd.kind = CommandKind::Read;
-            return s.cmd;
-        }
-        const ReadFormat f = s.cmd.read.output.format;
-        if (s.excel && f != ReadFormat::Csv && f != ReadFormat::DrivesCsv)
-            return fail(tr(u"--excel goes with --format csv or drives-csv"));
-        s.cmd.read.output.latest = s.latest;
-        s.cmd.read.output.excel = s.excel;
-        s.cmd.kind = CommandKind::Read;
-        return s.cmd;
+    return std::nullopt;
+}
+
+// --read FILE... with its output options, or with --into.
+std::optional<Text> check_read(ParseState& s) {
+    if (s.batch || s.batch_option) return tr(u"--read takes no options of --batch");
+    // --read FILE...: the files after the first are operands.
+    auto& files = s.cmd.read.files;
+    files.insert(files.end(), s.operands.begin(), s.operands.end());
+    s.cmd.kind = CommandKind::Read;
+    if (const auto& into = s.cmd.read.into) {
+        if (into->empty()) return tr(u"--into needs a database file or URI");
+        if (s.format_given || s.latest || s.excel)
+            return tr(u"--format goes with --read alone, not with --into");
+        if (std::find(files.begin(), files.end(), u"-") != files.end())
+            return tr(u"--into reads files, not standard input (\"-\")");
+        return std::nullopt;
     }
-    if (s.cmd.read.into) return fail(tr(u"--into goes with --read"));
+    const ReadFormat f = s.cmd.read.output.format;
+    if (s.excel && f != ReadFormat::Csv && f != ReadFormat::DrivesCsv)
+        return tr(u"--excel goes with --format csv or drives-csv");
+    s.cmd.read.output.latest = s.latest;
+    s.cmd.read.output.excel = s.excel;
+    return std::nullopt;
+}
+
+// The window (no options but --help and --version), or --batch with its options.
+std::optional<Text> check_batch(ParseState& s) {
+    if (s.cmd.read.into) return tr(u"--into goes with --read");
+    const auto& operands = s.operands;
     if (std::find(operands.begin(), operands.end(), u"-") != operands.end())
-        return fail(fill(tr(u"unknown option: %1"), {u"-"}));
-    if (read_option) return fail(tr(u"--latest and --excel go with --read"));
+        return fill(tr(u"unknown option: %1"), {u"-"});
+    if (s.read_option) return tr(u"--latest and --excel go with --read");
     if (s.format_given) {
-        if (!s.batch) return fail(tr(u"--format goes with --read, or jsonl and csv with --batch"));
+        if (!s.batch) return tr(u"--format goes with --read, or jsonl and csv with --batch");
         // This run's record, as --read would give it, instead of a line in the shared file.
         const ReadFormat f = s.cmd.read.output.format;
         if (f != ReadFormat::Jsonl && f != ReadFormat::Csv)
-            return fail(tr(u"--batch --format needs jsonl or csv"));
+            return tr(u"--batch --format needs jsonl or csv");
         if (s.cmd.batch.open || s.cmd.batch.tell)
-            return fail(tr(u"--batch --format writes no file to open or tell of"));
+            return tr(u"--batch --format writes no file to open or tell of");
         s.cmd.batch.record_format = f;
     }
-    const std::optional<Text> operand =
-        operands.empty() ? std::nullopt : std::optional<Text>(operands.front());
     if (!s.batch) {
-        if (batch_option) return fail(tr(u"options other than --help and --version need --batch"));
-        return s.cmd;  // the window, whatever else it was handed
+        if (s.batch_option) return tr(u"options other than --help and --version need --batch");
+        return std::nullopt;  // the window, whatever else it was handed
     }
-    if (operand) return fail(fill(tr(u"unexpected argument: %1"), {*operand}));
-    if (auto why = check_scan_input(s)) return fail(std::move(*why));
+    if (!operands.empty()) return fill(tr(u"unexpected argument: %1"), {operands.front()});
+    if (auto why = check_scan_input(s)) return why;
     s.cmd.kind = CommandKind::Batch;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Command parse_command(const std::vector<Text>& args, const Text& current_folder) {
+    ParseState s;
+    s.cmd.batch.folder = current_folder;
+    std::optional<Text> why = take_arguments(args, s);
+    if (!why && (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version))
+        return s.cmd;
+    if (!why) why = s.read ? check_read(s) : check_batch(s);
+    if (why) {
+        s.cmd.kind = CommandKind::UsageError;
+        s.cmd.error = std::move(*why);
+    }
     return s.cmd;
 }
 

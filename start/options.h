@@ -53,6 +53,8 @@ struct ParseState {
     bool batch = false, read = false;
     bool format_given = false, count_given = false;
     bool latest = false, excel = false;
+    bool batch_option = false, read_option = false;  // one of the group's options was given
+    std::vector<Text> operands;                      // the arguments that are no options
 };
 
 // Where an option belongs: it is listed under its group in --help and needs its mode.
