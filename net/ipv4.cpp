@@ -12,9 +12,7 @@ Text dotted(std::span<const std::uint8_t> bytes) {
 }
 
 Text dotted(std::uint32_t a) {
-    const Ipv4 bytes{static_cast<std::uint8_t>(a >> 24), static_cast<std::uint8_t>(a >> 16),
-                     static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)};
-    return dotted(bytes);
+    return dotted(from_host_order(a));
 }
 
 Ipv4Range network_hosts(std::uint32_t address, int bits) {
@@ -84,8 +82,7 @@ std::optional<Ipv4> parse_dotted(TextView text) {
     if (last_bits < 32 && parts[count - 1] >> last_bits) return std::nullopt;
     std::uint32_t whole = parts[count - 1];
     for (int i = 0; i + 1 < count; ++i) whole |= parts[i] << (24 - 8 * i);
-    return Ipv4{static_cast<std::uint8_t>(whole >> 24), static_cast<std::uint8_t>(whole >> 16),
-                static_cast<std::uint8_t>(whole >> 8), static_cast<std::uint8_t>(whole)};
+    return from_host_order(whole);
 }
 
 }  // namespace kadmar

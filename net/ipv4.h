@@ -23,6 +23,10 @@ Text dotted(std::uint32_t address);
 inline std::uint32_t host_order(const Ipv4& a) {
     return std::uint32_t{a[0]} << 24 | std::uint32_t{a[1]} << 16 | std::uint32_t{a[2]} << 8 | a[3];
 }
+inline Ipv4 from_host_order(std::uint32_t a) {
+    return {static_cast<std::uint8_t>(a >> 24), static_cast<std::uint8_t>(a >> 16),
+            static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)};
+}
 
 // `count` host-order addresses from `first`, one after another.
 struct Ipv4Range {
