@@ -313,6 +313,16 @@ else
   echo "SKIP: the CUPS queue needs root, cupsd and printer-driver-cups-pdf"
 fi
 
+# The C locale's separators, as its C library's pictures give them (12/22/26, 12:00:00, 1.1).
+for lang in C C.UTF-8 POSIX; do
+  mkdir "$tmp/c-$lang"
+  env -u LANG -u LC_TIME -u LC_NUMERIC LC_ALL=$lang "$kadmar" --batch --folder "$tmp/c-$lang" \
+    >/dev/null 2>&1
+  check "$lang: the separator lines" \
+    "$(printf ' Разделитель Даты /\n Разделитель Времени :\n Разделитель Десятичный .')" \
+    "$(report "$tmp/c-$lang/Informations.txt" | tr -d '\r' | grep '^ Разделитель ')"
+done
+
 # --ip texts that are no network, and leading zeros: usage errors before anything is looked up or
 # written. Only inside a network namespace of its own (no route out), as any --ip form is tried.
 if unshare -n true 2>/dev/null; then
