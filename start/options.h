@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/view.h"
-#include "inventory/format.h"
 #include "net/ipv4.h"
+#include "read/output.h"
 #include "report/writer.h"
 
 namespace kadmar {
