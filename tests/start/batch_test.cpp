@@ -519,8 +519,10 @@ TEST(BatchRun, TheScanReachesTheEchoThroughTheRun) {
 // default route's throughout.
 TEST(BatchRun, ADeadResolverIsWaitedForOncePerRun) {
     const auto gate = test::Gate::make();
+    const test::GateClock clock(gate);
     const auto lookups = std::make_shared<std::atomic<int>>(0);
     ReportSources sources = test::fixed_sources();
+    sources.sockets.clock = &clock;
     sources.sockets.lookup = [gate, lookups](const std::string&) {
         ++*lookups;
         gate->pass();
@@ -537,6 +539,7 @@ TEST(BatchRun, ADeadResolverIsWaitedForOncePerRun) {
     EXPECT_EQ(run_batch(o, host, cap.sink(), sources), kExitOk);
     gate->open();
     EXPECT_EQ(*lookups, 1);
+    EXPECT_EQ(clock.now().time_since_epoch(), kLookupBound);
     EXPECT_EQ(echo.tried.front(), u"10.0.0.1");
     EXPECT_NE(host.files[u"/r/Informations.txt"].find(u"10.0.0.2\r\n"), Text::npos);
 }
