@@ -89,6 +89,8 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
         RunFacts facts = s.facts();
         if (facts.line) r.beside(folder + kFactsFileName, std::move(facts.line));
     }
+    // A file that cannot be written shows each line's message as the line is reached.
+    r.check_file();
     bool scan_done = true, fonts_in_time = true, opened = true;
     // Every way out writes what was gathered first, under the lock, and lets go.
     auto outcome = [&](bool completed) {
