@@ -164,6 +164,22 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"--facts используется с окном или с --batch"}},
     {u"kadmar: %1 not written: %2", nullptr, {u"kadmar: %1 не записан: %2"}},
+    {u"--root-step takes a folder and no other option",
+     nullptr,
+     {u"--root-step принимает папку и никаких других параметров"}},
+    {u"--root-step is for the Linux program",
+     nullptr,
+     {u"--root-step предназначен для программы под Linux"}},
+    {u"kadmar: %1 cannot be made safely (a link, or not the folder of root alone)",
+     nullptr,
+     {u"kadmar: %1 нельзя безопасно создать (это ссылка или папка не только root)"}},
+    {u"Linux, as root, at boot (the kadmar-facts service): copy the serial numbers and the UUID "
+     u"that only root may read from DIR/sys/class/dmi/id to DIR/run/kadmar/dmi/, where the "
+     u"--facts runs of users read them (DIR: / on a machine)",
+     nullptr,
+     {u"Linux, от имени root при загрузке (служба kadmar-facts): скопировать серийные номера и "
+      u"UUID, доступные для чтения только root, из DIR/sys/class/dmi/id в DIR/run/kadmar/dmi/, "
+      u"откуда их читают запуски --facts пользователей (DIR: / на компьютере)"}},
     {u"kadmar: %1: line %2 belongs to no run of the report",
      nullptr,
      {u"kadmar: %1: строка %2 не относится ни к одному запуску в отчёте"}},

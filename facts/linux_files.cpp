@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "facts/root_step.h"
 #include "facts/smbios.h"
 
 namespace kadmar::facts {
@@ -29,6 +30,14 @@ void each_line(std::string_view bytes, F f) {
 }
 
 }  // namespace
+
+std::string root_step_value(std::string_view bytes) {
+    const std::string value(trimmed(bytes.substr(0, bytes.find('\n'))));
+    if (value.size() > 128) return {};
+    for (const char c : value)
+        if (c < 0x20 || c > 0x7E) return {};
+    return value;
+}
 
 std::string sysfs_value(std::string_view bytes) {
     return firmware_text(trimmed(bytes));

@@ -12,6 +12,7 @@
 #include "base/messages.h"
 #include "base/version.h"
 #include "read/read_store_linux.h"
+#include "facts/root_step.h"
 #include "start/batch.h"
 #include "start/facts_run.h"
 #include "start/machine.h"
@@ -112,6 +113,15 @@ int main(int argc, char** argv) {
         return reply->status;
     }
     if (cmd.kind == CommandKind::Window) return start_window(argc, argv, cmd.batch.facts);
+    if (cmd.kind == CommandKind::RootStep) {
+        const std::string root = to_native(*cmd.root_step);
+        if (facts::run_root_step(root) >= 0) return kExitOk;
+        put_line(STDERR_FILENO,
+                 fill(tr(u"kadmar: %1 cannot be made safely (a link, or not the folder of root "
+                         u"alone)"),
+                      {from_native(root + "/run/kadmar/dmi")}));
+        return kExitIncomplete;
+    }
     if (cmd.kind == CommandKind::Read && cmd.read.into) {
         std::vector<std::string> files;
         for (const auto& f : cmd.read.files) files.push_back(to_native(f));

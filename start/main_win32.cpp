@@ -164,6 +164,10 @@ int run(Command cmd) {
         cmd.kind = CommandKind::UsageError;
         cmd.error = tr(u"--into is for the Linux program; kadmar.exe --read writes records only");
     }
+    if (cmd.kind == CommandKind::RootStep) {
+        cmd.kind = CommandKind::UsageError;
+        cmd.error = tr(u"--root-step is for the Linux program");
+    }
     if (cmd.kind == CommandKind::Window) {
         ReportSources sources = machine_sources();
         if (cmd.batch.facts.wanted)

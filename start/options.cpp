@@ -39,6 +39,16 @@ constexpr OptionRow kOptions[] = {
              s.cmd.read.files.push_back(v);
          }},
 
+    {.name = u"--root-step",
+     .value = u"DIR",
+     .kind = K::Text,
+     .group = G::Mode,
+     .help = u"Linux, as root, at boot (the kadmar-facts service): copy the serial numbers and "
+             u"the UUID that only root may read from DIR/sys/class/dmi/id to DIR/run/kadmar/dmi/, "
+             u"where the --facts runs of users read them (DIR: / on a machine)",
+     .completion = C::Folders,
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.root_step = v; }},
+
     {.name = u"--folder",
      .value = u"DIR",
      .kind = K::Text,
@@ -589,6 +599,14 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     std::optional<Text> why = take_arguments(args, s);
     if (!why && (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version))
         return s.cmd;
+    if (!why && s.cmd.root_step) {
+        if (s.batch || s.read || s.batch_option || s.read_option || s.cmd.batch.facts.wanted ||
+            !s.operands.empty() || s.cmd.root_step->empty())
+            why = tr(u"--root-step takes a folder and no other option");
+        else
+            s.cmd.kind = CommandKind::RootStep;
+        if (!why) return s.cmd;
+    }
     if (!why) why = check_facts(s);
     if (!why) why = s.read ? check_read(s) : check_batch(s);
     if (why) {
@@ -610,6 +628,7 @@ std::optional<TextReply> text_reply(const Command& cmd, TextView version) {
         case CommandKind::Window:
         case CommandKind::Batch:
         case CommandKind::Read:
+        case CommandKind::RootStep:
             break;
     }
     return std::nullopt;

@@ -43,12 +43,13 @@ struct ReadOptions {
     std::optional<Text> facts_file;
 };
 
-enum class CommandKind { Window, Batch, Read, Help, Version, UsageError };
+enum class CommandKind { Window, Batch, Read, RootStep, Help, Version, UsageError };
 struct Command {
     CommandKind kind = CommandKind::Window;
     BatchOptions batch;
     ReadOptions read;
     Text error;  // for UsageError
+    std::optional<Text> root_step;  // --root-step DIR: the root the boot-time step works under
 };
 
 // What the parser knows while it goes through the arguments.

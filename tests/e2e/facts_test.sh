@@ -101,6 +101,36 @@ for value in $(cat /etc/machine-id /sys/class/net/*/address 2>/dev/null | grep -
 done
 check "--capture keeps no id or MAC address of this machine" "" "$kept"
 
+# The boot-time root step on a made-up root: only the fields root alone may read, one line each,
+# files of mode 0644; a field that is not one line of text is not copied; a link planted where
+# the folder goes stops it.
+if [ "$(id -u)" = 0 ]; then
+  root=$tmp/root
+  mkdir -p "$root/sys/class/dmi/id" "$root/run"
+  printf 'PF0ABC01\n' >"$root/sys/class/dmi/id/product_serial"
+  printf '0a1b2c3d-0000-4000-8000-00000000a1b2\n' >"$root/sys/class/dmi/id/product_uuid"
+  printf 'bad\001serial\n' >"$root/sys/class/dmi/id/board_serial"
+  printf 'LENOVO\n' >"$root/sys/class/dmi/id/sys_vendor"
+  "$kadmar" --root-step "$root"
+  check "root step: exit 0" 0 $?
+  check "root step: the fields root alone reads, nothing else" "product_serial product_uuid" \
+    "$(ls "$root/run/kadmar/dmi" | tr '\n' ' ' | sed 's/ $//')"
+  check "root step: one line, mode 644" "PF0ABC01 644" \
+    "$(cat "$root/run/kadmar/dmi/product_serial") $(stat -c %a "$root/run/kadmar/dmi/product_serial")"
+  planted=$tmp/planted
+  mkdir -p "$planted/sys/class/dmi/id" "$planted/run" "$tmp/elsewhere"
+  cp "$root/sys/class/dmi/id/product_serial" "$planted/sys/class/dmi/id/"
+  ln -s "$tmp/elsewhere" "$planted/run/kadmar"
+  "$kadmar" --root-step "$planted" 2>/dev/null
+  check "root step: a planted link stops it" "1 0" "$? $(ls "$tmp/elsewhere" | wc -l)"
+fi
+unit=$(dirname "$0")/../../packaging/kadmar-facts.service
+if command -v systemd-analyze >/dev/null; then
+  sed "s|/usr/bin/kadmar|$kadmar|" "$unit" >"$tmp/kadmar-facts.service"
+  check "the unit passes systemd-analyze verify" "" \
+    "$(systemd-analyze verify --man=no "$tmp/kadmar-facts.service" 2>&1)"
+fi
+
 # Light: without --facts the run opens none of the facts' sources.
 if command -v strace >/dev/null && strace -f -qq -e trace=open,openat -o /dev/null true 2>/dev/null; then
   strace -f -qq -e trace=open,openat -o "$tmp/opens" "$kadmar" --batch --folder "$tmp/plain" --name x \
