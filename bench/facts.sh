@@ -15,6 +15,9 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=OFF
 cmake --build build-bench --target kadmar >&2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The software lists' hashes in a cache of the bench's own: from the second round on, a run
+# with --software writes the list's hash alone, as a logon script's daily runs do.
+export XDG_CACHE_HOME=$work/cache
 
 fastfetch=${FASTFETCH:-}
 if [ -z "$fastfetch" ]; then

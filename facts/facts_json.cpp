@@ -61,6 +61,14 @@ class Fields {
     std::vector<std::string> placeholders_;
 };
 
+void package(Fields& p, const Package& v) {
+    p.fact("name", v.name);
+    p.fact("version", v.version);
+    p.fact("publisher", v.publisher);
+    p.fact("install_date", v.install_date);
+    p.fact("size_bytes", v.size_bytes);
+}
+
 void identity(Fields& f, const Identity& id) {
     {
         Fields s(f.key("system"));
@@ -146,13 +154,22 @@ void append_facts_json(std::string& out, const MachineFacts& facts) {
         m.fact("width_px", v.width_px);
         m.fact("height_px", v.height_px);
     });
-    top.list("software", facts.software, [](Fields& p, const Package& v) {
-        p.fact("name", v.name);
-        p.fact("version", v.version);
-        p.fact("publisher", v.publisher);
-        p.fact("install_date", v.install_date);
-        p.fact("size_bytes", v.size_bytes);
-    });
+    top.list("software", facts.software, package);
+    if (facts.software_sha256) top.fact("software_sha256", facts.software_sha256);
+}
+
+std::string software_list_json(const MachineFacts& facts) {
+    std::string out;
+    {
+        JsonWriter w(out);
+        JsonArray items(w);
+        if (facts.software.value)
+            for (const Package& p : *facts.software.value) {
+                Fields f(items.item());
+                package(f, p);
+            }
+    }
+    return out;
 }
 
 std::string facts_json(const MachineFacts& facts) {

@@ -9,5 +9,7 @@ namespace kadmar::facts {
 
 void append_facts_json(std::string& out, const MachineFacts& facts);
 std::string facts_json(const MachineFacts& facts);
+// The software list alone as a JSON array ("[]" when there is none), as the facts hold it.
+std::string software_list_json(const MachineFacts& facts);
 
 }  // namespace kadmar::facts

@@ -93,6 +93,9 @@ struct MachineFacts {
     Fact<std::vector<Adapter>> network;
     Fact<std::vector<Monitor>> monitors;
     Fact<std::vector<Package>> software;  // only when asked for
+    // The SHA-256 of the list's JSON, where a run names it: beside the list, or in its place when
+    // the list is the one last written to the same file.
+    TextFact software_sha256;
 };
 
 }  // namespace kadmar::facts

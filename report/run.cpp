@@ -86,8 +86,9 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     const Text folder = s.choose_folder(view, chooser_start(host), host.path_separator());
     Report r(host, view, folder, s.lock_wait);
     if (s.facts) {
-        RunFacts facts = s.facts();
-        if (facts.line) r.beside(folder + kFactsFileName, std::move(facts.line));
+        const Text path = folder + kFactsFileName;
+        RunFacts facts = s.facts(path);
+        if (facts.line) r.beside(path, std::move(facts.line), std::move(facts.written));
     }
     // A file that cannot be written shows each line's message as the line is reached.
     r.check_file();

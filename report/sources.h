@@ -28,6 +28,7 @@ namespace kadmar {
 struct RunFacts {
     std::string object;
     BesideLine line;
+    std::function<void()> written;  // called once the line is in the file
 };
 
 struct ReportSources {
@@ -54,8 +55,8 @@ struct ReportSources {
     // the run writes no such line.
     std::function<std::optional<LocalTime>()> stamp;
     // With --facts: called when the run starts, before the report is locked (it reads the facts
-    // then). Unset: the run writes no such file.
-    std::function<RunFacts()> facts;
+    // then), with the path of the facts file. Unset: the run writes no such file.
+    std::function<RunFacts(const Text& facts_path)> facts;
     // How long the run waits for another run to finish with the shared report.
     std::chrono::milliseconds lock_wait = kDefaultLockWait;
 };

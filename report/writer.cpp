@@ -78,9 +78,10 @@ void Report::write(TextView line) {
     ++gathered_lines_;
 }
 
-void Report::beside(Text path, BesideLine line) {
+void Report::beside(Text path, BesideLine line, std::function<void()> written) {
     beside_path_ = std::move(path);
     beside_line_ = std::move(line);
+    beside_written_ = std::move(written);
 }
 
 void Report::flush() {
@@ -106,6 +107,7 @@ void Report::flush() {
         gathered_.clear();
     });  // the lock is let go before any message
     if (!beside) host_.note(fill(tr(u"kadmar: %1 not written: %2"), {beside_path_, beside.reason}));
+    else if (w && beside_line_ && beside_written_) beside_written_();
     const int lines = std::exchange(gathered_lines_, 0);
     kept_ = false;
     if (w) return;

@@ -58,7 +58,8 @@ class Report final : public ReportLines {
     void flush();
     // From here on each flush that writes the report appends `line`'s bytes to `path` too,
     // still under the report's lock; a run ended between the two leaves the report without it.
-    void beside(Text path, BesideLine line);
+    // `written`, where set, is called once the line is in the file.
+    void beside(Text path, BesideLine line, std::function<void()> written = nullptr);
 
     const Text& path() const { return path_; }
     bool all_written() const { return failed_lines_ == 0; }
@@ -86,6 +87,7 @@ class Report final : public ReportLines {
     std::vector<Text> reasons_;
     Text beside_path_;
     BesideLine beside_line_;
+    std::function<void()> beside_written_;
     std::optional<Text> refused_;  // why the file cannot take the lines, asked at the start
 };
 

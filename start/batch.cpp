@@ -274,14 +274,16 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
     std::optional<std::string> record_facts;
     if (sources.facts) {
         sources.facts = [facts = std::move(sources.facts), &steps, &record_facts,
-                         to_record = options.record_format.has_value()] {
+                         to_record = options.record_format.has_value()](const Text& path) {
             const auto start = Clock::now();
-            RunFacts got = facts();
+            // The record names no file: its facts hold the whole software list.
+            RunFacts got = facts(to_record ? Text() : path);
             steps.say(fill(tr(u"kadmar: facts beside the report: %1"),
                            {duration_text(Clock::now() - start)}));
             if (to_record) {
                 record_facts = got.object;
                 got.line = nullptr;
+                got.written = nullptr;
             }
             return got;
         };

@@ -9,6 +9,8 @@ trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/check.sh"
 export LC_ALL=C.UTF-8
 unset LANGUAGE
+# The software lists' hashes go to the test's own cache.
+export XDG_CACHE_HOME=$tmp/cache
 
 # Every line's report slice is where it says, and the slices cover the report exactly, in order.
 joined() {  # joined FOLDER RUNS
@@ -90,6 +92,15 @@ line = json.loads(open(sys.argv[1]).read().splitlines()[-1])
 print(line["user"]["name"] == sys.argv[2], len(line["facts"]["software"]) > 0)' \
   "$tmp/record/Informations.facts.jsonl" "$(id -un)")
 check "--user and --software" "True True" "$who"
+"$kadmar" --batch --facts --software --folder "$tmp/record" --name x >/dev/null 2>&1
+again=$(python3 -c '
+import json, sys
+a, b = [json.loads(l) for l in open(sys.argv[1]).read().splitlines()[-2:]]
+print(b["facts"]["software"], b["facts"]["unknown"]["software"],
+      a["facts"]["software_sha256"] == b["facts"]["software_sha256"])' \
+  "$tmp/record/Informations.facts.jsonl")
+check "the same software list a second time: its hash alone" \
+  "None the list last written to this file True" "$again"
 
 # --capture: the sources and their facts, this machine's id and MAC addresses masked.
 "$kadmar" --batch --facts --capture "$tmp/capture" --folder "$tmp/record" --name x >/dev/null 2>&1

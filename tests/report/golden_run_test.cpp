@@ -29,12 +29,17 @@ TEST(GoldenReport, FactsBesideLeaveTheReportAsItIs) {
     const Text earlier = u"an earlier run\r\n";
     m.host.files[folder + u"\\" + kReportFileName] = earlier;
     std::vector<std::pair<std::optional<std::uint64_t>, std::string>> asked;
+    Text named;
+    int written = 0;
     m.prepare = [&](ReportSources s) {
-        s.facts = [&] {
-            return RunFacts{"{}", [&](std::optional<std::uint64_t> offset, std::string_view bytes) {
+        s.facts = [&](const Text& path) {
+            named = path;
+            return RunFacts{"{}",
+                            [&](std::optional<std::uint64_t> offset, std::string_view bytes) {
                                 asked.emplace_back(offset, std::string(bytes));
                                 return std::string("{\"line\":1}\n");
-                            }};
+                            },
+                            [&] { ++written; }};
         };
         return s;
     };
@@ -45,6 +50,8 @@ TEST(GoldenReport, FactsBesideLeaveTheReportAsItIs) {
     EXPECT_EQ(asked[0].first, test::utf8(earlier).size());
     EXPECT_EQ(asked[0].second, golden);
     EXPECT_EQ(m.host.files[folder + u"\\" + kFactsFileName], u"{\"line\":1}\n");
+    EXPECT_EQ(named, folder + u"\\" + kFactsFileName);
+    EXPECT_EQ(written, 1);
     const std::vector<Text> in_order = {u"lock", u"write", u"write", u"unlock"};
     EXPECT_TRUE(std::search(m.host.events.begin(), m.host.events.end(), in_order.begin(),
                             in_order.end()) != m.host.events.end());
@@ -53,18 +60,21 @@ TEST(GoldenReport, FactsBesideLeaveTheReportAsItIs) {
 // A report that could not be written gets no facts line: a line always has its report.
 TEST(GoldenReport, NoFactsLineWithoutItsReport) {
     test::Machine m(test::golden_machine());
-    bool asked = false;
+    bool asked = false, written = false;
     m.prepare = [&](ReportSources s) {
-        s.facts = [&] {
-            return RunFacts{"{}", [&](std::optional<std::uint64_t>, std::string_view) {
+        s.facts = [&](const Text&) {
+            return RunFacts{"{}",
+                            [&](std::optional<std::uint64_t>, std::string_view) {
                                 asked = true;
                                 return std::string("{}\n");
-                            }};
+                            },
+                            [&] { written = true; }};
         };
         return s;
     };
     m.run(u"/readonly/share", u'/');
     EXPECT_FALSE(asked);
+    EXPECT_FALSE(written);
     EXPECT_EQ(m.host.files.count(Text(u"/readonly/share/") + kFactsFileName), 0u);
 }
 
