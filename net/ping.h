@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "net/ping_status.h"
@@ -40,6 +41,9 @@ class Echo {
     // A send the system refuses for a while is no such sign: it is sent later, and its time-out
     // starts then.
     virtual bool met_load() const { return false; }
+    // Answers the system received for these requests and then dropped (its queue was full), so
+    // far; nullopt where the system does not tell. A rise is also load (met_load).
+    virtual std::optional<std::uint64_t> dropped() const { return std::nullopt; }
 };
 
 // How the echo requests leave the machine, where a platform has more than one way: on Linux a

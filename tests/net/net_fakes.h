@@ -62,6 +62,7 @@ class EchoRef : public Echo {
     }
     void reserve(std::size_t in_flight) override { e_.reserve(in_flight); }
     bool met_load() const override { return e_.met_load(); }
+    std::optional<std::uint64_t> dropped() const override { return e_.dropped(); }
 
   private:
     Echo& e_;
