@@ -31,7 +31,8 @@ class Echo {
     // request's time-out counts from when the system took it.
     virtual void start(std::uint32_t token, const Text& address) = 0;
     // Waits at most `most` and returns the requests finished by then. Every started request
-    // comes back exactly once, at the latest shortly after its time-out.
+    // comes back exactly once, at the latest shortly after its time-out (the system ping's: after
+    // its own wait and a grace for a process that hangs).
     virtual std::vector<EchoResult> collect(std::chrono::milliseconds most) = 0;
     // Up to `in_flight` requests are about to be in flight at once: room is made for them where
     // the platform keeps it per socket.

@@ -104,7 +104,7 @@ class EchoBase : public PolledEcho {
     Clock::time_point next_check(Clock::time_point until) const override {
         // Waiting lookups and children are looked at every few milliseconds.
         if (!naming_.empty() || busy()) until = std::min(until, now() + milliseconds(5));
-        if (!deadlines_.empty()) until = std::min(until, deadlines_.front().first);
+        if (!deadlines_.empty()) until = std::min(until, deadlines_.begin()->first);
         return until;
     }
 
@@ -114,16 +114,15 @@ class EchoBase : public PolledEcho {
     // Called before a request that ran out of time is finished.
     virtual void timed_out(const Request&) {}
     // How long after its clock started a request runs out of time.
-    virtual milliseconds time_allowed() const { return timeout_; }
+    virtual milliseconds time_allowed(const Request&) const { return timeout_; }
     // Work of the method's own that wants looking at every few milliseconds.
     virtual bool busy() const { return false; }
 
-    // The request's time-out starts at `at` (default: now). Every clock runs for the same
-    // time-out, so the deadlines come due in the order they were set.
+    // The request's time-out starts at `at` (default: now).
     void start_clock(std::uint32_t token, Request& r,
                      std::optional<Clock::time_point> at = std::nullopt) {
-        r.deadline = at.value_or(now()) + time_allowed();
-        deadlines_.emplace_back(r.deadline, token);
+        r.deadline = at.value_or(now()) + time_allowed(r);
+        deadlines_.emplace(r.deadline, token);
     }
     // Waiting for something else first (the socket, a process): no time-out runs.
     static void stop_clock(Request& r) { r.deadline = Clock::time_point::max(); }
@@ -166,9 +165,9 @@ class EchoBase : public PolledEcho {
     }
 
     void expire(Clock::time_point now) {
-        while (!deadlines_.empty() && deadlines_.front().first <= now) {
-            const auto [when, token] = deadlines_.front();
-            deadlines_.pop_front();
+        while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
+            const auto [when, token] = *deadlines_.begin();
+            deadlines_.erase(deadlines_.begin());
             const auto it = requests_.find(token);
             // Passed over: finished already, or its clock started again later.
             if (it == requests_.end() || it->second.deadline != when) continue;
@@ -177,7 +176,7 @@ class EchoBase : public PolledEcho {
         }
     }
 
-    std::deque<std::pair<Clock::time_point, std::uint32_t>> deadlines_;  // oldest first
+    std::multimap<Clock::time_point, std::uint32_t> deadlines_;  // soonest first
     std::unordered_set<std::uint32_t> naming_;  // requests whose name is being looked up
 };
 
@@ -461,9 +460,14 @@ class CommandEcho final : public EchoBase {
     // long after its own wait (-W) should have ended it, as a process that hangs.
     static constexpr std::chrono::seconds kChildGrace{5};
 
-    milliseconds time_allowed() const override { return wait_ + kChildGrace; }
+    // A name's lookup has the time-out; a running child its wait and the grace.
+    milliseconds time_allowed(const Request& r) const override {
+        return r.child > 0 ? wait_ + kChildGrace : timeout_;
+    }
     // A child given up is the sign of a load that also held up its answer.
-    void timed_out(const Request&) override { note_load(); }
+    void timed_out(const Request& r) override {
+        if (r.child > 0) note_load();
+    }
 
     void send(std::uint32_t token, Request& r) override {
         if (running_ >= kMaxChildren || !spawn(token, r)) {
