@@ -322,6 +322,12 @@ TEST(EchoLinux, NumericAddressesAreReadAsTheCLibraryReadsThem) {
     }
 }
 
+TEST(EchoLinux, AnAnswerReadAfterItsTimeOutStillCounts) {
+    test::expect_answers_read_late_count({{IcmpMethod::Datagram, "datagram socket"},
+                                          {IcmpMethod::Raw, "raw socket"},
+                                          {IcmpMethod::Command, "system ping"}});
+}
+
 TEST(EchoLinux, AReusedTokenComesBackOnce) {
     test::expect_reused_tokens_come_back_once({{IcmpMethod::Datagram, "datagram socket"},
                                                {IcmpMethod::Raw, "raw socket"},
