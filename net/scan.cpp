@@ -4,6 +4,8 @@
 #include <deque>
 #include <thread>
 
+#include "base/messages.h"
+
 namespace kadmar {
 
 void prefix_rule(View& view, const Text& local_address) {
@@ -261,7 +263,7 @@ class ScanWindow {
 }  // namespace
 
 bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel,
-            const ScanAddressAt& address_at) {
+            const ScanAddressAt& address_at, const std::function<void(const Text&)>& note) {
     View& view = report.view();
     prefix_rule(view, local_ip());
     const Text prefix = view.text(Control::IP);
@@ -283,7 +285,10 @@ bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* ec
         done = false;
     }
     if (scan.lost_answers()) {
-        view.message(kDroppedMessage);
+        if (note)
+            note(
+                tr(u"kadmar: the system dropped answers to the scan's echo requests; not every "
+                   u"address was checked"));
         done = false;
     }
     return done;

@@ -19,8 +19,6 @@ inline constexpr char16_t kNoEchoMessage[] =
     u"Нет права отправлять эхо-запросы ICMP: адреса сети не проверяются.";
 inline constexpr char16_t kRefusedMessage[] =
     u"Система не приняла часть эхо-запросов ICMP: не все адреса сети проверены.";
-inline constexpr char16_t kDroppedMessage[] =
-    u"Система отбросила часть ответов на эхо-запросы ICMP: не все адреса сети проверены.";
 inline constexpr char16_t kCountTooLargeMessage[] =
     u"Количество адресов не помещается в 32-битное целое: адреса сети не проверяются.";
 
@@ -39,13 +37,14 @@ void scan_box(View& view, const std::function<Text()>& local_ip);
 // are still walked through but none answers. `parallel` requests are in flight at most; 1 tries one
 // address after another. False when the scan could not do its work: no echo request could be
 // sent for the addresses it had to try, the system refused some of them for good, the system
-// dropped answers that the second ask could not make up for (Echo::dropped), or their count
-// does not fit. A scan that meets load (Echo::met_load) asks each unanswered address once more,
-// without a progress character and leaving IP as it was. `address_at` gives the address text of
-// an index where the addresses are not the prefix and the index (a checked range of --batch);
-// null keeps the prefix rule.
+// dropped answers that the second ask could not make up for (Echo::dropped: said through
+// `note`, one line on standard error and never a box), or their count does not fit. A scan that
+// meets load (Echo::met_load) asks each unanswered address once more, without a progress character
+// and leaving IP as it was. `address_at` gives the address text of an index where the addresses are
+// not the prefix and the index (a checked range of --batch); null keeps the prefix rule.
 using ScanAddressAt = std::function<Text(std::int64_t index)>;
 bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel,
-            const ScanAddressAt& address_at = {});
+            const ScanAddressAt& address_at = {},
+            const std::function<void(const Text&)>& note = {});
 
 }  // namespace kadmar

@@ -291,17 +291,18 @@ TEST(EchoLinux, AnAnswerCountsByItsArrivalNotByWhenItIsRead) {
         Report report(host, view, u"/r/");
         view.texts[Control::IP] = u"10.9.0.";
         view.texts[Control::IP_END] = u"3";
+        std::vector<Text> notes;
         EXPECT_EQ(FUN_IP(
-                      report, [] { return Text(); }, echo.get(), c.parallel),
+                      report, [] { return Text(); }, echo.get(), c.parallel, {},
+                      [&](const Text& line) { notes.push_back(line); }),
                   c.done)
             << c.what;
         report.flush();
         const Text want = c.found ? Text(u" IP -  10.9.0.2\r\n") : Text();
         EXPECT_EQ(test::utf8(host.files[report.path()]), test::utf8(want)) << c.what;
         EXPECT_EQ(n.asks, c.asks) << c.what;
-        const std::vector<Text> messages =
-            c.done ? std::vector<Text>{} : std::vector<Text>{kDroppedMessage};
-        EXPECT_EQ(view.messages, messages) << c.what;
+        EXPECT_EQ(notes.size(), c.done ? 0u : 1u) << c.what;
+        EXPECT_TRUE(view.messages.empty()) << c.what;  // a note, never a box
     }
 }
 
