@@ -223,7 +223,7 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"kadmar: не удаётся использовать хранилище %1: %2"}},
     {u"kadmar: %1: nothing stored: %2", nullptr, {u"kadmar: %1: ничего не сохранено: %2"}},
-    // The inventory page (inventory/page.cpp gives them to its script).
+    // The inventory page (view/page.cpp gives them to its script).
     {u"Inventory", nullptr, {u"Инвентаризация"}},
     {u"Machines", nullptr, {u"Машины"}},
     {u"Runs", nullptr, {u"Запуски"}},
