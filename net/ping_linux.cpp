@@ -355,7 +355,9 @@ class SocketEcho final : public EchoBase {
     void wait_until(Clock::time_point until) override { calls_->wait(fd_, until); }
 
     void receive() override {
-        for (int n = 0; n < 4096; ++n) {
+        // Bounded against a flood, above what the largest receive buffer holds: everything
+        // queued before the call is read.
+        for (int n = 0; n < (1 << 16); ++n) {
             std::uint8_t buf[1500];
             sockaddr_in from{};
             std::optional<Clock::time_point> arrived;
