@@ -58,7 +58,7 @@ run() {  # run MACHINE NAME PREFIX... -- KADMAR: one scan on MACHINE into a fold
   shift
   mkdir -m 777 "$tmp/$name"
   # shellcheck disable=SC2016  # for the inner shell, which leaves its process id to the run
-  storm_run "$i" "$tmp" "${cpus[@]}" timeout 150 "${pre[@]}" sh -c 'echo $$ >"$0/pid"; exec "$@"' \
+  storm_run "$i" "$tmp" "${cpus[@]}" timeout -k 5 150 "${pre[@]}" sh -c 'echo $$ >"$0/pid"; exec "$@"' \
     "$tmp/$name" "$1" --batch --folder "$tmp/$name/" --name "$name" "${scan[@]}" \
     >"$tmp/$name.out" 2>"$tmp/$name.err" &
   pids+=($!)
