@@ -192,6 +192,8 @@ void linux_disks(const Sources& src, MachineFacts& out) {
         attribute(src, path(path(linux_paths::kRootStep, "health"), dev), health);
         if (health && (*health.value == "ok" || *health.value == "failing"))
             d.health = health;
+        else if (!health && health.why != kNotFound)
+            d.health.unknown(health.why);
         else
             d.health.unknown(kNeedsRoot);
         disks.push_back(std::move(d));
