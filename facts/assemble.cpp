@@ -103,6 +103,35 @@ void linux_identity(const Sources& src, MachineFacts& out, std::optional<SmbiosF
     out.identity.os_install_id.placeholder = false;
 }
 
+void linux_os(const Sources& src, MachineFacts& out) {
+    OsFacts& os = out.os;
+    const Source release = src.get(linux_paths::kOsRelease);
+    const auto values = os_release_values(release.bytes ? *release.bytes : std::string());
+    auto value = [&](std::string_view key, TextFact& into) {
+        const auto it = values.find(key);
+        if (it != values.end() && !it->second.empty())
+            into.set(it->second);
+        else
+            into.unknown(release.bytes ? "not set" : release.why);
+    };
+    value("PRETTY_NAME", os.name);
+    if (!os.name) value("NAME", os.name);
+    value("VARIANT", os.edition);
+    value("VERSION_ID", os.version);
+    attribute(src, std::string(linux_paths::kKernelRelease), os.build);
+    attribute(src, std::string(linux_paths::kKernelArch), os.architecture);
+    os.install_date.unknown("not recorded");
+    const Source stat = src.get(linux_paths::kProcStat);
+    if (const auto boot = stat.bytes ? boot_seconds(*stat.bytes) : std::nullopt)
+        os.boot_time.set(iso_utc(*boot));
+    else
+        os.boot_time.unknown(stat.bytes ? "not told" : stat.why);
+    attribute(src, std::string(linux_paths::kTimeZone), os.time_zone);
+    for (TextFact* f :
+         {&os.name, &os.edition, &os.version, &os.build, &os.architecture, &os.time_zone})
+        f->placeholder = false;
+}
+
 void linux_processor(const Sources& src, MachineFacts& out,
                      const std::optional<SmbiosFacts>& table) {
     if (table) out.processor = table->processor;
@@ -295,6 +324,46 @@ void windows_identity(const Sources& src, MachineFacts& out, std::optional<Smbio
         out.identity.os_install_id.unknown(guid.bytes ? "not set" : guid.why);
 }
 
+void windows_os(const Sources& src, MachineFacts& out) {
+    OsFacts& os = out.os;
+    const std::string base(windows_paths::kCurrentVersion);
+    auto text = [&](std::string_view name) -> std::optional<std::string> {
+        const std::string* b = src.bytes(base + "/" + std::string(name) + ".sz");
+        if (!b) return std::nullopt;
+        std::string t = firmware_text(reg_text(*b));
+        if (t.empty()) return std::nullopt;
+        return t;
+    };
+    auto number = [&](std::string_view name) -> std::optional<std::uint64_t> {
+        const std::string* b = src.bytes(base + "/" + std::string(name) + ".dword");
+        return b ? reg_number(*b, RegType::dword) : std::nullopt;
+    };
+    auto set = [](TextFact& f, const std::optional<std::string>& v) {
+        if (v)
+            f.set(*v);
+        else
+            f.unknown("not set");
+    };
+    set(os.name, text("ProductName"));
+    set(os.edition, text("EditionID"));
+    auto version = text("DisplayVersion");
+    if (!version) version = text("ReleaseId");
+    if (!version) version = text("CurrentVersion");
+    set(os.version, version);
+    auto build = text("CurrentBuildNumber");
+    if (build && number("UBR")) *build += "." + std::to_string(*number("UBR"));
+    set(os.build, build);
+    if (const auto installed = number("InstallDate"); installed && *installed)
+        os.install_date.set(iso_utc(*installed));
+    else
+        os.install_date.unknown("not set");
+    const std::string system(windows_paths::kSystem);
+    attribute(src, system + "/architecture", os.architecture);
+    attribute(src, system + "/boot_time", os.boot_time);
+    attribute(src, system + "/time_zone", os.time_zone);
+    for (TextFact* f : {&os.architecture, &os.boot_time, &os.time_zone}) f->placeholder = false;
+}
+
 void windows_disks(const Sources& src, MachineFacts& out) {
     std::vector<Disk> disks;
     std::vector<std::string> names = src.children(windows_paths::kDisks);
@@ -416,12 +485,14 @@ MachineFacts make_facts(const Sources& src, const FactsWanted& wanted) {
     std::optional<SmbiosFacts> table;
     if (windows_layout(src)) {
         windows_identity(src, out, table);
+        windows_os(src, out);
         windows_disks(src, out);
         windows_network(src, out);
         windows_monitors(src, out);
         if (wanted.software) windows_software(src, out);
     } else {
         linux_identity(src, out, table);
+        linux_os(src, out);
         linux_processor(src, out, table);
         linux_memory(src, out, table);
         linux_disks(src, out);

@@ -25,6 +25,11 @@ inline constexpr std::string_view kNet = "sys/class/net";
 inline constexpr std::string_view kDrm = "sys/class/drm";
 inline constexpr std::string_view kUdev = "run/udev/data";
 inline constexpr std::string_view kDpkgStatus = "var/lib/dpkg/status";
+inline constexpr std::string_view kOsRelease = "etc/os-release";
+inline constexpr std::string_view kKernelRelease = "proc/sys/kernel/osrelease";
+inline constexpr std::string_view kKernelArch = "proc/sys/kernel/arch";
+inline constexpr std::string_view kProcStat = "proc/stat";
+inline constexpr std::string_view kTimeZone = "etc/timezone";
 // What the boot-time root step leaves for users: the DMI files only root may read, and each
 // disk's health.
 inline constexpr std::string_view kRootStep = "run/kadmar";
@@ -38,6 +43,10 @@ inline constexpr std::string_view kDisks = "windows/disks";
 inline constexpr std::string_view kMonitors = "windows/monitors";
 inline constexpr std::string_view kAdapters = "windows/adapters";
 inline constexpr std::string_view kUninstall = "windows/uninstall";
+// HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion's values, NAME.<type>.
+inline constexpr std::string_view kCurrentVersion = "windows/registry/CurrentVersion";
+// What the system calls tell as text: architecture, boot_time, time_zone.
+inline constexpr std::string_view kSystem = "windows/system";
 }  // namespace windows_paths
 
 }  // namespace kadmar::facts

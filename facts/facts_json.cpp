@@ -110,6 +110,17 @@ void append_facts_json(std::string& out, const MachineFacts& facts) {
         identity(id, facts.identity);
     }
     {
+        Fields os(top.key("os"));
+        os.fact("name", facts.os.name);
+        os.fact("edition", facts.os.edition);
+        os.fact("version", facts.os.version);
+        os.fact("build", facts.os.build);
+        os.fact("architecture", facts.os.architecture);
+        os.fact("install_date", facts.os.install_date);
+        os.fact("boot_time", facts.os.boot_time);
+        os.fact("time_zone", facts.os.time_zone);
+    }
+    {
         Fields p(top.key("processor"));
         p.fact("model", facts.processor.model);
         p.fact("cores", facts.processor.cores);

@@ -110,6 +110,9 @@ Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& want
         f.file(join(join(p::kRootStep, "dmi"), attr));
     }
     f.file(std::string(p::kMachineId));
+    for (const std::string_view name :
+         {p::kOsRelease, p::kKernelRelease, p::kKernelArch, p::kProcStat, p::kTimeZone})
+        f.file(std::string(name));
     f.file(std::string(p::kCpuInfo));
     f.file(std::string(p::kCpuMaxFreq));
     for (const std::string& dev : f.list(std::string(p::kBlock))) {

@@ -15,6 +15,7 @@
 #include "base/system_dll_win32.h"
 #include "base/text.h"
 #include "facts/fetch.h"
+#include "facts/linux_files.h"
 #include "facts/windows_formats.h"
 
 namespace kadmar::facts {
@@ -74,6 +75,60 @@ void machine_guid(Sources& out) {
         (type == REG_SZ || type == REG_EXPAND_SZ))
         out.put(std::string(p::kMachineGuid), bytes_of(value, size));
     RegCloseKey(key);
+}
+
+// The installation's name, edition, version and build, and what the system calls tell of it.
+void os_facts(Sources& out) {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+        for (const wchar_t* value :
+             {L"ProductName", L"EditionID", L"DisplayVersion", L"ReleaseId", L"CurrentVersion",
+              L"CurrentBuildNumber", L"UBR", L"InstallDate"}) {
+            BYTE data[512];
+            DWORD size = sizeof data, type = 0;
+            if (RegQueryValueExW(key, value, nullptr, &type, data, &size) != ERROR_SUCCESS)
+                continue;
+            const auto t = reg_type_of_code(type);
+            if (!t) continue;
+            out.put(std::string(p::kCurrentVersion) + "/" +
+                        to_utf8(Text(value, value + wcslen(value))) + "." +
+                        std::string(reg_type_suffix(*t)),
+                    bytes_of(data, size));
+        }
+        RegCloseKey(key);
+    }
+    const std::string system(p::kSystem);
+    SYSTEM_INFO info{};
+    GetNativeSystemInfo(&info);
+    switch (info.wProcessorArchitecture) {
+        case PROCESSOR_ARCHITECTURE_AMD64:
+            out.put(system + "/architecture", "x64");
+            break;
+        case PROCESSOR_ARCHITECTURE_INTEL:
+            out.put(system + "/architecture", "x86");
+            break;
+        case 12:
+            out.put(system + "/architecture", "ARM64");
+            break;  // PROCESSOR_ARCHITECTURE_ARM64
+        case PROCESSOR_ARCHITECTURE_ARM:
+            out.put(system + "/architecture", "ARM");
+            break;
+        default:
+            break;
+    }
+    // Now less the time since the system started, in seconds since 1970.
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const std::uint64_t ticks = std::uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime;
+    const std::uint64_t since_1601 = ticks / 10000000 - GetTickCount64() / 1000;
+    constexpr std::uint64_t kTo1970 = 11644473600;
+    if (since_1601 > kTo1970) out.put(system + "/boot_time", iso_utc(since_1601 - kTo1970));
+    DYNAMIC_TIME_ZONE_INFORMATION zone{};
+    if (GetDynamicTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID && zone.TimeZoneKeyName[0])
+        out.put(system + "/time_zone",
+                to_utf8(Text(zone.TimeZoneKeyName,
+                             zone.TimeZoneKeyName + wcslen(zone.TimeZoneKeyName))));
 }
 
 // Asks one storage property of an opened disk; its bytes, or nothing.
@@ -252,6 +307,7 @@ Sources fetch_sources(const std::filesystem::path&, const FactsWanted& wanted) {
     Sources out;
     firmware(out);
     machine_guid(out);
+    os_facts(out);
     disks(out);
     monitors(out);
     adapters(out);

@@ -1,6 +1,7 @@
 #include "facts/linux_files.h"
 
 #include <charconv>
+#include <cstdio>
 #include <set>
 #include <utility>
 
@@ -79,6 +80,62 @@ std::string udev_unescaped(std::string_view text) {
         }
     }
     return firmware_text(out);
+}
+
+std::map<std::string, std::string, std::less<>> os_release_values(std::string_view bytes) {
+    std::map<std::string, std::string, std::less<>> out;
+    each_line(bytes, [&](std::string_view line) {
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos || eq == 0 || line[0] == '#') return;
+        std::string_view v = trimmed(line.substr(eq + 1));
+        std::string value;
+        if (!v.empty() && (v.front() == '"' || v.front() == '\'')) {
+            const char quote = v.front();
+            for (std::size_t i = 1; i < v.size() && v[i] != quote; ++i) {
+                if (v[i] == '\\' && i + 1 < v.size()) ++i;  // \" \\ \$ \`
+                value += v[i];
+            }
+        } else {
+            value = v;
+        }
+        out.emplace(std::string(line.substr(0, eq)), firmware_text(value));
+    });
+    return out;
+}
+
+std::optional<std::uint64_t> boot_seconds(std::string_view proc_stat) {
+    std::optional<std::uint64_t> out;
+    each_line(proc_stat, [&](std::string_view line) {
+        if (!line.starts_with("btime ")) return;
+        const std::string_view v = trimmed(line.substr(6));
+        std::uint64_t s = 0;
+        if (!v.empty() &&
+            std::from_chars(v.data(), v.data() + v.size(), s).ptr == v.data() + v.size())
+            out = s;
+    });
+    return out;
+}
+
+std::string iso_utc(std::uint64_t seconds) {
+    // Days to a civil date (proleptic Gregorian), as in H. Hinnant's date algorithms.
+    const std::int64_t days = static_cast<std::int64_t>(seconds / 86400);
+    const std::uint64_t rest = seconds % 86400;
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = z / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02llu:%02llu:%02lluZ",
+                  static_cast<long long>(y), static_cast<long long>(m), static_cast<long long>(d),
+                  static_cast<unsigned long long>(rest / 3600),
+                  static_cast<unsigned long long>(rest / 60 % 60),
+                  static_cast<unsigned long long>(rest % 60));
+    return text;
 }
 
 CpuInfo parse_cpuinfo(std::string_view bytes) {

@@ -1,7 +1,9 @@
 #pragma once
 // The text formats of Linux's own files the facts come from: the udev database's entries,
 // sysfs attributes and uevent files, /proc/cpuinfo and dpkg's status file.
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,13 @@ std::map<std::string, std::string, std::less<>> uevent_values(std::string_view b
 std::map<std::string, std::string, std::less<>> udev_properties(std::string_view bytes);
 // udev's "\x20"-escaped text (ID_MODEL_ENC) decoded.
 std::string udev_unescaped(std::string_view text);
+
+// The KEY=value lines of /etc/os-release, values unquoted.
+std::map<std::string, std::string, std::less<>> os_release_values(std::string_view bytes);
+// /proc/stat's boot time, seconds since 1970.
+std::optional<std::uint64_t> boot_seconds(std::string_view proc_stat);
+// Seconds since 1970 as "2027-01-04T05:38:30Z".
+std::string iso_utc(std::uint64_t seconds);
 
 struct CpuInfo {
     NumberFact cores, threads;

@@ -49,6 +49,12 @@ struct Identity {
     TextFact os_install_id;  // /etc/machine-id; Windows' MachineGuid
 };
 
+struct OsFacts {
+    TextFact name, edition, version, build, architecture;
+    TextFact install_date, boot_time;  // ISO 8601, UTC
+    TextFact time_zone;
+};
+
 struct Processor {
     TextFact model;
     NumberFact cores, threads, max_mhz;
@@ -87,6 +93,7 @@ struct Package {
 
 struct MachineFacts {
     Identity identity;
+    OsFacts os;
     Processor processor;
     Fact<std::vector<MemoryModule>> memory;
     Fact<std::vector<Disk>> disks;

@@ -105,8 +105,24 @@ def package(name, version, publisher, date, size):
                ("install_date", date), ("size_bytes", size))
 
 
-def facts(identity_, processor_, memory, disks, network, monitors, software):
-    return obj(("identity", identity_), ("processor", processor_), ("memory", memory),
+def linux_os(name=NF, edition=NF, version=NF, build=NF, architecture=NF, boot_time=NF,
+             time_zone=NF):
+    return obj(("name", name), ("edition", edition), ("version", version), ("build", build),
+               ("architecture", architecture), ("install_date", U("not recorded")),
+               ("boot_time", boot_time), ("time_zone", time_zone))
+
+
+def windows_os(name=NS, edition=NS, version=NS, build=NS, architecture=NF, install_date=NS,
+               boot_time=NF, time_zone=NF):
+    return obj(("name", name), ("edition", edition), ("version", version), ("build", build),
+               ("architecture", architecture), ("install_date", install_date),
+               ("boot_time", boot_time), ("time_zone", time_zone))
+
+
+def facts(identity_, processor_, memory, disks, network, monitors, software, os_=None):
+    if os_ is None:
+        os_ = linux_os()
+    return obj(("identity", identity_), ("os", os_), ("processor", processor_), ("memory", memory),
                ("disks", disks), ("network", network), ("monitors", monitors),
                ("software", software))
 
@@ -497,6 +513,12 @@ def oem_desktop():
     m.drm("card0-DP-1", b"", connected=False)
     m.drm("card0", b"")
     m.put("var/lib/dpkg/status", DPKG)
+    m.put("etc/os-release", 'PRETTY_NAME="Debian GNU/Linux 12 (bookworm)"\nNAME="Debian GNU/Linux"\n'
+          'VERSION_ID="12"\nVERSION="12 (bookworm)"\nID=debian\n# a comment\n')
+    m.put("proc/sys/kernel/osrelease", "6.1.0-18-amd64\n")
+    m.put("proc/sys/kernel/arch", "x86_64\n")
+    m.put("proc/stat", "cpu  1 2 3 4\nintr 5\nctxt 6\nbtime 1799041110\nprocesses 7\n")
+    m.put("etc/timezone", "Europe/Moscow\n")
     return m, facts(
         identity(system={"manufacturer": P(oem), "product": P(oem), "version": P(oem), "serial": P(oem),
                          "uuid": P("03000200-0400-0500-0006-000700080009"), "sku": P(oem), "family": P(oem)},
@@ -512,7 +534,9 @@ def oem_desktop():
         [adapter("docker0", "02:42:00:00:00:12", "virtual", U("no link")),
          adapter("enp3s0", "02:00:00:00:00:11", "wired", 1000)],
         [monitor("HDMI-A-1", dell_facts)],
-        DPKG_FACTS)
+        DPKG_FACTS,
+        linux_os("Debian GNU/Linux 12 (bookworm)", NS, "12", "6.1.0-18-amd64", "x86_64",
+                 "2027-01-04T05:38:30Z", "Europe/Moscow"))
 
 
 @machine
@@ -880,7 +904,7 @@ def hyperv_guest():
         [disk("PhysicalDrive0", "Msft Virtual Disk", NS, "1.0", 127 * GIB, False, "SCSI",
               U("needs an administrator"))],
         [adapter("Ethernet", "00:15:5d:00:00:91", "wired", 10000)],
-        [], packages)
+        [], packages, windows_os())
 
 
 @machine
@@ -908,6 +932,16 @@ def windows_desktop():
     m.put("windows/monitors/1/edid", lg + bytes(128))  # an extension block after the base one
     m.win_adapter(0, "Ethernet", "02:00:00:00:00:a1", "wired", 1000)
     m.win_adapter(1, "Wi-Fi", "02:00:00:00:00:a2", "wireless", 0)
+    cv = "windows/registry/CurrentVersion/"
+    m.reg_sz(cv + "ProductName", "Windows 10 Pro")
+    m.reg_sz(cv + "EditionID", "Professional")
+    m.reg_sz(cv + "DisplayVersion", "22H2")
+    m.reg_sz(cv + "CurrentBuildNumber", "19045")
+    m.reg_dword(cv + "UBR", 3803)
+    m.reg_dword(cv + "InstallDate", 1577836800)
+    m.put("windows/system/architecture", "x64")
+    m.put("windows/system/boot_time", "2027-01-04T05:00:00Z")
+    m.put("windows/system/time_zone", "Russian Standard Time")
     packages = uninstall_set(m)
     return m, facts(
         identity(system={"manufacturer": "Dell Inc.", "product": "OptiPlex 7060", "version": NS,
@@ -926,7 +960,9 @@ def windows_desktop():
         [adapter("Ethernet", "02:00:00:00:00:a1", "wired", 1000),
          adapter("Wi-Fi", "02:00:00:00:00:a2", "wireless", U("no link"))],
         [monitor("0", p2419_facts), monitor("1", lg_facts)],
-        packages)
+        packages,
+        windows_os("Windows 10 Pro", "Professional", "22H2", "19045.3803", "x64",
+                   "2020-01-01T00:00:00Z", "2027-01-04T05:00:00Z", "Russian Standard Time"))
 
 
 @machine
@@ -968,7 +1004,7 @@ def windows_laptop_nvme():
         [adapter("Wi-Fi", "02:00:00:00:00:b1", "wireless", 866),
          adapter("Ethernet 2", "02:00:00:00:00:b2", "virtual", U("no link"))],
         [monitor("0", panel_facts), monitor("1", hp_facts)],
-        NF)
+        NF, windows_os())
 
 
 HOSTILE = b'Quote " back \\ tab\t nl\n cr\r ctl\x01\x1f del\x7f bad\xff ok'
