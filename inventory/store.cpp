@@ -339,6 +339,27 @@ std::optional<Reason> changed(SourceFile& file, const Stored& s) {
     return std::nullopt;
 }
 
+// The store's tables and views are the ones this program made, and nothing of it runs
+// statements of its own: a view in a table's place could make a read never end, a trigger run
+// its owner's SQL in another user's import.
+void check_own_schema(Database& db) {
+    const auto rows = db.query(schema::found_objects(db.engine()));
+    for (const SqlRow& r : rows)
+        if (r[0] && *r[0] != "table" && *r[0] != "index" && *r[0] != "view")
+            throw StoreError(to_utf8(fill(tr(u"the store has a %1 this program did not make: %2"),
+                                          {from_utf8_escaped(*r[0]),
+                                           from_utf8_escaped(r[1].value_or(""))})));
+    for (const auto& own : schema::own_objects(db.engine())) {
+        const auto it = std::find_if(rows.begin(), rows.end(),
+                                     [&](const SqlRow& r) { return r[1] == own.name; });
+        // SQLite keeps each statement as it was given; PostgreSQL only the kind is compared.
+        if (it == rows.end() || (*it)[0] != own.kind ||
+            (db.engine() == Engine::Sqlite && (*it)[2] != own.sql))
+            throw StoreError(to_utf8(fill(tr(u"the store's %1 is not as this program makes it"),
+                                          {from_utf8(own.name)})));
+    }
+}
+
 }  // namespace
 
 std::optional<std::int64_t> store_version(Database& db) {
@@ -352,6 +373,7 @@ std::optional<std::int64_t> store_version(Database& db) {
                     u"as it is"),
                  {decimal(version), decimal(schema::kVersion)})));
     if (version < 1) throw StoreError(to_utf8(tr(u"the database is not a store of this program")));
+    check_own_schema(db);
     return version;
 }
 

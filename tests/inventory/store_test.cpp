@@ -3,6 +3,7 @@
 #include "inventory/store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -213,6 +214,31 @@ class Store : public ::testing::TestWithParam<Engine> {
         const std::string name = "t_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
         open_postgres("postgresql:///postgres")->query("CREATE DATABASE " + name, {});
         target_ = "postgresql:///" + name;
+    }
+
+    // The database as another program sees it: SQLite's own handle (no check of the store's),
+    // or a connection of the server's.
+    std::vector<std::vector<std::optional<std::string>>> raw(const std::string& sql) {
+        if (GetParam() == Engine::Postgres) return open_postgres(target_)->query(sql, {});
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(target_.c_str(), &db), SQLITE_OK);
+        std::vector<std::vector<std::optional<std::string>>> out;
+        char* error = nullptr;
+        sqlite3_exec(
+            db, sql.c_str(),
+            [](void* rows, int n, char** values, char**) {
+                auto& r = *static_cast<decltype(out)*>(rows);
+                r.emplace_back();
+                for (int i = 0; i < n; ++i)
+                    r.back().push_back(values[i] ? std::optional<std::string>(values[i])
+                                                 : std::nullopt);
+                return 0;
+            },
+            &out, &error);
+        EXPECT_EQ(error, nullptr) << sql << ": " << error;
+        sqlite3_free(error);
+        sqlite3_close(db);
+        return out;
     }
 
     std::unique_ptr<Database> connect() {
@@ -476,17 +502,16 @@ TEST_P(Store, ImportsAtOnceStoreEachRunOnce) {
 TEST_P(Store, StoreOfANewerVersionIsRefusedUntouched) {
     write_file(report_, run_of());
     import(report_);
-    connect()->exec("UPDATE meta SET value = '99' WHERE key = 'schema_version'", {});
+    raw("UPDATE meta SET value = '99' WHERE key = 'schema_version'");
     append_file(report_, run_of({kNewOs}));
-    auto db = connect();
     try {
-        prepare_store(*db);
+        prepare_store(*connect());
         ADD_FAILURE() << "a newer store was taken";
     } catch (const StoreError& e) {
         EXPECT_NE(std::string(e.what()).find("version 99"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(count("runs"), 1u);
-    EXPECT_EQ(rows("SELECT value FROM meta")[0][0], "99");
+    EXPECT_EQ(raw("SELECT count(*) FROM runs")[0][0], "1");
+    EXPECT_EQ(raw("SELECT value FROM meta")[0][0], "99");
 }
 
 TEST_P(Store, LatestHoldsTheLastRunOfEachMachine) {
@@ -754,12 +779,12 @@ TEST_P(Store, WhatIsNoStoreIsRefusedWithNothingWritten) {
         const char* said;
     } cases[] = {
         {"a database of another program",
-         [&] { connect()->exec("CREATE TABLE notes (body TEXT)", {}); }, "not a store"},
+         [&] { raw("CREATE TABLE notes (body TEXT)"); }, "not a store"},
         {"a store of a newer version",
          [&] {
              write_file(report_, run_of());
              import(report_);
-             connect()->exec("UPDATE meta SET value = '99' WHERE key = 'schema_version'", {});
+             raw("UPDATE meta SET value = '99' WHERE key = 'schema_version'");
          },
          "version 99"},
         {"nothing there",
@@ -769,7 +794,7 @@ TEST_P(Store, WhatIsNoStoreIsRefusedWithNothingWritten) {
              else
                  target_ = "postgresql:///no_such_database_" + std::to_string(::getpid());
          },
-         GetParam() == Engine::Sqlite ? "unable to open" : "does not exist"},
+         GetParam() == Engine::Sqlite ? "No such file" : "does not exist"},
     };
     for (const auto& c : cases) {
         SetUp();
