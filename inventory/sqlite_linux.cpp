@@ -1,6 +1,7 @@
 // The SQLite engine, its library loaded on first use.
 #include <sqlite3.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -87,7 +88,10 @@ class SqliteDatabase final : public Database {
     ~SqliteDatabase() override {
         for (auto& [sql, stmt] : cache_) api_.finalize(stmt);
         api_.close(db_);
+        if (kept_ >= 0) ::close(kept_);
     }
+    // A descriptor of the file closed only after the engine let go of it.
+    void keep_until_closed(int fd) { kept_ = fd; }
     Engine engine() const override { return Engine::Sqlite; }
 
     void exec(const std::string& sql, const std::vector<SqlValue>& params) override {
@@ -176,6 +180,7 @@ class SqliteDatabase final : public Database {
     const Sqlite& api_;
     sqlite3* db_;
     std::map<std::string, sqlite3_stmt*> cache_;
+    int kept_ = -1;
 };
 
 std::unique_ptr<SqliteDatabase> opened(const Sqlite& api, const std::string& path, int flags) {
@@ -219,8 +224,16 @@ std::unique_ptr<Database> open_sqlite_for_reading(const std::string& path) {
 std::unique_ptr<Database> open_sqlite(const std::string& path,
                                       const std::function<void(const std::string&)>& warn) {
     const StoreFile file = judge_store_file(path, StoreUse::Write);
+    const int setup = lock_store_setup(file, kStoreBusyMs);
+    std::unique_ptr<SqliteDatabase> db;
     std::int64_t objects = 0;
-    auto db = opened_judged(file, SQLITE_OPEN_READWRITE, objects);
+    try {
+        db = opened_judged(file, SQLITE_OPEN_READWRITE, objects);
+    } catch (...) {
+        ::close(setup);
+        throw;
+    }
+    db->keep_until_closed(setup);
     // Only a file that holds nothing yet becomes a store; any other is this program's store or
     // is left as it is.
     const bool fresh = file.empty || objects == 0;
@@ -244,6 +257,7 @@ std::unique_ptr<Database> open_sqlite(const std::string& path,
     }
     // The journal mode may have opened a log: judged as the first ones were.
     check_held_files(file);
+    unlock_store_setup(setup);
     db->exec("PRAGMA foreign_keys = ON", {});
     // The unique key of the runs takes its hashes in no order: its pages stay in memory.
     db->exec("PRAGMA cache_size = -16384", {});

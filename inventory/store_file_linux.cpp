@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "base/link_rule_linux.h"
 #include "base/messages.h"
@@ -191,6 +193,42 @@ void check_held_files(const StoreFile& file) {
     }
     ::closedir(fds);
     if (wrong) throw StoreError(to_utf8(*wrong));
+}
+
+namespace {
+struct flock setup_byte(short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(std::uint64_t{1} << 61);
+    fl.l_len = 1;
+    return fl;
+}
+}  // namespace
+
+int lock_store_setup(const StoreFile& file, int wait_ms) {
+    const int fd = ::open(file.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) refuse_errno(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_dev != file.device || st.st_ino != file.inode) {
+        ::close(fd);
+        refuse(u"the store's file was replaced while it was opened");
+    }
+    for (int waited = 0;; waited += 10) {
+        struct flock fl = setup_byte(F_WRLCK);
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return fd;
+        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || waited >= wait_ms) {
+            const int err = errno;
+            ::close(fd);
+            refuse_errno(err);
+        }
+        ::usleep(10'000);
+    }
+}
+
+void unlock_store_setup(int fd) {
+    struct flock fl = setup_byte(F_UNLCK);
+    ::fcntl(fd, F_OFD_SETLK, &fl);
 }
 
 }  // namespace kadmar

@@ -30,4 +30,12 @@ StoreFile judge_store_file(const std::string& path, StoreUse use);
 // a regular side file of the store's owner. Throws StoreError.
 void check_held_files(const StoreFile& file);
 
+// A descriptor of the judged file holding a lock that one process at a time holds while it
+// makes the file a store or sets its journal mode (two first imports would otherwise race), on
+// a byte past any the engine locks. Kept open as long as the engine holds the file: closing
+// any descriptor of a file drops the process's POSIX locks on it, the engine's too. Waits at
+// most `wait_ms`; throws StoreError.
+int lock_store_setup(const StoreFile& file, int wait_ms);
+void unlock_store_setup(int fd);
+
 }  // namespace kadmar
