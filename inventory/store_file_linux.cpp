@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,6 +72,25 @@ std::string file_uri(const std::string& path, const char* parameter) {
     return out + "?" + parameter;
 }
 
+// File systems that keep no owner or mode per file: each shows those its mount was given.
+bool modes_of_the_mount(int folder) {
+    struct statfs fs {};
+    if (::fstatfs(folder, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x517B:      // SMB
+        case 0xFF534D42:  // CIFS
+        case 0xFE534D42:  // SMB2
+        case 0x65735546:  // FUSE (ntfs-3g, exFAT, sshfs)
+        case 0x4D44:      // FAT
+        case 0x2011BAB0:  // exFAT
+        case 0x7366746E:  // NTFS (ntfs3)
+        case 0x5346544E:  // NTFS
+            return true;
+        default:
+            return false;
+    }
+}
+
 StoreFile judge(const std::string& path, StoreUse use, int links) {
     const auto slash = path.rfind('/');
     const std::string parent = slash == std::string::npos ? "."
@@ -95,8 +115,9 @@ StoreFile judge(const std::string& path, StoreUse use, int links) {
     }
     if (!exists && use == StoreUse::Read) refuse_errno(ENOENT);
     // A folder others may write lets them replace the store or put side files beside it,
-    // unless it is sticky: then only the files' owners may.
-    const bool shared = others_may_write(in);
+    // unless it is sticky: then only the files' owners may. Where the modes are the mount's,
+    // not the files' own, the share's rules decide who writes.
+    const bool shared = others_may_write(in) && !modes_of_the_mount(folder.get());
     if (shared && !(in.st_mode & S_ISVTX))
         refuse(u"others may write the store's folder, and it is not sticky");
     if (exists && !S_ISREG(st.st_mode)) refuse(u"not a regular file");
