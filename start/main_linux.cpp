@@ -111,11 +111,22 @@ int main(int argc, char** argv) {
         return reply->status;
     }
     if (cmd.kind == CommandKind::Window) return start_window(argc, argv);
+    if (cmd.kind == CommandKind::Read && (cmd.read.into || !cmd.read.files.empty())) {
+        // Visible to every user in the process list, and kept in the shell's history.
+        const Text& store = cmd.read.into ? *cmd.read.into : cmd.read.files.front();
+        if (names_password(to_native(store)))
+            put_line(STDERR_FILENO,
+                     tr(u"kadmar: warning: a password on the command line is seen by other users "
+                        u"(ps) and kept in the shell's history; keep it in ~/.pgpass, or give "
+                        u"it in the PG* variables (PGPASSFILE, PGPASSWORD)"));
+    }
     if (cmd.kind == CommandKind::Read && cmd.read.into) {
         std::vector<std::string> files;
         for (const auto& f : cmd.read.files) files.push_back(to_native(f));
-        return read_into(files, to_native(*cmd.read.into),
-                         [](const Text& line) { put_line(STDERR_FILENO, line); });
+        return read_into(
+            files, to_native(*cmd.read.into),
+            [](const Text& line) { put_line(STDERR_FILENO, line); },
+            cmd.read.lock_wait.value_or(kServerLockWait));
     }
     FdStreams streams;
     if (cmd.kind == CommandKind::Read) {

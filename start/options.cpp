@@ -114,11 +114,17 @@ constexpr OptionRow kOptions[] = {
      .kind = K::Number,
      .help = u"how long to wait for other runs writing the same report, 0 to 86400 "
              u"(default: 30); then the report is written anyway, said on standard error, and "
-             u"the exit status is 1",
+             u"the exit status is 1; with --read --into a postgresql:// URI, how long an "
+             u"import waits for another import into the same store, then it stores nothing and "
+             u"the exit status is 2",
      .min = 0,
      .max = kMaxLockWait,
-     .set = [](ParseState& s, const Text&,
-               std::int64_t n) { s.cmd.batch.lock_wait = std::chrono::seconds(n); }},
+     .set =
+         [](ParseState& s, const Text&, std::int64_t n) {
+             s.cmd.batch.lock_wait = std::chrono::seconds(n);
+             s.cmd.read.lock_wait = std::chrono::seconds(n);
+             s.lock_wait_given = true;
+         }},
     {.name = u"--spread",
      .value = u"SECONDS",
      .kind = K::Number,
@@ -447,7 +453,9 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
                 return fail(fill(tr(u"%1 needs a value (%2)"), {name, tr(row->value)}));
             if (auto why = check_value(*row, name, value, number)) return fail(std::move(*why));
         }
-        batch_option = batch_option || row->group == G::Batch;
+        // --lock-wait goes with --into as well (checked below).
+        batch_option =
+            batch_option || (row->group == G::Batch && Text(row->name) != u"--lock-wait");
         // --format goes with --batch too (checked below).
         read_option = read_option || (row->group == G::Read && Text(row->name) != u"--format");
         row->set(s, value, number);
@@ -458,6 +466,7 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         // --read FILE...: the files after the first are operands.
         s.cmd.read.files.insert(s.cmd.read.files.end(), operands.begin(), operands.end());
         const auto& into = s.cmd.read.into;
+        if (s.lock_wait_given && !into) return fail(tr(u"--lock-wait goes with --batch or --into"));
         if (into) {
             if (into->empty()) return fail(tr(u"--into needs a database file or URI"));
             if (s.format_given || s.latest || s.excel)
@@ -477,6 +486,7 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         return s.cmd;
     }
     if (s.cmd.read.into) return fail(tr(u"--into goes with --read"));
+    batch_option = batch_option || s.lock_wait_given;
     if (std::find(operands.begin(), operands.end(), u"-") != operands.end())
         return fail(fill(tr(u"unknown option: %1"), {u"-"}));
     if (read_option) return fail(tr(u"--latest and --excel go with --read"));

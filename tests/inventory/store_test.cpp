@@ -808,6 +808,70 @@ TEST_P(Store, WhatIsNoStoreIsRefusedWithNothingWritten) {
     }
 }
 
+// A URI the client library cannot read is said in the program's words, none of the library's
+// (which quote the URI, password and all); a message of the library or the server never shows
+// the password, as typed or as decoded.
+TEST(PostgresStore, NoMessageShowsThePassword) {
+    const char* host = std::getenv("PGHOST");
+    if (!host) GTEST_FAIL() << "no PostgreSQL server (with_postgres.sh)";
+    const std::string at = std::string("host=") + host;
+    struct Case {
+        const char* name;
+        std::string uri;
+        const char* said;
+    } cases[] = {
+        {"an IPv6 address without its bracket", "postgresql://inv:S3cret@[::1/inv", "\"]\""},
+        {"a broken percent-encoding", "postgresql://inv:WRONG%S3cret@localhost/inv",
+         "two hexadecimal digits"},
+        {"a parameter the library does not know",
+         "postgresql://inv:S3cret@/inv?S3cret=1&" + at, "parameter after \"?\""},
+        {"a parameter without a value", "postgresql:///inv?password&S3cret", "parameter"},
+        {"the password as the database's name", "postgresql://kadmar:S3cret@/S3cret?" + at,
+         "password authentication failed"},
+        {"the password as the user's name", "postgresql://S3cret:S3cret@/inv?" + at,
+         "for user \"…\""},
+        {"the password percent-encoded", "postgresql://S%33cret:S%33cret@/inv?" + at,
+         "for user \"…\""},
+        {"the password as a parameter", "postgresql:///inv?user=S3cret&password=S3cret&" + at,
+         "for user \"…\""},
+        {"an invalid value beside the password",
+         "postgresql:///inv?password=S3cret&sslmode=S3cret&" + at, "sslmode"},
+    };
+    for (const auto& c : cases) {
+        try {
+            open_postgres(c.uri);
+            ADD_FAILURE() << c.name << ": connected";
+        } catch (const StoreError& e) {
+            const std::string said = e.what();
+            EXPECT_EQ(said.find("S3cret"), std::string::npos) << c.name << ": " << said;
+            EXPECT_EQ(said.find("S%33cret"), std::string::npos) << c.name << ": " << said;
+            EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
+            EXPECT_EQ(said.find('\n'), std::string::npos) << c.name << ": " << said;
+        }
+    }
+}
+
+// An import waits for another import's hold on a server's store as long as it was told, then
+// gives up with a line of its own.
+TEST(PostgresStore, TheWaitForAnotherImportIsBounded) {
+    if (!std::getenv("PGHOST")) GTEST_FAIL() << "no PostgreSQL server (with_postgres.sh)";
+    auto holder = open_postgres("postgresql:///postgres");
+    holder->begin_writing();
+    auto waiter = open_postgres("postgresql:///postgres", std::chrono::milliseconds(300));
+    try {
+        waiter->begin_writing();
+        ADD_FAILURE() << "the store was taken while another import held it";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("--lock-wait"), std::string::npos) << e.what();
+    }
+    waiter->rollback();
+    holder->rollback();
+    // Once let go, the store is taken, and later waits are as long as they were.
+    waiter->begin_writing();
+    waiter->query("SELECT pg_sleep(0.5)", {});  // past the bound: only the lock had it
+    waiter->commit();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Store, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto& info) {
                              return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
