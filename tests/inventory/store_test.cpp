@@ -872,6 +872,36 @@ TEST(PostgresStore, TheWaitForAnotherImportIsBounded) {
     waiter->commit();
 }
 
+// A store that fails to be read before its first record is whole writes nothing, not even the
+// CSV header; one that fails later has written the records before it, and says why.
+TEST_P(Store, AReadThatFailsWritesNothingBeforeItsFirstRecord) {
+    std::string bytes;
+    for (std::size_t i = 0; i <= schema::kStoredRunsPage; ++i) bytes += run_of();
+    write_file(report_, bytes);
+    import(report_);
+    ReadOutput csv;
+    csv.format = ReadFormat::Csv;
+    const struct {
+        std::size_t bad_run;
+        std::size_t records_before;
+    } cases[] = {{1, 0}, {schema::kStoredRunsPage + 1, schema::kStoredRunsPage}};
+    for (const auto& c : cases) {
+        raw("UPDATE runs SET day_names = '[\"Пн\"]'");
+        raw("UPDATE runs SET day_names = 'not a list' WHERE run_no = " +
+            std::to_string(c.bad_run));
+        std::string out;
+        const auto read = read_store_at(target_, csv, [&](std::string_view b) {
+            out += b;
+            return true;
+        });
+        const auto* why = std::get_if<Text>(&read);
+        ASSERT_TRUE(why) << "run " << c.bad_run << " read";
+        EXPECT_NE(to_utf8(*why).find("not a JSON array"), std::string::npos) << to_utf8(*why);
+        const auto lines = static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
+        EXPECT_EQ(lines, c.records_before == 0 ? 0 : c.records_before + 1) << "run " << c.bad_run;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Store, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto& info) {
                              return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
