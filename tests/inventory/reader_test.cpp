@@ -367,6 +367,10 @@ TEST(Inventory, WhatIsNotAsWrittenIsNamedInProblems) {
              [](auto& l) { l.insert(l.begin() + 9, u" Дата отчета: 2026-12-25T10:17:03+03:00"); }),
          {with({"line 10: a date line after the drive line: \" Дата отчета: "
                 "2026-12-25T10:17:03+03:00\""})}},
+        {"a NUL byte in a name (the engines would cut the text there)",
+         golden_edited([](auto& l) { l[1] += Text(u"\0x", 2); }),
+         {with({"line 2: a NUL byte, read as U+FFFD"},
+               [&](auto& r) { r.organization.name = *golden.organization.name + "\uFFFDx"; })}},
         {"a memory line that is not a figure",
          golden_edited([&](auto& l) { l[index_of(l, u" Полная Физ")] += u"B"; }),
          {with({"line 40: no memory figure in the total physical memory line"},

@@ -872,6 +872,19 @@ TEST(PostgresStore, TheWaitForAnotherImportIsBounded) {
     waiter->commit();
 }
 
+// A NUL byte is kept as U+FFFD by both engines: two names that differ only after it stay two
+// machines, and the store reads back as the file does.
+TEST_P(Store, ANulByteIsKeptAsTheFileGivesIt) {
+    write_file(report_, run_of({named(std::string("PC\0A", 4))}) +
+                            run_of({named(std::string("PC\0B", 4))}));
+    import(report_);
+    EXPECT_EQ(raw("SELECT count(DISTINCT machine) FROM runs")[0][0], "2");
+    const auto stored = read_back(ReadOutput{});
+    ASSERT_TRUE(stored.read) << stored.text;
+    EXPECT_EQ(without_news(stored.text), read_files({report_.string()}, ReadOutput{}));
+    EXPECT_NE(stored.text.find("PC\uFFFDB"), std::string::npos) << stored.text;
+}
+
 // A store that fails to be read before its first record is whole writes nothing, not even the
 // CSV header; one that fails later has written the records before it, and says why.
 TEST_P(Store, AReadThatFailsWritesNothingBeforeItsFirstRecord) {
