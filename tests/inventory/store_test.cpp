@@ -772,6 +772,37 @@ TEST_P(Store, ReadingSeesOneStateWhileAnImportRuns) {
     EXPECT_EQ(read_back(jsonl_output).text, jsonl(read_inventory_records(first + more)));
 }
 
+// A file rewritten in place, to the same size, while it is imported: the import keeps the
+// hashes of the bytes it read, so the next import finds the file changed and stores the new
+// runs.
+TEST_P(Store, AFileRewrittenDuringAnImportIsFoundByTheNext) {
+    const std::string before = run_of({named("AAAA")}) + run_of({named("AAAA")});
+    const std::string after = run_of({named("BBBB")}) + run_of({named("BBBB")});
+    ASSERT_EQ(before.size(), after.size());
+    write_file(report_, before);
+    std::string why;
+    HeldFile file(open_source(report_.string(), why), before.size());  // at the end
+    std::optional<SourceSummary> imported;
+    std::thread importer([&] {
+        auto db = connect();
+        prepare_store(*db);
+        imported = import_source(*db, file, next_time());
+    });
+    file.wait_reached();
+    {
+        std::fstream rewrite(report_, std::ios::in | std::ios::out | std::ios::binary);
+        rewrite.write(after.data(), static_cast<std::streamsize>(after.size()));
+    }
+    file.release();
+    importer.join();
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->stored, 2u);
+    const SourceSummary next = import(report_);
+    EXPECT_EQ(next.stored, 2u);
+    EXPECT_EQ(next.reread, "its first bytes changed");
+    EXPECT_EQ(raw("SELECT count(*) FROM runs WHERE computer_name = 'BBBB'")[0][0], "2");
+}
+
 TEST_P(Store, WhatIsNoStoreIsRefusedWithNothingWritten) {
     struct Case {
         const char* name;
