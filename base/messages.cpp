@@ -260,7 +260,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"the store's %1 is not as this program makes it",
      nullptr,
      {u"%1 в хранилище не такой, каким его делает эта программа"}},
-    // The inventory page (inventory/page.cpp gives them to its script).
+    // The inventory page (view/page.cpp gives them to its script).
     {u"Inventory", nullptr, {u"Инвентаризация"}},
     {u"Machines", nullptr, {u"Машины"}},
     {u"Runs", nullptr, {u"Запуски"}},

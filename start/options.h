@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/view.h"
-#include "inventory/format.h"
+#include "read/output.h"
 #include "report/writer.h"
 
 namespace kadmar {
