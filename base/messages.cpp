@@ -240,6 +240,11 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"другой импорт занимает хранилище дольше %1 с (--lock-wait)"}},
     {u"the server has not answered for %1 s", nullptr, {u"сервер не отвечает %1 с"}},
+    {u"a UTF-16 file (as Notepad saves \"Unicode\"), not read: save it as ANSI (Windows-1251) "
+     u"or UTF-8",
+     nullptr,
+     {u"файл в UTF-16 (так Блокнот сохраняет «Юникод»), не прочитан: сохраните его как ANSI "
+      u"(Windows-1251) или UTF-8"}},
     {u"symbolic link of another user in a shared folder",
      nullptr,
      {u"символическая ссылка другого пользователя в общей папке"}},

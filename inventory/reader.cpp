@@ -817,6 +817,16 @@ void InventoryReader::finish() {
     hand_over();
 }
 
+bool utf16_text(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return true;
+    bytes = bytes.substr(0, kUtf16Probe);
+    if (bytes.size() < 16) return false;
+    std::size_t zero[2] = {0, 0};
+    for (std::size_t i = 0; i < bytes.size(); ++i) zero[i % 2] += bytes[i] == '\0';
+    const std::size_t half = bytes.size() / 2;
+    return (zero[0] * 4 >= half * 3 && zero[1] == 0) || (zero[1] * 4 >= half * 3 && zero[0] == 0);
+}
+
 std::vector<InventoryRecord> read_inventory_records(std::string_view bytes) {
     std::vector<InventoryRecord> out;
     InventoryReader reader([&](const InventoryRecord& r) { out.push_back(r); });

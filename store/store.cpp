@@ -480,6 +480,12 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
             s.next_line = 1;
             s.runs_read = 0;
         }
+        if (s.offset == 0) {
+            std::string first(kUtf16Probe, '\0');
+            const auto n = file.read_at(0, first.data(), first.size());
+            if (n && utf16_text(std::string_view(first).substr(0, *n)))
+                throw StoreError(to_utf8(tr(kUtf16Note)));
+        }
 
         // A file read again is compared with every run the store has of it (the runs of the
         // file, few and rarely read so, are held in memory for it).

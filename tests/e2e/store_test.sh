@@ -90,6 +90,16 @@ check "missing file: said" yes "$(grep -q '^kadmar: cannot read missing.txt: ' s
 check "missing file: the other stored" "kadmar: $tmp/other.txt: 2 runs stored, 0 already stored" \
   "$(grep other.txt stderr)"
 
+# A UTF-16 copy (as Notepad saves "Unicode") is named in one line, neither read nor stored.
+iconv -f CP1251 -t UTF-16 "$report" >utf16.txt
+"$kadmar" --read utf16.txt >stdout 2>stderr
+check "UTF-16: --read: exit status" 2 $?
+check "UTF-16: --read: no record" "" "$(cat stdout)"
+check "UTF-16: --read: one line" "kadmar: utf16.txt: a UTF-16 file (as Notepad saves \"Unicode\"), not read: save it as ANSI (Windows-1251) or UTF-8" "$(cat stderr)"
+"$kadmar" --read utf16.txt --into s.db 2>stderr
+check "UTF-16: --into: exit status" 2 $?
+check "UTF-16: --into: one line" "kadmar: $tmp/utf16.txt: nothing stored: a UTF-16 file (as Notepad saves \"Unicode\"), not read: save it as ANSI (Windows-1251) or UTF-8" "$(cat stderr)"
+
 # A run not complete: stored, and exit 1.
 head -c 2000 "$report" >cut.txt
 cat "$report" >>cut.txt
