@@ -805,6 +805,58 @@ TEST_P(Store, AFileRewrittenDuringAnImportIsFoundByTheNext) {
     EXPECT_EQ(raw("SELECT count(*) FROM runs WHERE computer_name = 'BBBB'")[0][0], "2");
 }
 
+// A store whose tables or view are not the program's own, or that runs statements of its own,
+// is refused before anything is read or written: for importing and for reading.
+TEST_P(Store, AStoreNotAsThisProgramMakesItIsRefused) {
+    const bool sqlite = GetParam() == Engine::Sqlite;
+    const struct {
+        const char* name;
+        std::vector<std::string> change;
+        const char* said;
+    } cases[] = {
+        {"a view in the place of runs",
+         {sqlite ? "DROP TABLE runs" : "DROP TABLE runs CASCADE",
+          "CREATE VIEW runs AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
+          " SELECT i AS id FROM n"},
+         "the store's runs is not as this program makes it"},
+        {"a trigger",
+         sqlite ? std::vector<std::string>{"CREATE TRIGGER t AFTER INSERT ON runs BEGIN"
+                                           " DELETE FROM meta; END"}
+                : std::vector<std::string>{"CREATE FUNCTION f() RETURNS trigger LANGUAGE plpgsql"
+                                           " AS $$BEGIN DELETE FROM meta; RETURN NEW; END$$",
+                                           "CREATE TRIGGER t AFTER INSERT ON runs FOR EACH ROW"
+                                           " EXECUTE FUNCTION f()"},
+         "the store has a trigger this program did not make: t"},
+        {sqlite ? "a table of another shape" : "a rewrite rule",
+         {sqlite ? "ALTER TABLE sources ADD COLUMN extra TEXT"
+                 : "CREATE RULE r AS ON INSERT TO runs DO ALSO DELETE FROM meta"},
+         sqlite ? "the store's sources is not as this program makes it"
+                : "the store has a rule this program did not make: r"},
+        {"a column default",
+         {sqlite ? "DROP VIEW latest" : "ALTER TABLE sources ALTER COLUMN device SET DEFAULT"
+                                        " pg_sleep(0)::text"},
+         sqlite ? "the store's latest is not as this program makes it"
+                : "the store has a default this program did not make: sources"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        write_file(report_, run_of());
+        import(report_);
+        for (const auto& sql : c.change) raw(sql);
+        try {
+            prepare_store(*connect());
+            ADD_FAILURE() << c.name << ": taken for a store";
+        } catch (const StoreError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos)
+                << c.name << ": " << e.what();
+        }
+        const auto read = read_back(ReadOutput{});
+        EXPECT_FALSE(read.read) << c.name;
+        EXPECT_NE(read.text.find(c.said), std::string::npos) << c.name << ": " << read.text;
+        EXPECT_EQ(raw("SELECT count(*) FROM meta")[0][0], "1") << c.name << ": its SQL ran";
+    }
+}
+
 TEST_P(Store, WhatIsNoStoreIsRefusedWithNothingWritten) {
     struct Case {
         const char* name;
