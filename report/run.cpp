@@ -85,6 +85,8 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     const ReportSources s = facts_without_controls(sources);
     const Text folder = s.choose_folder(view, chooser_start(host), host.path_separator());
     Report r(host, view, folder, s.lock_wait);
+    // A file that cannot be written shows each line's message as the line is reached.
+    r.check_file();
     bool scan_done = true, fonts_in_time = true, opened = true;
     // Every way out writes what was gathered first, under the lock, and lets go.
     auto outcome = [&](bool completed) {
