@@ -9,8 +9,7 @@ bool others_may_write(const struct stat& folder) {
 }
 
 bool may_follow(const struct stat& folder, const struct stat& link) {
-    return !others_may_write(folder) || link.st_uid == ::geteuid() ||
-           link.st_uid == folder.st_uid;
+    return !others_may_write(folder) || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
 }  // namespace kadmar

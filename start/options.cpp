@@ -494,7 +494,8 @@ std::optional<Text> check_read(ParseState& s) {
     auto& files = s.cmd.read.files;
     files.insert(files.end(), s.operands.begin(), s.operands.end());
     s.cmd.kind = CommandKind::Read;
-    if (s.lock_wait_given && !s.cmd.read.into) return tr(u"--lock-wait goes with --batch or --into");
+    if (s.lock_wait_given && !s.cmd.read.into)
+        return tr(u"--lock-wait goes with --batch or --into");
     if (const auto& into = s.cmd.read.into) {
         if (into->empty()) return tr(u"--into needs a database file or URI");
         if (s.format_given || s.latest || s.excel)

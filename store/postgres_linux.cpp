@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -115,8 +116,8 @@ class Secrets {
             const char quote = from < text.size() && text[from] == '\'' ? '\'' : '\0';
             if (quote) ++end;
             while (end < text.size() &&
-                   (quote ? text[end] != quote : text[end] != ' ' && text[end] != '&' &&
-                                                     text[end] != '"'))
+                   (quote ? text[end] != quote
+                          : text[end] != ' ' && text[end] != '&' && text[end] != '"'))
                 ++end;
             if (quote && end < text.size()) ++end;
             text.replace(from, end - from, "…");
@@ -250,9 +251,7 @@ class PostgresDatabase final : public Database {
     static constexpr int kInFlight = 3;
 
     // The connection is gone: nothing in flight will come back.
-    [[noreturn]] void lost() {
-        dead(secrets_.scrubbed(one_line(api_.error_message(conn_))));
-    }
+    [[noreturn]] void lost() { dead(secrets_.scrubbed(one_line(api_.error_message(conn_)))); }
     // Nothing more is sent on a connection that is lost or silent: a rollback would wait again.
     [[noreturn]] void dead(const std::string& why) {
         pending_ = 0;
@@ -398,9 +397,9 @@ std::unique_ptr<Database> open_postgres(const std::string& uri,
     }
     // Every wait bounded: the connection (unless the URI says otherwise, as it may: its
     // parameters come after these), and a server that stops answering over TCP.
-    const char* keywords[] = {"connect_timeout",    "keepalives",       "keepalives_idle",
-                              "keepalives_interval", "keepalives_count", "tcp_user_timeout",
-                              "dbname",             nullptr};
+    const char* keywords[] = {
+        "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
+        "keepalives_count", "tcp_user_timeout", "dbname",          nullptr};
     const std::string silent = std::to_string(kSilentMs);
     const char* values[] = {"10", "1", "20", "10", "4", silent.c_str(), uri.c_str(), nullptr};
     PGconn* conn = api->connectdb_params(keywords, values, 1);

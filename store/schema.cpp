@@ -161,7 +161,8 @@ std::string found_objects(Engine e) {
                names + ")";
     const std::string ours =
         " c.relnamespace = (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname ="
-        " current_schema()) AND c.relname IN (" + names + ")";
+        " current_schema()) AND c.relname IN (" +
+        names + ")";
     return "SELECT CASE c.relkind WHEN 'r' THEN 'table' WHEN 'i' THEN 'index' WHEN 'v' THEN"
            " 'view' ELSE c.relkind::text END, c.relname, NULL FROM pg_catalog.pg_class c WHERE" +
            ours +
@@ -172,7 +173,8 @@ std::string found_objects(Engine e) {
            " pg_catalog.pg_class c ON c.oid = r.ev_class WHERE r.rulename <> '_RETURN' AND" +
            ours +
            " UNION ALL SELECT 'default', c.relname, NULL FROM pg_catalog.pg_attrdef d JOIN"
-           " pg_catalog.pg_class c ON c.oid = d.adrelid WHERE" + ours;
+           " pg_catalog.pg_class c ON c.oid = d.adrelid WHERE" +
+           ours;
 }
 
 std::vector<std::vector<std::string>> migrations(Engine) {

@@ -395,9 +395,9 @@ void check_own_schema(Database& db) {
     const auto rows = db.query(schema::found_objects(db.engine()));
     for (const SqlRow& r : rows)
         if (r[0] && *r[0] != "table" && *r[0] != "index" && *r[0] != "view")
-            throw StoreError(to_utf8(fill(tr(u"the store has a %1 this program did not make: %2"),
-                                          {from_utf8_escaped(*r[0]),
-                                           from_utf8_escaped(r[1].value_or(""))})));
+            throw StoreError(
+                to_utf8(fill(tr(u"the store has a %1 this program did not make: %2"),
+                             {from_utf8_escaped(*r[0]), from_utf8_escaped(r[1].value_or(""))})));
     for (const auto& own : schema::own_objects(db.engine())) {
         const auto it = std::find_if(rows.begin(), rows.end(),
                                      [&](const SqlRow& r) { return r[1] == own.name; });
@@ -658,11 +658,10 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
         }
         const std::string identity = file.identity();
         const auto colon = identity.find(':');
-        db.exec(
-            schema::kSourceUpdate,
-            {identity.substr(0, colon), identity.substr(colon + 1), value(end),
-             value(std::uint64_t{read.next_line}), value(std::uint64_t{read.runs}),
-             value(head), value(tail), imports, imported_at, s.id});
+        db.exec(schema::kSourceUpdate,
+                {identity.substr(0, colon), identity.substr(colon + 1), value(end),
+                 value(std::uint64_t{read.next_line}), value(std::uint64_t{read.runs}), value(head),
+                 value(tail), imports, imported_at, s.id});
         db.exec(schema::kImportFinish, {imports, value(std::uint64_t{summary.stored}),
                                         value(std::uint64_t{summary.skipped}), import_id});
         // After a large import the engines' statistics are renewed, or the next import's look-ups

@@ -6,6 +6,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -127,9 +128,9 @@ StoreFile judge(const std::string& path, StoreUse use, int links) {
     if (file.path.empty()) refuse_errno(ENOENT);
     file.path += (file.path == "/" ? "" : "/") + base;
     if (!exists) {
-        const int made = ::openat(folder.get(), base.c_str(),
-                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                  shared ? 0600 : 0666);
+        const int made =
+            ::openat(folder.get(), base.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     shared ? 0600 : 0666);
         if (made < 0) {
             // Another import made it first: judged as found.
             if (errno == EEXIST && links < kMostLinks) return judge(path, use, links + 1);
@@ -174,9 +175,9 @@ StoreFile judge(const std::string& path, StoreUse use, int links) {
     // A reader makes side files where it may write; in another user's folder, a folder it
     // cannot write or on a read-only medium it reads a store that has no log to replay as it
     // is, making none.
-    const bool own_folder = in.st_uid == ::geteuid() &&
-                            ::faccessat(AT_FDCWD, fd_path(folder.get()).c_str(), W_OK | X_OK,
-                                        AT_EACCESS) == 0;
+    const bool own_folder =
+        in.st_uid == ::geteuid() &&
+        ::faccessat(AT_FDCWD, fd_path(folder.get()).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
     file.immutable = !own_folder && !wal;
     file.uri = file_uri(file.path, file.immutable ? "immutable=1" : "mode=ro");
     return file;
@@ -238,10 +239,11 @@ int lock_store_setup(const StoreFile& file, int wait_ms) {
     for (int waited = 0;; waited += 10) {
         struct flock fl = setup_byte(F_WRLCK);
         if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return fd;
-        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || waited >= wait_ms) {
-            const int err = errno;
+        // A file system without such locks: the engine's own locks are all there is.
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return fd;
+        if (waited >= wait_ms) {
             ::close(fd);
-            refuse_errno(err);
+            refuse(u"another import has been making the file a store for too long");
         }
         ::usleep(10'000);
     }

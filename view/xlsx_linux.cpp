@@ -180,7 +180,8 @@ class LibraryFile final : public XlsxFile {
             const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0)
-                return fill(tr(u"cannot write the workbook: %1"), {from_utf8(std::strerror(errno))});
+                return fill(tr(u"cannot write the workbook: %1"),
+                            {from_utf8(std::strerror(errno))});
             if (n == 0) break;
             bytes.append(buffer, static_cast<std::size_t>(n));
             at += n;

@@ -180,9 +180,10 @@ TEST(LinuxHost, NoLockWhereNoFileCanBe) {
 }
 
 // A shared folder (writable by group or others, sticky or not) where another user has put a
-// link in the report's place: root's run follows it only when the link is root's or the folder owner's, so
-// it never appends to a file the link's owner chose nor creates one where the link points. The
-// kernel's own rule is off here (fs.protected_symlinks = 0 on many machines) or on: the same.
+// link in the report's place: root's run follows it only when the link is root's or the folder
+// owner's, so it never appends to a file the link's owner chose nor creates one where the link
+// points. The kernel's own rule is off here (fs.protected_symlinks = 0 on many machines) or on: the
+// same.
 TEST(LinuxHost, LinksInASharedFolderAreFollowedOnlyForTheirOwnUsers) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give links and folders other owners";
     constexpr uid_t kRoot = 0, kOther = 65534, kOwner = 65533;

@@ -209,7 +209,8 @@ TEST(UsageErrors, InEachLanguage) {
 
 // --lock-wait is the report's wait with --batch, and the wait for another import with --into.
 TEST(Options, LockWaitWithBatchAndWithInto) {
-    const Command into = parse_command({u"--read", u"f", u"--into", u"s.db", u"--lock-wait", u"7"}, u"/");
+    const Command into =
+        parse_command({u"--read", u"f", u"--into", u"s.db", u"--lock-wait", u"7"}, u"/");
     ASSERT_EQ(into.kind, CommandKind::Read) << test::utf8(into.error);
     EXPECT_EQ(into.read.lock_wait, std::chrono::milliseconds(7000));
     EXPECT_FALSE(parse_command({u"--read", u"f", u"--into", u"s.db"}, u"/").read.lock_wait);

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -833,8 +833,9 @@ TEST_P(Store, AStoreNotAsThisProgramMakesItIsRefused) {
          sqlite ? "the store's sources is not as this program makes it"
                 : "the store has a rule this program did not make: r"},
         {"a column default",
-         {sqlite ? "DROP VIEW latest" : "ALTER TABLE sources ALTER COLUMN device SET DEFAULT"
-                                        " pg_sleep(0)::text"},
+         {sqlite ? "DROP VIEW latest"
+                 : "ALTER TABLE sources ALTER COLUMN device SET DEFAULT"
+                   " pg_sleep(0)::text"},
          sqlite ? "the store's latest is not as this program makes it"
                 : "the store has a default this program did not make: sources"},
     };
@@ -863,8 +864,8 @@ TEST_P(Store, WhatIsNoStoreIsRefusedWithNothingWritten) {
         std::function<void()> make;
         const char* said;
     } cases[] = {
-        {"a database of another program",
-         [&] { raw("CREATE TABLE notes (body TEXT)"); }, "not a store"},
+        {"a database of another program", [&] { raw("CREATE TABLE notes (body TEXT)"); },
+         "not a store"},
         {"a store of a newer version",
          [&] {
              write_file(report_, run_of());
@@ -908,8 +909,8 @@ TEST(PostgresStore, NoMessageShowsThePassword) {
         {"an IPv6 address without its bracket", "postgresql://inv:S3cret@[::1/inv", "\"]\""},
         {"a broken percent-encoding", "postgresql://inv:WRONG%S3cret@localhost/inv",
          "two hexadecimal digits"},
-        {"a parameter the library does not know",
-         "postgresql://inv:S3cret@/inv?S3cret=1&" + at, "parameter after \"?\""},
+        {"a parameter the library does not know", "postgresql://inv:S3cret@/inv?S3cret=1&" + at,
+         "parameter after \"?\""},
         {"a parameter without a value", "postgresql:///inv?password&S3cret", "parameter"},
         {"the password as the database's name", "postgresql://kadmar:S3cret@/S3cret?" + at,
          "password authentication failed"},
@@ -960,8 +961,8 @@ TEST(PostgresStore, TheWaitForAnotherImportIsBounded) {
 // A NUL byte is kept as U+FFFD by both engines: two names that differ only after it stay two
 // machines, and the store reads back as the file does.
 TEST_P(Store, ANulByteIsKeptAsTheFileGivesIt) {
-    write_file(report_, run_of({named(std::string("PC\0A", 4))}) +
-                            run_of({named(std::string("PC\0B", 4))}));
+    write_file(report_,
+               run_of({named(std::string("PC\0A", 4))}) + run_of({named(std::string("PC\0B", 4))}));
     import(report_);
     EXPECT_EQ(raw("SELECT count(DISTINCT machine) FROM runs")[0][0], "2");
     const auto stored = read_back(ReadOutput{});
@@ -985,8 +986,7 @@ TEST_P(Store, AReadThatFailsWritesNothingBeforeItsFirstRecord) {
     } cases[] = {{1, 0}, {schema::kStoredRunsPage + 1, schema::kStoredRunsPage}};
     for (const auto& c : cases) {
         raw("UPDATE runs SET day_names = '[\"Пн\"]'");
-        raw("UPDATE runs SET day_names = 'not a list' WHERE run_no = " +
-            std::to_string(c.bad_run));
+        raw("UPDATE runs SET day_names = 'not a list' WHERE run_no = " + std::to_string(c.bad_run));
         std::string out;
         const auto read = read_store_at(target_, csv, [&](std::string_view b) {
             out += b;
