@@ -22,6 +22,7 @@ struct Pq {
     decltype(&PQconnectdbParams) connectdb_params;
     decltype(&PQconninfoParse) conninfo_parse;
     decltype(&PQconninfoFree) conninfo_free;
+    decltype(&PQconndefaults) conndefaults;
     decltype(&PQfreemem) freemem;
     decltype(&PQsocket) socket;
     decltype(&PQconsumeInput) consume_input;
@@ -57,6 +58,7 @@ const Pq* pq() {
         lib.bind(p.connectdb_params, "PQconnectdbParams");
         lib.bind(p.conninfo_parse, "PQconninfoParse");
         lib.bind(p.conninfo_free, "PQconninfoFree");
+        lib.bind(p.conndefaults, "PQconndefaults");
         lib.bind(p.freemem, "PQfreemem");
         lib.bind(p.socket, "PQsocket");
         lib.bind(p.consume_input, "PQconsumeInput");
@@ -397,12 +399,24 @@ std::unique_ptr<Database> open_postgres(const std::string& uri,
     }
     // Every wait bounded: the connection (unless the URI says otherwise, as it may: its
     // parameters come after these), and a server that stops answering over TCP.
-    const char* keywords[] = {
-        "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
-        "keepalives_count", "tcp_user_timeout", "dbname",          nullptr};
+    std::vector<const char*> keywords = {"connect_timeout", "keepalives", "keepalives_idle",
+                                         "keepalives_interval", "keepalives_count"};
+    std::vector<const char*> values = {"10", "1", "20", "10", "4"};
+    // A library older than PostgreSQL 12 knows no tcp_user_timeout, and would refuse it.
     const std::string silent = std::to_string(kSilentMs);
-    const char* values[] = {"10", "1", "20", "10", "4", silent.c_str(), uri.c_str(), nullptr};
-    PGconn* conn = api->connectdb_params(keywords, values, 1);
+    if (PQconninfoOption* known = api->conndefaults()) {
+        for (const PQconninfoOption* o = known; o->keyword; ++o)
+            if (std::string_view(o->keyword) == "tcp_user_timeout") {
+                keywords.push_back("tcp_user_timeout");
+                values.push_back(silent.c_str());
+            }
+        api->conninfo_free(known);
+    }
+    keywords.push_back("dbname");
+    values.push_back(uri.c_str());
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = api->connectdb_params(keywords.data(), values.data(), 1);
     if (!conn) throw StoreError("out of memory");
     auto failed = [&] {
         const std::string why = secrets.scrubbed(one_line(api->error_message(conn)));
