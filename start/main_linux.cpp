@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,6 +90,9 @@ bool names_store(const Text& file) {
     if (file == u"-") return false;
     const std::string path = to_native(file);
     if (is_postgres_uri(path)) return true;
+    // Only a regular file can be a store: a device is not opened to find out.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     char head[kSqliteHeader.size()];
