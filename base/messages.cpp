@@ -382,6 +382,11 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"kadmar: the network scan could not run",
      nullptr,
      {u"kadmar: сканирование сети не выполнено"}},
+    {u"kadmar: the system dropped answers to the scan's echo requests; not every address was "
+     u"checked",
+     nullptr,
+     {u"kadmar: система отбросила часть ответов на эхо-запросы сканирования; не все адреса "
+      u"проверены"}},
     {u"kadmar: the run ended early; the report has no closing rule",
      nullptr,
      {u"kadmar: запуск прервался; у отчёта нет закрывающей черты"}},

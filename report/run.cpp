@@ -127,8 +127,8 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
         r.write(label::kScanHeader);
         // The echo requests' sockets or handles live for one scan only.
         const auto echo = s.echo();
-        scan_done =
-            FUN_IP(r, local_ip, echo.get(), s.scan_parallel, s.scan_address);  // the subnet scan
+        scan_done = FUN_IP(r, local_ip, echo.get(), s.scan_parallel, s.scan_address,
+                           [&](const Text& line) { host.note(line); });  // the subnet scan
         // The run starts the sockets once more; when they do not start, the scan had none.
         if (!FUN_Sockets_Init(view, s.sockets)) scan_done = false;
     }
