@@ -41,6 +41,8 @@ struct ReadOptions {
     std::optional<Text> into;  // the store: an SQLite file or a postgresql:// URI
     // The facts file to join the runs with; nothing: Informations.facts.jsonl beside each file.
     std::optional<Text> facts_file;
+    // --lock-wait with --into: how long an import waits for another import of a server's store.
+    std::optional<std::chrono::milliseconds> lock_wait;
 };
 
 enum class CommandKind { Window, Batch, Read, RootStep, Help, Version, UsageError };
@@ -56,7 +58,7 @@ struct Command {
 struct ParseState {
     Command cmd;
     bool batch = false, read = false;
-    bool format_given = false, count_given = false;
+    bool format_given = false, count_given = false, lock_wait_given = false;
     bool latest = false, excel = false;
     bool batch_option = false, read_option = false;  // one of the group's options was given
     std::vector<Text> operands;                      // the arguments that are no options
