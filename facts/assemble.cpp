@@ -364,6 +364,27 @@ void windows_os(const Sources& src, MachineFacts& out) {
     for (TextFact* f : {&os.architecture, &os.boot_time, &os.time_zone}) f->placeholder = false;
 }
 
+// Where the firmware table tells no processor (some virtual machines): the registry's name and
+// clock, the system's count of cores and threads.
+void windows_processor(const Sources& src, MachineFacts& out) {
+    Processor& p = out.processor;
+    const std::string cpu(windows_paths::kCentralProcessor), system(windows_paths::kSystem);
+    if (!p.model) {
+        const std::string* b = src.bytes(cpu + "/ProcessorNameString.sz");
+        if (b && !firmware_text(reg_text(*b)).empty()) p.model.set(firmware_text(reg_text(*b)));
+    }
+    if (!p.max_mhz) {
+        const std::string* b = src.bytes(cpu + "/~MHz.dword");
+        if (const auto mhz = b ? reg_number(*b, RegType::dword) : std::nullopt; mhz && *mhz)
+            p.max_mhz.set(*mhz);
+    }
+    for (auto [name, fact] : {std::pair{"/cores", &p.cores}, std::pair{"/threads", &p.threads}}) {
+        if (*fact) continue;
+        const std::string* b = src.bytes(system + name);
+        if (const auto n = b ? to_number(sysfs_value(*b)) : std::nullopt; n && *n) fact->set(*n);
+    }
+}
+
 void windows_disks(const Sources& src, MachineFacts& out) {
     std::vector<Disk> disks;
     std::vector<std::string> names = src.children(windows_paths::kDisks);
@@ -486,6 +507,7 @@ MachineFacts make_facts(const Sources& src, const FactsWanted& wanted) {
     if (windows_layout(src)) {
         windows_identity(src, out, table);
         windows_os(src, out);
+        windows_processor(src, out);
         windows_disks(src, out);
         windows_network(src, out);
         windows_monitors(src, out);

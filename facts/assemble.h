@@ -45,7 +45,9 @@ inline constexpr std::string_view kAdapters = "windows/adapters";
 inline constexpr std::string_view kUninstall = "windows/uninstall";
 // HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion's values, NAME.<type>.
 inline constexpr std::string_view kCurrentVersion = "windows/registry/CurrentVersion";
-// What the system calls tell as text: architecture, boot_time, time_zone.
+// HKLM\HARDWARE\DESCRIPTION\System\CentralProcessor\0's values, NAME.<type>.
+inline constexpr std::string_view kCentralProcessor = "windows/registry/CentralProcessor0";
+// What the system calls tell as text: architecture, boot_time, time_zone, cores, threads.
 inline constexpr std::string_view kSystem = "windows/system";
 }  // namespace windows_paths
 

@@ -131,6 +131,43 @@ void os_facts(Sources& out) {
                              zone.TimeZoneKeyName + wcslen(zone.TimeZoneKeyName))));
 }
 
+// The processor as the registry and the system tell it, for a firmware table without one.
+void processor_facts(Sources& out) {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0,
+                      KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+        for (const wchar_t* value : {L"ProcessorNameString", L"~MHz"}) {
+            BYTE data[512];
+            DWORD size = sizeof data, type = 0;
+            if (RegQueryValueExW(key, value, nullptr, &type, data, &size) != ERROR_SUCCESS)
+                continue;
+            const auto t = reg_type_of_code(type);
+            if (!t) continue;
+            out.put(std::string(p::kCentralProcessor) + "/" +
+                        to_utf8(Text(value, value + wcslen(value))) + "." +
+                        std::string(reg_type_suffix(*t)),
+                    bytes_of(data, size));
+        }
+        RegCloseKey(key);
+    }
+    const std::string system(p::kSystem);
+    DWORD size = 0;
+    GetLogicalProcessorInformation(nullptr, &size);
+    std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> info(
+        size / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION) + 1);
+    size = static_cast<DWORD>(info.size() * sizeof info[0]);
+    if (GetLogicalProcessorInformation(info.data(), &size)) {
+        unsigned cores = 0, threads = 0;
+        for (std::size_t i = 0; i < size / sizeof info[0]; ++i) {
+            if (info[i].Relationship != RelationProcessorCore) continue;
+            ++cores;
+            for (ULONG_PTR mask = info[i].ProcessorMask; mask; mask &= mask - 1) ++threads;
+        }
+        if (cores) out.put(system + "/cores", std::to_string(cores));
+        if (threads) out.put(system + "/threads", std::to_string(threads));
+    }
+}
+
 // Asks one storage property of an opened disk; its bytes, or nothing.
 std::string storage_property(HANDLE disk, STORAGE_PROPERTY_ID id) {
     STORAGE_PROPERTY_QUERY query{};
@@ -308,6 +345,7 @@ Sources fetch_sources(const std::filesystem::path&, const FactsWanted& wanted) {
     firmware(out);
     machine_guid(out);
     os_facts(out);
+    processor_facts(out);
     disks(out);
     monitors(out);
     adapters(out);

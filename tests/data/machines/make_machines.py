@@ -1084,6 +1084,31 @@ def broken_tables():
         NF)
 
 
+@machine
+def windows_guest_no_processor():
+    """A firmware table without a processor: the registry and the system's counts tell it."""
+    m = Machine("windows-guest-no-processor")
+    v = (2, 8)
+    m.put("windows/firmware/RSMB", windows_smbios(v, table(
+        bios("SeaBIOS", "1.16.2", "04/01/2014"),
+        system(v, "QEMU", "Standard PC (i440FX + PIIX, 1996)", "pc-i440fx-8.2", None,
+               "7A1B2C3D-0000-4000-8000-000000000011", None, None),
+        cpu(v, 0, None, 0, 0, 0, populated=False))))
+    m.reg_sz("windows/registry/CentralProcessor0/ProcessorNameString",
+             "Intel(R) Xeon(R) CPU E5-2690 v4 @ 2.60GHz   ")
+    m.reg_dword("windows/registry/CentralProcessor0/~MHz", 2597)
+    m.put("windows/system/cores", "4")
+    m.put("windows/system/threads", "8")
+    return m, facts(
+        identity(system={"manufacturer": "QEMU", "product": "Standard PC (i440FX + PIIX, 1996)",
+                         "version": "pc-i440fx-8.2", "serial": NS,
+                         "uuid": "7A1B2C3D-0000-4000-8000-000000000011", "sku": NS, "family": NS},
+                 bios={"vendor": "SeaBIOS", "version": "1.16.2", "date": "04/01/2014"},
+                 os_id=NF),
+        processor("Intel(R) Xeon(R) CPU E5-2690 v4 @ 2.60GHz", 4, 8, 2597),
+        [], [], [], [], NF, windows_os())
+
+
 def main():
     for make in MACHINES:
         m, expected = make()
