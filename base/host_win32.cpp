@@ -174,7 +174,8 @@ Written append_on(HANDLE h, const Text& path, std::string_view bytes, bool check
 // The report's lock, and the handle the run's bytes are appended on while it is held.
 class HandleLock final : public ReportLock {
   public:
-    HandleLock(HANDLE h, Text path, bool appends) : h_(h), path_(std::move(path)), appends_(appends) {}
+    HandleLock(HANDLE h, Text path, bool appends)
+        : h_(h), path_(std::move(path)), appends_(appends) {}
     ~HandleLock() override {
         if (h_ != nullptr) CloseHandle(h_);  // the lock goes with its handle
     }
@@ -183,7 +184,8 @@ class HandleLock final : public ReportLock {
     std::optional<Written> append_and_release(std::string_view bytes) override {
         if (!appends_) return std::nullopt;
         Written w = append_on(h_, path_, bytes, true);
-        if (!CloseHandle(std::exchange(h_, nullptr)) && w) w = {false, system_reason(GetLastError())};
+        if (!CloseHandle(std::exchange(h_, nullptr)) && w)
+            w = {false, system_reason(GetLastError())};
         return w;
     }
 
@@ -240,8 +242,10 @@ class Win32Host final : public Host {
             // Polling, not a blocking wait: it can be bounded, and under Wine a blocking wait
             // never wakes for a lock a Linux program lets go.
             if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
-                return {LockResult::State::Held, std::make_unique<HandleLock>(h, path, appends),
-                        {}, opening};
+                return {LockResult::State::Held,
+                        std::make_unique<HandleLock>(h, path, appends),
+                        {},
+                        opening};
             const DWORD err = GetLastError();
             if (err != ERROR_LOCK_VIOLATION) {
                 CloseHandle(h);

@@ -102,9 +102,9 @@ class TimedHost final : public Host {
                            const std::function<void()>& between_tries) override {
         const auto start = Clock::now();
         LockResult got = host_.lock_report(path, wait, between_tries);
-        steps_.say(fill(tr(u"kadmar: lock wait: %1 (the file opened in %2)"),
-                        {duration_text(Clock::now() - start - got.opening),
-                         duration_text(got.opening)}));
+        steps_.say(
+            fill(tr(u"kadmar: lock wait: %1 (the file opened in %2)"),
+                 {duration_text(Clock::now() - start - got.opening), duration_text(got.opening)}));
         if (got.lock) got.lock = std::make_unique<TimedLock>(std::move(got.lock), steps_);
         return got;
     }
