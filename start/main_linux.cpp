@@ -11,16 +11,16 @@
 #include "base/host_linux.h"
 #include "base/messages.h"
 #include "base/version.h"
-#include "inventory/into_linux.h"
-#include "inventory/read_store_linux.h"
-#include "inventory/store_target.h"
-#include "inventory/xlsx.h"
+#include "read/read_store_linux.h"
 #include "start/batch.h"
 #include "start/machine.h"
 #include "start/process_linux.h"
 #include "start/read_command.h"
 #include "start/window_linux.h"
+#include "store/into_linux.h"
+#include "store/store_target.h"
 #include "sysinfo/clock.h"
+#include "view/xlsx.h"
 
 using namespace kadmar;
 

@@ -16,10 +16,10 @@
 #include "base/messages.h"
 #include "base/system_dll_win32.h"
 #include "base/version.h"
-#include "inventory/store_target.h"
 #include "start/batch.h"
 #include "start/machine.h"
 #include "start/read_command.h"
+#include "store/store_target.h"
 #include "sysinfo/clock.h"
 #include "ui/window.h"
 

@@ -1,8 +1,8 @@
 #include "start/read_command.h"
 
 #include "base/messages.h"
-#include "inventory/format.h"
-#include "inventory/store_target.h"
+#include "read/read_files.h"
+#include "store/store_target.h"
 
 namespace kadmar {
 namespace {

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "base/text.h"
-#include "inventory/format.h"
+#include "read/output.h"
 #include "start/batch.h"
 
 namespace kadmar {

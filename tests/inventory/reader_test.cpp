@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "base/cp1251.h"
-#include "inventory/format.h"
 #include "report/regional_lines.h"
 #include "report/writer.h"
 #include "tests/support/machines.h"
+#include "view/format.h"
 
 namespace kadmar {
 

@@ -1,0 +1,65 @@
+#include "read/read_files.h"
+
+#include <string_view>
+#include <vector>
+
+#include "base/messages.h"
+#include "inventory/reader.h"
+
+namespace kadmar {
+
+ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteBytes& write,
+                           const ReadOutput& output) {
+    ReadSummary summary;
+    RecordOutput records(write, output, summary);
+    if (!records.start()) return summary;
+    std::size_t runs_before = 0;  // of the inputs read before
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (const auto& read : inputs) {
+        if (summary.write_failed) break;
+        InputSummary source;
+        InventoryReader reader([&](const InventoryRecord& r) { records.add(r); });
+        // The runs are numbered across the inputs.
+        reader.resume_at(0, 1, runs_before);
+        // What is held back goes out before more input is waited for.
+        while (records.flush()) {
+            const auto got = read(buffer.data(), buffer.size());
+            if (!got) {
+                source.read_failed = summary.read_failed = true;
+                break;
+            }
+            if (*got == 0) break;
+            reader.feed(std::string_view(buffer.data(), *got));
+        }
+        if (!summary.write_failed) reader.finish();
+        records.flush();
+        summary.records += reader.records() - runs_before;
+        runs_before = reader.records();
+        summary.incomplete += reader.incomplete();
+        source.utf8_lines = reader.utf8_lines();
+        source.cp1251_lines = reader.cp1251_lines();
+        summary.sources.push_back(source);
+    }
+    records.finish();
+    return summary;
+}
+
+ReadSummary read_inventory(const ReadBytes& read, const WriteBytes& write, ReadFormat format) {
+    ReadOutput output;
+    output.format = format;
+    return read_inventory(std::vector<ReadBytes>{read}, write, output);
+}
+
+std::optional<Text> encoding_note(const Text& name, const InputSummary& s) {
+    if (s.utf8_lines == 0) return std::nullopt;
+    const auto utf8 = static_cast<std::int64_t>(s.utf8_lines);
+    Text note =
+        fill(trn(u"kadmar: %1: read %2 line as UTF-8", u"kadmar: %1: read %2 lines as UTF-8", utf8),
+             {name, decimal(utf8)});
+    if (s.cp1251_lines > 0)
+        note += fill(tr(u" and %1 as Windows-1251"),
+                     {decimal(static_cast<std::int64_t>(s.cp1251_lines))});
+    return note;
+}
+
+}  // namespace kadmar

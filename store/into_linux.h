@@ -1,0 +1,21 @@
+#pragma once
+// kadmar --read FILE... --into DB on Linux: each file (native path bytes) into the store, one
+// transaction per file, one summary line per file through `note`.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "store/store.h"
+
+namespace kadmar {
+
+// The file by its canonical path, opened for reading; nullptr and `why` when it cannot be.
+std::unique_ptr<SourceFile> open_source(const std::string& file, std::string& why);
+
+// 0, 1 when a stored run is not complete, 2 when a file could not be read or the store used.
+int read_into(const std::vector<std::string>& files, const std::string& target,
+              const std::function<void(const Text& line)>& note);
+
+}  // namespace kadmar

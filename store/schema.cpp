@@ -1,0 +1,259 @@
+#include "store/schema.h"
+
+namespace kadmar::schema {
+namespace {
+
+// SQLite's rowid stands for the key when the column is spelled so.
+std::string key(Engine e) {
+    return e == Engine::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT PRIMARY KEY";
+}
+
+std::string joined(const std::vector<std::string_view>& names, std::string_view prefix = {}) {
+    std::string out;
+    for (const auto n : names) {
+        if (!out.empty()) out += ", ";
+        out += prefix;
+        out += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::vector<std::string_view> kRunColumns = {"id",
+                                                   "source_id",
+                                                   "import_id",
+                                                   "run_hash",
+                                                   "hash_ordinal",
+                                                   "offset_bytes",
+                                                   "end_bytes",
+                                                   "line",
+                                                   "run_no",
+                                                   "machine",
+                                                   "organization",
+                                                   "inn",
+                                                   "kpp",
+                                                   "tel",
+                                                   "address",
+                                                   "stamped_at",
+                                                   "computer",
+                                                   "computer_name",
+                                                   "date_separator",
+                                                   "time_separator",
+                                                   "decimal_separator",
+                                                   "windows_dir",
+                                                   "language",
+                                                   "country",
+                                                   "currency",
+                                                   "long_date",
+                                                   "day_names",
+                                                   "short_day_names",
+                                                   "screen_width",
+                                                   "screen_height",
+                                                   "os",
+                                                   "processor",
+                                                   "physical_total_kb",
+                                                   "physical_available_kb",
+                                                   "virtual_total_kb",
+                                                   "virtual_available_kb",
+                                                   "local_ip",
+                                                   "hosts_scanned",
+                                                   "fonts_listed",
+                                                   "complete",
+                                                   "problems",
+                                                   "imported_at"};
+
+const std::vector<std::string_view> kPastColumns = {"id",
+                                                    "computer",
+                                                    "computer_name",
+                                                    "screen_width",
+                                                    "screen_height",
+                                                    "os",
+                                                    "processor",
+                                                    "physical_total_kb",
+                                                    "physical_available_kb",
+                                                    "virtual_total_kb",
+                                                    "virtual_available_kb",
+                                                    "local_ip",
+                                                    "complete"};
+
+std::vector<std::string> create(Engine e) {
+    const std::string k = key(e);
+    std::vector<std::string> s = {
+        "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+        "CREATE TABLE sources (id " + k +
+            ", path TEXT NOT NULL UNIQUE, device TEXT, inode TEXT, offset_bytes BIGINT NOT NULL,"
+            " next_line BIGINT NOT NULL, runs_read BIGINT NOT NULL, head_hash TEXT,"
+            " tail_hash TEXT, imports BIGINT NOT NULL, last_import_at TEXT)",
+        "CREATE TABLE imports (id " + k +
+            ", source_id BIGINT NOT NULL REFERENCES sources(id), seq BIGINT NOT NULL,"
+            " imported_at TEXT NOT NULL, runs_stored BIGINT NOT NULL,"
+            " runs_skipped BIGINT NOT NULL, reread TEXT)",
+        "CREATE TABLE runs (id " + k +
+            ", source_id BIGINT NOT NULL REFERENCES sources(id),"
+            " import_id BIGINT NOT NULL REFERENCES imports(id), run_hash BIGINT NOT NULL,"
+            " hash_ordinal BIGINT NOT NULL, offset_bytes BIGINT NOT NULL,"
+            " end_bytes BIGINT NOT NULL, line BIGINT NOT NULL, run_no BIGINT NOT NULL,"
+            " machine TEXT, organization TEXT, inn TEXT, kpp TEXT, tel TEXT, address TEXT,"
+            " stamped_at TEXT, computer TEXT, computer_name TEXT, date_separator TEXT,"
+            " time_separator TEXT, decimal_separator TEXT, windows_dir TEXT, language TEXT,"
+            " country TEXT, currency TEXT, long_date TEXT, day_names TEXT NOT NULL,"
+            " short_day_names TEXT NOT NULL, screen_width BIGINT, screen_height BIGINT, os TEXT,"
+            " processor TEXT, physical_total_kb BIGINT, physical_available_kb BIGINT,"
+            " virtual_total_kb BIGINT, virtual_available_kb BIGINT, local_ip TEXT,"
+            " hosts_scanned BOOLEAN NOT NULL, fonts_listed BOOLEAN NOT NULL,"
+            " complete BOOLEAN NOT NULL, problems TEXT NOT NULL, imported_at TEXT NOT NULL,"
+            " UNIQUE (source_id, run_hash, hash_ordinal))",
+        "CREATE INDEX runs_by_machine ON runs (machine, id)",
+        "CREATE TABLE drives (run_id BIGINT NOT NULL REFERENCES runs(id), pos BIGINT NOT NULL,"
+        " drive TEXT, type BIGINT, fs TEXT, free_kb BIGINT, name TEXT NOT NULL, serial BIGINT,"
+        " PRIMARY KEY (run_id, pos))",
+        "CREATE TABLE hosts (run_id BIGINT NOT NULL REFERENCES runs(id), pos BIGINT NOT NULL,"
+        " address TEXT NOT NULL, PRIMARY KEY (run_id, pos))",
+        "CREATE TABLE fonts (run_id BIGINT NOT NULL REFERENCES runs(id), pos BIGINT NOT NULL,"
+        " name TEXT NOT NULL, PRIMARY KEY (run_id, pos))",
+        "CREATE TABLE changes (machine TEXT NOT NULL, from_run BIGINT NOT NULL REFERENCES "
+        "runs(id), to_run BIGINT NOT NULL REFERENCES runs(id), field TEXT NOT NULL, drive TEXT,"
+        " old_value TEXT, new_value TEXT)",
+        "CREATE INDEX changes_by_machine ON changes (machine, to_run)",
+        "CREATE TABLE flags (machine TEXT, run_id BIGINT NOT NULL REFERENCES runs(id),"
+        " import_id BIGINT NOT NULL REFERENCES imports(id), kind TEXT NOT NULL, drive TEXT,"
+        " detail TEXT NOT NULL)",
+        "CREATE INDEX flags_by_kind ON flags (kind, machine)",
+        "CREATE TABLE machines (machine TEXT PRIMARY KEY, last_run BIGINT NOT NULL,"
+        " source_id BIGINT NOT NULL, last_import_seq BIGINT NOT NULL)",
+        "CREATE INDEX machines_by_import ON machines (source_id, last_import_seq)",
+        // The last run of each machine: by stamped_at when every run of it has one, else by
+        // source, then place in the file.
+        "CREATE VIEW latest AS SELECT " + joined(kRunColumns) +
+            ", runs_count, first_imported, last_imported FROM (SELECT m.*, row_number() OVER"
+            " (PARTITION BY machine ORDER BY CASE WHEN stamped_count = runs_count THEN"
+            " stamped_at END DESC, source_id DESC, offset_bytes DESC) AS pick FROM (SELECT "
+            "r.*, count(*) OVER w AS runs_count, count(r.stamped_at) OVER w AS stamped_count,"
+            " min(r.imported_at) OVER w AS first_imported, max(r.imported_at) OVER w AS"
+            " last_imported FROM runs r WHERE r.machine IS NOT NULL WINDOW w AS (PARTITION BY"
+            " r.machine)) m) p WHERE pick = 1",
+        "INSERT INTO meta (key, value) VALUES ('schema_version', '" + std::to_string(kVersion) +
+            "')",
+    };
+    return s;
+}
+
+std::vector<std::vector<std::string>> migrations(Engine) {
+    return {};
+}
+
+std::string has_tables(Engine e) {
+    if (e == Engine::Sqlite)
+        return "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'meta'";
+    return "SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND"
+           " tablename = 'meta'";
+}
+
+const char* const kVersionRead = "SELECT value FROM meta WHERE key = 'schema_version'";
+const char* const kVersionWrite = "UPDATE meta SET value = ? WHERE key = 'schema_version'";
+
+const char* const kSourceByPath =
+    "SELECT id, device, inode, offset_bytes, next_line, runs_read, head_hash, tail_hash, imports"
+    " FROM sources WHERE path = ?";
+const char* const kSourceNextId = "SELECT coalesce(max(id), 0) + 1 FROM sources";
+const char* const kSourceInsert =
+    "INSERT INTO sources (id, path, offset_bytes, next_line, runs_read, imports)"
+    " VALUES (?, ?, 0, 1, 0, 0)";
+const char* const kSourceUpdate =
+    "UPDATE sources SET device = ?, inode = ?, offset_bytes = ?, next_line = ?, runs_read = ?,"
+    " head_hash = ?, tail_hash = ?, imports = ?, last_import_at = ? WHERE id = ?";
+const char* const kRunNextId = "SELECT coalesce(max(id), 0) + 1 FROM runs";
+const char* const kImportNextId = "SELECT coalesce(max(id), 0) + 1 FROM imports";
+const char* const kImportInsert =
+    "INSERT INTO imports (id, source_id, seq, imported_at, runs_stored, runs_skipped, reread)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?)";
+const char* const kImportFinish =
+    "UPDATE imports SET seq = ?, runs_stored = ?, runs_skipped = ? WHERE id = ?";
+const char* const kStoredRunKeys = "SELECT run_hash, hash_ordinal FROM runs WHERE source_id = ?";
+const char* const kSameHashCount = "SELECT count(*) FROM runs WHERE source_id = ? AND run_hash = ?";
+const char* const kAnalyze[2] = {"ANALYZE runs", "ANALYZE drives"};
+std::string same_hash_counts(std::size_t n) {
+    std::string sql = "SELECT run_hash, count(*) FROM runs WHERE source_id = ? AND run_hash IN (";
+    for (std::size_t i = 0; i < n; ++i) sql += i ? ", ?" : "?";
+    return sql + ") GROUP BY run_hash";
+}
+const char* const kPastRuns =
+    "SELECT id, computer, computer_name, screen_width, screen_height, os, processor,"
+    " physical_total_kb, physical_available_kb, virtual_total_kb, virtual_available_kb,"
+    " local_ip, complete FROM runs WHERE machine = ? ORDER BY id DESC LIMIT 2";
+const char* const kPastDrives =
+    "SELECT drive, type, fs, free_kb, name, serial FROM drives WHERE run_id = ? ORDER BY pos";
+const char* const kMachineUpsert =
+    "INSERT INTO machines (machine, last_run, source_id, last_import_seq) VALUES (?, ?, ?, ?)"
+    " ON CONFLICT (machine) DO UPDATE SET last_run = excluded.last_run,"
+    " source_id = excluded.source_id, last_import_seq = excluded.last_import_seq";
+const char* const kMachinesUnseen =
+    "SELECT machine, last_run FROM machines WHERE source_id = ? AND last_import_seq = ?";
+
+const char* const kSourceIds = "SELECT id FROM sources ORDER BY id";
+std::string stored_runs_after() {
+    return "SELECT " + joined(kRunColumns) + " FROM runs WHERE source_id = ? AND id > ? ORDER BY id" +
+           " LIMIT " + std::to_string(kStoredRunsPage);
+}
+
+namespace {
+
+std::string of_runs(std::string_view columns, std::string_view table, std::size_t n) {
+    std::string sql = "SELECT run_id, " + std::string(columns) + " FROM " + std::string(table) +
+                      " WHERE run_id IN (";
+    for (std::size_t i = 0; i < n; ++i) sql += i ? ", ?" : "?";
+    return sql + ") ORDER BY run_id, pos";
+}
+}  // namespace
+
+std::string drives_of(std::size_t n) {
+    return of_runs("drive, type, fs, free_kb, name, serial", "drives", n);
+}
+std::string hosts_of(std::size_t n) {
+    return of_runs("address", "hosts", n);
+}
+std::string fonts_of(std::size_t n) {
+    return of_runs("name", "fonts", n);
+}
+
+const char* const kNewestImportAt =
+    "SELECT imported_at FROM imports WHERE runs_stored > 0 ORDER BY id DESC LIMIT 1";
+const char* const kImportsAt =
+    "SELECT i.id, s.path, i.runs_stored FROM imports i JOIN sources s ON s.id = i.source_id"
+    " WHERE i.imported_at = ? AND i.runs_stored > 0 ORDER BY i.id";
+// A machine is new when its first run came with this call's imports.
+const char* const kNewMachines =
+    "SELECT r.id, r.computer, r.computer_name, r.organization FROM runs r WHERE r.id IN"
+    " (SELECT min(id) FROM runs WHERE machine IS NOT NULL GROUP BY machine"
+    " HAVING min(import_id) >= ?) ORDER BY r.id";
+const char* const kChangesSince =
+    "SELECT r.id, r.computer, r.computer_name, r.organization, c.field, c.drive, c.old_value,"
+    " c.new_value FROM changes c JOIN runs r ON r.id = c.to_run WHERE r.import_id >= ?"
+    " ORDER BY r.id";
+const char* const kFlagsSince =
+    "SELECT r.id, r.computer, r.computer_name, r.organization, f.kind, f.drive, f.detail"
+    " FROM flags f JOIN runs r ON r.id = f.run_id WHERE f.import_id >= ? ORDER BY r.id, f.kind";
+
+const Table kRuns{"runs", kRunColumns};
+const Table kDrives{"drives",
+                    {"run_id", "pos", "drive", "type", "fs", "free_kb", "name", "serial"}};
+const Table kHosts{"hosts", {"run_id", "pos", "address"}};
+const Table kFonts{"fonts", {"run_id", "pos", "name"}};
+const Table kChanges{"changes",
+                     {"machine", "from_run", "to_run", "field", "drive", "old_value", "new_value"}};
+const Table kFlags{"flags", {"machine", "run_id", "import_id", "kind", "drive", "detail"}};
+
+std::string insert(const Table& t, std::size_t rows) {
+    std::string sql = "INSERT INTO " + std::string(t.name) + " (" + joined(t.columns) + ") VALUES ";
+    std::string one = "(";
+    for (std::size_t i = 0; i < t.columns.size(); ++i) one += i ? ", ?" : "?";
+    one += ")";
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (r) sql += ", ";
+        sql += one;
+    }
+    return sql;
+}
+
+}  // namespace kadmar::schema

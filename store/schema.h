@@ -1,0 +1,79 @@
+#pragma once
+// Every statement the store runs, for both engines: the same tables, columns and statements,
+// with the few words where the engines differ chosen here.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/database.h"
+
+namespace kadmar::schema {
+
+// The version this program writes. A store of a newer one is refused; an older one is brought
+// up to this by the steps of migrations().
+inline constexpr int kVersion = 1;
+
+// The statements that create the store at kVersion, in order.
+std::vector<std::string> create(Engine engine);
+// migrations()[v - 1] brings a store from version v to v + 1.
+std::vector<std::vector<std::string>> migrations(Engine engine);
+
+// Gives one row with 1 when the store has its tables, else 0.
+std::string has_tables(Engine engine);
+extern const char* const kVersionRead;   // -> version
+extern const char* const kVersionWrite;  // version
+
+// The run's columns, in the order of kRunInsert's values.
+extern const std::vector<std::string_view> kRunColumns;
+// The columns a machine's earlier run is read back with, for comparing (kPastRuns).
+extern const std::vector<std::string_view> kPastColumns;
+
+extern const char* const kSourceByPath;   // path -> id, device, inode, offset_bytes, next_line,
+                                          //         runs_read, head_hash, tail_hash, imports
+extern const char* const kSourceNextId;   // -> id
+extern const char* const kSourceInsert;   // id, path
+extern const char* const kSourceUpdate;   // device, inode, offset, next_line, runs_read,
+                                          // head_hash, tail_hash, imports, at, id
+extern const char* const kRunNextId;      // -> id
+extern const char* const kImportNextId;   // -> id
+extern const char* const kImportInsert;   // id, source, seq, at, stored, skipped, reread
+extern const char* const kImportFinish;   // seq, stored, skipped, id
+extern const char* const kStoredRunKeys;  // source -> run_hash, hash_ordinal
+extern const char* const kSameHashCount;  // source, run_hash -> count
+// Renew the statistics the look-ups are planned by.
+extern const char* const kAnalyze[2];
+// source, n run hashes -> run_hash, count, for those the source has
+std::string same_hash_counts(std::size_t n);
+extern const char* const kPastRuns;        // machine -> kPastColumns, newest first, two
+extern const char* const kPastDrives;      // run id -> drive, type, fs, free_kb, name, serial
+extern const char* const kMachineUpsert;   // machine, last_run, source, import_seq
+extern const char* const kMachinesUnseen;  // source, import_seq -> machine, last_run
+
+// Reading the store back (--read DB), a page of runs at a time: by source, then in the order
+// imported (the file's own, as each import reads on where the last stopped), the order the
+// changes were computed in. Both walk an index.
+extern const char* const kSourceIds;  // -> id, in order
+inline constexpr std::size_t kStoredRunsPage = 500;
+// source id, id of the last run read (0 at first) -> kRunColumns
+std::string stored_runs_after();
+// n run ids -> run_id, then the table's columns but run_id and pos, by run and place.
+std::string drives_of(std::size_t n);
+std::string hosts_of(std::size_t n);
+std::string fonts_of(std::size_t n);
+// What the newest import that stored runs brought: its time, and the imports of that call.
+extern const char* const kNewestImportAt;  // -> imported_at
+extern const char* const kImportsAt;       // imported_at -> id, path, runs_stored
+// Each from the first import of that call on: the run, who it is, and what it says.
+extern const char* const kNewMachines;   // import id -> run id, computer, computer_name, organization
+extern const char* const kChangesSince;  // import id -> ... , field, drive, old_value, new_value
+extern const char* const kFlagsSince;    // import id -> ... , kind, drive, detail
+
+// Multi-row inserts: a table and its columns; the statement for n rows is made by insert().
+struct Table {
+    std::string_view name;
+    std::vector<std::string_view> columns;
+};
+extern const Table kRuns, kDrives, kHosts, kFonts, kChanges, kFlags;
+std::string insert(const Table& table, std::size_t rows);
+
+}  // namespace kadmar::schema

@@ -1,0 +1,794 @@
+// The store against the real engines: an SQLite file through the library, and the PostgreSQL
+// server that tests/store/with_postgres.sh starts for this program (PGHOST and the rest).
+#include "store/store.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <tuple>
+
+#include "base/cp1251.h"
+#include "base/text.h"
+#include "inventory/history.h"
+#include "inventory/reader.h"
+#include "read/read_files.h"
+#include "read/read_store_linux.h"
+#include "read/stored_runs.h"
+#include "store/engines_linux.h"
+#include "store/into_linux.h"
+#include "store/schema.h"
+#include "tests/support/fakes.h"
+#include "tests/support/temp_dir.h"
+#include "view/format.h"
+#include "view/newest_import.h"
+
+namespace kadmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The golden run as the report file holds it, after the edits (UTF-8 text -> that text).
+std::string run_of(const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+    static const std::string golden =
+        test::read_file(std::string(KADMAR_TEST_DATA) + "/report.golden");
+    std::string text = golden;
+    for (const auto& [from, to] : edits) {
+        const auto at = text.find(from);
+        if (at == std::string::npos)
+            ADD_FAILURE() << "no " << from << " in the golden run";
+        else
+            text.replace(at, from.size(), to);
+    }
+    return cp1251_bytes(from_utf8(text));
+}
+
+// The figures are grouped with a no-break space.
+const std::pair<std::string, std::string> kLessMemory{"8\u00a0286\u00a0208K",
+                                                      "4\u00a0143\u00a0104K"};
+const std::pair<std::string, std::string> kNoDriveD{" Диск: D\t Тип: 4\t Кб. Имя :    \t\r\n", ""};
+const std::pair<std::string, std::string> kNewOs{"Windows NT 6.1 (Build 7601)",
+                                                 "Windows NT 10.0 (Build 19045)"};
+const std::pair<std::string, std::string> kOtherCpu{"Intel(R) Core(TM) i5-2400 CPU @ 3.10GHz",
+                                                    "AMD Ryzen 5 3600"};
+const std::pair<std::string, std::string> kMoreMemory{"8\u00a0286\u00a0208K",
+                                                      "16\u00a0572\u00a0416K"};
+const std::pair<std::string, std::string> kOtherSerial{"SN: -2023406815", "SN: 77"};
+std::pair<std::string, std::string> named(const std::string& name) {
+    return {"_____________OFFICE-7", "_____________" + name};
+}
+const std::string kClosingRule =
+    " ================================================================= \r\n";
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+void append_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::app) << bytes;
+}
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A JSON array of strings or nulls, as the store keeps day names and problems.
+std::vector<std::optional<std::string>> json_strings(const std::string& s) {
+    std::vector<std::optional<std::string>> out;
+    std::size_t i = 1;
+    while (i < s.size() && s[i] != ']') {
+        if (s[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (s.compare(i, 4, "null") == 0) {
+            out.emplace_back();
+            i += 4;
+            continue;
+        }
+        std::string v;
+        for (++i; s[i] != '"'; ++i) {
+            if (s[i] != '\\') {
+                v.push_back(s[i]);
+                continue;
+            }
+            const char e = s[++i];
+            if (e == 'n')
+                v.push_back('\n');
+            else if (e == 't')
+                v.push_back('\t');
+            else if (e == 'r')
+                v.push_back('\r');
+            else if (e == 'u') {
+                v.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 4), nullptr, 16)));
+                i += 4;
+            } else
+                v.push_back(e);
+        }
+        ++i;
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+std::optional<std::uint64_t> figure(const std::optional<std::string>& v) {
+    if (!v) return std::nullopt;
+    return std::stoull(*v);
+}
+
+// Every run the store holds, read back into records, in the order stored.
+std::vector<InventoryRecord> stored_records(Database& db) {
+    std::string columns;
+    for (const auto c : schema::kRunColumns)
+        columns += (columns.empty() ? "" : ", ") + std::string(c);
+    std::vector<InventoryRecord> out;
+    for (const SqlRow& row : db.query("SELECT " + columns + " FROM runs ORDER BY id", {})) {
+        auto col = [&](std::string_view name) -> const std::optional<std::string>& {
+            for (std::size_t i = 0; i < schema::kRunColumns.size(); ++i)
+                if (schema::kRunColumns[i] == name) return row[i];
+            throw std::logic_error("no column");
+        };
+        InventoryRecord r;
+        r.run = std::stoul(*col("run_no"));
+        r.line = std::stoul(*col("line"));
+        r.organization = {col("organization"), col("inn"), col("kpp"), col("tel"), col("address")};
+        r.stamped_at = col("stamped_at");
+        auto& s = r.system;
+        s.computer = col("computer");
+        s.date_separator = col("date_separator");
+        s.time_separator = col("time_separator");
+        s.decimal_separator = col("decimal_separator");
+        s.computer_name = col("computer_name");
+        s.windows_dir = col("windows_dir");
+        s.language = col("language");
+        s.country = col("country");
+        s.currency = col("currency");
+        s.long_date = col("long_date");
+        const auto days = json_strings(*col("day_names"));
+        const auto short_days = json_strings(*col("short_day_names"));
+        for (std::size_t d = 0; d < 7 && d < days.size(); ++d) s.day_names[d] = days[d];
+        for (std::size_t d = 0; d < 7 && d < short_days.size(); ++d)
+            s.short_day_names[d] = short_days[d];
+        if (col("screen_width"))
+            s.screen = InventoryScreen{*figure(col("screen_width")), *figure(col("screen_height"))};
+        s.os = col("os");
+        s.processor = col("processor");
+        s.physical_total_kb = figure(col("physical_total_kb"));
+        s.physical_available_kb = figure(col("physical_available_kb"));
+        s.virtual_total_kb = figure(col("virtual_total_kb"));
+        s.virtual_available_kb = figure(col("virtual_available_kb"));
+        s.local_ip = col("local_ip");
+        r.complete = col("complete") == "1";
+        for (const auto& p : json_strings(*col("problems"))) r.problems.push_back(*p);
+        const std::string id = *col("id");
+        for (const SqlRow& d : db.query("SELECT drive, type, fs, free_kb, name, serial FROM drives "
+                                        "WHERE run_id = ? ORDER BY pos",
+                                        {std::stoll(id)})) {
+            InventoryDrive drive;
+            drive.drive = d[0];
+            if (d[1]) drive.type = std::stoll(*d[1]);
+            drive.fs = d[2];
+            drive.free_kb = figure(d[3]);
+            drive.name = *d[4];
+            if (d[5]) drive.serial = std::stoll(*d[5]);
+            r.drives.push_back(drive);
+        }
+        for (const auto& [table, column, flag, list] :
+             {std::tuple{"hosts", "address", "hosts_scanned", &r.hosts},
+              std::tuple{"fonts", "name", "fonts_listed", &r.fonts}}) {
+            if (col(flag) != "1") continue;
+            list->emplace();
+            for (const SqlRow& h : db.query(std::string("SELECT ") + column + " FROM " + table +
+                                                " WHERE run_id = ? ORDER BY pos",
+                                            {std::stoll(id)}))
+                (*list)->push_back(*h[0]);
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::string jsonl(const std::vector<InventoryRecord>& records) {
+    std::string out;
+    for (const auto& r : records) format_record(out, r, ReadFormat::Jsonl);
+    return out;
+}
+
+class Store : public ::testing::TestWithParam<Engine> {
+  protected:
+    void SetUp() override {
+        static std::atomic<int> made{0};
+        if (GetParam() == Engine::Sqlite) {
+            target_ = (dir_.path / ("store-" + std::to_string(++made) + ".db")).string();
+            return;
+        }
+        if (!std::getenv("PGHOST")) GTEST_FAIL() << "no PostgreSQL server (with_postgres.sh)";
+        const std::string name = "t_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
+        open_postgres("postgresql:///postgres")->query("CREATE DATABASE " + name, {});
+        target_ = "postgresql:///" + name;
+    }
+
+    std::unique_ptr<Database> connect() {
+        if (GetParam() == Engine::Sqlite)
+            return open_sqlite(target_, [](const std::string& w) { ADD_FAILURE() << w; });
+        return open_postgres(target_);
+    }
+
+    SourceSummary import(const fs::path& file) {
+        auto db = connect();
+        prepare_store(*db);
+        std::string why;
+        auto source = open_source(file.string(), why);
+        EXPECT_TRUE(source) << why;
+        return import_source(*db, *source, next_time());
+    }
+
+    // Each import a call of its own, a second after the one before.
+    std::string next_time() {
+        char at[32];
+        std::snprintf(at, sizeof at, "2026-12-25T%02d:%02d:%02dZ", 10 + calls_ / 3600,
+                      calls_ / 60 % 60, calls_ % 60);
+        ++calls_;
+        return at;
+    }
+
+    // What --read DB writes as `output` (read), or why it could not read the store.
+    struct ReadBack {
+        bool read = false;
+        std::string text;
+    };
+    ReadBack read_back(const ReadOutput& output) {
+        std::string out;
+        auto read = read_store_at(target_, output, [&](std::string_view bytes) {
+            out += bytes;
+            return true;
+        });
+        if (const auto* why = std::get_if<Text>(&read)) {
+            EXPECT_EQ(out, "") << "written before the store was refused";
+            return {false, to_utf8(*why)};
+        }
+        return {true, out};
+    }
+
+    std::vector<std::vector<std::optional<std::string>>> rows(const std::string& sql) {
+        return connect()->query(sql, {});
+    }
+    std::size_t count(const std::string& table) {
+        return std::stoul(*rows("SELECT count(*) FROM " + table)[0][0]);
+    }
+
+    test::TempDir dir_{"kadmar-store"};
+    fs::path report_ = dir_.path / "Informations.txt";
+    std::string target_;
+    int calls_ = 0;
+};
+
+TEST_P(Store, HoldsWhatReadGivesForEveryRun) {
+    // Runs of every kind: whole, without scan and fonts, cut short by the next run, with
+    // another name, identical twice.
+    std::string bytes = run_of();
+    std::string cut = run_of({named("SKLAD")});
+    cut.resize(cut.find(kClosingRule));
+    bytes += cut;
+    bytes += run_of({kNewOs, kNoDriveD});
+    bytes += run_of() + run_of();
+    write_file(report_, bytes);
+    const SourceSummary s = import(report_);
+    EXPECT_EQ(s.stored, 5u);
+    EXPECT_EQ(s.skipped, 0u);
+    EXPECT_EQ(s.incomplete, 1u);
+    EXPECT_FALSE(s.reread);
+    auto db = connect();
+    EXPECT_EQ(jsonl(stored_records(*db)), jsonl(read_inventory_records(bytes)));
+    EXPECT_EQ(rows("SELECT machine FROM runs WHERE run_no = 2")[0][0], "sklad");
+}
+
+TEST_P(Store, OrganizationNamesAreStoredAsTyped) {
+    const std::vector<std::string> names = {"'); DROP TABLE runs; --", "O'Reilly \"Quoted\" \\",
+                                            "?; $1 :name @x"};
+    std::string bytes;
+    for (const auto& n : names)
+        bytes += run_of({{"Наименование ООО «Ромашка»", "Наименование " + n}});
+    write_file(report_, bytes);
+    EXPECT_EQ(import(report_).stored, names.size());
+    const auto got = rows("SELECT organization FROM runs ORDER BY id");
+    ASSERT_EQ(got.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(got[i][0], names[i]);
+}
+
+// Each case: runs of one machine written and imported in two steps (the first run alone, then
+// the rest appended), with exactly the changes and flags expected.
+TEST_P(Store, ConsecutiveRunsOfAMachineGiveTheirChangesAndFlags) {
+    using Edits = std::vector<std::pair<std::string, std::string>>;
+    using Row = std::vector<std::optional<std::string>>;
+    struct Case {
+        const char* name;
+        std::vector<Edits> runs;
+        std::vector<Row> changes;  // field, drive, old, new
+        std::vector<std::string> flags;
+    } cases[] = {
+        {"memory lowered",
+         {{}, {kLessMemory}},
+         {{"physical_total_kb", std::nullopt, "8286208", "4143104"}},
+         {"memory_decreased"}},
+        {"a drive removed and added back",
+         {{}, {kNoDriveD}, {}},
+         {{"drive_gone", "D", std::nullopt, std::nullopt},
+          {"drive_added", "D", std::nullopt, std::nullopt}},
+         {"drive_gone"}},
+        {"OS upgraded",
+         {{}, {kNewOs}},
+         {{"os", std::nullopt, "Windows NT 6.1 (Build 7601)", "Windows NT 10.0 (Build 19045)"}},
+         {"os_changed"}},
+        {"a name shared by two machines",
+         {{}, {kOtherCpu, kMoreMemory, kOtherSerial}, {}},
+         {{"physical_total_kb", std::nullopt, "8286208", "16572416"},
+          {"processor", std::nullopt, "Intel(R) Core(TM) i5-2400 CPU @ 3.10GHz",
+           "AMD Ryzen 5 3600"},
+          {"physical_total_kb", std::nullopt, "16572416", "8286208"},
+          {"processor", std::nullopt, "AMD Ryzen 5 3600",
+           "Intel(R) Core(TM) i5-2400 CPU @ 3.10GHz"}},
+         {"memory_decreased", "shared_name"}},
+        {"another machine is compared with none", {{}, {named("SKLAD"), kLessMemory}}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        write_file(report_, run_of(c.runs[0]));
+        import(report_);
+        for (std::size_t i = 1; i < c.runs.size(); ++i) append_file(report_, run_of(c.runs[i]));
+        import(report_);
+        std::vector<Row> changes;
+        for (const auto& r : rows("SELECT field, drive, old_value, new_value FROM changes "
+                                  "ORDER BY to_run, field"))
+            changes.push_back(r);
+        EXPECT_EQ(changes, c.changes) << c.name;
+        std::vector<std::string> flags;
+        for (const auto& r : rows("SELECT kind FROM flags ORDER BY run_id, kind"))
+            flags.push_back(*r[0]);
+        EXPECT_EQ(flags, c.flags) << c.name;
+        fs::remove(report_);
+    }
+}
+
+// What happens to the file between two imports, and what the second import then stores.
+TEST_P(Store, SecondImportTakesWhatIsNewWhateverHappenedToTheFile) {
+    const std::string a = run_of(), b = run_of({kNewOs}), c = run_of({kLessMemory}),
+                      d = run_of({named("SKLAD")});
+    struct Case {
+        const char* name;
+        std::string first;
+        std::function<void(const fs::path&)> then;
+        std::size_t stored, skipped;
+        const char* reread;  // a part of the reason, or nullptr
+    } cases[] = {
+        {"a run appended imports alone", a + b, [&](const fs::path& p) { append_file(p, c); }, 1, 0,
+         nullptr},
+        {"nothing new", a + b, [](const fs::path&) {}, 0, 0, nullptr},
+        {"an identical run appended is one more run", a + a + b,
+         [&](const fs::path& p) { append_file(p, a + a); }, 2, 0, nullptr},
+        {"truncated, then written on", a + b + c,
+         [&](const fs::path& p) {
+             fs::resize_file(p, a.size());
+             append_file(p, d);
+         },
+         1, 1, "shorter"},
+        {"rewritten in place past the old end", a + a + a,
+         [&](const fs::path& p) { write_file(p, a + a + c + d); }, 2, 2, "before where"},
+        {"first bytes changed in place", a + b,
+         [&](const fs::path& p) {
+             std::string bytes = slurp(p);
+             bytes[3] = 'x';
+             write_file(p, bytes);
+         },
+         1, 1, "first bytes"},
+        {"replaced by another file", a + b,
+         [&](const fs::path& p) {
+             write_file(p.string() + ".new", d);
+             fs::rename(p.string() + ".new", p);
+         },
+         1, 0, "another file"},
+        {"replaced by a copy of itself", a + b,
+         [&](const fs::path& p) {
+             fs::copy_file(p, p.string() + ".copy");
+             fs::rename(p.string() + ".copy", p);
+         },
+         0, 2, "another file"},
+        {"a copy with a run appended, identical runs kept apart", a + a,
+         [&](const fs::path& p) {
+             fs::copy_file(p, p.string() + ".copy");
+             append_file(p.string() + ".copy", a);
+             fs::rename(p.string() + ".copy", p);
+         },
+         1, 2, "another file"},
+    };
+    for (const auto& cs : cases) {
+        SetUp();
+        write_file(report_, cs.first);
+        const SourceSummary first = import(report_);
+        cs.then(report_);
+        const SourceSummary second = import(report_);
+        EXPECT_EQ(second.stored, cs.stored) << cs.name;
+        EXPECT_EQ(second.skipped, cs.skipped) << cs.name;
+        EXPECT_EQ(second.reread.has_value(), cs.reread != nullptr) << cs.name;
+        if (cs.reread && second.reread) {
+            EXPECT_NE(second.reread->find(cs.reread), std::string::npos)
+                << cs.name << ": " << *second.reread;
+        }
+        EXPECT_EQ(count("runs"), first.stored + second.stored) << cs.name;
+        // Whatever came before, the store now holds each run of the file once.
+        const auto stored = rows("SELECT run_hash, hash_ordinal FROM runs");
+        EXPECT_EQ(std::set(stored.begin(), stored.end()).size(), stored.size()) << cs.name;
+        fs::remove(report_);
+    }
+}
+
+TEST_P(Store, RunBeingWrittenIsLeftForTheNextImport) {
+    const std::string a = run_of(), b = run_of({kNewOs});
+    // The writer holds the lock and has written part of its run, ending inside a line.
+    const std::size_t part = b.size() / 2;
+    write_file(report_, a + b.substr(0, part));
+    EXPECT_EQ(import(report_).stored, 1u);
+    append_file(report_, b.substr(part, 10));
+    EXPECT_EQ(import(report_).stored, 0u);
+    append_file(report_, b.substr(part + 10));
+    const SourceSummary s = import(report_);
+    EXPECT_EQ(s.stored, 1u);
+    EXPECT_FALSE(s.reread);
+    EXPECT_EQ(rows("SELECT complete FROM runs ORDER BY id"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"1"}, {"1"}}));
+    auto db = connect();
+    EXPECT_EQ(jsonl(stored_records(*db)), jsonl(read_inventory_records(a + b)));
+}
+
+TEST_P(Store, ImportsAtOnceStoreEachRunOnce) {
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) bytes += run_of({named("PC-" + std::to_string(i % 40))});
+    write_file(report_, bytes);
+    {
+        auto db = connect();
+        prepare_store(*db);
+    }
+    std::vector<std::thread> threads;
+    std::atomic<std::size_t> stored{0}, failed{0};
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            try {
+                stored += import(report_).stored;
+            } catch (const StoreError& e) {
+                ++failed;
+                ADD_FAILURE() << e.what();
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(stored.load(), 300u);
+    EXPECT_EQ(count("runs"), 300u);
+    EXPECT_EQ(failed.load(), 0u);
+    EXPECT_EQ(count("changes"), 0u);
+}
+
+TEST_P(Store, StoreOfANewerVersionIsRefusedUntouched) {
+    write_file(report_, run_of());
+    import(report_);
+    connect()->exec("UPDATE meta SET value = '99' WHERE key = 'schema_version'", {});
+    append_file(report_, run_of({kNewOs}));
+    auto db = connect();
+    try {
+        prepare_store(*db);
+        ADD_FAILURE() << "a newer store was taken";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("version 99"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(count("runs"), 1u);
+    EXPECT_EQ(rows("SELECT value FROM meta")[0][0], "99");
+}
+
+TEST_P(Store, LatestHoldsTheLastRunOfEachMachine) {
+    std::string bytes = run_of() + run_of({named("SKLAD")}) + run_of({kNewOs}) +
+                        run_of({named("sklad"), kLessMemory});
+    write_file(report_, bytes);
+    import(report_);
+    EXPECT_EQ(rows("SELECT machine, run_no, runs_count FROM latest ORDER BY machine"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"office-7", "3", "2"},
+                                                                    {"sklad", "4", "2"}}));
+}
+
+TEST_P(Store, LatestGoesByTheDateLineWhenEveryRunHasOne) {
+    auto stamped = [](const char* when, std::vector<std::pair<std::string, std::string>> e) {
+        e.emplace_back(
+            " Адрес: г. Москва, ул. Мира, д. 1\r\n",
+            std::string(" Адрес: г. Москва, ул. Мира, д. 1\r\n Дата отчета: ") + when + "\r\n");
+        return run_of(e);
+    };
+    // Written out of order (a clock set wrong, a file merged from two).
+    write_file(report_, stamped("2026-12-25T10:00:00+03:00", {kNewOs}) +
+                            stamped("2026-12-24T09:00:00+03:00", {}));
+    import(report_);
+    EXPECT_EQ(
+        rows("SELECT run_no, stamped_at FROM latest"),
+        (std::vector<std::vector<std::optional<std::string>>>{{"1", "2026-12-25T10:00:00+03:00"}}));
+    append_file(report_, run_of());  // a run without the line: file order decides again
+    import(report_);
+    EXPECT_EQ(rows("SELECT run_no FROM latest"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"3"}}));
+}
+
+// A machine that stops appearing is flagged once, when its file has had as many imports
+// without it as the rule says; imports that bring nothing do not count.
+TEST_P(Store, MachineMissingFromTheLastImportsIsFlaggedOnce) {
+    const std::size_t n = history::kRules.unseen_imports;
+    write_file(report_, run_of({named("GONE")}));
+    import(report_);
+    auto unseen = [&] { return rows("SELECT machine FROM flags WHERE kind = 'not_seen'"); };
+    for (std::size_t i = 1; i <= n + 1; ++i) {
+        append_file(
+            report_,
+            run_of({{"Наименование ООО «Ромашка»", "Наименование import " + std::to_string(i)}}));
+        import(report_);
+        import(report_);  // nothing new: not an import that counts
+        EXPECT_EQ(unseen().size(), i < n ? 0u : 1u) << "after " << i << " imports without it";
+    }
+    EXPECT_EQ(unseen(), (std::vector<std::vector<std::optional<std::string>>>{{"gone"}}));
+}
+
+// The records a file gives, --read FILE... as the program runs it.
+std::string read_files(const std::vector<std::string>& files, const ReadOutput& output) {
+    std::string out;
+    std::vector<ReadBytes> inputs;
+    std::vector<std::string> bytes;
+    for (const auto& f : files) bytes.push_back(slurp(f));
+    std::vector<std::size_t> at(files.size(), 0);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        inputs.push_back([&, i](char* buffer, std::size_t size) -> std::optional<std::size_t> {
+            const std::size_t n = std::min(size, bytes[i].size() - at[i]);
+            std::copy_n(bytes[i].data() + at[i], n, buffer);
+            at[i] += n;
+            return n;
+        });
+    read_inventory(
+        inputs,
+        [&](std::string_view b) {
+            out += b;
+            return true;
+        },
+        output);
+    return out;
+}
+
+// The page without the section a store's newest import leads with.
+std::string without_news(std::string page) {
+    const auto at = page.find(",\"news\":{");
+    if (at == std::string::npos) return page;
+    return page.erase(at, page.find("}</script>", at) - at);
+}
+
+TEST_P(Store, ReadBackGivesWhatTheReportFilesGiveInEveryFormat) {
+    // Runs of every kind in two files: whole, cut short, another machine, an OS change and a
+    // drive gone, identical twice, a hostile name; a run with a scan that found nothing.
+    std::string first = run_of();
+    std::string cut = run_of({named("SKLAD")});
+    cut.resize(cut.find(kClosingRule));
+    first += cut + run_of({kNewOs, kNoDriveD}) + run_of() + run_of();
+    const fs::path second = dir_.path / "second.txt";
+    const std::string second_bytes =
+        run_of({{"Наименование ООО «Ромашка»", "Наименование </script><b>\"Рога\" & 'копыта'"},
+                kLessMemory}) +
+        run_of({named("SKLAD"), kOtherCpu}) +
+        run_of({{" IP -  192.168.1.1\r\n", ""}, {" IP -  192.168.1.4\r\n", ""},
+                {" IP -  192.168.1.5\r\n", ""}, {" -  Arial\r\n", ""}});
+    write_file(report_, first);
+    write_file(second, second_bytes);
+    import(report_);
+    import(second);
+    struct Case {
+        ReadFormat format;
+        bool latest;
+    } cases[] = {{ReadFormat::Jsonl, false}, {ReadFormat::Csv, false},
+                 {ReadFormat::DrivesCsv, false}, {ReadFormat::Jsonl, true},
+                 {ReadFormat::Csv, true},       {ReadFormat::Html, false}};
+    for (const auto& c : cases) {
+        ReadOutput output;
+        output.format = c.format;
+        output.latest = c.latest;
+        const auto stored = read_back(output);
+        ASSERT_TRUE(stored.read) << stored.text;
+        const std::string from_files = read_files({report_.string(), second.string()}, output);
+        EXPECT_FALSE(from_files.empty());
+        EXPECT_EQ(without_news(stored.text), from_files)
+            << "format " << static_cast<int>(c.format) << (c.latest ? " --latest" : "");
+    }
+    // The page from a store is led by its newest import, the file's page is not.
+    ReadOutput page;
+    page.format = ReadFormat::Html;
+    EXPECT_NE(read_back(page).text.find(",\"news\":{"), std::string::npos);
+    EXPECT_EQ(read_files({report_.string()}, page).find(",\"news\":{"), std::string::npos);
+}
+
+// Two imports of one file: the section leading the page holds exactly what the second brought.
+TEST_P(Store, NewestImportHoldsExactlyWhatItBrought) {
+    write_file(report_, run_of() + run_of({named("SKLAD")}));
+    import(report_);
+    append_file(report_, run_of({kLessMemory}) + run_of({named("SKLAD"), kNoDriveD}) +
+                             run_of({named("NEWPC")}) + run_of({named("NEWPC"), kNewOs}));
+    import(report_);
+    import(report_);  // nothing new: not the import the page speaks of
+    auto db = connect();
+    const auto news = newest_import(*db, [](std::int64_t id) { return std::size_t(id * 10); });
+    ASSERT_TRUE(news);
+    EXPECT_EQ(news->imported_at, "2026-12-25T10:00:01Z");
+    EXPECT_EQ(news->sources, std::vector<std::string>{fs::canonical(report_).string()});
+    EXPECT_EQ(news->runs, 4u);
+    using Named = std::tuple<std::size_t, std::optional<std::string>>;
+    auto who = [](const PageNews::Run& r) { return Named{r.run, r.computer_name}; };
+    std::vector<Named> fresh;
+    for (const auto& r : news->new_machines) fresh.push_back(who(r));
+    EXPECT_EQ(fresh, (std::vector<Named>{{50, "NEWPC"}}));
+    std::vector<std::tuple<std::size_t, std::string, std::optional<std::string>>> changes;
+    for (const auto& [r, c] : news->changes) changes.emplace_back(r.run, c.field, c.drive);
+    std::sort(changes.begin(), changes.end());
+    EXPECT_EQ(changes, (decltype(changes){{30, "physical_total_kb", std::nullopt},
+                                          {40, "drive_gone", "D"},
+                                          {60, "os", std::nullopt}}));
+    std::vector<std::tuple<std::size_t, std::string>> flags;
+    for (const auto& [r, f] : news->flags) flags.emplace_back(r.run, f.kind);
+    EXPECT_EQ(flags, (decltype(flags){
+                         {30, "memory_decreased"}, {40, "drive_gone"}, {60, "os_changed"}}));
+    EXPECT_TRUE(news->unseen.empty());
+}
+
+TEST_P(Store, NewestImportNamesTheMachinesNotSeenLately) {
+    write_file(report_, run_of({named("GONE")}));
+    import(report_);
+    for (std::size_t i = 1; i <= history::kRules.unseen_imports; ++i) {
+        append_file(report_, run_of());
+        import(report_);
+    }
+    const auto news = newest_import(*connect(), [](std::int64_t id) { return std::size_t(id); });
+    ASSERT_TRUE(news);
+    ASSERT_EQ(news->unseen.size(), 1u);
+    EXPECT_EQ(news->unseen[0].first.computer_name, "GONE");
+    EXPECT_EQ(news->unseen[0].first.run, 1u);  // its last run
+    EXPECT_TRUE(news->flags.empty());
+}
+
+TEST_P(Store, ReadingChangesNothing) {
+    write_file(report_, run_of() + run_of({kLessMemory}));
+    import(report_);
+    ReadOutput page;
+    page.format = ReadFormat::Html;
+    if (GetParam() == Engine::Sqlite) {
+        const std::string before = slurp(target_);
+        const auto written = fs::last_write_time(target_);
+        ASSERT_TRUE(read_back(page).read);
+        EXPECT_EQ(slurp(target_), before);
+        EXPECT_EQ(fs::last_write_time(target_), written);
+    } else {
+        // A database where no transaction may write is read all the same.
+        const std::string name = target_.substr(target_.rfind('/') + 1);
+        connect()->exec("ALTER DATABASE " + name + " SET default_transaction_read_only = on", {});
+        const auto read = read_back(page);
+        EXPECT_TRUE(read.read) << read.text;
+    }
+    // And the store takes the next import as if it had not been read.
+    append_file(report_, run_of({kNewOs}));
+    if (GetParam() == Engine::Postgres) {
+        const std::string name = target_.substr(target_.rfind('/') + 1);
+        open_postgres("postgresql:///postgres")
+            ->exec("ALTER DATABASE " + name + " SET default_transaction_read_only = off", {});
+    }
+    EXPECT_EQ(import(report_).stored, 1u);
+}
+
+// A SourceFile that stops at a given place until let go: an import held inside its transaction.
+class HeldFile final : public SourceFile {
+  public:
+    HeldFile(std::unique_ptr<SourceFile> file, std::uint64_t at) : file_(std::move(file)), at_(at) {}
+    const std::string& path() const override { return file_->path(); }
+    std::string identity() const override { return file_->identity(); }
+    std::optional<std::size_t> read_at(std::uint64_t offset, char* buffer,
+                                       std::size_t size) override {
+        if (offset >= at_) {
+            std::unique_lock lock(m_);
+            reached_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, [&] { return released_; });
+        }
+        return file_->read_at(offset, buffer, size);
+    }
+    void wait_reached() {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return reached_; });
+    }
+    void release() {
+        std::lock_guard lock(m_);
+        released_ = true;
+        cv_.notify_all();
+    }
+
+  private:
+    std::unique_ptr<SourceFile> file_;
+    std::uint64_t at_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool reached_ = false, released_ = false;
+};
+
+TEST_P(Store, ReadingSeesOneStateWhileAnImportRuns) {
+    const std::string first = run_of();
+    write_file(report_, first);
+    import(report_);
+    std::string more;
+    while (more.size() < (std::size_t{1} << 20)) more += run_of({kNewOs});
+    append_file(report_, more);
+    std::string why;
+    auto held = std::make_unique<HeldFile>(open_source(report_.string(), why),
+                                           first.size() + (std::size_t{1} << 19));
+    HeldFile& file = *held;
+    std::optional<SourceSummary> imported;
+    std::thread writer([&] {
+        auto db = connect();
+        imported = import_source(*db, file, next_time());
+    });
+    file.wait_reached();  // the import's transaction is open, runs of it inserted
+    ReadOutput jsonl_output;
+    const auto during = read_back(jsonl_output);
+    file.release();
+    writer.join();
+    ASSERT_TRUE(during.read) << during.text;
+    EXPECT_EQ(during.text, jsonl(read_inventory_records(first)));
+    ASSERT_TRUE(imported);
+    EXPECT_GT(imported->stored, 0u);
+    EXPECT_EQ(read_back(jsonl_output).text, jsonl(read_inventory_records(first + more)));
+}
+
+TEST_P(Store, WhatIsNoStoreIsRefusedWithNothingWritten) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* said;
+    } cases[] = {
+        {"a database of another program",
+         [&] { connect()->exec("CREATE TABLE notes (body TEXT)", {}); }, "not a store"},
+        {"a store of a newer version",
+         [&] {
+             write_file(report_, run_of());
+             import(report_);
+             connect()->exec("UPDATE meta SET value = '99' WHERE key = 'schema_version'", {});
+         },
+         "version 99"},
+        {"nothing there",
+         [&] {
+             if (GetParam() == Engine::Sqlite)
+                 target_ = (dir_.path / "missing.db").string();
+             else
+                 target_ = "postgresql:///no_such_database_" + std::to_string(::getpid());
+         },
+         GetParam() == Engine::Sqlite ? "unable to open" : "does not exist"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.make();
+        const auto read = read_back(ReadOutput{});
+        EXPECT_FALSE(read.read) << c.name;
+        EXPECT_NE(read.text.find(c.said), std::string::npos) << c.name << ": " << read.text;
+        if (GetParam() == Engine::Sqlite) {
+            EXPECT_FALSE(fs::exists(dir_.path / "missing.db")) << "reading made a store";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Store, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const auto& info) {
+                             return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+}  // namespace
+}  // namespace kadmar

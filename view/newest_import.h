@@ -1,0 +1,18 @@
+#pragma once
+// What a store's newest import brought, for a page made from the store to lead with.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "store/database.h"
+#include "view/page.h"
+
+namespace kadmar {
+
+// What the newest import that stored runs brought; `page_run` gives the page's number of a run
+// by its id in the store. Nothing when no import stored any run.
+std::optional<PageNews> newest_import(Database& db,
+                                      const std::function<std::size_t(std::int64_t)>& page_run);
+
+}  // namespace kadmar

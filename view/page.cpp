@@ -1,0 +1,335 @@
+#include "view/page.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "base/messages.h"
+#include "base/text.h"
+#include "inventory/json.h"
+#include "inventory/sha256.h"
+#include "view/format.h"
+
+namespace kadmar {
+namespace {
+
+void flag_json(JsonWriter& out, const history::Flag& f) {
+    JsonObject o(out);
+    o.key("kind").string(f.kind);
+    o.field("drive", f.drive);
+    o.key("detail").string(f.detail);
+}
+
+void change_json(JsonWriter& out, const history::Change& c) {
+    JsonObject o(out);
+    o.key("field").string(c.field);
+    o.field("drive", c.drive);
+    o.field("before", c.before);
+    o.field("after", c.after);
+}
+
+// One run of a machine's history: when, whether whole, and what changed from its previous run.
+void history_json(JsonWriter& out, const InventoryRecord& r, const history::Tracker::Step& s) {
+    JsonObject o(out);
+    o.key("run").number(r.run);
+    o.field("stamped_at", r.stamped_at);
+    o.key("complete").boolean(r.complete);
+    o.key("first").boolean(!s.previous);
+    JsonArray changes(o.key("changes"));
+    for (const auto& c : s.changes) change_json(changes.item(), c);
+}
+
+// The name a machine goes by on the page: the platform's computer name where it knows one.
+const std::optional<std::string>& shown_computer(const std::optional<std::string>& computer,
+                                                 const std::optional<std::string>& name) {
+    return name && *name != "(Not Known)" ? name : computer;
+}
+
+// The news's lists, each item a run and what it brought: {"run":…,…,"change"|"flag":{…}}.
+template <class T, class Write>
+void news_list(JsonObject& news, std::string_view name, const std::vector<T>& list, Write what) {
+    JsonArray items(news.key(name));
+    for (const auto& item : list) {
+        JsonObject o(items.item());
+        const PageNews::Run& r = [&]() -> const PageNews::Run& {
+            if constexpr (std::is_same_v<T, PageNews::Run>)
+                return item;
+            else
+                return item.first;
+        }();
+        o.key("run").number(r.run);
+        o.field("computer", shown_computer(r.computer, r.computer_name));
+        o.field("organization", r.organization);
+        what(o, item);
+    }
+}
+
+void news_json(JsonWriter& out, const PageNews& n) {
+    JsonObject o(out);
+    o.key("imported_at").string(n.imported_at);
+    json_list(o.key("sources"), n.sources);
+    o.key("runs").number(n.runs);
+    news_list(o, "new_machines", n.new_machines, [](JsonObject&, const PageNews::Run&) {});
+    news_list(o, "changes", n.changes, [](JsonObject& item, const auto& c) {
+        change_json(item.key("change"), c.second);
+    });
+    for (const auto& [name, list] : {std::pair{"flags", &n.flags}, std::pair{"unseen", &n.unseen}})
+        news_list(o, name, *list, [](JsonObject& item, const auto& f) {
+            flag_json(item.key("flag"), f.second);
+        });
+}
+
+// The latest run of a machine as its row and detail show it.
+void machine_json(JsonWriter& out, const LatestRun& l, const std::string& history,
+                  const std::map<std::string, history::Flag>& flags) {
+    const InventoryRecord& r = l.record;
+    const auto& o = r.organization;
+    const auto& s = r.system;
+    JsonObject m(out);
+    m.key("run").number(r.run);
+    m.field("organization", o.name);
+    m.field("inn", o.inn);
+    m.field("computer", shown_computer(s.computer, s.computer_name));
+    m.field("os", s.os);
+    m.field("processor", s.processor);
+    m.field("memory_kb", s.physical_total_kb);
+    if (s.screen)
+        m.key("screen").string(std::to_string(s.screen->width) + " × " +
+                               std::to_string(s.screen->height));
+    else
+        m.key("screen").put("null");
+    m.field("local_ip", s.local_ip);
+    {
+        JsonArray drives(m.key("drives"));
+        for (const auto& d : r.drives) json_drive(drives.item(), d);
+    }
+    if (r.hosts)
+        m.key("hosts").number(r.hosts->size());
+    else
+        m.key("hosts").put("null");
+    m.key("runs_seen").number(l.runs_seen);
+    m.field("stamped_at", r.stamped_at);
+    m.key("complete").boolean(r.complete);
+    {
+        JsonArray list(m.key("flags"));
+        for (const auto& [k, f] : flags) flag_json(list.item(), f);
+    }
+    JsonWriter& h = m.key("history");
+    h.put('[');
+    h.put(history);  // the runs' objects, written as they were read
+    h.put(']');
+}
+
+// The page's texts, by the names its script knows them by ("kinds.x": a flag's kind, "fields.x":
+// a change's field); in the catalogue with their Russian.
+struct PageText {
+    const char* name;
+    const char16_t* text;
+};
+constexpr PageText kPageTexts[] = {
+    {"title", u"Inventory"},
+    {"machines", u"Machines"},
+    {"runs", u"Runs"},
+    {"organizations", u"Organizations"},
+    {"incomplete", u"Runs not complete"},
+    {"problems", u"Problems"},
+    {"filter", u"Filter: name, INN, OS, address…"},
+    {"shown", u"shown"},
+    {"of", u"of"},
+    {"organization", u"Organization"},
+    {"computer", u"Computer"},
+    {"os", u"OS"},
+    {"processor", u"Processor"},
+    {"memory", u"Memory"},
+    {"screen", u"Screen"},
+    {"local_ip", u"Local address"},
+    {"drives", u"Drives (free)"},
+    {"hosts", u"Hosts found"},
+    {"runs_seen", u"Runs seen"},
+    {"flags", u"Flags"},
+    {"close", u"Close"},
+    {"drive", u"Drive"},
+    {"type", u"Type"},
+    {"fs", u"File system"},
+    {"free", u"Free"},
+    {"name", u"Label or share"},
+    {"serial", u"Serial"},
+    {"history", u"History"},
+    {"run", u"Run"},
+    {"stamped_at", u"Stamped at"},
+    {"changes", u"What changed"},
+    {"first_run", u"first run"},
+    {"no_change", u"no change"},
+    {"not_complete", u"run not complete"},
+    {"unknown", u"none"},
+    {"gb", u"GB"},
+    {"mb", u"MB"},
+    {"os_chart", u"OS versions"},
+    {"memory_chart", u"Memory sizes"},
+    {"free_chart", u"Free space on fixed drives"},
+    {"drives_title", u"Drives"},
+    {"flags_title", u"Needs a look"},
+    {"inn", u"INN"},
+    {"news", u"What changed since the last import"},
+    {"news_import", u"Import"},
+    {"news_runs", u"runs"},
+    {"news_from", u"from"},
+    {"new_machines", u"New machines"},
+    {"news_changes", u"Changes"},
+    {"news_flags", u"Flags raised"},
+    {"unseen", u"Machines not seen lately"},
+    {"none", u"none"},
+    {"kinds.low_free", u"Less than 5 GB free"},
+    {"kinds.memory_decreased", u"Memory decreased"},
+    {"kinds.drive_gone", u"A drive gone"},
+    {"kinds.os_changed", u"OS changed"},
+    {"kinds.shared_name", u"Two machines, one name"},
+    {"kinds.not_seen", u"Not seen lately"},
+    {"kinds.incomplete", u"Run not complete"},
+    {"fields.physical_total_kb", u"Memory"},
+    {"fields.virtual_total_kb", u"Virtual memory"},
+    {"fields.processor", u"Processor"},
+    {"fields.os", u"OS"},
+    {"fields.screen", u"Screen"},
+    {"fields.local_ip", u"Local address"},
+    {"fields.drive_added", u"Drive added"},
+    {"fields.drive_gone", u"Drive gone"},
+    {"fields.drive_fs", u"Drive file system"},
+    {"fields.drive_label", u"Drive label"},
+};
+
+std::string page_text(const char16_t* msgid, bool russian) {
+    if (russian)
+        for (const auto& e : catalogue())
+            if (std::u16string_view(e.msgid) == msgid && e.russian[0]) return to_utf8(e.russian[0]);
+    return to_utf8(msgid);
+}
+
+// {"title":"…",…,"kinds":{…},"fields":{…}} in the page's language.
+void texts_json(JsonWriter& out, bool russian) {
+    JsonObject top(out);
+    std::string_view group;  // the nested object open, if any
+    std::optional<JsonObject> nested;
+    for (const auto& t : kPageTexts) {
+        const std::string_view name(t.name);
+        const auto dot = name.find('.');
+        const std::string_view in = dot == std::string_view::npos ? "" : name.substr(0, dot);
+        if (in != group) {
+            nested.reset();
+            if (!in.empty()) nested.emplace(top.key(in));
+            group = in;
+        }
+        (nested ? *nested : top)
+            .key(name.substr(dot == std::string_view::npos ? 0 : dot + 1))
+            .string(page_text(t.text, russian));
+    }
+}
+
+std::string hash_source(const std::string& text) {
+    const auto h = sha256(text);
+    return "'sha256-" + base64(h.data(), h.size()) + "'";
+}
+
+}  // namespace
+
+std::string page_json_escaped(std::string_view json) {
+    std::string out;
+    out.reserve(json.size() + json.size() / 16);
+    // Only "<" and the first byte of U+2028 and U+2029 stop the copy: the runs between them,
+    // looked at eight bytes at a time, are appended whole.
+    constexpr std::uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+    auto has = [&](std::uint64_t w, char c) {
+        const std::uint64_t x = w ^ (ones * static_cast<unsigned char>(c));
+        return ((x - ones) & ~x & tops) != 0;
+    };
+    std::size_t plain = 0;  // the start of the run not appended yet
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        if (i + 8 <= json.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, json.data() + i, 8);
+            if (!has(w, '<') && !has(w, '\xE2')) {
+                i += 7;
+                continue;
+            }
+        }
+        const char c = json[i];
+        if (c == '<') {
+            out.append(json.substr(plain, i - plain));
+            out += "\\u003c";
+            plain = i + 1;
+        } else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
+                   (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
+            out.append(json.substr(plain, i - plain));
+            out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
+            plain = i + 1;
+        }
+    }
+    out.append(json.substr(plain));
+    return out;
+}
+
+void Page::add(const InventoryRecord& run) {
+    ++runs_;
+    if (!run.complete) ++incomplete_;
+    problems_ += run.problems.size();
+    if (run.organization.name) organizations_[*run.organization.name] = true;
+    const auto step = tracker_.next(static_cast<std::int64_t>(run.run), run);
+    Machine& m = machines_[machine_key(run)];
+    {
+        JsonWriter out(m.history);
+        if (!m.history.empty()) out.put(',');
+        history_json(out, run, step);
+    }
+    for (const auto& f : step.flags) m.flags[f.kind + "\n" + f.drive.value_or("")] = f;
+    latest_.add(run);
+}
+
+std::string Page::html(bool russian) {
+    const auto latest = latest_.take();
+    std::string data;
+    {
+        JsonWriter out(data);
+        JsonObject o(out);
+        o.key("language").string(russian ? "ru" : "en");
+        texts_json(o.key("texts"), russian);
+        {
+            JsonObject summary(o.key("summary"));
+            summary.key("machines").number(latest.size());
+            summary.key("runs").number(runs_);
+            summary.key("organizations").number(organizations_.size());
+            summary.key("incomplete").number(incomplete_);
+            summary.key("problems").number(problems_);
+        }
+        {
+            JsonArray machines(o.key("machines"), ",\n");
+            for (const auto& l : latest) {
+                Machine& m = machines_[l.machine];
+                machine_json(machines.item(), l, m.history, m.flags);
+                m = Machine{};
+            }
+        }
+        if (news_) news_json(o.key("news"), *news_);
+    }
+    const std::string& style = page_style();
+    const std::string& script = page_script();
+    std::string out;
+    out.reserve(data.size() + style.size() + script.size() + 1024);
+    out += "<!DOCTYPE html>\n<html lang=\"";
+    out += russian ? "ru" : "en";
+    out +=
+        "\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src ";
+    out += hash_source(style) + "; script-src " + hash_source(script);
+    out +=
+        "; base-uri 'none'; form-action 'none'\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    out += page_text(u"Inventory", russian);
+    out += "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
+    out += "<script type=\"application/json\" id=\"inventory-data\">";
+    out += page_json_escaped(data);
+    out += "</script>\n<script>" + script + "</script>\n</body>\n</html>\n";
+    return out;
+}
+
+}  // namespace kadmar

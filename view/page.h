@@ -1,0 +1,63 @@
+#pragma once
+// The inventory as one page for people: the latest run of each machine, its flags, its history,
+// sorted and filtered in the browser. Self-contained and safe by construction: the page's style
+// and script are the only ones it runs (allowed by their hashes), the data is JSON inside it, and
+// the script puts every value on the page as text.
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "inventory/history.h"
+#include "inventory/reader.h"
+#include "view/latest.h"
+
+namespace kadmar {
+
+// What the newest import into a store brought: it leads a page made from a store.
+struct PageNews {
+    // A run as the section names it: the page's number of the run and who made it.
+    struct Run {
+        std::size_t run = 0;
+        std::optional<std::string> computer, computer_name, organization;
+    };
+    std::string imported_at;           // as the store keeps it (UTC)
+    std::vector<std::string> sources;  // the files that import read
+    std::size_t runs = 0;              // runs it stored
+    std::vector<Run> new_machines;     // their first run
+    std::vector<std::pair<Run, history::Change>> changes;
+    std::vector<std::pair<Run, history::Flag>> flags;  // raised by its runs
+    std::vector<std::pair<Run, history::Flag>> unseen;  // machines not seen lately: their last run
+};
+
+class Page {
+  public:
+    // Runs in the order read.
+    void add(const InventoryRecord& run);
+    // The section that leads the page: given when the runs come from a store.
+    void lead_with(PageNews news) { news_ = std::move(news); }
+    // The whole page, UTF-8; its texts in Russian or English.
+    std::string html(bool russian);
+
+  private:
+    struct Machine {
+        std::string history;                         // JSON objects of its runs, comma-separated
+        std::map<std::string, history::Flag> flags;  // by kind and drive, the latest of each
+    };
+    history::Tracker tracker_;
+    LatestRuns latest_;
+    std::map<std::string, Machine> machines_;  // by machine_key
+    std::size_t runs_ = 0, incomplete_ = 0, problems_ = 0;
+    std::map<std::string, bool> organizations_;
+    std::optional<PageNews> news_;
+};
+
+// The page's script and style, as the page holds them.
+const std::string& page_script();
+const std::string& page_style();
+// The JSON embedded in the page: "<", U+2028 and U+2029 escaped, so that no text ends the block.
+std::string page_json_escaped(std::string_view json);
+
+}  // namespace kadmar
