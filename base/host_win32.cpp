@@ -124,8 +124,9 @@ void take_back(const Text& path, LONGLONG before, DWORD done) {
     CloseHandle(h);
 }
 
-// `bytes` appended on `h` (opened with FILE_APPEND_DATA and without FILE_WRITE_DATA: Windows,
-// its shares and Wine put every write at the true end, in one step) and, where `check`, read back
+// `bytes` appended on `h` (opened with FILE_APPEND_DATA and without FILE_WRITE_DATA: Windows and
+// its shares put every write at the true end in one step; Wine asks the size and writes there,
+// which the report's lock keeps from overlapping) and, where `check`, read back
 // from where they landed. One WriteFile; one more only for the rest of a write cut short, which
 // ends the bytes or says why they cannot be; then the part written is taken back. The size
 // before and after tells where the bytes are, as long as no one else appends meanwhile: `check`
