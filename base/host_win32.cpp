@@ -226,15 +226,23 @@ class Win32Host final : public Host {
         const DWORD err = GetLastError();
         if (err != ERROR_FILE_NOT_FOUND) return {false, system_reason(err)};
         // No file yet: a file of this process's own in the folder, deleted as it is closed,
-        // since a share's or a medium's refusal shows in no flag of the folder.
+        // since a share's or a medium's refusal shows in no flag of the folder. Named at random,
+        // not by the process id: the machines on a share count their processes each on their
+        // own, and two probing at once under one name would refuse each other.
         const auto slash = path.find_last_of(u"\\/");
-        Text probe = slash == Text::npos ? Text() : path.substr(0, slash + 1);
-        probe += u"kadmar-" + decimal(static_cast<std::uint64_t>(GetCurrentProcessId())) + u".tmp";
-        h = CreateFileW(w(probe), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return {false, system_reason(GetLastError())};
-        CloseHandle(h);
-        return {};
+        const Text folder = slash == Text::npos ? Text() : path.substr(0, slash + 1);
+        DWORD why = ERROR_FILE_EXISTS;
+        for (int tries = 0; tries < 3 && why == ERROR_FILE_EXISTS; ++tries) {
+            const Text probe = folder + u"kadmar-" + decimal(system_random()) + u".tmp";
+            h = CreateFileW(w(probe), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                CloseHandle(h);
+                return {};
+            }
+            why = GetLastError();
+        }
+        return {false, system_reason(why)};
     }
 
     LockResult lock_report(const Text& path, std::chrono::milliseconds wait,

@@ -77,17 +77,20 @@ for n in "${sizes[@]}"; do [ "$n" -gt "$largest" ] && largest=$n; done
 machines_up=$((largest < machines_most ? largest : machines_most))
 [ $((machines_up + windows)) -le 253 ] || machines_up=$((253 - windows))  # one /24
 storm_up $((machines_up + windows)) || { echo "the lab did not come up" >&2; exit 2; }
-prefixes=()
-for w in $(seq 1 "$windows"); do
-    # The Windows machines come after the Linux ones; their prefixes live in $tmp.
-    storm_wine_up $((machines_up + w)) "$WINEPREFIX" "$tmp" || { echo "prefix $w did not start" >&2; exit 2; }
-    prefixes+=("$STORM_PREFIX")
-done
 mkdir "$tmp/backing" "$tmp/slow"
 "$tmp/slow_fuse" "$tmp/backing" "$tmp/slow" 1000 -f >/dev/null 2>&1 &
 fuse=$!
 for _ in $(seq 50); do grep -q " $tmp/slow " /proc/self/mountinfo && break; sleep 0.1; done
 grep -q " $tmp/slow " /proc/self/mountinfo || { echo "the slow folder did not mount" >&2; exit 2; }
+prefixes=()
+for w in $(seq 1 "$windows"); do
+    # The Windows machines come after the Linux ones; their prefixes live in $tmp. Started once
+    # the slow folder is mounted: a Wine server opens the files of its runs, and the mount
+    # namespace it starts in may not see a later mount.
+    storm_wine_up $((machines_up + w)) "$WINEPREFIX" "$tmp" ||
+        { echo "prefix $w did not start" >&2; exit 2; }
+    prefixes+=("$STORM_PREFIX")
+done
 
 # storm PROGRAM EXE FOLDER N: prints "wall median p99 gave_up failed complete records"
 storm() {
