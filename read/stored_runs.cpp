@@ -184,7 +184,10 @@ ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& 
         RecordOutput records(write, output, summary);
         std::unordered_map<std::int64_t, std::size_t> page_runs;  // store id -> run number
         const bool page = output.format == ReadFormat::Html;
-        if (records.start()) {
+        // Begun (a CSV header, a workbook) once the first records are whole: a store that
+        // fails before them leaves the output empty.
+        bool started = false, going = true;
+        {
             while (!rows.empty() && !summary.write_failed) {
                 std::vector<InventoryRecord> batch;
                 std::vector<SqlValue> ids;
@@ -215,12 +218,22 @@ ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& 
                         if (!items) items.emplace();
                         items->push_back(h[1].value_or(""));
                     }
+                if (!started) {
+                    started = true;
+                    going = records.start();
+                    if (!going) break;
+                }
                 for (const auto& r : batch) {
                     if (!r.complete) ++summary.incomplete;
                     records.add(r);
                 }
                 records.flush();
                 rows = next_page();
+            }
+            if (!started) going = records.start();
+            if (!going) {
+                db.rollback();
+                return summary;
             }
             if (page && !summary.write_failed)
                 if (auto news = newest_import(db, [&](std::int64_t id) {

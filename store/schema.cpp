@@ -139,6 +139,44 @@ std::vector<std::string> create(Engine e) {
     return s;
 }
 
+std::vector<Object> own_objects(Engine e) {
+    std::vector<Object> out;
+    for (const auto& sql : create(e)) {
+        // "CREATE KIND NAME ..."
+        if (!sql.starts_with("CREATE ")) continue;
+        const auto kind_end = sql.find(' ', 7);
+        const auto name_end = sql.find(' ', kind_end + 1);
+        std::string kind = sql.substr(7, kind_end - 7);
+        for (auto& c : kind) c = static_cast<char>(c - 'A' + 'a');
+        out.push_back({kind, sql.substr(kind_end + 1, name_end - kind_end - 1), sql});
+    }
+    return out;
+}
+
+std::string found_objects(Engine e) {
+    std::string names;
+    for (const auto& o : own_objects(e)) names += (names.empty() ? "'" : ", '") + o.name + "'";
+    if (e == Engine::Sqlite)
+        return "SELECT type, name, sql FROM sqlite_master WHERE type = 'trigger' OR name IN (" +
+               names + ")";
+    const std::string ours =
+        " c.relnamespace = (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname ="
+        " current_schema()) AND c.relname IN (" +
+        names + ")";
+    return "SELECT CASE c.relkind WHEN 'r' THEN 'table' WHEN 'i' THEN 'index' WHEN 'v' THEN"
+           " 'view' ELSE c.relkind::text END, c.relname, NULL FROM pg_catalog.pg_class c WHERE" +
+           ours +
+           " UNION ALL SELECT 'trigger', t.tgname, NULL FROM pg_catalog.pg_trigger t JOIN"
+           " pg_catalog.pg_class c ON c.oid = t.tgrelid WHERE NOT t.tgisinternal AND" +
+           ours +
+           " UNION ALL SELECT 'rule', r.rulename, NULL FROM pg_catalog.pg_rewrite r JOIN"
+           " pg_catalog.pg_class c ON c.oid = r.ev_class WHERE r.rulename <> '_RETURN' AND" +
+           ours +
+           " UNION ALL SELECT 'default', c.relname, NULL FROM pg_catalog.pg_attrdef d JOIN"
+           " pg_catalog.pg_class c ON c.oid = d.adrelid WHERE" +
+           ours;
+}
+
 std::vector<std::vector<std::string>> migrations(Engine) {
     return {};
 }

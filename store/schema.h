@@ -18,6 +18,17 @@ std::vector<std::string> create(Engine engine);
 // migrations()[v - 1] brings a store from version v to v + 1.
 std::vector<std::vector<std::string>> migrations(Engine engine);
 
+// The objects create() makes, each by its kind ("table", "index", "view"), its name and the
+// statement that made it.
+struct Object {
+    std::string kind, name, sql;
+};
+std::vector<Object> own_objects(Engine engine);
+// -> kind, name, sql (PostgreSQL: NULL) of the store's objects of those names, and each
+// trigger ("trigger"), rewrite rule ("rule") or column default ("default") a store may hide
+// statements of its own in.
+std::string found_objects(Engine engine);
+
 // Gives one row with 1 when the store has its tables, else 0.
 std::string has_tables(Engine engine);
 extern const char* const kVersionRead;   // -> version
