@@ -60,10 +60,10 @@ tmp=$(mktemp -d /tmp/kadmar-bench-storm-XXXXXX)
 chmod 755 "$tmp"
 fuse=
 cleanup() {
+    storm_down  # first: a Wine server may hold the slow folder open
     fusermount3 -u "$tmp/slow" 2>/dev/null || true
     [ -z "$fuse" ] || kill "$fuse" 2>/dev/null || true
     wait 2>/dev/null || true
-    storm_down
     rm -rf "$tmp"
 }
 trap cleanup EXIT
