@@ -4,15 +4,16 @@
 # same moment, ROUNDS times, on a folder whose every file operation waits 1 ms (bench/slow_fuse,
 # as a file share's round trips do), then once on a local folder: every run ends with 0 and its
 # record is in the file. On a stand-in that loses the writes of one name, that Linux run and
-# that Windows run end with 1 and say so, and nothing is written twice. Needs root and FUSE;
-# exits 77 (skipped) with the reason otherwise.
-#   slow_share_test.sh KADMAR KADMAR.EXE WINE_RUN [WINE_MACHINES] [ROUNDS]
+# that Windows run end with 1 and say so, and nothing is written twice. Without KADMAR.EXE, the
+# Linux machine alone. Needs root and FUSE; exits 77 (skipped) with the reason otherwise.
+#   slow_share_test.sh KADMAR [KADMAR.EXE WINE_RUN [WINE_MACHINES] [ROUNDS]]
 set -uo pipefail
 kadmar=$(realpath "$1")
-exe=$(realpath "$2")
-wine_run=$(realpath "$3")
+exe=${2:+$(realpath "$2")}
+wine_run=${3:+$(realpath "$3")}
 wine_machines=${4:-10}
 rounds=${5:-3}
+[ -n "$exe" ] || wine_machines=0
 here=$(dirname "$0")
 skip() {
   echo "SKIP: $*"
@@ -20,7 +21,7 @@ skip() {
 }
 [ "$(id -u)" = 0 ] || skip "needs root to mount FUSE file systems"
 [ -c /dev/fuse ] || skip "no /dev/fuse"
-for tool in fusermount3 g++ pkg-config perl wineserver; do
+for tool in fusermount3 g++ pkg-config perl $([ "$wine_machines" = 0 ] || echo wineserver); do
   command -v $tool >/dev/null || skip "$tool is not installed"
 done
 pkg-config --exists fuse3 || skip "libfuse3-dev is not installed"
@@ -137,19 +138,22 @@ check "local folder: every run's record, once and complete" "$(sort "$tmp/names-
 # every other run is in the file, and no lost run was written a second time.
 mount_slow losing --lose lost
 storm "$tmp/losing" kept
-rm -f "$tmp/go"
-(WINEPREFIX="${prefixes[0]}" timeout 600 "$wine_run" "$exe" --batch \
-   --folder "Z:$(tr / '\\' <<<"$tmp/losing")" --name lost-w1 >/dev/null 2>"$tmp/err-lost-w1"
- echo $? >"$tmp/status-lost-w1") &
-lost_windows=$!
+lost=(lost-linux)
+if [ "$wine_machines" -gt 0 ]; then
+  lost+=(lost-w1)
+  (WINEPREFIX="${prefixes[0]}" timeout 600 "$wine_run" "$exe" --batch \
+     --folder "Z:$(tr / '\\' <<<"$tmp/losing")" --name lost-w1 >/dev/null 2>"$tmp/err-lost-w1"
+   echo $? >"$tmp/status-lost-w1") &
+  lost_windows=$!
+fi
 "$kadmar" --batch --folder "$tmp/losing" --name lost-linux >/dev/null 2>"$tmp/err-lost-linux"
 echo $? >"$tmp/status-lost-linux"
-wait $lost_windows
-printf '%s\n' lost-linux lost-w1 >"$tmp/names-lost"
+[ "$wine_machines" = 0 ] || wait $lost_windows
+printf '%s\n' "${lost[@]}" >"$tmp/names-lost"
 check "losing stand-in: the other runs' exit status is 0" "" "$(statuses kept)"
-check "losing stand-in: the lost runs end with 1" "lost-linux 1|lost-w1 1" \
+check "losing stand-in: the lost runs end with 1" "$(printf '%s 1\n' "${lost[@]}" | paste -sd'|')" \
   "$(statuses lost | paste -sd'|')"
-for n in lost-linux lost-w1; do
+for n in "${lost[@]}"; do
   check "losing stand-in: $n says why, once" 1 \
     "$(grep -c 'does not read back what was written\|не читается так, как записан' "$tmp/err-$n")"
 done
