@@ -35,11 +35,12 @@ inline constexpr std::int64_t kFixedDrive = 2;
 std::optional<std::string> machine_of(const InventoryRecord& run);
 std::string fold_case(std::string_view utf8);
 
-// One difference between two consecutive runs of a machine. Fields: "physical_total_kb",
-// "virtual_total_kb", "processor", "os", "screen" ("1920x1080"), "local_ip", and per drive
-// (`drive` names its letter or mount point) "drive_added", "drive_gone", "drive_fs",
-// "drive_label". An absent value is nullopt. The available memory figures and free space
-// change with every run and are not compared.
+// One difference between two consecutive runs of a machine. Fields: those the field table
+// (inventory/fields.h) marks compared, in the order it numbers them ("physical_total_kb",
+// "virtual_total_kb", "processor", "os", "screen" as "1920x1080", "local_ip"), and per drive
+// (`drive` names its letter or mount point) "drive_added", "drive_gone", "drive_fs", "drive_label".
+// An absent value is nullopt. The available memory figures and free space change with every run and
+// are not compared.
 struct Change {
     std::string field;
     std::optional<std::string> drive;

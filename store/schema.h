@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/database.h"
+#include "store/run_columns.h"
 
 namespace kadmar::schema {
 
@@ -44,8 +45,8 @@ extern const char* const kSameHashCount;  // source, run_hash -> count
 extern const char* const kAnalyze[2];
 // source, n run hashes -> run_hash, count, for those the source has
 std::string same_hash_counts(std::size_t n);
-extern const char* const kPastRuns;        // machine -> kPastColumns, newest first, two
-extern const char* const kPastDrives;      // run id -> drive, type, fs, free_kb, name, serial
+extern const std::string kPastRuns;        // machine -> kRunColumns, newest first, two
+extern const std::string kPastDrives;      // run id -> drive_columns()
 extern const char* const kMachineUpsert;   // machine, last_run, source, import_seq
 extern const char* const kMachinesUnseen;  // source, import_seq -> machine, last_run
 

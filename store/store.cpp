@@ -25,55 +25,13 @@
 namespace kadmar {
 namespace {
 
+using schema::sql_value;
+
 std::int64_t to_int(const std::optional<std::string>& text, std::int64_t otherwise = 0) {
     if (!text) return otherwise;
     std::int64_t v = otherwise;
     std::from_chars(text->data(), text->data() + text->size(), v);
     return v;
-}
-
-std::optional<std::uint64_t> to_uint(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    std::uint64_t v = 0;
-    const auto r = std::from_chars(text->data(), text->data() + text->size(), v);
-    if (r.ec != std::errc()) return std::nullopt;
-    return v;
-}
-
-SqlValue value(const std::optional<std::string>& v) {
-    if (!v) return std::monostate{};
-    return *v;
-}
-SqlValue value(std::optional<std::string>&& v) {
-    if (!v) return std::monostate{};
-    return std::move(*v);
-}
-
-// Figures beyond what a signed 64-bit column holds are not stored rather than wrapped.
-SqlValue value(const std::optional<std::uint64_t>& v) {
-    if (!v || *v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return std::monostate{};
-    return static_cast<std::int64_t>(*v);
-}
-
-SqlValue value(const std::optional<std::int64_t>& v) {
-    if (!v) return std::monostate{};
-    return *v;
-}
-
-SqlValue value(std::uint64_t v) {
-    return value(std::optional<std::uint64_t>(v));
-}
-
-// A list as the store keeps it: the JSON array of its texts.
-template <class List>
-std::string json_text(const List& items) {
-    std::string out;
-    {
-        JsonWriter w(out);
-        json_list(w, items);
-    }
-    return out;
 }
 
 std::string hex(std::uint64_t h) {
@@ -134,31 +92,12 @@ class Inserter {
 
 // The machine's last runs as the store holds them, for the history's comparisons.
 std::vector<history::Tracker::Past> past_runs(Database& db, const std::string& machine) {
+    static const schema::RecordRows rows(schema::kRunColumns);
     std::vector<history::Tracker::Past> out;
     for (const SqlRow& row : db.query(schema::kPastRuns, {machine})) {
-        history::Tracker::Past p{to_int(row[0]), {}};
-        auto& s = p.run.system;
-        s.computer = row[1];
-        s.computer_name = row[2];
-        if (row[3] && row[4]) s.screen = InventoryScreen{*to_uint(row[3]), *to_uint(row[4])};
-        s.os = row[5];
-        s.processor = row[6];
-        s.physical_total_kb = to_uint(row[7]);
-        s.physical_available_kb = to_uint(row[8]);
-        s.virtual_total_kb = to_uint(row[9]);
-        s.virtual_available_kb = to_uint(row[10]);
-        s.local_ip = row[11];
-        p.run.complete = row[12] == "1";
-        for (const SqlRow& d : db.query(schema::kPastDrives, {p.id})) {
-            InventoryDrive drive;
-            drive.drive = d[0];
-            if (d[1]) drive.type = to_int(d[1]);
-            drive.fs = d[2];
-            drive.free_kb = to_uint(d[3]);
-            drive.name = d[4].value_or("");
-            if (d[5]) drive.serial = to_int(d[5]);
-            p.run.drives.push_back(std::move(drive));
-        }
+        history::Tracker::Past p{to_int(row[rows.at("id")]), rows.record(row)};
+        for (const SqlRow& d : db.query(schema::kPastDrives, {p.id}))
+            p.run.drives.push_back(schema::drive_of(d));
         out.push_back(std::move(p));
     }
     return out;
@@ -422,7 +361,7 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
         const std::int64_t import_id = to_int(db.query(schema::kImportNextId)[0][0]);
         const std::int64_t seq = s.imports + 1;  // if this import stores anything
         db.exec(schema::kImportInsert, {import_id, s.id, s.imports, imported_at, std::int64_t{0},
-                                        std::int64_t{0}, value(summary.reread)});
+                                        std::int64_t{0}, sql_value(summary.reread)});
         std::int64_t next_id = to_int(db.query(schema::kRunNextId)[0][0]);
 
         Inserter runs(db, schema::kRuns), drives(db, schema::kDrives), hosts(db, schema::kHosts),
@@ -467,75 +406,39 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
             const std::int64_t id = next_id++;
             ++summary.stored;
             if (!r.complete) ++summary.incomplete;
-            auto& o = r.organization;
-            const auto& y = r.system;
-            std::optional<std::uint64_t> width, height;
-            if (y.screen) {
-                width = y.screen->width;
-                height = y.screen->height;
+            std::vector<SqlValue> facts;
+            schema::add_record_values(facts, r);
+            for (std::size_t i = 0; i < r.drives.size(); ++i) {
+                std::vector<SqlValue> drive{id, sql_value(std::uint64_t{i})};
+                schema::add_drive_values(drive, r.drives[i]);
+                drives.add(std::move(drive));
             }
-            constexpr std::size_t kMachineColumn = 9;
+            if (r.hosts)
+                for (std::size_t i = 0; i < r.hosts->size(); ++i)
+                    hosts.add({id, sql_value(std::uint64_t{i}), std::move((*r.hosts)[i])});
+            if (r.fonts)
+                for (std::size_t i = 0; i < r.fonts->size(); ++i)
+                    fonts.add({id, sql_value(std::uint64_t{i}), std::move((*r.fonts)[i])});
+            const history::Tracker::Step step = tracker.next(id, std::move(r));
+            // The row in kRunColumns' order: the store's columns, the facts, the time.
             std::vector<SqlValue> row{id,
                                       s.id,
                                       import_id,
                                       hash,
                                       ordinal,
-                                      value(span.begin),
-                                      value(span.end),
-                                      value(std::uint64_t{r.line}),
-                                      value(std::uint64_t{r.run}),
-                                      std::monostate{},
-                                      value(std::move(o.name)),
-                                      value(std::move(o.inn)),
-                                      value(std::move(o.kpp)),
-                                      value(std::move(o.tel)),
-                                      value(std::move(o.address)),
-                                      value(r.stamped_at),
-                                      value(y.computer),
-                                      value(y.computer_name),
-                                      value(y.date_separator),
-                                      value(y.time_separator),
-                                      value(y.decimal_separator),
-                                      value(y.windows_dir),
-                                      value(y.language),
-                                      value(y.country),
-                                      value(y.currency),
-                                      value(y.long_date),
-                                      json_text(y.day_names),
-                                      json_text(y.short_day_names),
-                                      value(width),
-                                      value(height),
-                                      value(y.os),
-                                      value(y.processor),
-                                      value(y.physical_total_kb),
-                                      value(y.physical_available_kb),
-                                      value(y.virtual_total_kb),
-                                      value(y.virtual_available_kb),
-                                      value(y.local_ip),
-                                      r.hosts.has_value(),
-                                      r.fonts.has_value(),
-                                      r.complete,
-                                      json_text(r.problems),
-                                      imported_at};
-            for (std::size_t i = 0; i < r.drives.size(); ++i) {
-                const InventoryDrive& d = r.drives[i];
-                drives.add({id, value(std::uint64_t{i}), value(d.drive), value(d.type), value(d.fs),
-                            value(d.free_kb), d.name, value(d.serial)});
-            }
-            if (r.hosts)
-                for (std::size_t i = 0; i < r.hosts->size(); ++i)
-                    hosts.add({id, value(std::uint64_t{i}), std::move((*r.hosts)[i])});
-            if (r.fonts)
-                for (std::size_t i = 0; i < r.fonts->size(); ++i)
-                    fonts.add({id, value(std::uint64_t{i}), std::move((*r.fonts)[i])});
-            const history::Tracker::Step step = tracker.next(id, std::move(r));
-            row[kMachineColumn] = value(step.machine);
+                                      sql_value(span.begin),
+                                      sql_value(span.end),
+                                      sql_value(step.machine)};
+            row.reserve(row.size() + facts.size() + 1);
+            std::move(facts.begin(), facts.end(), std::back_inserter(row));
+            row.emplace_back(imported_at);
             runs.add(std::move(row));
             for (const auto& c : step.changes)
-                changes.add({*step.machine, *step.previous, id, c.field, value(c.drive),
-                             value(c.before), value(c.after)});
+                changes.add({*step.machine, *step.previous, id, c.field, sql_value(c.drive),
+                             sql_value(c.before), sql_value(c.after)});
             for (const auto& f : step.flags)
-                flags.add({value(step.machine), id, import_id, f.kind, value(f.drive), f.detail});
+                flags.add(
+                    {sql_value(step.machine), id, import_id, f.kind, sql_value(f.drive), f.detail});
             if (step.machine) last_run[*step.machine] = id;
             // Children reference their run: the runs go first whenever anything goes.
             if (runs.full() || drives.full() || hosts.full() || fonts.full() || changes.full() ||
@@ -559,21 +462,21 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
                 for (const SqlRow& m :
                      db.query(schema::kMachinesUnseen,
                               {s.id, seq - static_cast<std::int64_t>(rules.unseen_imports)}))
-                    flags.add({value(m[0]), to_int(m[1]), import_id, std::string(history::kNotSeen),
-                               std::monostate{},
+                    flags.add({sql_value(m[0]), to_int(m[1]), import_id,
+                               std::string(history::kNotSeen), std::monostate{},
                                "not in the last " + std::to_string(rules.unseen_imports) +
                                    " imports of its source"});
             flags.flush();
         }
         const std::string identity = file.identity();
         const auto colon = identity.find(':');
-        db.exec(
-            schema::kSourceUpdate,
-            {identity.substr(0, colon), identity.substr(colon + 1), value(end),
-             value(std::uint64_t{read.next_line}), value(std::uint64_t{read.runs}),
-             value(head_hash(file, end)), value(tail_hash(file, end)), imports, imported_at, s.id});
-        db.exec(schema::kImportFinish, {imports, value(std::uint64_t{summary.stored}),
-                                        value(std::uint64_t{summary.skipped}), import_id});
+        db.exec(schema::kSourceUpdate,
+                {identity.substr(0, colon), identity.substr(colon + 1), sql_value(end),
+                 sql_value(std::uint64_t{read.next_line}), sql_value(std::uint64_t{read.runs}),
+                 sql_value(head_hash(file, end)), sql_value(tail_hash(file, end)), imports,
+                 imported_at, s.id});
+        db.exec(schema::kImportFinish, {imports, sql_value(std::uint64_t{summary.stored}),
+                                        sql_value(std::uint64_t{summary.skipped}), import_id});
         // After a large import the engines' statistics are renewed, or the next import's look-ups
         // of runs by hash and machine may be planned as if the tables were empty.
         if (summary.stored >= kAnalyzeAfterRuns)
