@@ -19,6 +19,31 @@ constexpr bool numbered(unsigned Field::*number) {
 static_assert(numbered(&Field::csv), "the CSV columns of kRun are 1, 2, ... each once");
 static_assert(numbered(&Field::compared), "the compared fields of kRun are 1, 2, ... each once");
 
+// The facts of each object are together, those of the objects inside System among System's: the
+// JSON writer opens each object once.
+constexpr bool together(Object o) {
+    auto in = [o](const Field& f) {
+        return f.object == o || (o == Object::System &&
+                                 (f.object == Object::Separators || f.object == Object::Memory));
+    };
+    std::size_t first = std::size(kRun), last = 0;
+    for (std::size_t i = 0; i < std::size(kRun); ++i)
+        if (in(kRun[i])) {
+            first = std::min(first, i);
+            last = i;
+        }
+    for (std::size_t i = first; i < last; ++i)
+        if (!in(kRun[i])) return false;
+    return true;
+}
+constexpr bool objects_together() {
+    for (const Object o :
+         {Object::Organization, Object::System, Object::Separators, Object::Memory})
+        if (!together(o)) return false;
+    return true;
+}
+static_assert(objects_together(), "the facts of one JSON object are together in kRun");
+
 }  // namespace
 
 std::optional<std::string> text(const Place& p) {

@@ -78,6 +78,10 @@ inline constexpr Field kRun[] = {
     {.name = "virtual_total_kb", .object = Memory, .key = "virtual_total", .csv = 13, .compared = 2, .place = [](InventoryRecord& r) -> Place { return &r.system.virtual_total_kb; }},
     {.name = "virtual_available_kb", .object = Memory, .key = "virtual_available", .csv = 14, .place = [](InventoryRecord& r) -> Place { return &r.system.virtual_available_kb; }},
     {.name = "local_ip", .object = System, .key = "local_ip", .csv = 15, .compared = 6, .place = [](InventoryRecord& r) -> Place { return &r.system.local_ip; }},
+#ifdef KADMAR_SCRATCH_FIELD
+    // A fact more for the test that finds it in every form; a copy of one the reader fills.
+    {.name = "scratch", .object = System, .key = "scratch", .csv = 20, .place = [](InventoryRecord& r) -> Place { return &r.system.physical_available_kb; }},
+#endif
     {.name = "hosts", .object = Record, .key = "hosts", .csv = 17, .column = "hosts_scanned", .place = [](InventoryRecord& r) -> Place { return &r.hosts; }},
     {.name = "fonts", .object = Record, .key = "fonts", .column = "fonts_listed", .place = [](InventoryRecord& r) -> Place { return &r.fonts; }},
     {.name = "complete", .object = Record, .key = "complete", .csv = 18, .place = [](InventoryRecord& r) -> Place { return &r.complete; }},
