@@ -129,8 +129,18 @@ std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previ
     return out;
 }
 
+std::optional<std::size_t> unseen_since(std::size_t now, const Rules& rules) {
+    if (rules.unseen_imports == 0 || now <= rules.unseen_imports) return std::nullopt;
+    return now - rules.unseen_imports;
+}
+
 bool newly_unseen(std::size_t last_seen, std::size_t now, const Rules& rules) {
-    return rules.unseen_imports > 0 && now == last_seen + rules.unseen_imports;
+    return unseen_since(now, rules) == last_seen;
+}
+
+Flag unseen_flag(const Rules& rules) {
+    return {std::string(kNotSeen), std::nullopt,
+            "not in the last " + std::to_string(rules.unseen_imports) + " imports of its source"};
 }
 
 Tracker::Tracker(Earlier earlier, Rules rules) : earlier_(std::move(earlier)), rules_(rules) {}

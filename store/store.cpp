@@ -457,15 +457,13 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
         if (summary.stored > 0) {
             for (const auto& [machine, run] : last_run)
                 db.exec(schema::kMachineUpsert, {machine, run, s.id, seq});
-            const auto rules = history::kRules;
-            if (seq > static_cast<std::int64_t>(rules.unseen_imports))
+            if (const auto since = history::unseen_since(static_cast<std::size_t>(seq))) {
+                const history::Flag flag = history::unseen_flag();
                 for (const SqlRow& m :
-                     db.query(schema::kMachinesUnseen,
-                              {s.id, seq - static_cast<std::int64_t>(rules.unseen_imports)}))
-                    flags.add({sql_value(m[0]), to_int(m[1]), import_id,
-                               std::string(history::kNotSeen), std::monostate{},
-                               "not in the last " + std::to_string(rules.unseen_imports) +
-                                   " imports of its source"});
+                     db.query(schema::kMachinesUnseen, {s.id, static_cast<std::int64_t>(*since)}))
+                    flags.add({sql_value(m[0]), to_int(m[1]), import_id, flag.kind,
+                               sql_value(flag.drive), flag.detail});
+            }
             flags.flush();
         }
         const std::string identity = file.identity();

@@ -524,7 +524,7 @@ TEST_P(Store, LatestGoesByTheDateLineWhenEveryRunHasOne) {
 // A machine that stops appearing is flagged once, when its file has had as many imports
 // without it as the rule says; imports that bring nothing do not count.
 TEST_P(Store, MachineMissingFromTheLastImportsIsFlaggedOnce) {
-    const std::size_t n = history::kRules.unseen_imports;
+    const std::size_t n = 30;  // the imports a machine may miss before it is flagged, as documented
     write_file(report_, run_of({named("GONE")}));
     import(report_);
     auto unseen = [&] { return rows("SELECT machine FROM flags WHERE kind = 'not_seen'"); };
@@ -638,7 +638,8 @@ TEST_P(Store, StoreMadeEarlierIsReadAndWrittenByItsColumnsNames) {
         auto db = connect();
         db->begin_writing();
         for (std::string sql : schema::create(GetParam()))
-            db->exec(sql.rfind("CREATE TABLE runs ", 0) == 0 ? earlier_runs_table(GetParam()) : sql);
+            db->exec(sql.rfind("CREATE TABLE runs ", 0) == 0 ? earlier_runs_table(GetParam())
+                                                             : sql);
         db->commit();
     }
     write_file(report_, run_of());
