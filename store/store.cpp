@@ -118,95 +118,110 @@ using Take = std::function<void(InventoryRecord&, const InventorySpan&)>;
 // Told the hashes of the runs about to be taken, a batch at a time.
 using Ahead = std::function<void(const std::vector<std::uint64_t>& hashes)>;
 
-// Reads the file from `offset` to its end and hands each run to `take` in order. The reading
-// and the parsing run on a worker of their own while `take` stores the runs before them (the
-// two take about as long); where no worker can be had, they run in turn. Memory stays bounded:
-// at most a few batches of runs wait between the two.
+struct Parsed {
+    InventoryRecord record;
+    InventorySpan span;
+};
+using Batch = std::vector<Parsed>;
+
+// Reads the file from `offset` to its end, handing its runs over a batch at a time until `hand`
+// says to stop.
+Read parse_runs(SourceFile& file, std::uint64_t offset, std::size_t line, std::size_t runs,
+                const std::function<bool(Batch&&)>& hand) {
+    constexpr std::size_t kBatch = 64;
+    Batch batch;
+    bool going = true;
+    InventoryReader reader([&](const InventoryRecord& r, const InventorySpan& span) {
+        if (!going) return;
+        batch.push_back({r, span});
+        if (batch.size() < kBatch) return;
+        going = hand(std::move(batch));
+        batch.clear();
+    });
+    reader.resume_at(offset, line, runs);
+    std::vector<char> buffer(1 << 18);
+    bool failed = false;
+    for (std::uint64_t at = offset; going;) {
+        const auto n = file.read_at(at, buffer.data(), buffer.size());
+        if (!n) failed = true;
+        if (!n || *n == 0) break;
+        reader.feed(std::string_view(buffer.data(), *n));
+        at += *n;
+    }
+    if (going && !batch.empty()) hand(std::move(batch));
+    return {reader.handed_over_end(), reader.handed_over_line(), reader.records(), failed};
+}
+
+// The batches waiting between the worker that reads and the caller that stores: at most a few,
+// so that memory stays bounded.
+class Batches {
+  public:
+    // Waits for room; false once the taker has stopped.
+    bool put(Batch&& batch) {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return queue_.size() < kWaiting || stopped_; });
+        if (stopped_) return false;
+        queue_.push_back(std::move(batch));
+        cv_.notify_all();
+        return true;
+    }
+    // The next batch; nothing once the putter has ended and all are taken.
+    std::optional<Batch> take() {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return !queue_.empty() || ended_; });
+        if (queue_.empty()) return std::nullopt;
+        Batch batch = std::move(queue_.front());
+        queue_.pop_front();
+        cv_.notify_all();
+        return batch;
+    }
+    void end() { set(ended_); }
+    void stop() { set(stopped_); }
+
+  private:
+    static constexpr std::size_t kWaiting = 4;
+    void set(bool& flag) {
+        std::lock_guard lock(m_);
+        flag = true;
+        cv_.notify_all();
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Batch> queue_;
+    bool ended_ = false, stopped_ = false;
+};
+
+// Reads the file from `offset` to its end and hands each run to `take` in order, telling `ahead`
+// the hashes of each batch first. The reading and the parsing run on a worker of their own
+// while `take` stores the runs before them (the two take about as long); where no worker can be
+// had, they run in turn.
 Read read_runs(SourceFile& file, std::uint64_t offset, std::size_t line, std::size_t runs,
                const Ahead& ahead, const Take& take) {
-    struct Parsed {
-        InventoryRecord record;
-        InventorySpan span;
-    };
-    constexpr std::size_t kBatch = 64, kWaiting = 4;
-    std::mutex m;
-    std::condition_variable cv;
-    std::deque<std::vector<Parsed>> queue;
-    bool done = false, stop = false, threaded = false;
-    Read read;
-    auto tell_ahead = [&](const std::vector<Parsed>& batch) {
+    auto store = [&](Batch& batch) {
         std::vector<std::uint64_t> hashes;
         for (const auto& p : batch) hashes.push_back(p.span.hash);
         ahead(hashes);
+        for (auto& p : batch) take(p.record, p.span);
     };
-    // Hands a batch over: to the queue with a worker, else straight to `take`.
-    auto hand = [&](std::vector<Parsed>&& batch) {
-        if (!threaded) {
-            tell_ahead(batch);
-            for (auto& p : batch) take(p.record, p.span);
-            return true;
-        }
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return queue.size() < kWaiting || stop; });
-        if (stop) return false;
-        queue.push_back(std::move(batch));
-        cv.notify_all();
-        return true;
-    };
-    auto produce = [&] {
-        std::vector<Parsed> batch;
-        bool going = true;
-        InventoryReader reader([&](const InventoryRecord& r, const InventorySpan& span) {
-            if (!going) return;
-            batch.push_back({r, span});
-            if (batch.size() < kBatch) return;
-            going = hand(std::move(batch));
-            batch.clear();
-        });
-        reader.resume_at(offset, line, runs);
-        std::vector<char> buffer(1 << 18);
-        bool failed = false;
-        for (std::uint64_t at = offset; going;) {
-            const auto n = file.read_at(at, buffer.data(), buffer.size());
-            if (!n) failed = true;
-            if (!n || *n == 0) break;
-            reader.feed(std::string_view(buffer.data(), *n));
-            at += *n;
-        }
-        if (going && !batch.empty()) hand(std::move(batch));
-        std::lock_guard lock(m);
-        read = {reader.handed_over_end(), reader.handed_over_line(), reader.records(), failed};
-        done = true;
-        cv.notify_all();
-    };
+    Batches batches;
+    Read read;
     std::thread worker;
     try {
-        worker = std::thread(produce);
-        threaded = true;
+        worker = std::thread([&] {
+            read = parse_runs(file, offset, line, runs,
+                              [&](Batch&& batch) { return batches.put(std::move(batch)); });
+            batches.end();
+        });
     } catch (const std::system_error&) {
-        produce();
-        return read;
+        return parse_runs(file, offset, line, runs, [&](Batch&& batch) {
+            store(batch);
+            return true;
+        });
     }
     try {
-        for (;;) {
-            std::vector<Parsed> batch;
-            {
-                std::unique_lock lock(m);
-                cv.wait(lock, [&] { return !queue.empty() || done; });
-                if (queue.empty()) break;
-                batch = std::move(queue.front());
-                queue.pop_front();
-                cv.notify_all();
-            }
-            tell_ahead(batch);
-            for (auto& p : batch) take(p.record, p.span);
-        }
+        while (auto batch = batches.take()) store(*batch);
     } catch (...) {
-        {
-            std::lock_guard lock(m);
-            stop = true;
-            cv.notify_all();
-        }
+        batches.stop();
         worker.join();
         throw;
     }
@@ -314,177 +329,225 @@ void prepare_store(Database& db) {
     }
 }
 
+namespace {
+
+// One import of one source, inside the store's writing transaction: where the store stands with
+// the file, each run read from it stored (or passed over when stored already), then what the
+// import brought as a whole.
+class Import {
+  public:
+    // Reads the source's row (made for a new source) and whether the file must be read again
+    // from its start, and opens the import's row.
+    Import(Database& db, SourceFile& file, const std::string& imported_at);
+    Import(const Import&) = delete;
+    Import& operator=(const Import&) = delete;
+
+    // Where reading the file starts.
+    std::uint64_t offset() const { return s_.offset; }
+    std::size_t next_line() const { return s_.next_line; }
+    std::size_t runs_read() const { return s_.runs_read; }
+
+    // Told the hashes of the runs about to come: a known source read on asks the store how many
+    // runs of each it has, in one query per batch.
+    void ahead(const std::vector<std::uint64_t>& hashes);
+    // Stores the run, its lists, changes and flags, or passes over one stored already; takes
+    // what it keeps of `r`.
+    void take(InventoryRecord& r, const InventorySpan& span);
+    // The machines' last runs, the flags of those not seen lately, where the source now stands.
+    SourceSummary finish(const Read& read);
+
+  private:
+    void load();
+    std::int64_t ordinal(std::uint64_t h, std::int64_t hash);
+    void flush() {
+        for (Inserter* i : {&runs_, &drives_, &hosts_, &fonts_, &changes_, &flags_}) i->flush();
+    }
+
+    Database& db_;
+    SourceFile& file_;
+    const std::string& imported_at_;
+    SourceSummary summary_;
+    Stored s_;
+    bool known_ = false, again_ = false;
+    std::int64_t import_id_ = 0, seq_ = 0, next_id_ = 0;
+    // A file read again is compared with every run the store has of it (the runs of the file,
+    // few and rarely read so, are held in memory for it).
+    std::set<std::pair<std::int64_t, std::int64_t>> stored_keys_;
+    std::map<std::int64_t, std::int64_t> ordinals_;  // read again: the next of each hash
+    // Otherwise the store counts the runs of the same hash, asked only where one may be there: a
+    // hash stored before (a known source, stored_before_ for the batch), or seen in this import
+    // already.
+    SeenHashes seen_;
+    std::map<std::int64_t, std::int64_t> stored_before_;
+    Inserter runs_{db_, schema::kRuns}, drives_{db_, schema::kDrives}, hosts_{db_, schema::kHosts},
+        fonts_{db_, schema::kFonts}, changes_{db_, schema::kChanges}, flags_{db_, schema::kFlags};
+    history::Tracker tracker_{[this](const std::string& m) { return past_runs(db_, m); }};
+    std::map<std::string, std::int64_t> last_run_;  // of each machine seen
+};
+
+Import::Import(Database& db, SourceFile& file, const std::string& imported_at)
+    : db_(db), file_(file), imported_at_(imported_at) {
+    summary_.path = file.path();
+    load();
+    import_id_ = to_int(db_.query(schema::kImportNextId)[0][0]);
+    seq_ = s_.imports + 1;  // if this import stores anything
+    db_.exec(schema::kImportInsert, {import_id_, s_.id, s_.imports, imported_at_, std::int64_t{0},
+                                     std::int64_t{0}, sql_value(summary_.reread)});
+    next_id_ = to_int(db_.query(schema::kRunNextId)[0][0]);
+}
+
+void Import::load() {
+    const auto found = db_.query(schema::kSourceByPath, {file_.path()});
+    known_ = !found.empty();
+    if (known_) {
+        const SqlRow& r = found[0];
+        s_.id = to_int(r[0]);
+        s_.device_inode = r[1].value_or("") + ":" + r[2].value_or("");
+        s_.offset = static_cast<std::uint64_t>(to_int(r[3]));
+        s_.next_line = static_cast<std::size_t>(to_int(r[4], 1));
+        s_.runs_read = static_cast<std::size_t>(to_int(r[5]));
+        s_.head = r[6];
+        s_.tail = r[7];
+        s_.imports = to_int(r[8]);
+    } else {
+        s_.id = to_int(db_.query(schema::kSourceNextId)[0][0]);
+        db_.exec(schema::kSourceInsert, {s_.id, file_.path()});
+    }
+    if (const auto why = changed(file_, s_)) {
+        summary_.reread = why->kept;
+        summary_.reread_shown = why->shown;
+    }
+    again_ = summary_.reread.has_value();
+    if (!again_) return;
+    s_.offset = 0;
+    s_.next_line = 1;
+    s_.runs_read = 0;
+    for (const SqlRow& r : db_.query(schema::kStoredRunKeys, {s_.id}))
+        stored_keys_.emplace(to_int(r[0]), to_int(r[1]));
+}
+
+void Import::ahead(const std::vector<std::uint64_t>& hashes) {
+    stored_before_.clear();
+    if (!known_ || again_ || hashes.empty()) return;
+    std::vector<SqlValue> params{s_.id};
+    for (const auto h : hashes) params.emplace_back(static_cast<std::int64_t>(h));
+    for (const SqlRow& r : db_.query(schema::same_hash_counts(hashes.size()), params))
+        stored_before_[to_int(r[0])] = to_int(r[1]);
+}
+
+// How many earlier runs of the source have the same hash.
+std::int64_t Import::ordinal(std::uint64_t h, std::int64_t hash) {
+    if (again_) return ordinals_[hash]++;
+    const bool here = seen_.maybe(h);
+    seen_.add(h);
+    if (here) {
+        flush();  // the runs of this import before it are counted too
+        return to_int(db_.query(schema::kSameHashCount, {s_.id, hash})[0][0]);
+    }
+    const auto it = stored_before_.find(hash);
+    return it == stored_before_.end() ? 0 : it->second;
+}
+
+void Import::take(InventoryRecord& r, const InventorySpan& span) {
+    // The hash's 64 bits as the column's signed integer: an integer key is quick to keep.
+    const auto hash = static_cast<std::int64_t>(span.hash);
+    const std::int64_t ordinal = this->ordinal(span.hash, hash);
+    if (again_ && stored_keys_.count({hash, ordinal})) {
+        ++summary_.skipped;
+        return;
+    }
+    const std::int64_t id = next_id_++;
+    ++summary_.stored;
+    if (!r.complete) ++summary_.incomplete;
+    std::vector<SqlValue> facts;
+    schema::add_record_values(facts, r);
+    for (std::size_t i = 0; i < r.drives.size(); ++i) {
+        std::vector<SqlValue> drive{id, sql_value(std::uint64_t{i})};
+        schema::add_drive_values(drive, r.drives[i]);
+        drives_.add(std::move(drive));
+    }
+    for (auto [list, table] : {std::pair{&r.hosts, &hosts_}, std::pair{&r.fonts, &fonts_}})
+        if (*list)
+            for (std::size_t i = 0; i < (*list)->size(); ++i)
+                table->add({id, sql_value(std::uint64_t{i}), std::move((**list)[i])});
+    const history::Tracker::Step step = tracker_.next(id, std::move(r));
+    // The row in kRunColumns' order: the store's columns, the facts, the time.
+    std::vector<SqlValue> row{id,
+                              s_.id,
+                              import_id_,
+                              hash,
+                              ordinal,
+                              sql_value(span.begin),
+                              sql_value(span.end),
+                              sql_value(step.machine)};
+    row.reserve(row.size() + facts.size() + 1);
+    std::move(facts.begin(), facts.end(), std::back_inserter(row));
+    row.emplace_back(imported_at_);
+    runs_.add(std::move(row));
+    for (const auto& c : step.changes)
+        changes_.add({*step.machine, *step.previous, id, c.field, sql_value(c.drive),
+                      sql_value(c.before), sql_value(c.after)});
+    for (const auto& f : step.flags)
+        flags_.add({sql_value(step.machine), id, import_id_, f.kind, sql_value(f.drive), f.detail});
+    if (step.machine) last_run_[*step.machine] = id;
+    // Children reference their run: the runs go first whenever anything goes.
+    for (const Inserter* i : {&runs_, &drives_, &hosts_, &fonts_, &changes_, &flags_})
+        if (i->full()) return flush();
+}
+
+SourceSummary Import::finish(const Read& read) {
+    // A run still open at the end is being written: the next import takes it whole.
+    flush();
+    const std::uint64_t end = read.end;
+    const std::int64_t imports = summary_.stored > 0 ? seq_ : s_.imports;
+    if (summary_.stored > 0) {
+        for (const auto& [machine, run] : last_run_)
+            db_.exec(schema::kMachineUpsert, {machine, run, s_.id, seq_});
+        if (const auto since = history::unseen_since(static_cast<std::size_t>(seq_))) {
+            const history::Flag flag = history::unseen_flag();
+            for (const SqlRow& m :
+                 db_.query(schema::kMachinesUnseen, {s_.id, static_cast<std::int64_t>(*since)}))
+                flags_.add({sql_value(m[0]), to_int(m[1]), import_id_, flag.kind,
+                            sql_value(flag.drive), flag.detail});
+        }
+        flags_.flush();
+    }
+    const std::string identity = file_.identity();
+    const auto colon = identity.find(':');
+    db_.exec(schema::kSourceUpdate,
+             {identity.substr(0, colon), identity.substr(colon + 1), sql_value(end),
+              sql_value(std::uint64_t{read.next_line}), sql_value(std::uint64_t{read.runs}),
+              sql_value(head_hash(file_, end)), sql_value(tail_hash(file_, end)), imports,
+              imported_at_, s_.id});
+    db_.exec(schema::kImportFinish, {imports, sql_value(std::uint64_t{summary_.stored}),
+                                     sql_value(std::uint64_t{summary_.skipped}), import_id_});
+    // After a large import the engines' statistics are renewed, or the next import's look-ups
+    // of runs by hash and machine may be planned as if the tables were empty.
+    if (summary_.stored >= kAnalyzeAfterRuns)
+        for (const char* sql : schema::kAnalyze) db_.exec(sql);
+    return summary_;
+}
+
+}  // namespace
+
 SourceSummary import_source(Database& db, SourceFile& file, const std::string& imported_at) {
-    SourceSummary summary;
-    summary.path = file.path();
     db.begin_writing();
     try {
-        Stored s;
-        const auto found = db.query(schema::kSourceByPath, {file.path()});
-        const bool known = !found.empty();
-        if (known) {
-            const SqlRow& r = found[0];
-            s.id = to_int(r[0]);
-            s.device_inode = r[1].value_or("") + ":" + r[2].value_or("");
-            s.offset = static_cast<std::uint64_t>(to_int(r[3]));
-            s.next_line = static_cast<std::size_t>(to_int(r[4], 1));
-            s.runs_read = static_cast<std::size_t>(to_int(r[5]));
-            s.head = r[6];
-            s.tail = r[7];
-            s.imports = to_int(r[8]);
-        } else {
-            s.id = to_int(db.query(schema::kSourceNextId)[0][0]);
-            db.exec(schema::kSourceInsert, {s.id, file.path()});
-        }
-        if (const auto why = changed(file, s)) {
-            summary.reread = why->kept;
-            summary.reread_shown = why->shown;
-        }
-        const bool again = summary.reread.has_value();
-        if (again) {
-            s.offset = 0;
-            s.next_line = 1;
-            s.runs_read = 0;
-        }
-
-        // A file read again is compared with every run the store has of it (the runs of the
-        // file, few and rarely read so, are held in memory for it).
-        std::set<std::pair<std::int64_t, std::int64_t>> stored_keys;
-        std::map<std::int64_t, std::int64_t> ordinals;  // read again: the next of each hash
-        if (again)
-            for (const SqlRow& r : db.query(schema::kStoredRunKeys, {s.id}))
-                stored_keys.emplace(to_int(r[0]), to_int(r[1]));
-        // Otherwise the store counts the runs of the same hash, asked only where one may be
-        // there: a hash stored before (a known source), or seen in this import already.
-        SeenHashes seen;
-
-        const std::int64_t import_id = to_int(db.query(schema::kImportNextId)[0][0]);
-        const std::int64_t seq = s.imports + 1;  // if this import stores anything
-        db.exec(schema::kImportInsert, {import_id, s.id, s.imports, imported_at, std::int64_t{0},
-                                        std::int64_t{0}, sql_value(summary.reread)});
-        std::int64_t next_id = to_int(db.query(schema::kRunNextId)[0][0]);
-
-        Inserter runs(db, schema::kRuns), drives(db, schema::kDrives), hosts(db, schema::kHosts),
-            fonts(db, schema::kFonts), changes(db, schema::kChanges), flags(db, schema::kFlags);
-        auto flush = [&] {
-            for (Inserter* i : {&runs, &drives, &hosts, &fonts, &changes, &flags}) i->flush();
-        };
-        history::Tracker tracker([&](const std::string& m) { return past_runs(db, m); });
-        std::map<std::string, std::int64_t> last_run;  // of each machine seen
-
-        // A known source read on: how many runs of each hash of the next batch the store has,
-        // asked in one query per batch.
-        std::map<std::int64_t, std::int64_t> stored_before;
-        auto ahead = [&](const std::vector<std::uint64_t>& hashes) {
-            stored_before.clear();
-            if (!known || again || hashes.empty()) return;
-            std::vector<SqlValue> params{s.id};
-            for (const auto h : hashes) params.emplace_back(static_cast<std::int64_t>(h));
-            for (const SqlRow& r : db.query(schema::same_hash_counts(hashes.size()), params))
-                stored_before[to_int(r[0])] = to_int(r[1]);
-        };
-        auto next_ordinal = [&](std::uint64_t h, std::int64_t hash) -> std::int64_t {
-            if (again) return ordinals[hash]++;
-            const bool here = seen.maybe(h);
-            seen.add(h);
-            if (here) {
-                flush();  // the runs of this import before it are counted too
-                return to_int(db.query(schema::kSameHashCount, {s.id, hash})[0][0]);
-            }
-            const auto it = stored_before.find(hash);
-            return it == stored_before.end() ? 0 : it->second;
-        };
-
-        auto take = [&](InventoryRecord& r, const InventorySpan& span) {
-            // The hash's 64 bits as the column's signed integer: an integer key is quick to keep.
-            const auto hash = static_cast<std::int64_t>(span.hash);
-            const std::int64_t ordinal = next_ordinal(span.hash, hash);
-            if (again && stored_keys.count({hash, ordinal})) {
-                ++summary.skipped;
-                return;
-            }
-            const std::int64_t id = next_id++;
-            ++summary.stored;
-            if (!r.complete) ++summary.incomplete;
-            std::vector<SqlValue> facts;
-            schema::add_record_values(facts, r);
-            for (std::size_t i = 0; i < r.drives.size(); ++i) {
-                std::vector<SqlValue> drive{id, sql_value(std::uint64_t{i})};
-                schema::add_drive_values(drive, r.drives[i]);
-                drives.add(std::move(drive));
-            }
-            if (r.hosts)
-                for (std::size_t i = 0; i < r.hosts->size(); ++i)
-                    hosts.add({id, sql_value(std::uint64_t{i}), std::move((*r.hosts)[i])});
-            if (r.fonts)
-                for (std::size_t i = 0; i < r.fonts->size(); ++i)
-                    fonts.add({id, sql_value(std::uint64_t{i}), std::move((*r.fonts)[i])});
-            const history::Tracker::Step step = tracker.next(id, std::move(r));
-            // The row in kRunColumns' order: the store's columns, the facts, the time.
-            std::vector<SqlValue> row{id,
-                                      s.id,
-                                      import_id,
-                                      hash,
-                                      ordinal,
-                                      sql_value(span.begin),
-                                      sql_value(span.end),
-                                      sql_value(step.machine)};
-            row.reserve(row.size() + facts.size() + 1);
-            std::move(facts.begin(), facts.end(), std::back_inserter(row));
-            row.emplace_back(imported_at);
-            runs.add(std::move(row));
-            for (const auto& c : step.changes)
-                changes.add({*step.machine, *step.previous, id, c.field, sql_value(c.drive),
-                             sql_value(c.before), sql_value(c.after)});
-            for (const auto& f : step.flags)
-                flags.add(
-                    {sql_value(step.machine), id, import_id, f.kind, sql_value(f.drive), f.detail});
-            if (step.machine) last_run[*step.machine] = id;
-            // Children reference their run: the runs go first whenever anything goes.
-            if (runs.full() || drives.full() || hosts.full() || fonts.full() || changes.full() ||
-                flags.full())
-                flush();
-        };
-        const Read read = read_runs(file, s.offset, s.next_line, s.runs_read, ahead, take);
+        Import import(db, file, imported_at);
+        const Read read = read_runs(
+            file, import.offset(), import.next_line(), import.runs_read(),
+            [&](const std::vector<std::uint64_t>& hashes) { import.ahead(hashes); },
+            [&](InventoryRecord& r, const InventorySpan& span) { import.take(r, span); });
         if (read.failed)
             throw StoreError(
                 to_utf8(fill(tr(u"cannot read %1"), {from_utf8_escaped(file.path())})));
-        // A run still open at the end is being written: the next import takes it whole.
-        flush();
-
-        const std::uint64_t end = read.end;
-        const std::int64_t imports = summary.stored > 0 ? seq : s.imports;
-        if (summary.stored > 0) {
-            for (const auto& [machine, run] : last_run)
-                db.exec(schema::kMachineUpsert, {machine, run, s.id, seq});
-            if (const auto since = history::unseen_since(static_cast<std::size_t>(seq))) {
-                const history::Flag flag = history::unseen_flag();
-                for (const SqlRow& m :
-                     db.query(schema::kMachinesUnseen, {s.id, static_cast<std::int64_t>(*since)}))
-                    flags.add({sql_value(m[0]), to_int(m[1]), import_id, flag.kind,
-                               sql_value(flag.drive), flag.detail});
-            }
-            flags.flush();
-        }
-        const std::string identity = file.identity();
-        const auto colon = identity.find(':');
-        db.exec(schema::kSourceUpdate,
-                {identity.substr(0, colon), identity.substr(colon + 1), sql_value(end),
-                 sql_value(std::uint64_t{read.next_line}), sql_value(std::uint64_t{read.runs}),
-                 sql_value(head_hash(file, end)), sql_value(tail_hash(file, end)), imports,
-                 imported_at, s.id});
-        db.exec(schema::kImportFinish, {imports, sql_value(std::uint64_t{summary.stored}),
-                                        sql_value(std::uint64_t{summary.skipped}), import_id});
-        // After a large import the engines' statistics are renewed, or the next import's look-ups
-        // of runs by hash and machine may be planned as if the tables were empty.
-        if (summary.stored >= kAnalyzeAfterRuns)
-            for (const char* sql : schema::kAnalyze) db.exec(sql);
+        SourceSummary summary = import.finish(read);
         db.commit();
+        return summary;
     } catch (...) {
         db.rollback();
         throw;
     }
-    return summary;
 }
 
 Text summary_line(const SourceSummary& s, const Text& path) {
