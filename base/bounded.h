@@ -4,6 +4,7 @@
 // caller stops waiting is left behind, detached, owning its share of the state, and its late
 // answer is dropped. When the system gives no thread, the caller's choice holds: run the query
 // where it is (bounded by the query's own time-outs) or take its answer as unknown.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -30,12 +31,26 @@ enum class NoThread {
     Unknown,  // nothing bounds it: its answer is unknown
 };
 
+// The time a caller's wait is measured in: the steady clock, or a test's own, which moves only
+// while a query it holds hangs, so a deadline costs the test no time.
+class WaitClock {
+  public:
+    using time_point = std::chrono::steady_clock::time_point;
+    virtual ~WaitClock() = default;
+    virtual time_point now() const = 0;
+    // Waits on `came` (under `lock`) until `ready()` or `until`; gives ready().
+    virtual bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& came,
+                            time_point until, const std::function<bool()>& ready) const = 0;
+};
+const WaitClock& steady_wait_clock();
+
 struct Bound {
     std::chrono::milliseconds deadline;
     NoThread no_thread = NoThread::RunHere;
     // Called every kMeanwhileEvery while the caller waits: a window repaints.
     std::function<void()> meanwhile = {};
     WorkerStart start = start_worker;
+    const WaitClock* clock = &steady_wait_clock();
 };
 inline constexpr std::chrono::milliseconds kMeanwhileEvery{50};
 
@@ -43,8 +58,6 @@ inline constexpr std::chrono::milliseconds kMeanwhileEvery{50};
 template <class T>
 class Pending {
   public:
-    using Clock = std::chrono::steady_clock;
-
     // nullopt when no worker can be had.
     static std::optional<Pending> start(std::function<T()> query,
                                         const WorkerStart& start = start_worker) {
@@ -66,9 +79,21 @@ class Pending {
     }
 
     // Waits until the answer has come, or `until`; true when it has come.
-    bool wait_until(Clock::time_point until) const {
+    bool wait_until(WaitClock::time_point until,
+                    const WaitClock& clock = steady_wait_clock()) const {
         std::unique_lock lock(state_->mutex);
-        return state_->came.wait_until(lock, until, [&] { return state_->answer.has_value(); });
+        return clock.wait_until(lock, state_->came, until,
+                                [&] { return state_->answer.has_value(); });
+    }
+
+    // Waits until the answer has come or `end`, calling `meanwhile` every kMeanwhileEvery;
+    // the answer, nullopt when it has not come.
+    std::optional<T> wait_within(WaitClock::time_point end, const std::function<void()>& meanwhile,
+                                 const WaitClock& clock) const {
+        while (!wait_until(std::min(end, clock.now() + kMeanwhileEvery), clock) &&
+               clock.now() < end)
+            if (meanwhile) meanwhile();
+        return answer();
     }
 
   private:
@@ -87,8 +112,8 @@ class Pending {
 template <class T>
 std::vector<std::optional<T>> each_within(const Bound& bound, std::size_t n,
                                           std::function<T(std::size_t)> query) {
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + bound.deadline;
+    const WaitClock& clock = *bound.clock;
+    const auto end = clock.now() + bound.deadline;
     const auto shared = std::make_shared<std::function<T(std::size_t)>>(std::move(query));
     std::vector<std::optional<Pending<T>>> running(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -97,13 +122,8 @@ std::vector<std::optional<T>> each_within(const Bound& bound, std::size_t n,
     if (bound.no_thread == NoThread::RunHere)
         for (std::size_t i = 0; i < n; ++i)
             if (!running[i]) out[i] = (*shared)(i);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!running[i]) continue;
-        while (!running[i]->wait_until(std::min(end, Clock::now() + kMeanwhileEvery)) &&
-               Clock::now() < end)
-            if (bound.meanwhile) bound.meanwhile();
-        out[i] = running[i]->answer();
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (running[i]) out[i] = running[i]->wait_within(end, bound.meanwhile, clock);
     return out;
 }
 

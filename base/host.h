@@ -137,6 +137,11 @@ class Host {
     Written append_line(const Text& path, TextView line) {
         return append(path, encode(line) + "\r\n");
     }
+    // Whether append() could write to `path`, asked before a run gathers its lines: where the
+    // file exists, that it opens for appending (and is a regular file); where it does not, that
+    // its folder lets it be created. Nothing is created or written. A failure says why, in the
+    // OS's words, as append() would.
+    virtual Written can_append(const Text& path) = 0;
     // Waits up to `wait` for the report's lock (LockBackoff between tries), calling
     // `between_tries` while it waits; never blocks on anything that is not a regular file.
     virtual LockResult lock_report(const Text& path, std::chrono::milliseconds wait,

@@ -360,6 +360,25 @@ class LinuxHost final : public Host {
         return err == 0 ? Written{} : failed(err);
     }
 
+    Written can_append(const Text& path) override {
+        const std::string p = to_native(path);
+        const int fd = open_regular(p, O_WRONLY | O_APPEND);
+        if (fd >= 0) {
+            ::close(fd);
+            return {};
+        }
+        if (fd != -1 || errno != ENOENT) return {false, open_failure(fd)};
+        // No file yet (or no folder, which the folder's own check names).
+        const auto slash = p.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : p.substr(0, slash);
+        const int r = at_path(folder, [](int dir, const char* name) {
+            return ::faccessat(dir, name, W_OK | X_OK, AT_EACCESS);
+        });
+        return r == 0 ? Written{} : failed(errno);
+    }
+
     LockResult lock_report(const Text& path, std::chrono::milliseconds wait,
                            const std::function<void()>& between_tries) override {
         // An open-file-description lock holds on local disks and NFS and SMB mounts, belongs to

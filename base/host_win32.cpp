@@ -168,6 +168,29 @@ class Win32Host final : public Host {
         return err == 0 ? Written{} : Written{false, system_reason(err)};
     }
 
+    Written can_append(const Text& path) override {
+        HANDLE h = CreateFileW(w(path), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            const bool disk = GetFileType(h) == FILE_TYPE_DISK;
+            CloseHandle(h);
+            return disk ? Written{} : Written{false, tr(kNotRegularReason)};
+        }
+        const DWORD err = GetLastError();
+        if (err != ERROR_FILE_NOT_FOUND) return {false, system_reason(err)};
+        // No file yet: a file of this process's own in the folder, deleted as it is closed,
+        // since a share's or a medium's refusal shows in no flag of the folder.
+        const auto slash = path.find_last_of(u"\\/");
+        Text probe = slash == Text::npos ? Text() : path.substr(0, slash + 1);
+        probe += u"kadmar-" + decimal(static_cast<std::uint64_t>(GetCurrentProcessId())) + u".tmp";
+        h = CreateFileW(w(probe), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return {false, system_reason(GetLastError())};
+        CloseHandle(h);
+        return {};
+    }
+
     LockResult lock_report(const Text& path, std::chrono::milliseconds wait,
                            const std::function<void()>& between_tries) override {
         // Read access is enough for LockFileEx and never keeps a reader out. The byte is far

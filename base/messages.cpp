@@ -72,19 +72,21 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"telephone", nullptr, {u"телефон"}},
     {u"address", nullptr, {u"адрес"}},
     {u"ping the addresses of a subnet and list those that answer; a scan also says whether the "
-     u"report file exists, as --tell does",
+     u"report file exists, as --tell does (not with --format)",
      nullptr,
      {u"опросить адреса подсети эхо-запросами и записать ответившие; сканирование также "
-      u"сообщает, создан ли файл отчёта, как --tell"}},
+      u"сообщает, создан ли файл отчёта, как --tell (но не с --format)"}},
     {u"what --scan tries: a prefix ending in \".\" (192.168.1.) with 1, 2, 3... appended; a "
      u"network (192.168.1.0/24, /16 to /32): its host addresses; or a first address "
      u"(192.168.1.20) and the addresses after it (default: the first three numbers of the "
-     u"local address)",
+     u"local address); a number that starts with 0 is octal, as the system reads addresses "
+     u"(010 is 8, 08 is refused)",
      nullptr,
      {u"что проверяет --scan: префикс с точкой на конце (192.168.1.), к которому дописываются "
       u"1, 2, 3...; сеть (192.168.1.0/24, от /16 до /32): её адреса узлов; или первый адрес "
       u"(192.168.1.20) и адреса после него (по умолчанию: первые три числа локального "
-      u"адреса)"}},
+      u"адреса); число, начинающееся с 0, восьмеричное, как система читает адреса (010 — это "
+      u"8, 08 не принимается)"}},
     {u"how many addresses --scan tries, 0 to 2147483647 (default: 10; with a network: all its "
      u"host addresses)",
      nullptr,
@@ -313,6 +315,15 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"--ip %1 with --count %2 goes past 255.255.255.255",
      nullptr,
      {u"--ip %1 с --count %2 выходит за 255.255.255.255"}},
+    {u"--ip %1: %2 starts with 0 and so is octal, which has no 8 or 9",
+     nullptr,
+     {u"--ip %1: %2 начинается с 0 и потому восьмеричное, а в нём нет 8 и 9"}},
+    {u"--ip %1: a network is four numbers up to 255, \"/\" and a length (192.168.1.0/24)",
+     nullptr,
+     {u"--ip %1: сеть — это четыре числа до 255, \"/\" и длина (192.168.1.0/24)"}},
+    {u"--ip %1: the length after \"/\" must be from 16 to 32",
+     nullptr,
+     {u"--ip %1: длина после \"/\" должна быть от 16 до 32"}},
 
     // A batch run's own lines
     {u"(%1 time)", u"(%1 times)", {u"(%1 раз)", u"(%1 раза)", u"(%1 раз)"}},
@@ -326,6 +337,11 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"kadmar: the network scan could not run",
      nullptr,
      {u"kadmar: сканирование сети не выполнено"}},
+    {u"kadmar: the system dropped answers to the scan's echo requests; not every address was "
+     u"checked",
+     nullptr,
+     {u"kadmar: система отбросила часть ответов на эхо-запросы сканирования; не все адреса "
+      u"проверены"}},
     {u"kadmar: the run ended early; the report has no closing rule",
      nullptr,
      {u"kadmar: запуск прервался; у отчёта нет закрывающей черты"}},

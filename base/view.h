@@ -36,11 +36,20 @@ enum class Control : std::uint8_t {
     Проверка1,   // says whether the report file exists
 };
 inline constexpr std::size_t kControlCount = 22;
-// The check boxes by what they do, for call sites.
+// The controls by what they hold or do, for code beyond the window; the form's table and the
+// original's own procedures keep the names above.
 inline constexpr Control kScanBox = Control::Проверка2;
 inline constexpr Control kFontsBox = Control::Проверка3;
 inline constexpr Control kOpenBox = Control::To_Rotin;
 inline constexpr Control kTellBox = Control::Проверка1;
+inline constexpr Control kNameBox = Control::Текст1;
+inline constexpr Control kAddressBox = Control::ADRR;
+inline constexpr Control kInnBox = Control::ИНН;
+inline constexpr Control kKppBox = Control::КПП;
+inline constexpr Control kTelBox = Control::Тел;
+inline constexpr Control kScanStartBox = Control::IP;
+inline constexpr Control kScanCountBox = Control::IP_END;
+inline constexpr Control kSaveButton = Control::Комманда1;
 
 class View {
   public:

@@ -11,10 +11,13 @@ void PolledEcho::start(std::uint32_t token, const Text& address) {
 }
 
 std::vector<EchoResult> PolledEcho::collect(std::chrono::milliseconds most) {
-    const auto end = Clock::now() + most;
+    const auto end = now() + most;
     while (true) {
-        advance();
-        if (!ready_.empty() || outstanding_.empty() || Clock::now() >= end) break;
+        // Taken before receiving: whatever arrived by then is read before its time-out counts.
+        const auto t = now();
+        receive();
+        advance(t);
+        if (!ready_.empty() || outstanding_.empty() || now() >= end) break;
         wait_until(std::min(end, next_check(end)));
     }
     auto out = std::exchange(ready_, {});

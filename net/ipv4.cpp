@@ -1,5 +1,7 @@
 #include "net/ipv4.h"
 
+#include <algorithm>
+
 namespace kadmar {
 
 Text dotted(std::span<const std::uint8_t> bytes) {
@@ -7,6 +9,33 @@ Text dotted(std::span<const std::uint8_t> bytes) {
     for (const auto b : bytes) out += decimal(unsigned{b}) + u".";
     if (!out.empty()) out.pop_back();
     return out;
+}
+
+Text dotted(std::uint32_t a) {
+    return dotted(from_host_order(a));
+}
+
+Ipv4Range network_hosts(std::uint32_t address, int bits) {
+    const std::uint32_t mask = bits <= 0 ? 0 : bits >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> bits);
+    const std::uint32_t network = address & mask;
+    const std::int64_t size = std::int64_t{1} << (32 - bits);
+    if (bits >= 31) return {network, size};
+    return {network + 1, size - 2};
+}
+
+TextView invalid_octal_part(TextView text) {
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find(u'.', at), text.size());
+        const TextView part = text.substr(at, end - at);
+        bool digits = part.size() > 1 && part[0] == u'0', eight_or_nine = false;
+        for (const char16_t c : part) {
+            digits = digits && c >= u'0' && c <= u'9';
+            eight_or_nine = eight_or_nine || c == u'8' || c == u'9';
+        }
+        if (digits && eight_or_nine) return part;
+        at = end + 1;
+    }
+    return {};
 }
 
 std::optional<Ipv4> parse_dotted(TextView text) {
@@ -53,8 +82,7 @@ std::optional<Ipv4> parse_dotted(TextView text) {
     if (last_bits < 32 && parts[count - 1] >> last_bits) return std::nullopt;
     std::uint32_t whole = parts[count - 1];
     for (int i = 0; i + 1 < count; ++i) whole |= parts[i] << (24 - 8 * i);
-    return Ipv4{static_cast<std::uint8_t>(whole >> 24), static_cast<std::uint8_t>(whole >> 16),
-                static_cast<std::uint8_t>(whole >> 8), static_cast<std::uint8_t>(whole)};
+    return from_host_order(whole);
 }
 
 }  // namespace kadmar

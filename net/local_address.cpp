@@ -21,7 +21,7 @@ std::optional<HostAddresses> bounded_lookup(View& view, const SocketFacts& facts
                                             const std::string& name) {
     // Asked on a worker: it gets its own copy of the reader and the name, as it may outlive us.
     const auto answer = within<std::optional<HostAddresses>>(
-        {kLookupBound, NoThread::RunHere, [&view] { view.repaint(); }},
+        {kLookupBound, NoThread::RunHere, [&view] { view.repaint(); }, start_worker, facts.clock},
         [lookup = facts.lookup, name] { return lookup(name); });
     return answer ? *answer : std::nullopt;
 }
@@ -58,12 +58,8 @@ std::optional<HostAddresses> HostLookupOnce::get(View& view, const SocketFacts& 
                                                  const std::string& name) {
     if (settled_ && settled_->first == name) return settled_->second;
     if (early_ && early_->first == name) {
-        using Clock = std::chrono::steady_clock;
-        const auto end = Clock::now() + kLookupBound;
-        while (!early_->second.wait_until(std::min(end, Clock::now() + kMeanwhileEvery)) &&
-               Clock::now() < end)
-            view.repaint();
-        const auto answer = early_->second.answer();
+        const auto answer = early_->second.wait_within(
+            facts.clock->now() + kLookupBound, [&view] { view.repaint(); }, *facts.clock);
         settled_.emplace(name, answer ? *answer : std::nullopt);
         early_.reset();
     } else {

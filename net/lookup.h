@@ -1,7 +1,7 @@
 #pragma once
 // Host-name lookups for the echo requests. A scan whose prefix is no address asks the resolver
 // about every address text, so the lookups wait in one bounded queue served by a few workers
-// (app/bounded.h), never a thread per text; a scan waits for each no longer than its time-out.
+// (base/bounded.h), never a thread per text; a scan waits for each no longer than its time-out.
 // The resolver itself is the platform's.
 #include <cstddef>
 #include <functional>

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "net/ping_status.h"
@@ -30,7 +31,8 @@ class Echo {
     // request's time-out counts from when the system took it.
     virtual void start(std::uint32_t token, const Text& address) = 0;
     // Waits at most `most` and returns the requests finished by then. Every started request
-    // comes back exactly once, at the latest shortly after its time-out.
+    // comes back exactly once, at the latest shortly after its time-out (the system ping's: after
+    // its own wait and a grace for a process that hangs).
     virtual std::vector<EchoResult> collect(std::chrono::milliseconds most) = 0;
     // Up to `in_flight` requests are about to be in flight at once: room is made for them where
     // the platform keeps it per socket.
@@ -40,6 +42,9 @@ class Echo {
     // A send the system refuses for a while is no such sign: it is sent later, and its time-out
     // starts then.
     virtual bool met_load() const { return false; }
+    // Answers the system received for these requests and then dropped (its queue was full), so
+    // far; nullopt where the system does not tell. A rise is also load (met_load).
+    virtual std::optional<std::uint64_t> dropped() const { return std::nullopt; }
 };
 
 // How the echo requests leave the machine, where a platform has more than one way: on Linux a

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sock_diag.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
@@ -15,6 +16,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,7 +60,8 @@ std::uint16_t checksum(const std::uint8_t* data, std::size_t len) {
 
 class EchoBase : public PolledEcho {
   public:
-    explicit EchoBase(milliseconds timeout) : timeout_(timeout) {}
+    explicit EchoBase(milliseconds timeout, Now now = Clock::now)
+        : PolledEcho(std::move(now)), timeout_(timeout) {}
 
   protected:
     struct Request {
@@ -93,15 +96,15 @@ class EchoBase : public PolledEcho {
         naming_.insert(token);
     }
 
-    void advance() override {
+    void advance(Clock::time_point now) override {
         advance_lookups();
-        expire();
+        expire(now);
     }
 
     Clock::time_point next_check(Clock::time_point until) const override {
         // Waiting lookups and children are looked at every few milliseconds.
-        if (!naming_.empty() || busy()) until = std::min(until, Clock::now() + milliseconds(5));
-        if (!deadlines_.empty()) until = std::min(until, deadlines_.front().first);
+        if (!naming_.empty() || busy()) until = std::min(until, now() + milliseconds(5));
+        if (!deadlines_.empty()) until = std::min(until, deadlines_.begin()->first);
         return until;
     }
 
@@ -110,14 +113,16 @@ class EchoBase : public PolledEcho {
     virtual void forget(Request&) {}
     // Called before a request that ran out of time is finished.
     virtual void timed_out(const Request&) {}
+    // How long after its clock started a request runs out of time.
+    virtual milliseconds time_allowed(const Request&) const { return timeout_; }
     // Work of the method's own that wants looking at every few milliseconds.
     virtual bool busy() const { return false; }
 
-    // The request's time-out starts now. Every clock runs for the same time-out, so the
-    // deadlines come due in the order they were set.
-    void start_clock(std::uint32_t token, Request& r) {
-        r.deadline = Clock::now() + timeout_;
-        deadlines_.emplace_back(r.deadline, token);
+    // The request's time-out starts at `at` (default: now).
+    void start_clock(std::uint32_t token, Request& r,
+                     std::optional<Clock::time_point> at = std::nullopt) {
+        r.deadline = at.value_or(now()) + time_allowed(r);
+        deadlines_.emplace(r.deadline, token);
     }
     // Waiting for something else first (the socket, a process): no time-out runs.
     static void stop_clock(Request& r) { r.deadline = Clock::time_point::max(); }
@@ -159,11 +164,10 @@ class EchoBase : public PolledEcho {
         }
     }
 
-    void expire() {
-        const auto now = Clock::now();
-        while (!deadlines_.empty() && deadlines_.front().first <= now) {
-            const auto [when, token] = deadlines_.front();
-            deadlines_.pop_front();
+    void expire(Clock::time_point now) {
+        while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
+            const auto [when, token] = *deadlines_.begin();
+            deadlines_.erase(deadlines_.begin());
             const auto it = requests_.find(token);
             // Passed over: finished already, or its clock started again later.
             if (it == requests_.end() || it->second.deadline != when) continue;
@@ -172,15 +176,23 @@ class EchoBase : public PolledEcho {
         }
     }
 
-    std::deque<std::pair<Clock::time_point, std::uint32_t>> deadlines_;  // oldest first
+    std::multimap<Clock::time_point, std::uint32_t> deadlines_;  // soonest first
     std::unordered_set<std::uint32_t> naming_;  // requests whose name is being looked up
 };
 
 // ---- datagram and raw sockets ----
 
-ssize_t system_sendto(int fd, const void* data, std::size_t size, const sockaddr_in& to) {
-    return sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-}
+// The system's calls with another way of sending.
+class SendingCalls final : public EchoSocketCalls {
+  public:
+    explicit SendingCalls(SendTo send_to) : send_to_(std::move(send_to)) {}
+    ssize_t send_to(int fd, const void* data, std::size_t size, const sockaddr_in& to) override {
+        return send_to_(fd, data, size, to);
+    }
+
+  private:
+    SendTo send_to_;
+};
 
 // Raises a socket buffer to `bytes` at least: past the system's cap where this process may
 // (CAP_NET_ADMIN), else up to the cap. Never lowers it.
@@ -196,9 +208,14 @@ void raise_buffer(int fd, int force_option, int option, int bytes) {
 
 class SocketEcho final : public EchoBase {
   public:
-    SocketEcho(int fd, bool raw, milliseconds timeout, SendTo send_to = system_sendto,
+    SocketEcho(int fd, bool raw, milliseconds timeout, std::unique_ptr<EchoSocketCalls> calls,
                milliseconds patience = kSendPatience)
-        : EchoBase(timeout), fd_(fd), raw_(raw), send_to_(std::move(send_to)), patience_(patience) {
+        : EchoBase(timeout, [c = calls.get()] { return c->now(); }),
+          fd_(fd),
+          raw_(raw),
+          calls_(std::move(calls)),
+          patience_(patience) {
+        calls_->prepare(fd_);
         std::random_device rd;
         cookie_ = rd();
         ident_ = static_cast<std::uint16_t>(rd());
@@ -248,22 +265,24 @@ class SocketEcho final : public EchoBase {
         }
         // The socket refuses while the neighbours of earlier probes are resolved; each of them is
         // settled within seconds, which frees its room. Refusing for longer is for good.
-        if (unsent_.empty() || Clock::now() - refusing_since_ < patience_) return;
+        if (unsent_.empty() || now() - refusing_since_ < patience_) return;
         for (const auto token : std::exchange(unsent_, {}))
             if (const auto it = requests_.find(token); it != requests_.end() && it->second.unsent)
                 finish(token, kPingGeneralFailure, true);
     }
 
-    void advance() override {
+    void advance(Clock::time_point now) override {
         send_unsent();
-        EchoBase::advance();
+        EchoBase::advance(now);
         forget_late();
     }
 
     Clock::time_point next_check(Clock::time_point until) const override {
         until = EchoBase::next_check(until);
-        return unsent_.empty() ? until : std::min(until, Clock::now() + milliseconds(5));
+        return unsent_.empty() ? until : std::min(until, now() + milliseconds(5));
     }
+
+    std::optional<std::uint64_t> dropped() const override { return dropped_; }
 
     // Sends the echo request; Later when the socket cannot take it now (its buffer is full of
     // requests waiting for their neighbour, or the neighbour table is). Failed finishes it.
@@ -292,15 +311,18 @@ class SocketEcho final : public EchoBase {
         to.sin_addr = *r.address;
         // An ICMP error for an earlier probe can fail the next send once: retry it.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (send_to_(fd_, packet, sizeof packet, to) == static_cast<ssize_t>(sizeof packet)) {
+            // Taken before the send: a reply can only come after it.
+            const auto at = now();
+            if (calls_->send_to(fd_, packet, sizeof packet, to) ==
+                static_cast<ssize_t>(sizeof packet)) {
                 r.unsent = false;
-                start_clock(token, r);
-                r.sent_at = Clock::now();
+                start_clock(token, r, at);
+                r.sent_at = at;
                 refusing_ = false;
                 return Sent::Yes;
             }
             if (errno == EAGAIN || errno == ENOBUFS) {
-                if (!refusing_) refusing_since_ = Clock::now();
+                if (!refusing_) refusing_since_ = now();
                 // No sign of a lost answer: its time-out starts only once it is sent.
                 refusing_ = true;
                 return Sent::Later;
@@ -320,37 +342,42 @@ class SocketEcho final : public EchoBase {
     // A request given up for its time-out is remembered a while, so that an answer still on its
     // way shows the load that delayed it.
     void timed_out(const Request& r) override {
-        if (r.seq_held && r.address)
-            late_[r.seq] = {r.address->s_addr, Clock::now() + 2 * timeout_};
+        if (r.seq_held && r.address) late_[r.seq] = {r.address->s_addr, now() + 2 * timeout_};
     }
 
     void forget_late() {
-        const auto now = Clock::now();
+        const auto now = this->now();
         if (now < next_late_sweep_) return;
         next_late_sweep_ = now + milliseconds(200);
         std::erase_if(late_, [&](const auto& l) { return l.second.until <= now; });
     }
 
-    void wait_until(Clock::time_point until) override {
-        const auto left =
-            std::chrono::duration_cast<milliseconds>(until - Clock::now()).count() + 1;
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(std::max<long long>(0, left))) <= 0) return;
-        for (int n = 0; n < 4096; ++n) {
+    void wait_until(Clock::time_point until) override { calls_->wait(fd_, until); }
+
+    void receive() override {
+        // Bounded against a flood, above what the largest receive buffer holds: everything
+        // queued before the call is read.
+        for (int n = 0; n < (1 << 16); ++n) {
             std::uint8_t buf[1500];
             sockaddr_in from{};
-            socklen_t from_len = sizeof from;
-            const ssize_t got = recvfrom(fd_, buf, sizeof buf, MSG_DONTWAIT,
-                                         reinterpret_cast<sockaddr*>(&from), &from_len);
+            std::optional<Clock::time_point> arrived;
+            const ssize_t got = calls_->receive(fd_, buf, sizeof buf, from, arrived);
             if (got < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) break;
                 continue;  // a pending ICMP error of some earlier probe
             }
-            take(buf, static_cast<std::size_t>(got), from.sin_addr);
+            take(buf, static_cast<std::size_t>(got), from.sin_addr, arrived.value_or(now()));
+        }
+        // A reply the kernel dropped may have been one of ours: a sign of load, so the silent
+        // addresses are asked again.
+        if (const auto d = calls_->drops(fd_)) {
+            if (*d > dropped_.value_or(0)) note_load();
+            dropped_ = *d;
         }
     }
 
-    void take(const std::uint8_t* buf, std::size_t len, in_addr from) {
+    // A reply counts when it arrived within the time-out of its request, however late it is read.
+    void take(const std::uint8_t* buf, std::size_t len, in_addr from, Clock::time_point arrived) {
         if (raw_) {  // a raw socket hands over the IP header too
             if (len < 20) return;
             const std::size_t header = (buf[0] & 0x0f) * 4u;
@@ -379,7 +406,12 @@ class SocketEcho final : public EchoBase {
         const auto r = requests_.find(token);
         if (echoed != token || r == requests_.end() || r->second.address->s_addr != from.s_addr)
             return;
-        if (Clock::now() - r->second.sent_at >= timeout_ / 2) note_load();
+        const auto took = arrived - r->second.sent_at;
+        if (took >= timeout_ / 2) note_load();
+        if (took >= timeout_) {
+            finish(token, kPingTimedOut);  // came after its time-out, read before it was applied
+            return;
+        }
         finish(token, kPingSuccess);
     }
 
@@ -390,8 +422,9 @@ class SocketEcho final : public EchoBase {
 
     int fd_;
     bool raw_;
-    SendTo send_to_;
+    std::unique_ptr<EchoSocketCalls> calls_;
     milliseconds patience_;
+    std::optional<std::uint64_t> dropped_;
     std::uint32_t cookie_;
     std::uint16_t ident_, next_seq_;
     std::map<std::uint16_t, std::uint32_t> by_seq_;
@@ -412,7 +445,11 @@ const char* ping_program() {
 
 class CommandEcho final : public EchoBase {
   public:
-    CommandEcho(const char* program, milliseconds timeout) : EchoBase(timeout), program_(program) {}
+    CommandEcho(const char* program, milliseconds timeout)
+        : EchoBase(timeout),
+          program_(program),
+          wait_(std::max<long long>(
+              1, std::chrono::duration_cast<std::chrono::seconds>(timeout).count())) {}
     ~CommandEcho() override {
         for (auto& [token, r] : requests_) forget(r);
     }
@@ -421,6 +458,18 @@ class CommandEcho final : public EchoBase {
     // Processes at once; the requests beyond wait for a free one, and their time-out starts when
     // their process does.
     static constexpr int kMaxChildren = 128;
+    // A child's exit status is its verdict: it is stopped only when it is still running this
+    // long after its own wait (-W) should have ended it, as a process that hangs.
+    static constexpr std::chrono::seconds kChildGrace{5};
+
+    // A name's lookup has the time-out; a running child its wait and the grace.
+    milliseconds time_allowed(const Request& r) const override {
+        return r.child > 0 ? wait_ + kChildGrace : timeout_;
+    }
+    // A child given up is the sign of a load that also held up its answer.
+    void timed_out(const Request& r) override {
+        if (r.child > 0) note_load();
+    }
 
     void send(std::uint32_t token, Request& r) override {
         if (running_ >= kMaxChildren || !spawn(token, r)) {
@@ -437,8 +486,7 @@ class CommandEcho final : public EchoBase {
         // typed text ever reaches the command line.
         char dotted_text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &*r.address, dotted_text, sizeof dotted_text);
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout_).count();
-        const std::string wait = std::to_string(std::max<long long>(1, seconds));
+        const std::string wait = std::to_string(wait_.count());
         std::vector<std::string> args = {"ping", "-n", "-q", "-c",       "1",
                                          "-W",   wait, "--", dotted_text};
         std::vector<char*> argv;
@@ -455,6 +503,7 @@ class CommandEcho final : public EchoBase {
         if (rc != 0) return false;
         r.child = pid;
         start_clock(token, r);
+        r.sent_at = now();
         ++running_;
         return true;
     }
@@ -468,8 +517,9 @@ class CommandEcho final : public EchoBase {
         }
     }
 
-    void wait_until(Clock::time_point until) override {
+    void receive() override {
         std::vector<std::pair<std::uint32_t, std::int32_t>> done;
+        const auto now = this->now();
         for (auto& [token, r] : requests_) {
             if (r.child <= 0) continue;
             int status = 0;
@@ -477,6 +527,9 @@ class CommandEcho final : public EchoBase {
                 r.child = 0;
                 --running_;
                 const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                // A silent address keeps its child for the wait and little more; much more
+                // shows that children are not scheduled, which may have cost an answer.
+                if (!ok && now - r.sent_at > 2 * wait_ + std::chrono::seconds(1)) note_load();
                 done.emplace_back(token, ok ? kPingSuccess : kPingTimedOut);
             }
         }
@@ -492,24 +545,28 @@ class CommandEcho final : public EchoBase {
             }
             queue_.pop_front();
         }
-        if (done.empty()) {
-            const auto left = until - Clock::now();
-            if (left > Clock::duration::zero()) std::this_thread::sleep_for(left);
-        }
+    }
+
+    void wait_until(Clock::time_point until) override {
+        const auto left = until - now();
+        if (left > Clock::duration::zero()) std::this_thread::sleep_for(left);
     }
 
     const char* program_;
+    milliseconds wait_;  // the system ping's own wait for its answer, whole seconds
+
     int running_ = 0;
     std::deque<std::uint32_t> queue_;
 };
 
 std::unique_ptr<Echo> icmp_socket_echo(bool raw, milliseconds timeout,
-                                       SendTo send_to = system_sendto,
+                                       std::unique_ptr<EchoSocketCalls> calls = nullptr,
                                        milliseconds patience = kSendPatience) {
     const int fd =
         socket(AF_INET, (raw ? SOCK_RAW : SOCK_DGRAM) | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP);
     if (fd < 0) return nullptr;
-    return std::make_unique<SocketEcho>(fd, raw, timeout, std::move(send_to), patience);
+    if (!calls) calls = std::make_unique<EchoSocketCalls>();
+    return std::make_unique<SocketEcho>(fd, raw, timeout, std::move(calls), patience);
 }
 
 // The system ping, once it has shown that it may send: it needs its own capability, which a
@@ -524,10 +581,80 @@ std::unique_ptr<Echo> command_echo(milliseconds timeout, bool probe) {
 
 }  // namespace
 
+void EchoSocketCalls::prepare(int fd) {
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+}
+
+ssize_t EchoSocketCalls::send_to(int fd, const void* data, std::size_t size,
+                                 const sockaddr_in& to) {
+    return sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+void EchoSocketCalls::wait(int fd, Clock::time_point until) {
+    const auto left = std::chrono::duration_cast<milliseconds>(until - now()).count() + 1;
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 0, 60000)));
+}
+
+ssize_t EchoSocketCalls::receive(int fd, std::uint8_t* buf, std::size_t size, sockaddr_in& from,
+                                 std::optional<Clock::time_point>& arrived) {
+    iovec io{buf, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec)) + CMSG_SPACE(sizeof(std::uint32_t))];
+    msghdr m{};
+    m.msg_name = &from;
+    m.msg_namelen = sizeof from;
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    const ssize_t got = recvmsg(fd, &m, MSG_DONTWAIT);
+    if (got < 0) return got;
+    arrived.reset();
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+        if (c->cmsg_level != SOL_SOCKET) continue;
+        if (c->cmsg_type == SCM_TIMESTAMPNS && c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+            timespec stamp;
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            // The stamp is wall-clock time: carried over to this clock by its age.
+            timespec wall;
+            clock_gettime(CLOCK_REALTIME, &wall);
+            const auto age = std::chrono::seconds(wall.tv_sec - stamp.tv_sec) +
+                             std::chrono::nanoseconds(wall.tv_nsec - stamp.tv_nsec);
+            const auto here = now();
+            arrived = age > Clock::duration::zero()
+                          ? here - std::chrono::duration_cast<Clock::duration>(age)
+                          : here;
+        } else if (c->cmsg_type == SO_RXQ_OVFL && c->cmsg_len >= CMSG_LEN(sizeof(std::uint32_t))) {
+            std::uint32_t n;
+            std::memcpy(&n, CMSG_DATA(c), sizeof n);
+            queue_overflows_ = n;
+        }
+    }
+    return got;
+}
+
+std::optional<std::uint64_t> EchoSocketCalls::drops(int fd) {
+    std::uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t len = sizeof info;
+    if (getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info, &len) == 0 &&
+        len > SK_MEMINFO_DROPS * sizeof info[0])
+        return info[SK_MEMINFO_DROPS];
+    return queue_overflows_;
+}
+
 std::unique_ptr<Echo> socket_echo(IcmpMethod method, milliseconds timeout, SendTo send_to,
                                   milliseconds patience) {
     if (method != IcmpMethod::Datagram && method != IcmpMethod::Raw) return nullptr;
-    return icmp_socket_echo(method == IcmpMethod::Raw, timeout, std::move(send_to), patience);
+    return icmp_socket_echo(method == IcmpMethod::Raw, timeout,
+                            std::make_unique<SendingCalls>(std::move(send_to)), patience);
+}
+
+std::unique_ptr<Echo> socket_echo_on(int fd, bool raw, milliseconds timeout,
+                                     std::unique_ptr<EchoSocketCalls> calls,
+                                     milliseconds patience) {
+    return std::make_unique<SocketEcho>(fd, raw, timeout, std::move(calls), patience);
 }
 
 std::unique_ptr<Echo> make_echo(const EchoOptions& o) {

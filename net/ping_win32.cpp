@@ -180,8 +180,13 @@ class WmiEcho final : public PolledEcho {
         send_queued();
     }
 
-    void advance() override {
-        poll();
+    void receive() override {
+        for (auto& [token, q] : queries_)
+            if (q.fetched == Fetch::More) q.fetched = fetch(q.objects.get(), q.statuses, 0);
+    }
+
+    void advance(Clock::time_point now) override {
+        finish_fetched(now);
         send_queued();
     }
 
@@ -201,6 +206,7 @@ class WmiEcho final : public PolledEcho {
         Com<IEnumWbemClassObject> objects;
         PingStatuses statuses;
         Clock::time_point deadline;
+        Fetch fetched = Fetch::More;
     };
 
     void send_queued() {
@@ -217,11 +223,9 @@ class WmiEcho final : public PolledEcho {
         }
     }
 
-    void poll() {
-        const auto now = Clock::now();
+    void finish_fetched(Clock::time_point now) {
         for (auto it = queries_.begin(); it != queries_.end();) {
-            const Fetch f = fetch(it->second.objects.get(), it->second.statuses, 0);
-            if (f == Fetch::More && now < it->second.deadline) {
+            if (it->second.fetched == Fetch::More && now < it->second.deadline) {
                 ++it;
                 continue;
             }
@@ -304,6 +308,10 @@ class IcmpEcho final : public PolledEcho {
         return until;
     }
 
+    // The APCs of replies that came while this thread did not wait run now, before any
+    // time-out is applied.
+    void receive() override { SleepEx(0, TRUE); }
+
     // Alertable, so that the replies' APCs run.
     void wait_until(Clock::time_point until) override {
         const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
@@ -380,7 +388,10 @@ class IcmpEcho final : public PolledEcho {
         std::memcpy(&from, r.address.data(), 4);
         // A reply from another address (an error a router sent back) is no answer.
         if (reply.Status == IP_SUCCESS && reply.Address != from) return kPingGeneralFailure;
+        // The system's round-trip time judges the answer, however late its APC ran.
         if (reply.Status == IP_SUCCESS && reply.RoundTripTime >= timeout_.count() / 2) note_load();
+        if (reply.Status == IP_SUCCESS && reply.RoundTripTime >= timeout_.count())
+            return kPingTimedOut;
         return static_cast<std::int32_t>(reply.Status);
     }
 
@@ -415,9 +426,8 @@ class IcmpEcho final : public PolledEcho {
             }
     }
 
-    void advance() override {
+    void advance(Clock::time_point now) override {
         send_unsent();
-        const auto now = Clock::now();
         std::vector<std::pair<std::uint32_t, std::int32_t>> done;
         std::vector<std::pair<Request*, Ipv4>> resolved;
         for (auto& [token, r] : requests_) {

@@ -36,13 +36,15 @@ void scan_box(View& view, const std::function<Text()>& local_ip);
 // FUN_IP, the subnet scan. `echo` null: no way of sending echo requests is permitted; the addresses
 // are still walked through but none answers. `parallel` requests are in flight at most; 1 tries one
 // address after another. False when the scan could not do its work: no echo request could be
-// sent for the addresses it had to try, the system refused some of them for good, or their count
-// does not fit. A scan that meets load (Echo::met_load) asks each unanswered address once more,
-// without a progress character and leaving IP as it was. `address_at` gives the address text of
-// an index where the addresses are not the prefix and the index (a checked range of --batch);
-// null keeps the prefix rule.
+// sent for the addresses it had to try, the system refused some of them for good, the system
+// dropped answers that the second ask could not make up for (Echo::dropped: said through
+// `note`, one line on standard error and never a box), or their count does not fit. A scan that
+// meets load (Echo::met_load) asks each unanswered address once more, without a progress character
+// and leaving IP as it was. `address_at` gives the address text of an index where the addresses are
+// not the prefix and the index (a checked range of --batch); null keeps the prefix rule.
 using ScanAddressAt = std::function<Text(std::int64_t index)>;
 bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* echo, int parallel,
-            const ScanAddressAt& address_at = {});
+            const ScanAddressAt& address_at = {},
+            const std::function<void(const Text&)>& note = {});
 
 }  // namespace kadmar

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bounded.h"
 #include "net/ipv4.h"
 
 namespace kadmar {
@@ -40,6 +41,8 @@ struct SocketFacts {
     std::function<std::optional<HostAddresses>(const std::string& name)> lookup;
     // The address of the interface carrying the default route with the lowest metric.
     std::function<std::optional<Ipv4>()> default_route;
+    // What the wait for the lookup is measured in; tests hand in a clock of their own.
+    const WaitClock* clock = &steady_wait_clock();
 };
 
 SocketFacts system_sockets();

@@ -85,6 +85,8 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     const ReportSources s = facts_without_controls(sources);
     const Text folder = s.choose_folder(view, chooser_start(host), host.path_separator());
     Report r(host, view, folder, s.lock_wait);
+    // A file that cannot be written shows each line's message as the line is reached.
+    r.check_file();
     bool scan_done = true, fonts_in_time = true, opened = true;
     // Every way out writes what was gathered first, under the lock, and lets go.
     auto outcome = [&](bool completed) {
@@ -125,8 +127,8 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
         r.write(label::kScanHeader);
         // The echo requests' sockets or handles live for one scan only.
         const auto echo = s.echo();
-        scan_done =
-            FUN_IP(r, local_ip, echo.get(), s.scan_parallel, s.scan_address);  // the subnet scan
+        scan_done = FUN_IP(r, local_ip, echo.get(), s.scan_parallel, s.scan_address,
+                           [&](const Text& line) { host.note(line); });  // the subnet scan
         // The run starts the sockets once more; when they do not start, the scan had none.
         if (!FUN_Sockets_Init(view, s.sockets)) scan_done = false;
     }

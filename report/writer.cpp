@@ -7,13 +7,6 @@
 
 namespace kadmar {
 
-Written FUN_Write_Line(Host& host, View& view, const Text& path, TextView text) {
-    if (skipped(text)) return {};
-    Written w = host.append_line(path, text);
-    if (!w) view.message(u"Запись в файл : " + path + u"  не удачно");
-    return w;
-}
-
 Text without_controls(TextView text) {
     Text out(text);
     for (char16_t& ch : out)
@@ -56,19 +49,25 @@ std::unique_ptr<ReportLock> Report::take_lock() {
     return std::move(got.lock);
 }
 
+void Report::lose_line(const Text& reason) {
+    ++failed_lines_;
+    if (std::find(reasons_.begin(), reasons_.end(), reason) == reasons_.end())
+        reasons_.push_back(reason);
+    view_.message(u"Запись в файл : " + path_ + u"  не удачно");
+}
+
+void Report::check_file() {
+    if (Written w = host_.can_append(path_); !w) refused_ = w.reason;
+}
+
 void Report::write(TextView line) {
     if (skipped(line)) return;
+    // A file that cannot take the lines loses each as it comes, as a line-by-line writer would.
+    if (refused_) return lose_line(*refused_);
     std::string bytes = host_.encode(line);
     // Every character gives at least one byte: nothing back means the conversion failed, and a
     // bare line end must not pass for the line.
-    if (bytes.empty()) {
-        ++failed_lines_;
-        const Text why = u"Not representable in the report's code page";
-        if (std::find(reasons_.begin(), reasons_.end(), why) == reasons_.end())
-            reasons_.push_back(why);
-        view_.message(u"Запись в файл : " + path_ + u"  не удачно");
-        return;
-    }
+    if (bytes.empty()) return lose_line(u"Not representable in the report's code page");
     // Handed to the termination handler with its first line, before the line is in it: lines
     // gathered after a flush are handed over anew, none when a flush ends the run.
     if (!kept_) {
@@ -95,10 +94,7 @@ void Report::flush() {
     kept_ = false;
     if (w) return;
     // The run is whole or absent: every line of it counts as lost, each with its message.
-    failed_lines_ += lines;
-    if (std::find(reasons_.begin(), reasons_.end(), w.reason) == reasons_.end())
-        reasons_.push_back(w.reason);
-    for (int i = 0; i < lines; ++i) view_.message(u"Запись в файл : " + path_ + u"  не удачно");
+    for (int i = 0; i < lines; ++i) lose_line(w.reason);
 }
 
 }  // namespace kadmar

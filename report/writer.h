@@ -1,6 +1,7 @@
 #pragma once
 // The report writer: every line of the report passes through here.
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "base/host.h"
@@ -18,11 +19,6 @@ inline bool skipped(TextView text) {
     return text.empty() || text == kSkipWord;
 }
 
-// Appends `text` and CR LF to `path`, or leaves it out under the skip rule. A failed write shows
-// "Запись в файл : <path>  не удачно" and returns; the caller goes on. The result tells headless
-// callers whether the line was written, and if not why.
-Written FUN_Write_Line(Host& host, View& view, const Text& path, TextView text);
-
 // `text` with every control character (CR, LF, TAB, ...) written as "?": what a fact read from
 // the machine becomes before it goes into a line, so it can never start a line of its own.
 Text without_controls(TextView text);
@@ -32,6 +28,7 @@ Text without_controls(TextView text);
 // bytes are appended, so runs sharing one file never mix and never wait for each other's scans.
 // A lock that cannot be had in `lock_wait` is said once on standard error and the run writes
 // anyway. A termination signal while the run gathers writes what it has gathered, then ends.
+// Every line lost shows "Запись в файл : <path>  не удачно"; the caller goes on.
 class Report final : public ReportLines {
   public:
     Report(Host& host, View& view, Text folder,
@@ -40,6 +37,9 @@ class Report final : public ReportLines {
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
+    // Asked at the start of a run: whether the file can take the lines at all. Where it cannot,
+    // each line is lost as it comes, its message shown then, and nothing is written.
+    void check_file();
     // Gathers `line` under the skip rule.
     void write(TextView line) override;
     // Appends the gathered lines in one write under the lock and lets go; then, when the write
@@ -57,6 +57,7 @@ class Report final : public ReportLines {
 
   private:
     std::unique_ptr<ReportLock> take_lock();
+    void lose_line(const Text& reason);
     Text timed_out_note() const;
 
     Host& host_;
@@ -69,6 +70,7 @@ class Report final : public ReportLines {
     int failed_lines_ = 0;
     bool lock_waited_out_ = false;
     std::vector<Text> reasons_;
+    std::optional<Text> refused_;  // why the file cannot take the lines, asked at the start
 };
 
 }  // namespace kadmar

@@ -59,6 +59,7 @@ class TimedHost final : public Host {
         if (w) steps_.lines += std::count(bytes.begin(), bytes.end(), '\n');
         return w;
     }
+    Written can_append(const Text& path) override { return host_.can_append(path); }
     void keep_for_termination(const Text& path, const GatheredBytes* gathered,
                               std::chrono::milliseconds wait, const Text& timed_out_note) override {
         host_.keep_for_termination(path, gathered, wait, timed_out_note);
@@ -134,7 +135,7 @@ class WatchedEcho final : public Echo {
   private:
     void draw() {
         if (!progress_) return;
-        const std::int64_t total = scan_count(view_.text(Control::IP_END)).value_or(0);
+        const std::int64_t total = scan_count(view_.text(kScanCountBox)).value_or(0);
         if (auto line = line_.update(Clock::now(), tried_, total, answered_)) progress_(*line);
     }
     std::unique_ptr<Echo> echo_;
@@ -212,6 +213,7 @@ class KeptReport final : public Host {
         return {};
     }
     std::string encode(TextView text) override { return host_.encode(text); }
+    Written can_append(const Text&) override { return {}; }
     LockResult lock_report(const Text&, std::chrono::milliseconds,
                            const std::function<void()>&) override {
         return {LockResult::State::Held, std::make_unique<ReportLock>(), {}};
@@ -279,8 +281,11 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
     if (options.scan) {
         view.tick(kScanBox);
         form.click(kScanBox);
+        // The tell the scan box switches on would come before the record on standard output,
+        // which is the record's alone (and no file is written to tell of).
+        if (options.record_format) view.set_value(kTellBox, 0);
     }
-    form.click(Control::Комманда1);
+    form.click(kSaveButton);
     const auto& out = form.last_run();
     steps.say(
         fill(tr(u"kadmar: facts read: %1"), {duration_text(Clock::duration(steps.facts->load()))}));

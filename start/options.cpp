@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/messages.h"
+#include "net/ipv4.h"
 #include "ui/handlers.h"
 
 namespace kadmar {
@@ -48,35 +49,30 @@ constexpr OptionRow kOptions[] = {
      .value = u"TEXT",
      .kind = K::Text,
      .help = u"organization name",
-     .set = [](ParseState& s, const Text& v,
-               std::int64_t) { s.cmd.batch.texts[Control::Текст1] = v; }},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.texts[kNameBox] = v; }},
     {.name = u"--inn",
      .value = u"DIGITS",
      .kind = K::Digits,
      .help = u"taxpayer number (ИНН), digits only",
-     .set = [](ParseState& s, const Text& v,
-               std::int64_t) { s.cmd.batch.texts[Control::ИНН] = v; }},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.texts[kInnBox] = v; }},
     {.name = u"--kpp",
      .value = u"DIGITS",
      .kind = K::Digits,
      .help = u"registration reason code (КПП), digits only",
-     .set = [](ParseState& s, const Text& v,
-               std::int64_t) { s.cmd.batch.texts[Control::КПП] = v; }},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.texts[kKppBox] = v; }},
     {.name = u"--tel",
      .value = u"TEXT",
      .kind = K::Text,
      .help = u"telephone",
-     .set = [](ParseState& s, const Text& v,
-               std::int64_t) { s.cmd.batch.texts[Control::Тел] = v; }},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.texts[kTelBox] = v; }},
     {.name = u"--address",
      .value = u"TEXT",
      .kind = K::Text,
      .help = u"address",
-     .set = [](ParseState& s, const Text& v,
-               std::int64_t) { s.cmd.batch.texts[Control::ADRR] = v; }},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.texts[kAddressBox] = v; }},
     {.name = u"--scan",
      .help = u"ping the addresses of a subnet and list those that answer; a scan also says "
-             u"whether the report file exists, as --tell does",
+             u"whether the report file exists, as --tell does (not with --format)",
      .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.scan = true; }},
     {.name = u"--ip",
      .value = u"ADDRESS",
@@ -84,8 +80,10 @@ constexpr OptionRow kOptions[] = {
      .help = u"what --scan tries: a prefix ending in \".\" (192.168.1.) with 1, 2, 3... "
              u"appended; a network (192.168.1.0/24, /16 to /32): its host addresses; or a "
              u"first address (192.168.1.20) and the addresses after it (default: the first "
-             u"three numbers of the local address)",
-     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.texts[Control::IP] = v; }},
+             u"three numbers of the local address); a number that starts with 0 is octal, as "
+             u"the system reads addresses (010 is 8, 08 is refused)",
+     .set = [](ParseState& s, const Text& v,
+               std::int64_t) { s.cmd.batch.texts[kScanStartBox] = v; }},
     {.name = u"--count",
      .value = u"N",
      .kind = K::Digits,
@@ -94,7 +92,7 @@ constexpr OptionRow kOptions[] = {
      .max = kMaxCount,
      .set =
          [](ParseState& s, const Text& v, std::int64_t) {
-             s.cmd.batch.texts[Control::IP_END] = v;
+             s.cmd.batch.texts[kScanCountBox] = v;
              s.count_given = !v.empty();
          }},
     {.name = u"--scan-parallel",
@@ -258,62 +256,97 @@ std::optional<Text> check_value(const OptionRow& row, const Text& name, const Te
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> dotted_address(TextView t) {
-    std::uint32_t address = 0;
-    int parts = 0;
-    for (std::size_t at = 0;; ++parts) {
+// Whether every "."-separated part of `t` is a number as the resolvers read one: decimal digits,
+// or 0x and hexadecimal digits. `prefix`: the last part is empty, as in "10.0.0.".
+bool numbers_and_dots(TextView t, bool prefix) {
+    if (prefix) {
+        if (!t.ends_with(u'.')) return false;
+        t.remove_suffix(1);
+    }
+    for (std::size_t at = 0;;) {
         const auto end = std::min(t.find(u'.', at), t.size());
-        const TextView part = t.substr(at, end - at);
-        if (parts == 4 || part.empty() || part.size() > 3 || !all_digits(part)) return std::nullopt;
-        const auto n = number_of(part, 255);
-        if (!n) return std::nullopt;
-        address = address << 8 | static_cast<std::uint32_t>(*n);
-        if (end == t.size()) break;
+        TextView part = t.substr(at, end - at);
+        const bool hex = part.size() > 2 && part[0] == u'0' && (part[1] == u'x' || part[1] == u'X');
+        if (hex) part.remove_prefix(2);
+        if (part.empty()) return false;
+        for (const char16_t c : part)
+            if (!is_box_digit(c) &&
+                !(hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))))
+                return false;
+        if (end == t.size()) return true;
         at = end + 1;
     }
-    if (parts != 3) return std::nullopt;  // counted from 0: four parts
-    return address;
+}
+
+// An address of four numbers in the resolvers' rule ("10.0.0.1", "010.0.0.1" is 8.0.0.1).
+std::optional<std::uint32_t> four_numbers(TextView t) {
+    if (std::count(t.begin(), t.end(), u'.') != 3 || !numbers_and_dots(t, false))
+        return std::nullopt;
+    const auto a = parse_dotted(t);
+    return a ? std::optional(host_order(*a)) : std::nullopt;
+}
+
+// A number with a leading 0 is octal, as the resolvers read the addresses the window's prefix
+// makes; one with an 8 or a 9 is none, in every form of --ip made of numbers.
+std::optional<Text> octal_error(const Text& text, TextView numbers) {
+    const TextView bad = invalid_octal_part(numbers);
+    if (bad.empty()) return std::nullopt;
+    return fill(tr(u"--ip %1: %2 starts with 0 and so is octal, which has no 8 or 9"),
+                {text, Text(bad)});
+}
+
+// --ip A.B.C.D/N: its host addresses. A text with "/" is never a host name: any other is a
+// usage error naming what is wrong.
+std::optional<Text> network_range(const Text& text, std::optional<Ipv4Range>& range) {
+    const auto slash = text.find(u'/');
+    const TextView address_text = TextView(text).substr(0, slash);
+    const TextView bits_text = TextView(text).substr(slash + 1);
+    if (numbers_and_dots(address_text, false))
+        if (auto why = octal_error(text, address_text)) return why;
+    const auto address = four_numbers(address_text);
+    if (!address)
+        return fill(tr(u"--ip %1: a network is four numbers up to 255, \"/\" and a length "
+                       u"(192.168.1.0/24)"),
+                    {text});
+    const auto bits = bits_text.empty() || bits_text.size() > 2 || !all_digits(bits_text)
+                          ? std::nullopt
+                          : number_of(bits_text, 99);
+    if (!bits || *bits < 16 || *bits > 32)
+        return fill(tr(u"--ip %1: the length after \"/\" must be from 16 to 32"), {text});
+    range = network_hosts(*address, static_cast<int>(*bits));
+    return std::nullopt;
 }
 
 // --ip as a network or a first address, checked against --count; the prefix rule's texts stay
 // as they are.
 std::optional<Text> check_scan_input(ParseState& s) {
     auto& b = s.cmd.batch;
-    const auto ip = b.texts.find(Control::IP);
-    if (ip == b.texts.end() || ip->second.empty() || ip->second.ends_with(u'.'))
-        return std::nullopt;
+    const auto ip = b.texts.find(kScanStartBox);
+    if (ip == b.texts.end() || ip->second.empty()) return std::nullopt;
     const Text& text = ip->second;
-    const auto count_text = b.texts.find(Control::IP_END);
+    const auto count_text = b.texts.find(kScanCountBox);
     const std::int64_t count = s.count_given ? *number_of(count_text->second, kMaxCount) : 10;
-    if (const auto slash = text.find(u'/'); slash != Text::npos) {
-        const auto address = dotted_address(TextView(text).substr(0, slash));
-        const TextView bits_text = TextView(text).substr(slash + 1);
-        if (!address || bits_text.empty() || bits_text.size() > 2 || !all_digits(bits_text))
-            return std::nullopt;
-        const auto bits = *number_of(bits_text, 99);
-        if (bits < 16 || bits > 32) return std::nullopt;
-        const std::uint32_t mask = bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> bits);
-        const std::uint32_t network = *address & mask;
-        ScanRange r;
-        if (bits >= 31)  // a point-to-point pair, or the one address: every one is a host
-            r = ScanRange{network, std::int64_t{1} << (32 - bits)};
-        else
-            r = ScanRange{network + 1, (std::int64_t{1} << (32 - bits)) - 2};
-        if (s.count_given && r.count > count)
+    if (text.find(u'/') != Text::npos) {
+        std::optional<Ipv4Range> r;
+        if (auto why = network_range(text, r)) return why;
+        if (s.count_given && r->count > count)
             return fill(trn(u"--ip %1 holds %2 host address, more than --count %3",
-                            u"--ip %1 holds %2 host addresses, more than --count %3", r.count),
-                        {text, decimal(r.count), decimal(count)});
+                            u"--ip %1 holds %2 host addresses, more than --count %3", r->count),
+                        {text, decimal(r->count), decimal(count)});
         b.scan_range = r;
-    } else if (const auto first = dotted_address(text)) {
+    } else if (numbers_and_dots(text, true) || numbers_and_dots(text, false)) {
+        if (auto why = octal_error(text, text)) return why;
+        const auto first = four_numbers(text);
+        if (!first) return std::nullopt;  // the prefix rule, on the text as typed
         if (count == 0) return fill(tr(u"--ip %1 with --count 0 gives no address to try"), {text});
         if (*first + count - 1 > 0xFFFFFFFFll)
             return fill(tr(u"--ip %1 with --count %2 goes past 255.255.255.255"),
                         {text, decimal(count)});
-        b.scan_range = ScanRange{*first, count};
+        b.scan_range = Ipv4Range{*first, count};
     } else {
         return std::nullopt;  // the prefix rule, on the text as typed
     }
-    b.texts[Control::IP_END] = decimal(b.scan_range->count);
+    b.texts[kScanCountBox] = decimal(b.scan_range->count);
     return std::nullopt;
 }
 
@@ -366,11 +399,6 @@ std::span<const OptionRow> option_table() {
     return kOptions;
 }
 
-Text dotted(std::uint32_t a) {
-    return decimal(a >> 24) + u"." + decimal(a >> 16 & 255) + u"." + decimal(a >> 8 & 255) + u"." +
-           decimal(a & 255);
-}
-
 Text usage_text() {
     Text out = fill(tr(u"Usage: kadmar [--batch [%1]...]\n"
                        u"  or:  kadmar --read %2... [--latest] [--format %3] [--excel]\n"),
@@ -403,27 +431,22 @@ Text usage_text() {
     return out;
 }
 
-Command parse_command(const std::vector<Text>& args, const Text& current_folder) {
-    ParseState s;
-    s.cmd.batch.folder = current_folder;
-    auto fail = [&](Text why) {
-        s.cmd.kind = CommandKind::UsageError;
-        s.cmd.error = std::move(why);
-        return s.cmd;
-    };
-    bool batch_option = false, read_option = false;
-    std::vector<Text> operands;  // the arguments that are no options
+namespace {
+
+// Each argument into `s`: an option's value checked and handed to its row, the arguments that are
+// no options kept as operands. Stops at --help and --version.
+std::optional<Text> take_arguments(const std::vector<Text>& args, ParseState& s) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         Text name = args[i];
         if (name == u"--") {  // what follows is no option
-            operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                            args.end());
+            s.operands.insert(s.operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                              args.end());
             break;
         }
         // Only what begins with "-" is an option: a file dropped on the program, or the path a
         // shortcut adds, is not; "-" alone is --read's standard input.
         if (!name.starts_with(u"-") || name == u"-") {
-            operands.push_back(name);
+            s.operands.push_back(name);
             continue;
         }
         std::optional<Text> inline_value;
@@ -433,72 +456,92 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
         }
         const OptionRow* row = find_option(name);
         if (row == nullptr || row->set == nullptr)
-            return fail(fill(tr(u"unknown option: %1"), {args[i]}));
+            return fill(tr(u"unknown option: %1"), {args[i]});
         Text value;
         std::int64_t number = 0;
         if (row->kind == K::None) {
-            if (inline_value) return fail(fill(tr(u"%1 takes no value"), {name}));
+            if (inline_value) return fill(tr(u"%1 takes no value"), {name});
         } else {
             if (inline_value)
                 value = *inline_value;
             else if (i + 1 < args.size())
                 value = args[++i];
             else
-                return fail(fill(tr(u"%1 needs a value (%2)"), {name, tr(row->value)}));
-            if (auto why = check_value(*row, name, value, number)) return fail(std::move(*why));
+                return fill(tr(u"%1 needs a value (%2)"), {name, tr(row->value)});
+            if (auto why = check_value(*row, name, value, number)) return why;
         }
-        batch_option = batch_option || row->group == G::Batch;
-        // --format goes with --batch too (checked below).
-        read_option = read_option || (row->group == G::Read && Text(row->name) != u"--format");
+        s.batch_option = s.batch_option || row->group == G::Batch;
+        // --format goes with --batch too (checked there).
+        s.read_option = s.read_option || (row->group == G::Read && Text(row->name) != u"--format");
         row->set(s, value, number);
-        if (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version) return s.cmd;
+        if (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version) break;
     }
-    if (s.read) {
-        if (s.batch || batch_option) return fail(tr(u"--read takes no options of --batch"));
-        // --read FILE...: the files after the first are operands.
-        s.cmd.read.files.insert(s.cmd.read.files.end(), operands.begin(), operands.end());
-        const auto& into = s.cmd.read.into;
-        if (into) {
-            if (into->empty()) return fail(tr(u"--into needs a database file or URI"));
-            if (s.format_given || s.latest || s.excel)
-                return fail(tr(u"--format goes with --read alone, not with --into"));
-            if (std::find(s.cmd.read.files.begin(), s.cmd.read.files.end(), u"-") !=
-                s.cmd.read.files.end())
-                return fail(tr(u"--into reads files, not standard input (\"-\")"));
-            s.cmd.kind = CommandKind::Read;
-            return s.cmd;
-        }
-        const ReadFormat f = s.cmd.read.output.format;
-        if (s.excel && f != ReadFormat::Csv && f != ReadFormat::DrivesCsv)
-            return fail(tr(u"--excel goes with --format csv or drives-csv"));
-        s.cmd.read.output.latest = s.latest;
-        s.cmd.read.output.excel = s.excel;
-        s.cmd.kind = CommandKind::Read;
-        return s.cmd;
+    return std::nullopt;
+}
+
+// --read FILE... with its output options, or with --into.
+std::optional<Text> check_read(ParseState& s) {
+    if (s.batch || s.batch_option) return tr(u"--read takes no options of --batch");
+    // --read FILE...: the files after the first are operands.
+    auto& files = s.cmd.read.files;
+    files.insert(files.end(), s.operands.begin(), s.operands.end());
+    s.cmd.kind = CommandKind::Read;
+    if (const auto& into = s.cmd.read.into) {
+        if (into->empty()) return tr(u"--into needs a database file or URI");
+        if (s.format_given || s.latest || s.excel)
+            return tr(u"--format goes with --read alone, not with --into");
+        if (std::find(files.begin(), files.end(), u"-") != files.end())
+            return tr(u"--into reads files, not standard input (\"-\")");
+        return std::nullopt;
     }
-    if (s.cmd.read.into) return fail(tr(u"--into goes with --read"));
+    const ReadFormat f = s.cmd.read.output.format;
+    if (s.excel && f != ReadFormat::Csv && f != ReadFormat::DrivesCsv)
+        return tr(u"--excel goes with --format csv or drives-csv");
+    s.cmd.read.output.latest = s.latest;
+    s.cmd.read.output.excel = s.excel;
+    return std::nullopt;
+}
+
+// The window (no options but --help and --version), or --batch with its options.
+std::optional<Text> check_batch(ParseState& s) {
+    if (s.cmd.read.into) return tr(u"--into goes with --read");
+    const auto& operands = s.operands;
     if (std::find(operands.begin(), operands.end(), u"-") != operands.end())
-        return fail(fill(tr(u"unknown option: %1"), {u"-"}));
-    if (read_option) return fail(tr(u"--latest and --excel go with --read"));
+        return fill(tr(u"unknown option: %1"), {u"-"});
+    if (s.read_option) return tr(u"--latest and --excel go with --read");
     if (s.format_given) {
-        if (!s.batch) return fail(tr(u"--format goes with --read, or jsonl and csv with --batch"));
+        if (!s.batch) return tr(u"--format goes with --read, or jsonl and csv with --batch");
         // This run's record, as --read would give it, instead of a line in the shared file.
         const ReadFormat f = s.cmd.read.output.format;
         if (f != ReadFormat::Jsonl && f != ReadFormat::Csv)
-            return fail(tr(u"--batch --format needs jsonl or csv"));
+            return tr(u"--batch --format needs jsonl or csv");
         if (s.cmd.batch.open || s.cmd.batch.tell)
-            return fail(tr(u"--batch --format writes no file to open or tell of"));
+            return tr(u"--batch --format writes no file to open or tell of");
         s.cmd.batch.record_format = f;
     }
-    const std::optional<Text> operand =
-        operands.empty() ? std::nullopt : std::optional<Text>(operands.front());
     if (!s.batch) {
-        if (batch_option) return fail(tr(u"options other than --help and --version need --batch"));
-        return s.cmd;  // the window, whatever else it was handed
+        if (s.batch_option) return tr(u"options other than --help and --version need --batch");
+        return std::nullopt;  // the window, whatever else it was handed
     }
-    if (operand) return fail(fill(tr(u"unexpected argument: %1"), {*operand}));
-    if (auto why = check_scan_input(s)) return fail(std::move(*why));
+    if (!operands.empty()) return fill(tr(u"unexpected argument: %1"), {operands.front()});
+    if (auto why = check_scan_input(s)) return why;
     s.cmd.kind = CommandKind::Batch;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Command parse_command(const std::vector<Text>& args, const Text& current_folder) {
+    ParseState s;
+    s.cmd.batch.folder = current_folder;
+    std::optional<Text> why = take_arguments(args, s);
+    if (!why && (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version))
+        return s.cmd;
+    if (!why) why = s.read ? check_read(s) : check_batch(s);
+    if (why) {
+        s.cmd.kind = CommandKind::UsageError;
+        s.cmd.error = std::move(*why);
+    }
     return s.cmd;
 }
 

@@ -9,17 +9,14 @@
 #include <vector>
 
 #include "base/view.h"
+#include "net/ipv4.h"
 #include "read/output.h"
 #include "report/writer.h"
 
 namespace kadmar {
 
 // A checked scan range: `count` addresses from `first` (host order), one after another.
-struct ScanRange {
-    std::uint32_t first = 0;
-    std::int64_t count = 0;
-    bool operator==(const ScanRange&) const = default;
-};
+using ScanRange = Ipv4Range;
 
 struct BatchOptions {
     Text folder;  // as if chosen in the folder dialog
@@ -56,6 +53,8 @@ struct ParseState {
     bool batch = false, read = false;
     bool format_given = false, count_given = false;
     bool latest = false, excel = false;
+    bool batch_option = false, read_option = false;  // one of the group's options was given
+    std::vector<Text> operands;                      // the arguments that are no options
 };
 
 // Where an option belongs: it is listed under its group in --help and needs its mode.
@@ -99,8 +98,5 @@ struct TextReply {
     int status = kExitOk;
 };
 std::optional<TextReply> text_reply(const Command& cmd, TextView version);
-
-// The address text of a host-order IPv4 address ("10.0.0.1").
-Text dotted(std::uint32_t address);
 
 }  // namespace kadmar

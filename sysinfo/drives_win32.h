@@ -26,7 +26,7 @@ inline constexpr DrivePart kDriveParts[] = {DrivePart::Type, DrivePart::Volume,
 // A part of one root's facts: only the fields of that part are set.
 using PartReader = std::function<DriveFacts(const std::wstring& root, DrivePart part)>;
 
-// The facts of every root, every part of every root asked at once (app/bounded.h); a part that
+// The facts of every root, every part of every root asked at once (base/bounded.h); a part that
 // has not answered by the deadline is absent. The letter comes from the root and is always there.
 std::vector<DriveFacts> read_all_within(const std::vector<std::wstring>& roots, PartReader read,
                                         std::chrono::milliseconds deadline);

@@ -26,6 +26,35 @@ DigitGrouping c_grouping(const std::string& name) {
     return g;
 }
 
+// The C locale's date, noon and 1.1 as the C library writes them in its own pictures
+// ("%m/%d/%y", "%H:%M:%S", the radix "."): the toolkit's C row spells out the month, whose
+// letter would stand where the date's separator is read.
+struct CLibraryC {
+    Text short_date, long_time, one_point_one;
+};
+CLibraryC c_library_c(const CivilDate& today) {
+    CLibraryC out;
+    const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    if (c == locale_t(nullptr)) return out;
+    auto written = [&](nl_item picture, const struct tm& t) {
+        char buf[64];
+        const std::size_t n = ::strftime_l(buf, sizeof buf, ::nl_langinfo_l(picture, c), &t, c);
+        return from_native(std::string(buf, n));
+    };
+    struct tm day {};
+    day.tm_year = today.year - 1900;
+    day.tm_mon = today.month - 1;
+    day.tm_mday = today.day;
+    day.tm_wday = today.weekday % 7;
+    struct tm noon {};
+    noon.tm_hour = 12;
+    out.short_date = written(D_FMT, day);
+    out.long_time = written(T_FMT, noon);
+    out.one_point_one = u"1" + from_native(::nl_langinfo_l(RADIXCHAR, c)) + u"1";
+    ::freelocale(c);
+    return out;
+}
+
 }  // namespace
 
 std::string category_locale(const char* category,
@@ -52,6 +81,15 @@ RegionalFacts regional_facts(const CategoryLocales& names, const CivilDate& toda
     for (std::size_t d = 0; d < 7; ++d) {
         f.day_names[d] = text(time.days[d]);
         f.short_day_names[d] = text(time.short_days[d]);
+    }
+    const LocaleRow& c_row = locale_row("C");
+    if (&time == &c_row || &numeric == &c_row) {
+        const CLibraryC c = c_library_c(today);
+        if (&time == &c_row) {
+            f.today_short_date = c.short_date;
+            f.noon_long_time = c.long_time;
+        }
+        if (&numeric == &c_row) f.one_point_one = c.one_point_one;
     }
     f.group_separator = text(numeric.group);
     f.grouping = c_grouping(names.numeric);

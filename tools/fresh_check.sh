@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Tries the README's two commands as a new user would: on a minimal Debian 12 root made with
-# debootstrap (from the apt source this machine uses), in a clone of this repository's committed
-# HEAD at /srv/kadmar, as root under env -i with only PATH and HOME, and with no /etc/hosts entry
-# for the host name. Then installs the packages that ./test.sh made on a second such root: the
+# Tries the README's commands as a new user would: on a minimal Debian 12 root made with
+# debootstrap (from the apt source this machine uses), git installed there and this repository's
+# committed HEAD cloned to /srv/kadmar, then the two commands, as root under env -i with only PATH
+# and HOME, and with no /etc/hosts entry for the host name. Then installs the packages that ./test.sh made on a second such root: the
 # program's alone, without recommendations, must install no other package. Prints how many
 # packages each command installed, their size and how long it took.
 # Not part of ./test.sh: it takes long and needs the package mirror.
@@ -94,8 +94,9 @@ make_root() {
   printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$1/etc/hosts"
 }
 [ -d "$root" ] || make_root "$root"
-git clone -q "$repo" "$root/srv/kadmar"
-echo "fresh_check: $(git -C "$root/srv/kadmar" log -1 --format='%h %s' | cut -c1-100)"
+# The repository as a remote the root's own git clones from.
+git clone -q --bare "$repo" "$root/srv/origin.git"
+echo "fresh_check: $(git -C "$root/srv/origin.git" log -1 --format='%h %s' | cut -c1-100)"
 
 # inside ROOT COMMAND...: runs COMMAND in ROOT in a private mount namespace, with /proc, /sys,
 # /dev and /dev/pts mounted and ROOT a mount point of its own; all unmounted afterwards.
@@ -141,6 +142,9 @@ step() {  # step ROOT NAME COMMAND...: the command's exit status, packages it in
 }
 failed=0
 echo "fresh_check: minbase root with $(installed "$root" | wc -l) packages in $root"
+step "$root" "apt-get install git; git clone" bash -c \
+  'apt-get update -qq && apt-get install -y -qq git >/dev/null && git clone -q /srv/origin.git /srv/kadmar' ||
+  failed=1
 step "$root" "./run.sh --batch --tell" bash -c 'cd /srv/kadmar && ./run.sh --batch --tell' || failed=1
 if [ $failed = 0 ] && [ ! -s "$root/srv/kadmar/Informations.txt" ]; then
   echo "fresh_check: ./run.sh --batch --tell wrote no /srv/kadmar/Informations.txt"; failed=1

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Refreshes docs/page.png, the README's picture of the inventory page: the real program's page of
+# Refreshes docs/page.png, docs/page.md's picture of the inventory page: the real program's page of
 # a made-up inventory (40 machines, 3 runs each), drawn by Debian's Chromium without a network.
 #   tools/page_screenshot.sh [KADMAR [PNG]]   (default: build/kadmar, built by ./run.sh; docs/page.png)
 # Needs chromium and python3 (tools/setup.sh test).

@@ -56,12 +56,35 @@ TEST(LinuxHost, WriteFailuresAreReportedWithTheOsReason) {
         {dir.file("device"), u"Not a regular file"},
     };
     for (const auto& c : cases) {
+        // The check before a run says what the write would say.
+        const Written check = host.can_append(c.path);
+        EXPECT_FALSE(check.ok) << test::utf8(c.path);
+        EXPECT_EQ(check.reason, c.reason) << test::utf8(c.path);
         const Written w = host.append_line(c.path, u"x");
         EXPECT_FALSE(w.ok) << test::utf8(c.path);
         EXPECT_EQ(w.reason, c.reason) << test::utf8(c.path);
         EXPECT_FALSE(host.file_exists(c.path)) << test::utf8(c.path);  // it was not created
     }
+    // It opens, and only the write fails: a failure the check cannot see, as a full disk.
     EXPECT_FALSE(host.append_line(u"/proc/version", u"x").ok);
+}
+
+// The check creates nothing and changes no file: a new file in a folder that takes it, and an
+// existing one that opens for appending, pass; a folder this user cannot write does not.
+TEST(LinuxHost, TheCheckBeforeARunCreatesAndChangesNothing) {
+    TempDir dir;
+    Host& host = system_host();
+    const Text fresh = dir.file("Informations.txt");
+    EXPECT_TRUE(host.can_append(fresh).ok);
+    EXPECT_FALSE(fs::exists(dir.path / "Informations.txt"));
+    ASSERT_TRUE(host.append_line(fresh, u"one").ok);
+    EXPECT_TRUE(host.can_append(fresh).ok);
+    EXPECT_EQ(test::read_file(to_utf8(fresh)), "one\r\n");
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes any folder";
+    fs::create_directory(dir.path / "closed");
+    fs::permissions(dir.path / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(host.can_append(dir.file("closed/Informations.txt")).reason, u"Permission denied");
+    EXPECT_FALSE(fs::exists(dir.path / "closed" / "Informations.txt"));
 }
 
 // A FIFO with a reader opens, but is no file: nothing reaches the reader, nothing blocks.

@@ -313,4 +313,40 @@ else
   echo "SKIP: the CUPS queue needs root, cupsd and printer-driver-cups-pdf"
 fi
 
+# The C locale's separators, as its C library's pictures give them (12/22/26, 12:00:00, 1.1).
+for lang in C C.UTF-8 POSIX; do
+  mkdir "$tmp/c-$lang"
+  env -u LANG -u LC_TIME -u LC_NUMERIC LC_ALL=$lang "$kadmar" --batch --folder "$tmp/c-$lang" \
+    >/dev/null 2>&1
+  check "$lang: the separator lines" \
+    "$(printf ' Разделитель Даты /\n Разделитель Времени :\n Разделитель Десятичный .')" \
+    "$(report "$tmp/c-$lang/Informations.txt" | tr -d '\r' | grep '^ Разделитель ')"
+done
+
+# --ip texts that are no network, and leading zeros: usage errors before anything is looked up or
+# written. Only inside a network namespace of its own (no route out), as any --ip form is tried.
+if unshare -n true 2>/dev/null; then
+  mkdir "$tmp/ip"
+  for case in '10.0.0.0/33|the length after "/" must be from 16 to 32' \
+    '10.0.0.0/24/24|the length after "/" must be from 16 to 32' \
+    '10.0.0.0/8|the length after "/" must be from 16 to 32' \
+    '10.0.0/24|a network is four numbers up to 255, "/" and a length (192.168.1.0/24)' \
+    '08.1.1.1|08 starts with 0 and so is octal, which has no 8 or 9'; do
+    ip=${case%%|*}
+    unshare -n "$kadmar" --batch --scan --folder "$tmp/ip" --ip "$ip" >"$tmp/stdout" 2>"$tmp/stderr"
+    check "--ip $ip: exit status" 2 $?
+    check "--ip $ip: names the problem" "kadmar: --ip $ip: ${case#*|}" "$(head -n 1 "$tmp/stderr")"
+    check "--ip $ip: nothing written" "" "$(ls "$tmp/ip")"
+  done
+  # With --format, standard output is the record alone, even where the scan would tell of the file.
+  "$kadmar" --batch --folder "$tmp/ip" >/dev/null 2>&1
+  unshare -n "$kadmar" --batch --scan --ip 127.0.0.1 --count 2 --folder "$tmp/ip" --format jsonl \
+    >"$tmp/stdout" 2>"$tmp/stderr"
+  check "--scan --format jsonl: exit status" 0 $?
+  check "--scan --format jsonl: one record and nothing else" 1 "$(wc -l <"$tmp/stdout")"
+  check "--scan --format jsonl: the record" 1 "$(grep -c '^{"run":' "$tmp/stdout")"
+else
+  echo "SKIP: --ip forms need a network namespace (unshare -n)"
+fi
+
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }

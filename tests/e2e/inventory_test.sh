@@ -36,7 +36,7 @@ check "a run without --stamp has none" None "$(json "$tmp/stamp.jsonl" 'r[1]["st
 check "--read csv: stamped_at is the last column" "stamped_at|$stamped|" \
   "$("$kadmar" --read "$tmp/stamp/Informations.txt" --format csv | tr -d '\r' | awk -F, '{print $NF}' | paste -sd'|')"
 
-# Input as users have it: the README's UTF-8 copy, and that copy appended to by the program.
+# Input as users have it: the UTF-8 copy of docs/report.md, and that copy appended to by the program.
 file="$tmp/stamp/Informations.txt"
 iconv -f cp1251 -t utf-8 "$file" | tr -d '\r' >"$tmp/utf8.txt"
 "$kadmar" --read "$tmp/utf8.txt" >"$tmp/utf8.jsonl" 2>"$tmp/stderr"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The manual pages, made as the package makes them, in English and in Russian: their sections in
-# order, each option of that language's --help on a line of its own, no paragraph twice, and
-# the example that reads the report working in the C locale; the Windows README.txt naming every
-# option.
+# order, each option of that language's --help on a line of its own, every exit status the
+# program gives in the exit status section, no paragraph twice, and the example that reads the
+# report working in the C locale; the Windows README.txt naming every option.
 set -uo pipefail
 kadmar=$(realpath "$1")
 packaging=$(realpath "$2")
@@ -12,7 +12,13 @@ trap 'rm -rf "$tmp"' EXIT
 command -v help2man >/dev/null && command -v man >/dev/null ||
   { echo "SKIP: the manual needs help2man and man-db"; exit 0; }
 
-while IFS='|' read -r locale include sections; do
+# The exit statuses the program gives: its named ones and, on Linux, 128 + the signal's number.
+source_dir=$(dirname "$packaging")
+statuses=$( (grep -ohE 'kExit[A-Za-z]+ = [0-9]+' "$source_dir"/start/*.h | grep -oE '[0-9]+$'
+  grep -qE '_exit\(128 \+ sig\)' "$source_dir"/base/host_linux.cpp && echo '128 + N') | sort -u)
+check "the program's exit statuses found" yes "$([ "$(wc -l <<<"$statuses")" -ge 4 ] && echo yes)"
+
+while IFS='|' read -r locale include sections exit_section; do
   sh "$packaging/make_manual.sh" "$locale" "$packaging/$include" "$kadmar" "$tmp/$locale.1.gz"
   check "$locale: made" 0 $?
   LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -E UTF-8 -l "$tmp/$locale.1.gz" >"$tmp/man" 2>"$tmp/err"
@@ -24,11 +30,16 @@ while IFS='|' read -r locale include sections; do
   check "$locale: --help lists options" yes "$([ "$(wc -l <"$tmp/options")" -gt 15 ] && echo yes)"
   check "$locale: every option on a line of its own" "" \
     "$(while read -r o; do grep -qxF "       $o" "$tmp/man" || echo "$o"; done <"$tmp/options")"
+  # Each status an item of its own in the exit status section: its tag, then its text.
+  awk -v s="$exit_section" '$0 == s { on = 1; next } on && /^[^ ]/ { exit }
+    on && sub(/^       /, "") && !/^ / { sub(/  .*/, ""); print }' "$tmp/man" >"$tmp/exit"
+  check "$locale: every exit status in $exit_section" "" \
+    "$(while read -r n; do grep -qxF "$n" "$tmp/exit" || echo "$n"; done <<<"$statuses")"
   check "$locale: no paragraph twice" "" \
     "$(awk -v RS= '{gsub(/[ \n]+/, " "); print}' "$tmp/man" | sort | uniq -d)"
 done <<'PAGES'
-C.UTF-8|kadmar.h2m|NAME,SYNOPSIS,DESCRIPTION,OPTIONS,NOTES,FILES,EXAMPLES,COPYRIGHT,SEE ALSO
-ru_RU.UTF-8|kadmar.ru.h2m|ИМЯ,ОБЗОР,ОПИСАНИЕ,ПАРАМЕТРЫ,ЗАМЕЧАНИЯ,АВТОРСКИЕ ПРАВА,ФАЙЛЫ,ПРИМЕРЫ,СМОТРИТЕ ТАКЖЕ
+C.UTF-8|kadmar.h2m|NAME,SYNOPSIS,DESCRIPTION,OPTIONS,EXIT STATUS,NOTES,ENVIRONMENT,FILES,EXAMPLES,COPYRIGHT,SEE ALSO|EXIT STATUS
+ru_RU.UTF-8|kadmar.ru.h2m|ИМЯ,ОБЗОР,ОПИСАНИЕ,ПАРАМЕТРЫ,КОД ЗАВЕРШЕНИЯ,ЗАМЕЧАНИЯ,ОКРУЖЕНИЕ,ФАЙЛЫ,ПРИМЕРЫ,АВТОРСКИЕ ПРАВА,СМОТРИТЕ ТАКЖЕ|КОД ЗАВЕРШЕНИЯ
 PAGES
 
 # The Windows README.txt names every option that --help names.

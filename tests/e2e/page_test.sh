@@ -13,7 +13,7 @@ done
 [ -d "$here/node_modules/puppeteer-core" ] ||
   { echo "SKIP: puppeteer-core is missing in $here (tools/setup.sh test installs it)"; exit 77; }
 tmp=$(mktemp -d /tmp/kadmar-page-XXXXXX)
-trap 'rm -rf "$tmp" /tmp/kadmar-page-chromium-*' EXIT
+trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$shots"
 python3 "$here/make_reports.py" "$golden" "$tmp/Informations.txt" 12 3 --hostile --stamp || exit 1
 LANG=en_US.UTF-8 LC_ALL= "$kadmar" --read "$tmp/Informations.txt" --format html >"$tmp/en.html" || exit 1
@@ -34,7 +34,8 @@ LANG=ru_RU.UTF-8 LC_ALL= "$kadmar" --read "$tmp/inventory.db" --format html >"$t
 LANG=en_US.UTF-8 LC_ALL= "$kadmar" --read "$tmp/store.txt" --format html >"$tmp/store-file.html" || exit 1
 cp "$tmp/en.html" "$shots/page-en.html"
 cp "$tmp/store-en.html" "$shots/readdb-store-en.html"
-NODE_PATH="$here/node_modules" node "$here/page_test.js" "$tmp/en.html" "$tmp/ru.html" "$tmp/latest.jsonl" "$shots" "$tmp/empty.html" \
+# Chromium's profile and its other temporary files go under $tmp, so only this run's are removed.
+TMPDIR="$tmp" NODE_PATH="$here/node_modules" node "$here/page_test.js" "$tmp/en.html" "$tmp/ru.html" "$tmp/latest.jsonl" "$shots" "$tmp/empty.html" \
   "$tmp/store-en.html" "$tmp/store-ru.html" "$tmp/store-file.html"
 status=$?
 # The same page in Firefox ESR, for a screenshot beside Chromium's.

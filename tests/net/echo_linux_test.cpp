@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -16,8 +17,10 @@
 #include "net/local_address.h"
 #include "net/ping.h"
 #include "net/ping_linux.h"
+#include "net/scan.h"
 #include "net/sockets.h"
 #include "net/sockets_linux.h"
+#include "report/writer.h"
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
 
@@ -128,6 +131,181 @@ TEST(EchoLinux, ASendTheSystemRefusesIsSentLaterOrSaidToBeRefused) {
     if (tried == 0) GTEST_SKIP() << "no ICMP socket is permitted to this process";
 }
 
+// Hosts that answer by a script, on a clock of the test's: each ask of an address is answered
+// after a given time, or dropped by the kernel on arrival, or not at all (the last outcome
+// repeats); the process wakes `gap` late from every wait, as one not scheduled for a while.
+class ScriptedNet final : public EchoSocketCalls {
+  public:
+    struct Ask {
+        std::optional<std::chrono::milliseconds> after;  // when the answer arrives; none: silent
+        bool dropped = false;                            // the kernel drops it on arrival
+    };
+    std::map<std::string, std::vector<Ask>> script;
+    std::chrono::milliseconds gap{0};
+    std::map<std::string, std::size_t> asks;
+
+    Clock::time_point now() override { return clock_; }
+    void prepare(int) override {}
+    ssize_t send_to(int, const void* data, std::size_t size, const sockaddr_in& to) override {
+        char dotted[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &to.sin_addr, dotted, sizeof dotted);
+        const auto& outcomes = script[dotted];
+        const std::size_t n = asks[dotted]++;
+        if (outcomes.empty()) return static_cast<ssize_t>(size);
+        const Ask& a = outcomes[std::min(n, outcomes.size() - 1)];
+        if (!a.after) return static_cast<ssize_t>(size);
+        Packet p{clock_ + *a.after, a.dropped, to.sin_addr,
+                 std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(data),
+                                           static_cast<const std::uint8_t*>(data) + size)};
+        p.bytes[0] = 0;  // an echo reply
+        const auto at = std::find_if(arriving_.begin(), arriving_.end(),
+                                     [&](const Packet& q) { return q.arrives > p.arrives; });
+        arriving_.insert(at, std::move(p));
+        return static_cast<ssize_t>(size);
+    }
+    void wait(int, Clock::time_point until) override {
+        for (const auto& p : arriving_)
+            if (!p.dropped) {
+                until = std::min(until, p.arrives);
+                break;
+            }
+        clock_ = std::max(clock_, until) + gap;
+    }
+    ssize_t receive(int, std::uint8_t* buf, std::size_t size, sockaddr_in& from,
+                    std::optional<Clock::time_point>& arrived) override {
+        while (!arriving_.empty() && arriving_.front().arrives <= clock_) {
+            Packet p = std::move(arriving_.front());
+            arriving_.pop_front();
+            if (p.dropped) {
+                ++drops_;
+                continue;
+            }
+            std::memcpy(buf, p.bytes.data(), std::min(size, p.bytes.size()));
+            from.sin_family = AF_INET;
+            from.sin_addr = p.from;
+            arrived = p.arrives;
+            return static_cast<ssize_t>(p.bytes.size());
+        }
+        errno = EAGAIN;
+        return -1;
+    }
+    std::optional<std::uint64_t> drops(int) override {
+        for (const auto& p : arriving_)
+            if (p.dropped && p.arrives <= clock_) return drops_ + 1;  // counted as it arrives
+        return drops_;
+    }
+
+  private:
+    struct Packet {
+        Clock::time_point arrives;
+        bool dropped;
+        in_addr from;
+        std::vector<std::uint8_t> bytes;
+    };
+    Clock::time_point clock_{std::chrono::hours(1)};
+    std::deque<Packet> arriving_;
+    std::uint64_t drops_ = 0;
+};
+
+TEST(EchoLinux, AnAnswerCountsByItsArrivalNotByWhenItIsRead) {
+    using std::chrono::milliseconds;
+    using Ask = ScriptedNet::Ask;
+    const Ask in_time{milliseconds(100)}, second_half{milliseconds(700)},
+        too_late{milliseconds(1500)}, dropped{milliseconds(100), true};
+    struct Case {
+        const char* what;
+        std::vector<Ask> asks_of_2;  // 10.9.0.2's outcomes; .1 and .3 are silent
+        milliseconds gap;
+        int parallel;
+        bool found;                               // 10.9.0.2 listed
+        std::map<std::string, std::size_t> asks;  // how often each address was asked
+        bool done;
+    } cases[] = {
+        {"stamped in time, read 3 s after its time-out",
+         {in_time},
+         milliseconds(4000),
+         8,
+         true,
+         {{"10.9.0.1", 1}, {"10.9.0.2", 1}, {"10.9.0.3", 1}},
+         true},
+        {"stamped in time, read at once",
+         {in_time},
+         milliseconds(0),
+         8,
+         true,
+         {{"10.9.0.1", 1}, {"10.9.0.2", 1}, {"10.9.0.3", 1}},
+         true},
+        {"stamped in the second half: the silent asked again",
+         {second_half},
+         milliseconds(4000),
+         8,
+         true,
+         {{"10.9.0.1", 2}, {"10.9.0.2", 1}, {"10.9.0.3", 2}},
+         true},
+        {"stamped after its time-out, read 3 s after it",
+         {too_late},
+         milliseconds(4000),
+         8,
+         false,
+         {{"10.9.0.1", 2}, {"10.9.0.2", 2}, {"10.9.0.3", 2}},
+         true},
+        {"stamped after its time-out, nothing else out",
+         {too_late},
+         milliseconds(0),
+         8,
+         false,
+         {{"10.9.0.1", 1}, {"10.9.0.2", 1}, {"10.9.0.3", 1}},
+         true},
+        {"dropped, then answered when asked again",
+         {dropped, in_time},
+         milliseconds(0),
+         8,
+         true,
+         {{"10.9.0.1", 2}, {"10.9.0.2", 2}, {"10.9.0.3", 2}},
+         true},
+        {"dropped, then answered, one at a time",
+         {dropped, in_time},
+         milliseconds(4000),
+         1,
+         true,
+         {{"10.9.0.1", 1}, {"10.9.0.2", 2}, {"10.9.0.3", 2}},
+         true},
+        {"dropped when asked again too: the scan cannot tell",
+         {dropped},
+         milliseconds(0),
+         8,
+         false,
+         {{"10.9.0.1", 2}, {"10.9.0.2", 2}, {"10.9.0.3", 2}},
+         false},
+    };
+    for (const auto& c : cases) {
+        auto net = std::make_unique<ScriptedNet>();
+        ScriptedNet& n = *net;
+        n.script["10.9.0.2"] = c.asks_of_2;
+        n.gap = c.gap;
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);  // stands in for the ICMP one
+        ASSERT_GE(fd, 0);
+        auto echo = socket_echo_on(fd, false, kEchoTimeout, std::move(net));
+        test::FakeHost host;
+        test::FakeView view;
+        Report report(host, view, u"/r/");
+        view.texts[Control::IP] = u"10.9.0.";
+        view.texts[Control::IP_END] = u"3";
+        std::vector<Text> notes;
+        EXPECT_EQ(FUN_IP(
+                      report, [] { return Text(); }, echo.get(), c.parallel, {},
+                      [&](const Text& line) { notes.push_back(line); }),
+                  c.done)
+            << c.what;
+        report.flush();
+        const Text want = c.found ? Text(u" IP -  10.9.0.2\r\n") : Text();
+        EXPECT_EQ(test::utf8(host.files[report.path()]), test::utf8(want)) << c.what;
+        EXPECT_EQ(n.asks, c.asks) << c.what;
+        EXPECT_EQ(notes.size(), c.done ? 0u : 1u) << c.what;
+        EXPECT_TRUE(view.messages.empty()) << c.what;  // a note, never a box
+    }
+}
+
 TEST(EchoLinux, NumericAddressesAreReadAsTheCLibraryReadsThem) {
     const char* texts[] = {
         "10.0.0.1",    "10.253.4040",     "10.0.05",         "167772161",  "0x0a.0.0.1",
@@ -143,6 +321,12 @@ TEST(EchoLinux, NumericAddressesAreReadAsTheCLibraryReadsThem) {
             EXPECT_EQ(std::memcmp(ours->data(), &a.s_addr, 4), 0) << t;
         }
     }
+}
+
+TEST(EchoLinux, AnAnswerReadAfterItsTimeOutStillCounts) {
+    test::expect_answers_read_late_count({{IcmpMethod::Datagram, "datagram socket"},
+                                          {IcmpMethod::Raw, "raw socket"},
+                                          {IcmpMethod::Command, "system ping"}});
 }
 
 TEST(EchoLinux, AReusedTokenComesBackOnce) {

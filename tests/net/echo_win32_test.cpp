@@ -152,6 +152,13 @@ TEST(EchoWin32, ScanOfTheLoopbackNetWritesEveryAddressInOrder) {
     EXPECT_EQ(view.messages, can_send ? std::vector<Text>{} : std::vector<Text>{kNoEchoMessage});
 }
 
+TEST(EchoWin32, AnAnswerReadAfterItsTimeOutStillCounts) {
+    test::expect_answers_read_late_count({{IcmpMethod::IcmpApi, "ICMP API"}});
+    // WMI only where its class can ping at all (Wine has none).
+    if (probe_wmi_ping(std::chrono::seconds(2)) == WmiPing::Works)
+        test::expect_answers_read_late_count({{IcmpMethod::Wmi, "WMI"}});
+}
+
 TEST(EchoWin32, AReusedTokenComesBackOnce) {
     test::expect_reused_tokens_come_back_once(
         {{IcmpMethod::Wmi, "WMI"}, {IcmpMethod::IcmpApi, "ICMP API"}});

@@ -183,7 +183,9 @@ TEST(LocalIp, ALookupThatDoesNotAnswerInTimeFailsWhileTheWindowRepaints) {
     for (const auto& c : cases) {
         // The lookup answers only once FUN_Local_IP has given up on it.
         const auto gate = test::Gate::make();
+        const test::GateClock clock(gate);
         SocketFacts s;
+        s.clock = &clock;
         s.startup = [] { return SocketsStartup{true, 0x0202, 100}; };
         s.cleanup = [] { return true; };
         s.host_name = [] { return HostName{std::string("vm"), 0}; };
@@ -196,7 +198,7 @@ TEST(LocalIp, ALookupThatDoesNotAnswerInTimeFailsWhileTheWindowRepaints) {
         EXPECT_EQ(FUN_Local_IP(view, s), c.result) << c.what;
         gate->open();
         EXPECT_EQ(view.messages, c.messages) << c.what;
-        EXPECT_GE(view.repaints, 5) << c.what;  // every 50 ms of the one second
+        EXPECT_EQ(view.repaints, 19) << c.what;  // every 50 ms of the one second, to its end
     }
 }
 
@@ -231,8 +233,10 @@ TEST(LocalIp, OneLookupServesEveryAskerOfARun) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto gate = test::Gate::make();
+        const test::GateClock clock(gate);
         const auto lookups = std::make_shared<std::atomic<int>>(0);
         SocketFacts s;
+        s.clock = &clock;
         s.startup = [] { return SocketsStartup{true, 0x0202, 100}; };
         s.cleanup = [] { return true; };
         s.host_name = [] { return HostName{std::string("vm"), 0}; };
@@ -249,6 +253,9 @@ TEST(LocalIp, OneLookupServesEveryAskerOfARun) {
         gate->open();
         EXPECT_EQ(view.messages, c.messages);
         EXPECT_EQ(*lookups, c.lookups);
+        // The time the askers waited, together.
+        EXPECT_EQ(clock.now().time_since_epoch(),
+                  c.answers ? std::chrono::milliseconds(0) : kLookupBound);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "net/ping.h"
 #include "net/sockets.h"
@@ -62,6 +63,7 @@ class EchoRef : public Echo {
     }
     void reserve(std::size_t in_flight) override { e_.reserve(in_flight); }
     bool met_load() const override { return e_.met_load(); }
+    std::optional<std::uint64_t> dropped() const override { return e_.dropped(); }
 
   private:
     Echo& e_;
@@ -168,6 +170,28 @@ inline void expect_reused_tokens_come_back_once(std::initializer_list<NamedMetho
         while (std::chrono::steady_clock::now() < end)
             for (const auto& r : echo->collect(std::chrono::milliseconds(100))) ++times[r.token];
         EXPECT_EQ(times, (std::map<std::uint32_t, int>{{1, 1}, {2, 1}})) << m.name;
+    }
+}
+
+// ... and another: an answer that came while the process did not look (not scheduled, or busy
+// elsewhere) for longer than the time-out still counts. The loopback address answers at once; the
+// test then sleeps past the time-out before it collects. Methods this process may not use are
+// passed over.
+inline void expect_answers_read_late_count(std::initializer_list<NamedMethod> methods) {
+    using std::chrono::milliseconds;
+    const milliseconds timeout(300);
+    for (const auto& m : methods) {
+        auto echo = make_echo({m.method, timeout});
+        if (!echo) continue;
+        echo->start(1, u"127.0.0.1");
+        // Long enough for the answer to arrive; nothing collects meanwhile.
+        std::this_thread::sleep_for(timeout + milliseconds(1500));
+        std::vector<EchoResult> back;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (back.empty() && std::chrono::steady_clock::now() < end)
+            back = echo->collect(milliseconds(100));
+        ASSERT_EQ(back.size(), 1u) << m.name;
+        EXPECT_TRUE(ping_answered(back[0].statuses)) << m.name;
     }
 }
 

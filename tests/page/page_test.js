@@ -7,6 +7,7 @@
 //                     STORE_PAGE STORE_PAGE_RU FILE_PAGE_OF_THE_STORES_RUNS
 'use strict';
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const puppeteer = require('puppeteer-core');
@@ -24,7 +25,8 @@ function check(name, expected, actual) {
 
 (async () => {
   const chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  const profile = fs.mkdtempSync('/tmp/kadmar-page-chromium-');
+  // In the caller's temporary folder (TMPDIR), which it removes: other runs' profiles are theirs.
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kadmar-page-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--user-data-dir=' + profile, '--window-size=1400,1000'];

@@ -297,6 +297,87 @@ TEST(ReportRun, UnwritableFolderGivesOneMessagePerLineThenNoFile) {
     EXPECT_EQ(s.view.messages.size(), line_count + 1);
 }
 
+// Where the file cannot be written (checked at the start), each line's message comes as the
+// line is reached: the first before the first fact is read, some between the scan and the fonts;
+// nothing is written. A failure only the final write meets (a full disk) shows its messages at
+// the end. Either way one message per line, and the existence message last.
+TEST(ReportRun, LinesLostToAFileThatCannotBeWrittenShowAsTheyComeInOrder) {
+    struct FullDisk : FakeHost {
+        Written append(const Text&, std::string_view) override {
+            return {false, u"No space left on device"};
+        }
+    };
+    struct Logging : FakeView {
+        explicit Logging(std::vector<std::string>& calls) : calls(calls) {}
+        void message(const Text& t) override {
+            FakeView::message(t);
+            calls.push_back(t.starts_with(u"Запись в файл") ? "box" : "tell");
+        }
+        std::vector<std::string>& calls;
+    };
+    const struct Case {
+        const char* what;
+        const char16_t* folder;
+        bool existing, full_disk;
+        bool boxes_as_lines_come, boxes_at_end;
+        const char16_t* reason;
+    } cases[] = {
+        {"a folder that cannot be written", u"/readonly/x", false, false, true, false,
+         u"Permission denied"},
+        {"a file that cannot be written", u"/readonly/x", true, false, true, false,
+         u"Permission denied"},
+        {"a full disk at the final write", u"/out", false, true, false, true,
+         u"No space left on device"},
+        {"a file that takes the lines", u"/out", true, false, false, false, nullptr},
+    };
+    Scene writable;
+    for (const Control box : {kScanBox, kFontsBox}) writable.view.tick(box);
+    writable.run();
+    const Text written = writable.report();
+    const auto line_count = std::count(written.begin(), written.end(), u'\n');
+    for (const auto& c : cases) {
+        Probe probe;
+        probe.echo.answering = {u"10.1.2.1"};
+        FullDisk full;
+        FakeHost plain;
+        FakeHost& host = c.full_disk ? full : plain;
+        host.environment[u"COMPUTERNAME"] = u"PC-7";
+        const Text path = Text(c.folder) + u"/Informations.txt";
+        if (c.existing) host.files[path] = u"earlier\r\n";
+        Logging view(probe.calls);
+        view.browse_answer = c.folder;
+        view.tick(kScanBox);
+        view.tick(kFontsBox);
+        view.tick(kTellBox);
+        const RunOutcome out = run_report(view, host, probe.sources());
+        const auto& calls = probe.calls;
+        const auto at = [&](const char* name) {
+            return std::find(calls.begin(), calls.end(), name) - calls.begin();
+        };
+        const auto boxes_between = [&](std::ptrdiff_t from, std::ptrdiff_t to) {
+            return std::count(calls.begin() + from, calls.begin() + to, "box");
+        };
+        const auto end = static_cast<std::ptrdiff_t>(calls.size());
+        EXPECT_EQ(boxes_between(0, at("regional")) > 0, c.boxes_as_lines_come) << c.what;
+        EXPECT_EQ(boxes_between(at("echo"), at("printer_fonts")) > 0, c.boxes_as_lines_come)
+            << c.what;
+        EXPECT_EQ(boxes_between(at("printer_fonts"), end) > 0,
+                  c.boxes_as_lines_come || c.boxes_at_end)
+            << c.what;
+        const bool lost = c.boxes_as_lines_come || c.boxes_at_end;
+        EXPECT_EQ(boxes_between(0, end), lost ? line_count : 0) << c.what;
+        EXPECT_EQ(out.failed_lines, lost ? line_count : 0) << c.what;
+        EXPECT_EQ(calls.back(), "tell") << c.what;
+        if (c.reason) {
+            EXPECT_EQ(out.failure_reasons, std::vector<Text>{c.reason}) << c.what;
+        }
+        EXPECT_EQ(host.files.count(path), c.existing ? 1u : 0u) << c.what;
+        if (c.existing && lost) {
+            EXPECT_EQ(host.files[path], u"earlier\r\n") << c.what;
+        }
+    }
+}
+
 TEST(ReportRun, ExistingFileCountsAsCreatedEvenWhenThisRunWroteNothing) {
     FakeHost host;
     FakeView view;

@@ -18,24 +18,25 @@ TEST(WriteLine, SkipRuleLeavesOutOnlyEmptyAndExactНЕТ) {
         {u"", false},    {u"НЕТ", false}, {u"нет", true}, {u"Нет", true},
         {u" НЕТ", true}, {u"НЕТ ", true}, {u" ", true},   {u"HET", true},  // Latin look-alike
     };
-    // The same rule on both ways a line is written: one line alone, and a run's report.
-    for (const bool through_report : {false, true}) {
+    // The same rule on both ways a line goes: gathered for the file, and lost at once where the
+    // file cannot take it (a message for each line that would have been written).
+    for (const char16_t* folder : {u"/r/", u"/readonly/r/"}) {
         for (const auto& c : cases) {
             FakeHost host;
             FakeView view;
-            if (through_report) {
-                Report r(host, view, u"/r/");
-                r.write(c.text);
-                r.flush();
-            } else {
-                EXPECT_TRUE(FUN_Write_Line(host, view, u"/r/Informations.txt", c.text).ok);
+            Report r(host, view, folder);
+            r.check_file();
+            r.write(c.text);
+            r.flush();
+            const Text path = Text(folder) + u"Informations.txt";
+            const bool refused = Text(folder) != u"/r/";
+            EXPECT_EQ(host.files.count(path), c.written && !refused ? 1u : 0u)
+                << test::utf8(c.text) << " in " << test::utf8(folder);
+            if (c.written && !refused) {
+                EXPECT_EQ(host.files[path], c.text + u"\r\n");
             }
-            EXPECT_EQ(host.files.count(u"/r/Informations.txt"), c.written ? 1u : 0u)
-                << test::utf8(c.text) << (through_report ? " (report)" : "");
-            if (c.written) {
-                EXPECT_EQ(host.files[u"/r/Informations.txt"], c.text + u"\r\n");
-            }
-            EXPECT_TRUE(view.messages.empty());
+            EXPECT_EQ(view.messages.size(), c.written && refused ? 1u : 0u)
+                << test::utf8(c.text) << " in " << test::utf8(folder);
         }
     }
 }

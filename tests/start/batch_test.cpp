@@ -519,8 +519,10 @@ TEST(BatchRun, TheScanReachesTheEchoThroughTheRun) {
 // default route's throughout.
 TEST(BatchRun, ADeadResolverIsWaitedForOncePerRun) {
     const auto gate = test::Gate::make();
+    const test::GateClock clock(gate);
     const auto lookups = std::make_shared<std::atomic<int>>(0);
     ReportSources sources = test::fixed_sources();
+    sources.sockets.clock = &clock;
     sources.sockets.lookup = [gate, lookups](const std::string&) {
         ++*lookups;
         gate->pass();
@@ -537,6 +539,7 @@ TEST(BatchRun, ADeadResolverIsWaitedForOncePerRun) {
     EXPECT_EQ(run_batch(o, host, cap.sink(), sources), kExitOk);
     gate->open();
     EXPECT_EQ(*lookups, 1);
+    EXPECT_EQ(clock.now().time_since_epoch(), kLookupBound);
     EXPECT_EQ(echo.tried.front(), u"10.0.0.1");
     EXPECT_NE(host.files[u"/r/Informations.txt"].find(u"10.0.0.2\r\n"), Text::npos);
 }
@@ -770,6 +773,7 @@ TEST(BatchRun, ScanRangesTryTheirAddresses) {
         {{u"--ip", u"10.0.0.4/30"}, {u"10.0.0.5", u"10.0.0.6"}},
         {{u"--ip", u"10.0.0.255", u"--count", u"2"}, {u"10.0.0.255", u"10.0.1.0"}},
         {{u"--ip", u"10.0.0.", u"--count", u"2"}, {u"10.0.0.1", u"10.0.0.2"}},  // the prefix rule
+        {{u"--ip", u"010.0.0.7", u"--count", u"2"}, {u"8.0.0.7", u"8.0.0.8"}},  // octal
         {{u"--ip", u"10.0.0", u"--count", u"2"}, {u"10.0.01", u"10.0.02"}},     // as typed
     };
     for (const auto& c : cases) {
@@ -969,6 +973,34 @@ TEST(BatchRun, RecordFormatsGiveWhatReadingTheReportGives) {
         EXPECT_EQ(run_batch(o, untouched, cap.sink(), sources, {},
                             [](std::string_view) { return false; }),
                   kExitIncomplete);
+    }
+}
+
+// With a scan, standard output is still the record's alone: the tell the scan box switches on
+// is not said, and the scan still runs.
+TEST(BatchRun, RecordFormatWithAScanPrintsOnlyTheRecord) {
+    for (const ReadFormat format : {ReadFormat::Jsonl, ReadFormat::Csv}) {
+        FakeHost host;
+        host.files[u"/r/Informations.txt"] = u"an earlier run\r\n";  // a file there to tell of
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.scan = true;
+        o.record_format = format;
+        test::FakeEcho echo;
+        echo.answering = {u"192.168.1.2"};
+        ReportSources sources = test::fixed_sources();
+        sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+        std::string written;
+        EXPECT_EQ(run_batch(o, host, cap.sink(), sources, {},
+                            [&](std::string_view bytes) {
+                                written += bytes;
+                                return true;
+                            }),
+                  kExitOk);
+        EXPECT_TRUE(cap.out.empty()) << test::utf8(cap.out.front());
+        EXPECT_EQ(echo.tried.size(), 10u);  // the scan ran
+        EXPECT_TRUE(written.starts_with(format_header(format))) << written;
     }
 }
 

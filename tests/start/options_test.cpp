@@ -77,9 +77,30 @@ TEST(ScanInput, IpForms) {
         {u"10.0.0.4/31", nullptr, ScanRange{0x0A000004, 2}, u"2", nullptr},
         {u"10.0.0.9/32", nullptr, ScanRange{0x0A000009, 1}, u"1", nullptr},
         {u"10.0.0.9/32", u"0", std::nullopt, nullptr, u"1 host address, more than --count 0"},
-        {u"10.0.0.0/15", nullptr, std::nullopt, nullptr, nullptr},  // as typed
-        {u"10.0.0.0/33", nullptr, std::nullopt, nullptr, nullptr},  // as typed
-        {u"10.0.0.0/", nullptr, std::nullopt, nullptr, nullptr},    // as typed
+        // A text with "/" is a network or a usage error, never host names.
+        {u"10.0.0.0/15", nullptr, std::nullopt, nullptr, u"from 16 to 32"},
+        {u"10.0.0.0/8", nullptr, std::nullopt, nullptr, u"from 16 to 32"},
+        {u"10.0.0.0/33", nullptr, std::nullopt, nullptr, u"from 16 to 32"},
+        {u"10.0.0.0/-1", nullptr, std::nullopt, nullptr, u"from 16 to 32"},
+        {u"10.0.0.0/2x", nullptr, std::nullopt, nullptr, u"from 16 to 32"},
+        {u"10.0.0.0/024", nullptr, std::nullopt, nullptr, u"from 16 to 32"},
+        {u"10.0.0.0/", nullptr, std::nullopt, nullptr, u"from 16 to 32"},
+        {u"10.0.0.0/24/24", nullptr, std::nullopt, nullptr, u"from 16 to 32"},
+        {u"10.0.0/24", nullptr, std::nullopt, nullptr, u"four numbers"},
+        {u"300.0.0.0/24", nullptr, std::nullopt, nullptr, u"four numbers"},
+        {u"printer/24", nullptr, std::nullopt, nullptr, u"four numbers"},
+        {u"/24", nullptr, std::nullopt, nullptr, u"four numbers"},
+        // A leading 0 is octal in every form, as the resolvers read the prefix's addresses.
+        {u"010.231.0.1", u"2", ScanRange{0x08E70001, 2}, u"2", nullptr},
+        {u"0x0a.0.0.1", u"2", ScanRange{0x0A000001, 2}, u"2", nullptr},
+        {u"010.0.0.0/24", nullptr, ScanRange{0x08000001, 254}, u"254", nullptr},
+        {u"010.231.0.", nullptr, std::nullopt, nullptr, nullptr},  // as typed: 8.231.0.x
+        {u"08.1.1.1", nullptr, std::nullopt, nullptr, u"08 starts with 0"},
+        {u"10.0.019.", nullptr, std::nullopt, nullptr, u"019 starts with 0"},
+        {u"10.0.09", nullptr, std::nullopt, nullptr, u"09 starts with 0"},
+        {u"10.0.0.08/24", nullptr, std::nullopt, nullptr, u"08 starts with 0"},
+        {u"10.0.0.0x08", u"1", ScanRange{0x0A000008, 1}, u"1", nullptr},  // hexadecimal
+        {u"host08.", nullptr, std::nullopt, nullptr, nullptr},            // a name, as typed
         {u"127.0.0.1", u"3", ScanRange{0x7F000001, 3}, u"3", nullptr},
         {u"127.0.0.1", nullptr, ScanRange{0x7F000001, 10}, u"10", nullptr},
         {u"255.255.255.250", u"6", ScanRange{0xFFFFFFFA, 6}, u"6", nullptr},
@@ -108,19 +129,6 @@ TEST(ScanInput, IpForms) {
                   c.count_text ? test::utf8(c.count_text) : "none")
             << what;
     }
-}
-
-TEST(ScanInput, DottedAddresses) {
-    struct Case {
-        std::uint32_t address;
-        const char16_t* text;
-    } const cases[] = {
-        {0, u"0.0.0.0"},
-        {0x0A000001, u"10.0.0.1"},
-        {0xC0A80AFE, u"192.168.10.254"},
-        {0xFFFFFFFF, u"255.255.255.255"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(dotted(c.address), c.text);
 }
 
 // Every usage error in both languages, as the user reads it.
@@ -169,6 +177,16 @@ TEST(UsageErrors, InEachLanguage) {
         {{u"--batch", u"--ip", u"10.0.0.1", u"--count", u"0"},
          u"--ip 10.0.0.1 with --count 0 gives no address to try",
          u"--ip 10.0.0.1 с --count 0 не даёт ни одного адреса"},
+        {{u"--batch", u"--ip", u"10.08.0.1"},
+         u"--ip 10.08.0.1: 08 starts with 0 and so is octal, which has no 8 or 9",
+         u"--ip 10.08.0.1: 08 начинается с 0 и потому восьмеричное, а в нём нет 8 и 9"},
+        {{u"--batch", u"--ip", u"10.0.0/24"},
+         u"--ip 10.0.0/24: a network is four numbers up to 255, \"/\" and a length "
+         u"(192.168.1.0/24)",
+         u"--ip 10.0.0/24: сеть — это четыре числа до 255, \"/\" и длина (192.168.1.0/24)"},
+        {{u"--batch", u"--ip", u"10.0.0.0/33"},
+         u"--ip 10.0.0.0/33: the length after \"/\" must be from 16 to 32",
+         u"--ip 10.0.0.0/33: длина после \"/\" должна быть от 16 до 32"},
     };
     for (const auto& c : cases) {
         for (const auto& [language, want, hint] :

@@ -24,6 +24,11 @@ Written FakeHost::append(const Text& path, std::string_view bytes) {
     return {};
 }
 
+Written FakeHost::can_append(const Text& path) {
+    if (path.starts_with(unwritable_prefix)) return {false, unwritable_reason};
+    return {};
+}
+
 namespace {
 struct FakeLock final : ReportLock {
     explicit FakeLock(std::vector<Text>& events) : events(events) { events.push_back(u"lock"); }

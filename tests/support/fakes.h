@@ -37,12 +37,13 @@ class FakeView : public View {
 };
 
 // Files are UTF-16 texts in memory (lines go to the host as UTF-8); a path under an "unwritable"
-// prefix fails every write with `unwritable_reason`. Locks are granted as `lock_state` says; events
-// record when.
+// prefix fails every write, and the check before one, with `unwritable_reason`. Locks are granted
+// as `lock_state` says; events record when.
 class FakeHost : public Host {
   public:
     std::string encode(TextView text) override { return to_utf8(text); }
     Written append(const Text& path, std::string_view bytes) override;
+    Written can_append(const Text& path) override;
     LockResult lock_report(const Text& path, std::chrono::milliseconds wait,
                            const std::function<void()>& between_tries) override;
     void note(const Text& line) override {

@@ -1,6 +1,7 @@
 // The locale table against the toolkit it was made from: every locale's items, dates and times
 // in its pictures, and what a name stands for, as the toolkit answers them itself. The
-// regional settings read through the table must be the toolkit's, item for item.
+// regional settings read through the table must be the toolkit's, item for item (but for the
+// C locale's separators).
 #include "sysinfo/locale_table.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +62,12 @@ void expect_same(const std::string& name, const QDate& day, const Text& zone) {
         EXPECT_EQ(a, b) << what << " of \"" << name << "\" on "
                         << day.toString(Qt::ISODate).toStdString();
     };
-    item("short date", ours.today_short_date, theirs.today_short_date);
-    item("noon", ours.noon_long_time, theirs.noon_long_time);
-    item("1.1", ours.one_point_one, theirs.one_point_one);
+    // The C locale's date, noon and 1.1 are the C library's (regional_linux_test.cpp).
+    if (&locale_row(name) != &locale_row("C")) {
+        item("short date", ours.today_short_date, theirs.today_short_date);
+        item("noon", ours.noon_long_time, theirs.noon_long_time);
+        item("1.1", ours.one_point_one, theirs.one_point_one);
+    }
     item("language", ours.language, theirs.language);
     item("country", ours.country, theirs.country);
     item("currency", ours.currency, theirs.currency);

@@ -69,6 +69,32 @@ TEST(RegionalLinux, AmericanEnglish) {
     EXPECT_EQ(f.group_separator, u",");
 }
 
+// The C locale's separators are read from the C library's own C pictures ("12/22/26",
+// "12:00:00", "1.1") at the positions any locale's are; each category on its own.
+TEST(RegionalLinux, TheCLocaleSeparatorsFromTheCLibrarysPictures) {
+    const struct Case {
+        CategoryLocales locales;
+        std::array<const char16_t*, 3> lines;
+    } cases[] = {
+        {all("C"),
+         {u" Разделитель Даты /", u" Разделитель Времени :", u" Разделитель Десятичный ."}},
+        {all("C.UTF-8"),
+         {u" Разделитель Даты /", u" Разделитель Времени :", u" Разделитель Десятичный ."}},
+        {all("POSIX"),
+         {u" Разделитель Даты /", u" Разделитель Времени :", u" Разделитель Десятичный ."}},
+        {{"C", "ru_RU.UTF-8", "C"},
+         {u" Разделитель Даты /", u" Разделитель Времени :", u" Разделитель Десятичный ,"}},
+        {{"ru_RU.UTF-8", "C", "C"},
+         {u" Разделитель Даты .", u" Разделитель Времени :", u" Разделитель Десятичный ."}},
+    };
+    for (const auto& c : cases) {
+        const auto f = regional_facts(c.locales, kDec22, u"UTC");
+        EXPECT_EQ(separator_lines(f), (std::array<Text, 3>{c.lines[0], c.lines[1], c.lines[2]}))
+            << c.locales.time << " " << c.locales.numeric;
+    }
+    EXPECT_EQ(regional_facts(all("C"), kDec22, u"UTC").today_short_date, u"12/22/26");
+}
+
 // Each item follows the locale of its own category, whatever the others say.
 TEST(RegionalLinux, EachItemFromItsOwnCategory) {
     struct Case {

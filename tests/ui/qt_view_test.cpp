@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "folder/qt_folder_dialog.h"
+#include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
 #include "tests/support/sources.h"
 #include "ui/view_linux.h"
@@ -484,6 +485,57 @@ TEST(QtView, SaveRunsTheReportOnceAndCloses) {
     EXPECT_NE(w.host.files[u"/out/Informations.txt"].find(u" Наименование ООО\r\n"), Text::npos);
     EXPECT_EQ(w.messages, std::vector<Text>{u"Создан файл /out/Informations.txt"});
     EXPECT_FALSE(w.view.isVisible());
+}
+
+// The window's boxes in the original order: where the report cannot be written, each line's
+// box as its line is reached (the first before the scan has drawn any progress), nothing
+// written; a failure only the final write meets (a full disk) gives every box after the scan.
+// Then the existence box, last.
+TEST(QtView, WriteBoxesComeInTheOrderOfTheLines) {
+    struct FullDisk : test::FakeHost {
+        Written append(const Text&, std::string_view) override {
+            return {false, u"No space left on device"};
+        }
+    };
+    const struct Case {
+        const char* what;
+        const char16_t* folder;
+        bool full_disk;
+        bool first_box_before_the_scan;
+    } cases[] = {
+        {"a folder that cannot be written", u"/readonly/x", false, true},
+        {"a full disk at the final write", u"/out", true, false},
+    };
+    for (const auto& c : cases) {
+        FullDisk full;
+        test::FakeHost plain;
+        test::FakeHost& host = c.full_disk ? full : plain;
+        test::FakeEcho echo;
+        ReportSources sources = test::fixed_sources();
+        sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+        QtView view(host, sources);
+        view.setAttribute(Qt::WA_QuitOnClose, false);
+        // Each box with the scan's progress as the window showed it then.
+        std::vector<std::pair<Text, std::size_t>> boxes;
+        view.message_box = [&](QWidget*, const Text& t) {
+            boxes.emplace_back(t, view.text(Progress_1).size());
+        };
+        view.folder_dialog = [&](QWidget*, const Text&) { return std::optional<Text>(c.folder); };
+        view.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QTest::mouseClick(view.widget(Проверка2), Qt::LeftButton, {}, QPoint(8, 10));
+        view.set_text(IP_END, u"3");
+        QTest::mouseClick(view.widget(Комманда1), Qt::LeftButton);
+        ASSERT_GT(boxes.size(), 2u) << c.what;
+        EXPECT_EQ(boxes.front().first,
+                  u"Запись в файл : " + Text(c.folder) + u"/Informations.txt  не удачно")
+            << c.what;
+        EXPECT_EQ(boxes.front().second, c.first_box_before_the_scan ? 0u : 3u) << c.what;
+        EXPECT_EQ(boxes[boxes.size() - 2].second, 3u) << c.what;  // the closing rule's
+        EXPECT_EQ(boxes.back().first, u"Файл создать не удалось") << c.what;
+        EXPECT_EQ(echo.tried.size(), 3u) << c.what;
+        EXPECT_TRUE(host.files.empty()) << c.what;
+    }
 }
 
 TEST(QtView, ScanBoxTicksTheMessageBox) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
 #include "tests/support/sources.h"
 #include "tests/support/win32_dialogs.h"
@@ -535,6 +536,60 @@ TEST_F(Win32ViewTest, SaveWritesTheReportAndClosesTheWindow) {
     EXPECT_NE(report.find(u"\r\n ИНН: 7701\r\n"), Text::npos);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0], u"Создан файл C:\\reports\\Informations.txt");
+}
+
+// The window's boxes in the original order: where the report cannot be written, each line's
+// box as its line is reached (the first before the scan has drawn any progress), nothing
+// written; a failure only the final write meets (a full disk) gives every box after the scan.
+// Then the existence box, last.
+TEST(Win32View, WriteBoxesComeInTheOrderOfTheLines) {
+    struct FullDisk : test::FakeHost {
+        Written append(const Text&, std::string_view) override {
+            return {false, u"There is not enough space on the disk"};
+        }
+    };
+    // Each box with the scan's progress as the window showed it then.
+    struct Boxes : TestView {
+        void message(const Text& t) override { boxes.emplace_back(t, text(Progress_1).size()); }
+        std::vector<std::pair<Text, std::size_t>> boxes;
+    };
+    const struct Case {
+        const char* what;
+        const char16_t* folder;
+        bool full_disk;
+        bool first_box_before_the_scan;
+    } cases[] = {
+        {"a folder that cannot be written", u"R:\\x", false, true},
+        {"a full disk at the final write", u"C:\\out", true, false},
+    };
+    for (const auto& c : cases) {
+        FullDisk full;
+        test::FakeHost plain;
+        test::FakeHost& host = c.full_disk ? full : plain;
+        host.separator = u'\\';
+        host.unwritable_prefix = u"R:\\";
+        test::FakeEcho echo;
+        ReportSources sources = test::fixed_sources();
+        sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+        Boxes view;
+        Форма1 form{view, host, sources};
+        view.attach(form);
+        view.chosen = c.folder;
+        SendMessageW(view.control(Проверка2), BM_CLICK, 0, 0);
+        ASSERT_EQ(view.value(Проверка2), 1) << c.what;
+        view.set_text(IP_END, u"3");
+        SendMessageW(view.control(Комманда1), BM_CLICK, 0, 0);
+        const auto& boxes = view.boxes;
+        ASSERT_GT(boxes.size(), 2u) << c.what;
+        EXPECT_EQ(boxes.front().first,
+                  u"Запись в файл : " + Text(c.folder) + u"\\Informations.txt  не удачно")
+            << c.what;
+        EXPECT_EQ(boxes.front().second, c.first_box_before_the_scan ? 0u : 3u) << c.what;
+        EXPECT_EQ(boxes[boxes.size() - 2].second, 3u) << c.what;  // the closing rule's
+        EXPECT_EQ(boxes.back().first, u"Файл создать не удалось") << c.what;
+        EXPECT_EQ(echo.tried.size(), 3u) << c.what;
+        EXPECT_TRUE(host.files.empty()) << c.what;
+    }
 }
 
 TEST_F(Win32ViewTest, ExitClosesTheWindowAndEndsTheLoop) {
