@@ -61,81 +61,75 @@ void append_utf8(std::string& out, std::uint32_t c) {
     }
 }
 
+StoreError not_a_list() {
+    return StoreError("the store holds a list that is not a JSON array of texts");
+}
+
+// Four hex digits at `at`.
+std::uint32_t hex4(std::string_view s, std::size_t at) {
+    std::uint32_t v = 0;
+    if (at + 4 > s.size()) throw not_a_list();
+    const auto r = std::from_chars(s.data() + at, s.data() + at + 4, v, 16);
+    if (r.ec != std::errc() || r.ptr != s.data() + at + 4) throw not_a_list();
+    return v;
+}
+
+// The JSON string whose opening quote is at `i`, its escapes undone; `i` goes past its closing
+// quote.
+std::string string_at(std::string_view s, std::size_t& i) {
+    if (i >= s.size() || s[i] != '"') throw not_a_list();
+    std::string v;
+    for (++i;; ++i) {
+        if (i >= s.size()) throw not_a_list();
+        const char c = s[i];
+        if (c == '"') break;
+        if (c != '\\') {
+            v.push_back(c);
+            continue;
+        }
+        if (++i >= s.size()) throw not_a_list();
+        static constexpr std::string_view kEscaped = "ntrbf", kMeant = "\n\t\r\b\f";
+        if (const auto e = kEscaped.find(s[i]); e != std::string_view::npos) {
+            v.push_back(kMeant[e]);
+        } else if (s[i] == 'u') {
+            std::uint32_t c16 = hex4(s, i + 1);
+            i += 4;
+            if (c16 >= 0xD800 && c16 < 0xDC00 && s.substr(i + 1, 2) == "\\u") {
+                const std::uint32_t low = hex4(s, i + 3);
+                if (low >= 0xDC00 && low < 0xE000) {
+                    c16 = 0x10000 + ((c16 - 0xD800) << 10) + (low - 0xDC00);
+                    i += 6;
+                }
+            }
+            append_utf8(v, c16);
+        } else {
+            v.push_back(s[i]);
+        }
+    }
+    ++i;
+    return v;
+}
+
 }  // namespace
 
 std::vector<std::optional<std::string>> json_strings(std::string_view s) {
-    auto bad = [] {
-        return StoreError("the store holds a list that is not a JSON array of texts");
-    };
     std::vector<std::optional<std::string>> out;
     std::size_t i = 0;
-    auto hex4 = [&](std::size_t at) {
-        std::uint32_t v = 0;
-        if (at + 4 > s.size()) throw bad();
-        const auto r = std::from_chars(s.data() + at, s.data() + at + 4, v, 16);
-        if (r.ec != std::errc() || r.ptr != s.data() + at + 4) throw bad();
-        return v;
-    };
-    if (s.empty() || s[i++] != '[') throw bad();
+    if (s.empty() || s[i++] != '[') throw not_a_list();
     if (i < s.size() && s[i] == ']') return out;
     for (;;) {
         if (s.substr(i, 4) == "null") {
             out.emplace_back();
             i += 4;
         } else {
-            if (i >= s.size() || s[i] != '"') throw bad();
-            std::string v;
-            for (++i;; ++i) {
-                if (i >= s.size()) throw bad();
-                const char c = s[i];
-                if (c == '"') break;
-                if (c != '\\') {
-                    v.push_back(c);
-                    continue;
-                }
-                if (++i >= s.size()) throw bad();
-                switch (s[i]) {
-                    case 'n':
-                        v.push_back('\n');
-                        break;
-                    case 't':
-                        v.push_back('\t');
-                        break;
-                    case 'r':
-                        v.push_back('\r');
-                        break;
-                    case 'b':
-                        v.push_back('\b');
-                        break;
-                    case 'f':
-                        v.push_back('\f');
-                        break;
-                    case 'u': {
-                        std::uint32_t c16 = hex4(i + 1);
-                        i += 4;
-                        if (c16 >= 0xD800 && c16 < 0xDC00 && s.substr(i + 1, 2) == "\\u") {
-                            const std::uint32_t low = hex4(i + 3);
-                            if (low >= 0xDC00 && low < 0xE000) {
-                                c16 = 0x10000 + ((c16 - 0xD800) << 10) + (low - 0xDC00);
-                                i += 6;
-                            }
-                        }
-                        append_utf8(v, c16);
-                        break;
-                    }
-                    default:
-                        v.push_back(s[i]);
-                }
-            }
-            ++i;
-            out.push_back(std::move(v));
+            out.push_back(string_at(s, i));
         }
         if (i < s.size() && s[i] == ',') {
             ++i;
             continue;
         }
         if (i < s.size() && s[i] == ']') return out;
-        throw bad();
+        throw not_a_list();
     }
 }
 
