@@ -2,10 +2,10 @@
 // A run's facts, each written once: where the JSON record holds it, its column in the store, its
 // column in the CSV and the workbook, whether a machine's runs are compared on it. The JSON
 // writer, both CSV forms, the workbook, the store's table, its insert and its row reader are
-// made from these two tables; a new fact is one line here plus where the report's reader finds
-// it. The table's order is the JSON record's, and the store's columns follow it; the CSV's
-// columns and a run's changes are numbered, so that a new fact goes at the end of a CSV row,
-// where no reader of the old columns is disturbed.
+// made from these two tables; a new fact is a member of the record, one line here, and the
+// reader's line for it. The table's order is the JSON record's, and the store's columns follow
+// it; the CSV's columns and a run's changes are numbered, so that a new fact goes at the end of
+// a CSV row, where no reader of the old columns is disturbed.
 #include <array>
 #include <cstddef>
 #include <cstdint>
