@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/text.h"
 #include "inventory/fields.h"
 #include "inventory/json.h"
 
@@ -43,24 +44,6 @@ std::string json_list_text(const List& items) {
     return out;
 }
 
-void append_utf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | c >> 6));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | c >> 12));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | c >> 18));
-        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 StoreError not_a_list() {
     return StoreError("the store holds a list that is not a JSON array of texts");
 }
@@ -92,16 +75,17 @@ std::string string_at(std::string_view s, std::size_t& i) {
         if (const auto e = kEscaped.find(s[i]); e != std::string_view::npos) {
             v.push_back(kMeant[e]);
         } else if (s[i] == 'u') {
-            std::uint32_t c16 = hex4(s, i + 1);
+            // A pair of escapes for a character beyond the BMP; a lone half becomes U+FFFD.
+            Text units(1, static_cast<char16_t>(hex4(s, i + 1)));
             i += 4;
-            if (c16 >= 0xD800 && c16 < 0xDC00 && s.substr(i + 1, 2) == "\\u") {
+            if (units[0] >= 0xD800 && units[0] < 0xDC00 && s.substr(i + 1, 2) == "\\u") {
                 const std::uint32_t low = hex4(s, i + 3);
                 if (low >= 0xDC00 && low < 0xE000) {
-                    c16 = 0x10000 + ((c16 - 0xD800) << 10) + (low - 0xDC00);
+                    units.push_back(static_cast<char16_t>(low));
                     i += 6;
                 }
             }
-            append_utf8(v, c16);
+            v += to_utf8(units);
         } else {
             v.push_back(s[i]);
         }

@@ -1,11 +1,9 @@
 #include "store/store.h"
 
 #include <algorithm>
-#include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -27,11 +25,9 @@ namespace {
 
 using schema::sql_value;
 
+// A result's figure, `otherwise` for NULL.
 std::int64_t to_int(const std::optional<std::string>& text, std::int64_t otherwise = 0) {
-    if (!text) return otherwise;
-    std::int64_t v = otherwise;
-    std::from_chars(text->data(), text->data() + text->size(), v);
-    return v;
+    return column_int(text).value_or(otherwise);
 }
 
 std::string hex(std::uint64_t h) {

@@ -21,9 +21,9 @@ TEST(StoredLists, ComeBackAsTheyWentIn) {
     std::array<std::optional<std::string>, 7> days{"Mon", std::nullopt, "Wed"};
     EXPECT_EQ(json_strings(json_text(days)),
               (std::vector<std::optional<std::string>>(days.begin(), days.end())));
-    // A pair of \u escapes is one character beyond the BMP.
-    EXPECT_EQ(json_strings("[\"\\ud83d\\ude00\",\"\\u0416\"]"),
-              (std::vector<std::optional<std::string>>{"😀", "Ж"}));
+    // A pair of \u escapes is one character beyond the BMP; half of one is none.
+    EXPECT_EQ(json_strings("[\"\\ud83d\\ude00\",\"\\u0416\",\"\\ud83dx\"]"),
+              (std::vector<std::optional<std::string>>{"😀", "Ж", "\uFFFDx"}));
 }
 
 TEST(StoredLists, AnotherShapeIsRefused) {
