@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/host.h"
+#include "base/link_rule_linux.h"
 #include "base/messages.h"
 
 extern char** environ;
@@ -150,10 +151,8 @@ int at_path(const std::string& path, Act act) {
     return r;
 }
 
-// A symbolic link in a folder that is sticky and writable by others (/tmp, a share's inventory
-// folder) is followed only when it is the running user's or the folder owner's, as the kernel's
-// protected-symlinks rule has it, whatever that sysctl says: another user's link there could
-// send a root run's lines into any file, or create one where that user chose.
+// A symbolic link in a folder that others may write (/tmp, a share's inventory folder) is
+// followed only by the rule of link_rule_linux.h.
 constexpr int kPlantedLink = -3;
 enum class Link { None, Follow, Planted };
 Link judge_link(int dir, const char* name) {
@@ -171,10 +170,7 @@ Link judge_link(int dir, const char* name) {
                          S_ISLNK(link.st_mode);
     ::close(folder);
     if (!is_link) return Link::None;
-    const bool shared = (in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH);
-    // A link that passes belongs to a user whom the sticky bit lets nobody else replace it for.
-    return !shared || link.st_uid == ::geteuid() || link.st_uid == in.st_uid ? Link::Follow
-                                                                             : Link::Planted;
+    return may_follow(in, link) ? Link::Follow : Link::Planted;
 }
 
 int open_at(int dir, const char* name, int flags) {

@@ -98,11 +98,14 @@ constexpr CatalogueEntry kCatalogue[] = {
       u"4096; 1: адреса по одному)"}},
     {u"list the default printer's fonts", nullptr, {u"перечислить шрифты принтера по умолчанию"}},
     {u"how long to wait for other runs writing the same report, 0 to 86400 (default: 30); then "
-     u"the report is written anyway, said on standard error, and the exit status is 1",
+     u"the report is written anyway, said on standard error, and the exit status is 1; with "
+     u"--read --into a postgresql:// URI, how long an import waits for another import into the "
+     u"same store, then it stores nothing and the exit status is 2",
      nullptr,
      {u"сколько секунд ждать другие запуски, пишущие тот же отчёт, от 0 до 86400 (по "
       u"умолчанию: 30); затем отчёт пишется всё равно, об этом сообщается в стандартный поток "
-      u"ошибок, и код завершения 1"}},
+      u"ошибок, и код завершения 1; с --read --into и URI postgresql:// — сколько импорт ждёт "
+      u"другой импорт в то же хранилище, после чего ничего не сохраняет, и код завершения 2"}},
     {u"first wait a random time from 0 to SECONDS, 0 to 86400, so that machines started at once "
      u"by a logon script do not all write at the same moment",
      nullptr,
@@ -225,6 +228,48 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"kadmar: не удаётся использовать хранилище %1: %2"}},
     {u"kadmar: %1: nothing stored: %2", nullptr, {u"kadmar: %1: ничего не сохранено: %2"}},
+    {u"--lock-wait goes with --batch or --into",
+     nullptr,
+     {u"--lock-wait указывается с --batch или --into"}},
+    {u"kadmar: warning: a password on the command line is seen by other users (ps) and kept in "
+     u"the shell's history; keep it in ~/.pgpass, or give it in the PG* variables (PGPASSFILE, "
+     u"PGPASSWORD)",
+     nullptr,
+     {u"kadmar: предупреждение: пароль в командной строке видят другие пользователи (ps), и он "
+      u"остаётся в истории оболочки; храните его в ~/.pgpass или передавайте в переменных PG* "
+      u"(PGPASSFILE, PGPASSWORD)"}},
+    {u"another import has held the store for more than %1 s (--lock-wait)",
+     nullptr,
+     {u"другой импорт занимает хранилище дольше %1 с (--lock-wait)"}},
+    {u"the server has not answered for %1 s", nullptr, {u"сервер не отвечает %1 с"}},
+    {u"a UTF-16 file (as Notepad saves \"Unicode\"), not read: save it as ANSI (Windows-1251) "
+     u"or UTF-8",
+     nullptr,
+     {u"файл в UTF-16 (так Блокнот сохраняет «Юникод»), не прочитан: сохраните его как ANSI "
+      u"(Windows-1251) или UTF-8"}},
+    {u"symbolic link of another user in a shared folder",
+     nullptr,
+     {u"символическая ссылка другого пользователя в общей папке"}},
+    {u"others may write the store's folder, and it is not sticky",
+     nullptr,
+     {u"в папку хранилища могут писать другие, и у неё нет бита sticky"}},
+    {u"not a regular file", nullptr, {u"не обычный файл"}},
+    {u"another import has been making the file a store for too long",
+     nullptr,
+     {u"другой импорт слишком долго делает из файла хранилище"}},
+    {u"not a file name", nullptr, {u"не имя файла"}},
+    {u"the store's file was replaced while it was opened",
+     nullptr,
+     {u"файл хранилища подменён, пока его открывали"}},
+    {u"its file %1 is not a regular file of the store's owner",
+     nullptr,
+     {u"его файл %1 — не обычный файл владельца хранилища"}},
+    {u"the store has a %1 this program did not make: %2",
+     nullptr,
+     {u"в хранилище есть объект %1, созданный не этой программой: %2"}},
+    {u"the store's %1 is not as this program makes it",
+     nullptr,
+     {u"%1 в хранилище не такой, каким его делает эта программа"}},
     // The inventory page (view/page.cpp gives them to its script).
     {u"Inventory", nullptr, {u"Инвентаризация"}},
     {u"Machines", nullptr, {u"Машины"}},

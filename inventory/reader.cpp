@@ -1,5 +1,6 @@
 #include "inventory/reader.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstring>
@@ -746,6 +747,15 @@ void InventoryReader::line(std::string_view bytes, bool ended, bool cut, std::ui
     } else {
         ++cp1251_lines_;
     }
+    // A NUL byte, which no program writes, ends a text for PostgreSQL and for C: it is read as
+    // the one byte of the code page that stands for no character (U+FFFD), so the records,
+    // and both engines, keep the texts on either side of it.
+    const bool nul = bytes.find('\0') != std::string_view::npos;
+    if (nul) {
+        if (bytes.data() != recoded.data()) recoded.assign(bytes);
+        std::replace(recoded.begin(), recoded.end(), '\0', '\x98');
+        bytes = recoded;
+    }
     const Labels& L = labels();
     drive_.reset();
     Classified c = classify(bytes, seen.question, L, drive_);
@@ -763,6 +773,7 @@ void InventoryReader::line(std::string_view bytes, bool ended, bool cut, std::ui
         run.problem(at_line(line_no_) + "longer than " + std::to_string(kMaxLineBytes) +
                     " bytes; the rest of it is passed over");
     if (!ended) run.problem(at_line(line_no_) + "the input ends inside this line");
+    if (nul) run.problem(at_line(line_no_) + "a NUL byte, read as U+FFFD");
     if (c.kind == Kind::Unknown && run.last == static_cast<int>(Kind::SystemHeader))
         c.kind = Kind::Computer;  // the computer's name stands alone, without a label
     if (c.codes != 0) {
@@ -823,6 +834,16 @@ void InventoryReader::finish() {
         run_->problem("the input ends at line " + std::to_string(line_no_) +
                       " before this run's closing rule");
     hand_over();
+}
+
+bool utf16_text(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return true;
+    bytes = bytes.substr(0, kUtf16Probe);
+    if (bytes.size() < 16) return false;
+    std::size_t zero[2] = {0, 0};
+    for (std::size_t i = 0; i < bytes.size(); ++i) zero[i % 2] += bytes[i] == '\0';
+    const std::size_t half = bytes.size() / 2;
+    return (zero[0] * 4 >= half * 3 && zero[1] == 0) || (zero[1] * 4 >= half * 3 && zero[0] == 0);
 }
 
 std::vector<InventoryRecord> read_inventory_records(std::string_view bytes) {

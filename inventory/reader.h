@@ -141,6 +141,16 @@ class InventoryReader {
     std::optional<InventoryDrive> drive_;
 };
 
+// Whether a file's first bytes are UTF-16 (as Notepad saves "Unicode"), which no program writes
+// and whose every other byte would read as a NUL: a byte-order mark, or text whose bytes of one
+// parity are nearly all zero.
+bool utf16_text(std::string_view first_bytes);
+inline constexpr std::size_t kUtf16Probe = 512;  // the first bytes that utf16_text needs
+// What such a file is told with (msgid).
+inline constexpr const char16_t* kUtf16Note =
+    u"a UTF-16 file (as Notepad saves \"Unicode\"), not read: save it as ANSI (Windows-1251) or "
+    u"UTF-8";
+
 // All records of a whole input at once; for tests and small files.
 std::vector<InventoryRecord> read_inventory_records(std::string_view bytes);
 

@@ -30,6 +30,7 @@ struct ReadOutput {
 struct InputSummary {
     std::size_t utf8_lines = 0, cp1251_lines = 0;  // lines beyond ASCII, by encoding
     bool read_failed = false;
+    bool utf16 = false;  // UTF-16 text: not read
 };
 
 struct ReadSummary {

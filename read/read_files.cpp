@@ -22,13 +22,17 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
         // The runs are numbered across the inputs.
         reader.resume_at(0, 1, runs_before);
         // What is held back goes out before more input is waited for.
-        while (records.flush()) {
+        for (bool first = true; records.flush(); first = false) {
             const auto got = read(buffer.data(), buffer.size());
             if (!got) {
                 source.read_failed = summary.read_failed = true;
                 break;
             }
             if (*got == 0) break;
+            if (first && utf16_text(std::string_view(buffer.data(), *got))) {
+                source.utf16 = summary.read_failed = true;
+                break;
+            }
             reader.feed(std::string_view(buffer.data(), *got));
         }
         if (!summary.write_failed) reader.finish();
@@ -51,6 +55,7 @@ ReadSummary read_inventory(const ReadBytes& read, const WriteBytes& write, ReadF
 }
 
 std::optional<Text> encoding_note(const Text& name, const InputSummary& s) {
+    if (s.utf16) return u"kadmar: " + name + u": " + tr(kUtf16Note);
     if (s.utf8_lines == 0) return std::nullopt;
     const auto utf8 = static_cast<std::int64_t>(s.utf8_lines);
     Text note =

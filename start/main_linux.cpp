@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,6 +90,9 @@ bool names_store(const Text& file) {
     if (file == u"-") return false;
     const std::string path = to_native(file);
     if (is_postgres_uri(path)) return true;
+    // Only a regular file can be a store: a device is not opened to find out.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     char head[kSqliteHeader.size()];
@@ -111,11 +115,22 @@ int main(int argc, char** argv) {
         return reply->status;
     }
     if (cmd.kind == CommandKind::Window) return start_window(argc, argv);
+    if (cmd.kind == CommandKind::Read && (cmd.read.into || !cmd.read.files.empty())) {
+        // Visible to every user in the process list, and kept in the shell's history.
+        const Text& store = cmd.read.into ? *cmd.read.into : cmd.read.files.front();
+        if (names_password(to_native(store)))
+            put_line(STDERR_FILENO,
+                     tr(u"kadmar: warning: a password on the command line is seen by other users "
+                        u"(ps) and kept in the shell's history; keep it in ~/.pgpass, or give "
+                        u"it in the PG* variables (PGPASSFILE, PGPASSWORD)"));
+    }
     if (cmd.kind == CommandKind::Read && cmd.read.into) {
         std::vector<std::string> files;
         for (const auto& f : cmd.read.files) files.push_back(to_native(f));
-        return read_into(files, to_native(*cmd.read.into),
-                         [](const Text& line) { put_line(STDERR_FILENO, line); });
+        return read_into(
+            files, to_native(*cmd.read.into),
+            [](const Text& line) { put_line(STDERR_FILENO, line); },
+            cmd.read.lock_wait.value_or(kServerLockWait));
     }
     FdStreams streams;
     if (cmd.kind == CommandKind::Read) {

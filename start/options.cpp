@@ -112,11 +112,17 @@ constexpr OptionRow kOptions[] = {
      .kind = K::Number,
      .help = u"how long to wait for other runs writing the same report, 0 to 86400 "
              u"(default: 30); then the report is written anyway, said on standard error, and "
-             u"the exit status is 1",
+             u"the exit status is 1; with --read --into a postgresql:// URI, how long an "
+             u"import waits for another import into the same store, then it stores nothing and "
+             u"the exit status is 2",
      .min = 0,
      .max = kMaxLockWait,
-     .set = [](ParseState& s, const Text&,
-               std::int64_t n) { s.cmd.batch.lock_wait = std::chrono::seconds(n); }},
+     .set =
+         [](ParseState& s, const Text&, std::int64_t n) {
+             s.cmd.batch.lock_wait = std::chrono::seconds(n);
+             s.cmd.read.lock_wait = std::chrono::seconds(n);
+             s.lock_wait_given = true;
+         }},
     {.name = u"--spread",
      .value = u"SECONDS",
      .kind = K::Number,
@@ -470,7 +476,9 @@ std::optional<Text> take_arguments(const std::vector<Text>& args, ParseState& s)
                 return fill(tr(u"%1 needs a value (%2)"), {name, tr(row->value)});
             if (auto why = check_value(*row, name, value, number)) return why;
         }
-        s.batch_option = s.batch_option || row->group == G::Batch;
+        // --lock-wait goes with --into as well (checked there).
+        s.batch_option =
+            s.batch_option || (row->group == G::Batch && Text(row->name) != u"--lock-wait");
         // --format goes with --batch too (checked there).
         s.read_option = s.read_option || (row->group == G::Read && Text(row->name) != u"--format");
         row->set(s, value, number);
@@ -486,6 +494,8 @@ std::optional<Text> check_read(ParseState& s) {
     auto& files = s.cmd.read.files;
     files.insert(files.end(), s.operands.begin(), s.operands.end());
     s.cmd.kind = CommandKind::Read;
+    if (s.lock_wait_given && !s.cmd.read.into)
+        return tr(u"--lock-wait goes with --batch or --into");
     if (const auto& into = s.cmd.read.into) {
         if (into->empty()) return tr(u"--into needs a database file or URI");
         if (s.format_given || s.latest || s.excel)
@@ -505,6 +515,7 @@ std::optional<Text> check_read(ParseState& s) {
 // The window (no options but --help and --version), or --batch with its options.
 std::optional<Text> check_batch(ParseState& s) {
     if (s.cmd.read.into) return tr(u"--into goes with --read");
+    s.batch_option = s.batch_option || s.lock_wait_given;
     const auto& operands = s.operands;
     if (std::find(operands.begin(), operands.end(), u"-") != operands.end())
         return fill(tr(u"unknown option: %1"), {u"-"});

@@ -37,6 +37,8 @@ struct ReadOptions {
     std::vector<Text> files;  // "-": standard input
     ReadOutput output;
     std::optional<Text> into;  // the store: an SQLite file or a postgresql:// URI
+    // --lock-wait with --into: how long an import waits for another import of a server's store.
+    std::optional<std::chrono::milliseconds> lock_wait;
 };
 
 enum class CommandKind { Window, Batch, Read, Help, Version, UsageError };
@@ -51,7 +53,7 @@ struct Command {
 struct ParseState {
     Command cmd;
     bool batch = false, read = false;
-    bool format_given = false, count_given = false;
+    bool format_given = false, count_given = false, lock_wait_given = false;
     bool latest = false, excel = false;
     bool batch_option = false, read_option = false;  // one of the group's options was given
     std::vector<Text> operands;                      // the arguments that are no options

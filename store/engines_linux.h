@@ -1,6 +1,7 @@
 #pragma once
 // The two engines behind Database, each client library loaded when a store is opened, so a
 // program that opens none maps neither.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,9 +19,15 @@ inline constexpr int kStoreBusyMs = 120'000;
 std::unique_ptr<Database> open_sqlite(const std::string& path,
                                       const std::function<void(const std::string&)>& warn);
 
+// How long an import waits for another import of the same server's store, by default.
+inline constexpr std::chrono::milliseconds kServerLockWait = std::chrono::seconds(30);
+
 // A PostgreSQL server by its URI; the PG* variables and ~/.pgpass fill in what it lacks, as for
-// psql. Errors never carry the password.
-std::unique_ptr<Database> open_postgres(const std::string& uri);
+// psql. Errors never carry the password. Connecting waits at most 10 s unless the URI sets
+// connect_timeout; a server silent for 60 s ends any call; begin_writing() waits for another
+// writer at most `lock_wait`.
+std::unique_ptr<Database> open_postgres(const std::string& uri,
+                                        std::chrono::milliseconds lock_wait = kServerLockWait);
 
 // The same, for reading only: SQLite opens the file read-only and never creates it.
 std::unique_ptr<Database> open_sqlite_for_reading(const std::string& path);

@@ -82,16 +82,18 @@ std::unique_ptr<SourceFile> open_source(const std::string& file, std::string& wh
 }
 
 int read_into(const std::vector<std::string>& files, const std::string& target,
-              const std::function<void(const Text& line)>& note) {
+              const std::function<void(const Text& line)>& note,
+              std::chrono::milliseconds lock_wait) {
     const bool server = is_postgres_uri(target);
     const std::string shown = server ? without_password(target) : target;
     std::unique_ptr<Database> db;
     try {
-        db = server ? open_postgres(target) : open_sqlite(target, [&](const std::string&) {
-            note(
-                tr(u"kadmar: the store is on a network or FUSE file system: it "
-                   u"keeps a rollback journal, not a write-ahead log"));
-        });
+        db = server ? open_postgres(target, lock_wait)
+                    : open_sqlite(target, [&](const std::string&) {
+                          note(
+                              tr(u"kadmar: the store is on a network or FUSE file system: it "
+                                 u"keeps a rollback journal, not a write-ahead log"));
+                      });
         prepare_store(*db);
     } catch (const StoreError& e) {
         note(fill(tr(u"kadmar: cannot use the store %1: %2"),

@@ -1,12 +1,14 @@
 #pragma once
 // kadmar --read FILE... --into DB on Linux: each file (native path bytes) into the store, one
 // transaction per file, one summary line per file through `note`.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/text.h"
+#include "store/engines_linux.h"
 #include "store/store.h"
 
 namespace kadmar {
@@ -15,7 +17,9 @@ namespace kadmar {
 std::unique_ptr<SourceFile> open_source(const std::string& file, std::string& why);
 
 // 0, 1 when a stored run is not complete, 2 when a file could not be read or the store used.
+// `lock_wait`: how long an import waits for another import of a server's store.
 int read_into(const std::vector<std::string>& files, const std::string& target,
-              const std::function<void(const Text& line)>& note);
+              const std::function<void(const Text& line)>& note,
+              std::chrono::milliseconds lock_wait = kServerLockWait);
 
 }  // namespace kadmar

@@ -1,17 +1,34 @@
 // The PostgreSQL engine through libpq, loaded on first use.
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "base/loaded_library_linux.h"
+#include "base/messages.h"
 #include "store/engines_linux.h"
 
 namespace kadmar {
 namespace {
 
 struct Pq {
-    decltype(&PQconnectdb) connectdb;
+    decltype(&PQconnectdbParams) connectdb_params;
+    decltype(&PQconninfoParse) conninfo_parse;
+    decltype(&PQconninfoFree) conninfo_free;
+    decltype(&PQconndefaults) conndefaults;
+    decltype(&PQfreemem) freemem;
+    decltype(&PQsocket) socket;
+    decltype(&PQconsumeInput) consume_input;
+    decltype(&PQisBusy) is_busy;
+    decltype(&PQflush) flush;
+    decltype(&PQsetnonblocking) set_nonblocking;
     decltype(&PQstatus) status;
     decltype(&PQerrorMessage) error_message;
     decltype(&PQfinish) finish;
@@ -38,7 +55,16 @@ const Pq* pq() {
     static const std::optional<Pq> loaded = []() -> std::optional<Pq> {
         LoadedLibrary lib("libpq.so.5");
         Pq p{};
-        lib.bind(p.connectdb, "PQconnectdb");
+        lib.bind(p.connectdb_params, "PQconnectdbParams");
+        lib.bind(p.conninfo_parse, "PQconninfoParse");
+        lib.bind(p.conninfo_free, "PQconninfoFree");
+        lib.bind(p.conndefaults, "PQconndefaults");
+        lib.bind(p.freemem, "PQfreemem");
+        lib.bind(p.socket, "PQsocket");
+        lib.bind(p.consume_input, "PQconsumeInput");
+        lib.bind(p.is_busy, "PQisBusy");
+        lib.bind(p.flush, "PQflush");
+        lib.bind(p.set_nonblocking, "PQsetnonblocking");
         lib.bind(p.status, "PQstatus");
         lib.bind(p.error_message, "PQerrorMessage");
         lib.bind(p.finish, "PQfinish");
@@ -73,6 +99,75 @@ std::string one_line(std::string text) {
     return text;
 }
 
+// The password as typed and as meant, to be cut out of every message of the library's.
+class Secrets {
+  public:
+    void add(const std::string& text) {
+        if (!text.empty()) texts_.push_back(text);
+    }
+    std::string scrubbed(std::string text) const {
+        for (const auto& secret : texts_)
+            for (auto at = text.find(secret); at != std::string::npos;
+                 at = text.find(secret, at + 1))
+                text.replace(at, secret.size(), "…");
+        // A parameter the library repeats from a connection string.
+        for (auto at = text.find("password="); at != std::string::npos;
+             at = text.find("password=", at + 1)) {
+            const auto from = at + 9;
+            auto end = from;
+            const char quote = from < text.size() && text[from] == '\'' ? '\'' : '\0';
+            if (quote) ++end;
+            while (end < text.size() &&
+                   (quote ? text[end] != quote
+                          : text[end] != ' ' && text[end] != '&' && text[end] != '"'))
+                ++end;
+            if (quote && end < text.size()) ++end;
+            text.replace(from, end - from, "…");
+        }
+        return text;
+    }
+
+  private:
+    std::vector<std::string> texts_;
+};
+
+// What keeps a URI from being read, in the program's own words: the library's reason may
+// quote the URI, password and all.
+std::string uri_fault(const std::string& uri) {
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (std::size_t i = 0; i < uri.size(); ++i)
+        if (uri[i] == '%' && (i + 2 >= uri.size() || !hex(uri[i + 1]) || !hex(uri[i + 2])))
+            return "the URI has a \"%\" that is not followed by two hexadecimal digits";
+    const auto bracket = uri.find('[');
+    if (bracket != std::string::npos && uri.find(']', bracket) == std::string::npos)
+        return "the URI has a \"[\" (an IPv6 address) without its \"]\"";
+    if (uri.find('?') != std::string::npos)
+        return "the URI cannot be read: a parameter after \"?\" is unknown or has no \"=\"";
+    return "the URI cannot be read as postgresql://USER@HOST:PORT/DATABASE?PARAMETER=VALUE";
+}
+
+// A part of a URI with its %XX decoded.
+std::string percent_decoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const std::string two = text.substr(i + 1, 2);
+            char* end = nullptr;
+            const long v = std::strtol(two.c_str(), &end, 16);
+            if (two.size() == 2 && end == two.c_str() + 2) {
+                out.push_back(static_cast<char>(v));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+// How long a server may say nothing while the program waits for it.
+constexpr int kSilentMs = 60'000;
+
 // "?" becomes "$1", "$2"...; the statements hold no "?" inside a quoted literal, but a literal
 // is passed over all the same.
 std::string numbered(const std::string& sql) {
@@ -96,7 +191,9 @@ constexpr unsigned kBoolType = 16;
 // before it; a failure comes out at the next wait, and the transaction is then lost whole.
 class PostgresDatabase final : public Database {
   public:
-    PostgresDatabase(const Pq& api, PGconn* conn) : api_(api), conn_(conn) {}
+    PostgresDatabase(const Pq& api, PGconn* conn, Secrets secrets,
+                     std::chrono::milliseconds lock_wait)
+        : api_(api), conn_(conn), secrets_(std::move(secrets)), lock_wait_(lock_wait) {}
     ~PostgresDatabase() override {
         // What is still in flight is waited for: a statement sent is a statement done.
         while (pending_ > 0) {
@@ -121,10 +218,21 @@ class PostgresDatabase final : public Database {
         collect(&rows);
         return rows;
     }
-    // One writer at a time per database: a lock of the transaction, let go at its end.
+    // One writer at a time per database: a lock of the transaction, let go at its end, waited
+    // for as long as --lock-wait says.
     void begin_writing() override {
         exec("BEGIN", {});
-        query("SELECT pg_advisory_xact_lock(5418446349058191681)", {});
+        query("SELECT set_config('lock_timeout', ?, true)",
+              {std::to_string(std::max<std::int64_t>(1, lock_wait_.count())) + "ms"});
+        try {
+            query("SELECT pg_advisory_xact_lock(5418446349058191681)", {});
+        } catch (const StoreError&) {
+            if (api_.status(conn_) != CONNECTION_OK) throw;
+            throw StoreError(to_utf8(
+                fill(tr(u"another import has held the store for more than %1 s (--lock-wait)"),
+                     {decimal(static_cast<std::int64_t>(lock_wait_.count() / 1000))})));
+        }
+        query("SELECT set_config('lock_timeout', '0', true)", {});
     }
     void begin_reading() override { exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}); }
     void commit() override { query("COMMIT", {}); }
@@ -145,9 +253,29 @@ class PostgresDatabase final : public Database {
     static constexpr int kInFlight = 3;
 
     // The connection is gone: nothing in flight will come back.
-    [[noreturn]] void lost() {
+    [[noreturn]] void lost() { dead(secrets_.scrubbed(one_line(api_.error_message(conn_)))); }
+    // Nothing more is sent on a connection that is lost or silent: a rollback would wait again.
+    [[noreturn]] void dead(const std::string& why) {
         pending_ = 0;
-        throw StoreError(one_line(api_.error_message(conn_)));
+        dead_ = why;
+        throw StoreError(why);
+    }
+
+    // Until what was sent is out (`out`), or until an answer can be read without blocking; a
+    // server silent for kSilentMs ends the wait, and the connection with it.
+    void await(bool out) {
+        for (;;) {
+            const int left = out ? api_.flush(conn_) : api_.is_busy(conn_);
+            if (left < 0) lost();
+            if (left == 0) return;
+            pollfd p{api_.socket(conn_), static_cast<short>(POLLIN | (out ? POLLOUT : 0)), 0};
+            const int ready = ::poll(&p, 1, kSilentMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0)
+                dead(to_utf8(fill(tr(u"the server has not answered for %1 s"),
+                                  {decimal(kSilentMs / 1000)})));
+            if (ready < 0 || ((p.revents & POLLIN) && !api_.consume_input(conn_))) lost();
+        }
     }
 
     const std::string& prepared(const std::string& sql) {
@@ -157,11 +285,13 @@ class PostgresDatabase final : public Database {
             !api_.pipeline_sync(conn_))
             lost();
         ++pending_;
+        await(true);
         while (pending_ > 0) collect(nullptr);
         return names_.emplace(sql, name).first->second;
     }
 
     void send(const std::string& sql, const std::vector<SqlValue>& params) {
+        if (dead_) throw StoreError(*dead_);
         const std::string& name = prepared(sql);
         std::vector<std::string> texts(params.size());
         std::vector<const char*> values(params.size(), nullptr);
@@ -181,12 +311,14 @@ class PostgresDatabase final : public Database {
             !api_.pipeline_sync(conn_))
             lost();
         ++pending_;
+        await(true);
     }
 
     // The results of the oldest statement in flight, up to its sync point; its rows into `rows`.
     void collect(std::vector<SqlRow>* rows) {
         std::optional<std::string> error;
         for (;;) {
+            await(false);
             PGresult* r = api_.get_result(conn_);
             if (!r) {
                 if (api_.status(conn_) != CONNECTION_OK) lost();
@@ -197,7 +329,8 @@ class PostgresDatabase final : public Database {
                 api_.clear(r);
                 break;
             }
-            if (status == PGRES_FATAL_ERROR && !error) error = one_line(api_.result_error(r));
+            if (status == PGRES_FATAL_ERROR && !error)
+                error = secrets_.scrubbed(one_line(api_.result_error(r)));
             if (status == PGRES_TUPLES_OK && rows) take_rows(r, *rows);
             api_.clear(r);
         }
@@ -225,31 +358,75 @@ class PostgresDatabase final : public Database {
 
     const Pq& api_;
     PGconn* conn_;
+    Secrets secrets_;
+    std::chrono::milliseconds lock_wait_;
     std::map<std::string, std::string> names_;
     int pending_ = 0;  // statements sent whose sync point has not come back
+    std::optional<std::string> dead_;  // why the connection is of no more use
 };
 
 void quiet(void*, const char*) {}
 
 }  // namespace
 
-std::unique_ptr<Database> open_postgres(const std::string& uri) {
+std::unique_ptr<Database> open_postgres(const std::string& uri,
+                                        std::chrono::milliseconds lock_wait) {
     const Pq* api = pq();
     if (!api) throw StoreError("the PostgreSQL client library (libpq.so.5) cannot be loaded");
-    PGconn* conn = api->connectdb(uri.c_str());
+    // Read first by the library without connecting: a URI it cannot read is said in the
+    // program's words, and one it reads gives the password as meant.
+    char* parse_error = nullptr;
+    PQconninfoOption* options = api->conninfo_parse(uri.c_str(), &parse_error);
+    if (parse_error) api->freemem(parse_error);
+    if (!options) throw StoreError(uri_fault(uri));
+    Secrets secrets;
+    for (const PQconninfoOption* o = options; o->keyword; ++o)
+        if (std::string_view(o->keyword) == "password" && o->val) secrets.add(o->val);
+    api->conninfo_free(options);
+    // As typed: between "user:" and "@", and after "password=".
+    const auto scheme = uri.find("://");
+    const auto at = uri.find('@');
+    const auto colon = scheme == std::string::npos ? std::string::npos : uri.find(':', scheme + 3);
+    if (at != std::string::npos && colon != std::string::npos && colon < at) {
+        secrets.add(uri.substr(colon + 1, at - colon - 1));
+        secrets.add(percent_decoded(uri.substr(colon + 1, at - colon - 1)));
+    }
+    for (auto p = uri.find("password="); p != std::string::npos; p = uri.find("password=", p + 1)) {
+        const auto end = uri.find('&', p);
+        const std::string typed = uri.substr(p + 9, end == std::string::npos ? end : end - p - 9);
+        secrets.add(typed);
+        secrets.add(percent_decoded(typed));
+    }
+    // Every wait bounded: the connection (unless the URI says otherwise, as it may: its
+    // parameters come after these), and a server that stops answering over TCP.
+    std::vector<const char*> keywords = {"connect_timeout", "keepalives", "keepalives_idle",
+                                         "keepalives_interval", "keepalives_count"};
+    std::vector<const char*> values = {"10", "1", "20", "10", "4"};
+    // A library older than PostgreSQL 12 knows no tcp_user_timeout, and would refuse it.
+    const std::string silent = std::to_string(kSilentMs);
+    if (PQconninfoOption* known = api->conndefaults()) {
+        for (const PQconninfoOption* o = known; o->keyword; ++o)
+            if (std::string_view(o->keyword) == "tcp_user_timeout") {
+                keywords.push_back("tcp_user_timeout");
+                values.push_back(silent.c_str());
+            }
+        api->conninfo_free(known);
+    }
+    keywords.push_back("dbname");
+    values.push_back(uri.c_str());
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = api->connectdb_params(keywords.data(), values.data(), 1);
     if (!conn) throw StoreError("out of memory");
-    if (api->status(conn) != CONNECTION_OK) {
-        const std::string why = one_line(api->error_message(conn));
+    auto failed = [&] {
+        const std::string why = secrets.scrubbed(one_line(api->error_message(conn)));
         api->finish(conn);
         throw StoreError(why);
-    }
+    };
+    if (api->status(conn) != CONNECTION_OK) failed();
     api->set_notice_processor(conn, quiet, nullptr);
-    if (!api->enter_pipeline(conn)) {
-        const std::string why = one_line(api->error_message(conn));
-        api->finish(conn);
-        throw StoreError(why);
-    }
-    return std::make_unique<PostgresDatabase>(*api, conn);
+    if (!api->enter_pipeline(conn) || api->set_nonblocking(conn, 1) != 0) failed();
+    return std::make_unique<PostgresDatabase>(*api, conn, std::move(secrets), lock_wait);
 }
 
 }  // namespace kadmar

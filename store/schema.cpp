@@ -82,6 +82,79 @@ std::vector<std::string> create(Engine e) {
     return s;
 }
 
+std::vector<Object> own_objects(Engine e) {
+    std::vector<Object> out;
+    for (const auto& sql : create(e)) {
+        // "CREATE KIND NAME ..."
+        if (!sql.starts_with("CREATE ")) continue;
+        const auto kind_end = sql.find(' ', 7);
+        const auto name_end = sql.find(' ', kind_end + 1);
+        std::string kind = sql.substr(7, kind_end - 7);
+        for (auto& c : kind) c = static_cast<char>(c - 'A' + 'a');
+        out.push_back({kind, sql.substr(kind_end + 1, name_end - kind_end - 1), sql});
+    }
+    return out;
+}
+
+// SQLite keeps each statement as it was given. Stores made before the runs' columns followed the
+// record's field table list the same columns, of the same types, in another order; every
+// statement names its columns, so such a store is used as it is.
+bool earlier_form(std::string_view name, std::string_view sql) {
+    static constexpr std::string_view kRuns =
+        "CREATE TABLE runs (id INTEGER PRIMARY KEY, source_id BIGINT NOT NULL REFERENCES "
+        "sources(id), import_id BIGINT NOT NULL REFERENCES imports(id), run_hash BIGINT NOT "
+        "NULL, hash_ordinal BIGINT NOT NULL, offset_bytes BIGINT NOT NULL, end_bytes BIGINT NOT "
+        "NULL, line BIGINT NOT NULL, run_no BIGINT NOT NULL, machine TEXT, organization TEXT, "
+        "inn TEXT, kpp TEXT, tel TEXT, address TEXT, stamped_at TEXT, computer TEXT, "
+        "computer_name TEXT, date_separator TEXT, time_separator TEXT, decimal_separator TEXT, "
+        "windows_dir TEXT, language TEXT, country TEXT, currency TEXT, long_date TEXT, "
+        "day_names TEXT NOT NULL, short_day_names TEXT NOT NULL, screen_width BIGINT, "
+        "screen_height BIGINT, os TEXT, processor TEXT, physical_total_kb BIGINT, "
+        "physical_available_kb BIGINT, virtual_total_kb BIGINT, virtual_available_kb BIGINT, "
+        "local_ip TEXT, hosts_scanned BOOLEAN NOT NULL, fonts_listed BOOLEAN NOT NULL, complete "
+        "BOOLEAN NOT NULL, problems TEXT NOT NULL, imported_at TEXT NOT NULL, UNIQUE "
+        "(source_id, run_hash, hash_ordinal))";
+    static constexpr std::string_view kLatest =
+        "CREATE VIEW latest AS SELECT id, source_id, import_id, run_hash, hash_ordinal, "
+        "offset_bytes, end_bytes, line, run_no, machine, organization, inn, kpp, tel, address, "
+        "stamped_at, computer, computer_name, date_separator, time_separator, "
+        "decimal_separator, windows_dir, language, country, currency, long_date, day_names, "
+        "short_day_names, screen_width, screen_height, os, processor, physical_total_kb, "
+        "physical_available_kb, virtual_total_kb, virtual_available_kb, local_ip, "
+        "hosts_scanned, fonts_listed, complete, problems, imported_at, runs_count, "
+        "first_imported, last_imported FROM (SELECT m.*, row_number() OVER (PARTITION BY "
+        "machine ORDER BY CASE WHEN stamped_count = runs_count THEN stamped_at END DESC, "
+        "source_id DESC, offset_bytes DESC) AS pick FROM (SELECT r.*, count(*) OVER w AS "
+        "runs_count, count(r.stamped_at) OVER w AS stamped_count, min(r.imported_at) OVER w AS "
+        "first_imported, max(r.imported_at) OVER w AS last_imported FROM runs r WHERE r.machine "
+        "IS NOT NULL WINDOW w AS (PARTITION BY r.machine)) m) p WHERE pick = 1";
+    return (name == "runs" && sql == kRuns) || (name == "latest" && sql == kLatest);
+}
+
+std::string found_objects(Engine e) {
+    std::string names;
+    for (const auto& o : own_objects(e)) names += (names.empty() ? "'" : ", '") + o.name + "'";
+    if (e == Engine::Sqlite)
+        return "SELECT type, name, sql FROM sqlite_master WHERE type = 'trigger' OR name IN (" +
+               names + ")";
+    const std::string ours =
+        " c.relnamespace = (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname ="
+        " current_schema()) AND c.relname IN (" +
+        names + ")";
+    return "SELECT CASE c.relkind WHEN 'r' THEN 'table' WHEN 'i' THEN 'index' WHEN 'v' THEN"
+           " 'view' ELSE c.relkind::text END, c.relname, NULL FROM pg_catalog.pg_class c WHERE" +
+           ours +
+           " UNION ALL SELECT 'trigger', t.tgname, NULL FROM pg_catalog.pg_trigger t JOIN"
+           " pg_catalog.pg_class c ON c.oid = t.tgrelid WHERE NOT t.tgisinternal AND" +
+           ours +
+           " UNION ALL SELECT 'rule', r.rulename, NULL FROM pg_catalog.pg_rewrite r JOIN"
+           " pg_catalog.pg_class c ON c.oid = r.ev_class WHERE r.rulename <> '_RETURN' AND" +
+           ours +
+           " UNION ALL SELECT 'default', c.relname, NULL FROM pg_catalog.pg_attrdef d JOIN"
+           " pg_catalog.pg_class c ON c.oid = d.adrelid WHERE" +
+           ours;
+}
+
 std::vector<std::vector<std::string>> migrations(Engine) {
     return {};
 }

@@ -19,6 +19,20 @@ std::vector<std::string> create(Engine engine);
 // migrations()[v - 1] brings a store from version v to v + 1.
 std::vector<std::vector<std::string>> migrations(Engine engine);
 
+// The objects create() makes, each by its kind ("table", "index", "view"), its name and the
+// statement that made it.
+struct Object {
+    std::string kind, name, sql;
+};
+std::vector<Object> own_objects(Engine engine);
+// Whether `sql` is how an SQLite store of this version made by an earlier build holds the
+// object `name`.
+bool earlier_form(std::string_view name, std::string_view sql);
+// -> kind, name, sql (PostgreSQL: NULL) of the store's objects of those names, and each
+// trigger ("trigger"), rewrite rule ("rule") or column default ("default") a store may hide
+// statements of its own in.
+std::string found_objects(Engine engine);
+
 // Gives one row with 1 when the store has its tables, else 0.
 std::string has_tables(Engine engine);
 extern const char* const kVersionRead;   // -> version
@@ -65,7 +79,8 @@ std::string fonts_of(std::size_t n);
 extern const char* const kNewestImportAt;  // -> imported_at
 extern const char* const kImportsAt;       // imported_at -> id, path, runs_stored
 // Each from the first import of that call on: the run, who it is, and what it says.
-extern const char* const kNewMachines;   // import id -> run id, computer, computer_name, organization
+extern const char* const
+    kNewMachines;  // import id -> run id, computer, computer_name, organization
 extern const char* const kChangesSince;  // import id -> ... , field, drive, old_value, new_value
 extern const char* const kFlagsSince;    // import id -> ... , kind, drive, detail
 

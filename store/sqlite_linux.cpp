@@ -1,13 +1,17 @@
 // The SQLite engine, its library loaded on first use.
 #include <sqlite3.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <optional>
 
 #include "base/loaded_library_linux.h"
+#include "base/messages.h"
 #include "store/engines_linux.h"
+#include "store/store.h"
+#include "store/store_file_linux.h"
 
 namespace kadmar {
 namespace {
@@ -84,7 +88,10 @@ class SqliteDatabase final : public Database {
     ~SqliteDatabase() override {
         for (auto& [sql, stmt] : cache_) api_.finalize(stmt);
         api_.close(db_);
+        if (kept_ >= 0) ::close(kept_);
     }
+    // A descriptor of the file closed only after the engine let go of it.
+    void keep_until_closed(int fd) { kept_ = fd; }
     Engine engine() const override { return Engine::Sqlite; }
 
     void exec(const std::string& sql, const std::vector<SqlValue>& params) override {
@@ -173,6 +180,7 @@ class SqliteDatabase final : public Database {
     const Sqlite& api_;
     sqlite3* db_;
     std::map<std::string, sqlite3_stmt*> cache_;
+    int kept_ = -1;
 };
 
 std::unique_ptr<SqliteDatabase> opened(const Sqlite& api, const std::string& path, int flags) {
@@ -194,18 +202,51 @@ const Sqlite& loaded_sqlite() {
     return *api;
 }
 
+// Opens the judged file and reads its schema: the engine then holds the files it will use
+// (a write-ahead log and its shared memory are opened by the first read), which are judged in
+// turn before anything is written.
+std::unique_ptr<SqliteDatabase> opened_judged(const StoreFile& file, int flags,
+                                              std::int64_t& objects) {
+    auto db = opened(loaded_sqlite(), file.uri, flags | SQLITE_OPEN_URI);
+    const auto rows = db->query("SELECT count(*) FROM sqlite_master", {});
+    objects = rows.empty() || !rows[0][0] ? 0 : std::stoll(*rows[0][0]);
+    check_held_files(file);
+    return db;
+}
+
 }  // namespace
 
 std::unique_ptr<Database> open_sqlite_for_reading(const std::string& path) {
-    return opened(loaded_sqlite(), path, SQLITE_OPEN_READONLY);
+    std::int64_t objects = 0;
+    return opened_judged(judge_store_file(path, StoreUse::Read), SQLITE_OPEN_READONLY, objects);
 }
 
 std::unique_ptr<Database> open_sqlite(const std::string& path,
                                       const std::function<void(const std::string&)>& warn) {
-    auto db = opened(loaded_sqlite(), path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    // For a new store: larger pages, a quarter of the writes (a store is written in bulk).
-    db->exec("PRAGMA page_size = 16384", {});
-    if (shared_file_system(path)) {
+    const StoreFile file = judge_store_file(path, StoreUse::Write);
+    const int setup = lock_store_setup(file, kStoreBusyMs);
+    std::unique_ptr<SqliteDatabase> db;
+    std::int64_t objects = 0;
+    try {
+        db = opened_judged(file, SQLITE_OPEN_READWRITE, objects);
+    } catch (...) {
+        ::close(setup);
+        throw;
+    }
+    db->keep_until_closed(setup);
+    // Only a file that holds nothing yet becomes a store; any other is this program's store or
+    // is left as it is.
+    const bool fresh = file.empty || objects == 0;
+    if (!fresh && !store_version(*db))
+        throw StoreError(to_utf8(tr(u"the database is not a store of this program")));
+    if (fresh) {
+        // Larger pages, a quarter of the writes (a store is written in bulk).
+        db->exec("PRAGMA page_size = 16384", {});
+        // The tables before the journal mode: a file left by an import killed before its first
+        // commit holds no table, and is still taken for a new store.
+        prepare_store(*db);
+    }
+    if (shared_file_system(file.path)) {
         warn(
             "the store is on a network or FUSE file system: it keeps a rollback journal, not a "
             "write-ahead log");
@@ -214,6 +255,9 @@ std::unique_ptr<Database> open_sqlite(const std::string& path,
         db->query("PRAGMA journal_mode = WAL", {});
         db->exec("PRAGMA synchronous = NORMAL", {});
     }
+    // The journal mode may have opened a log: judged as the first ones were.
+    check_held_files(file);
+    unlock_store_setup(setup);
     db->exec("PRAGMA foreign_keys = ON", {});
     // The unique key of the runs takes its hashes in no order: its pages stay in memory.
     db->exec("PRAGMA cache_size = -16384", {});

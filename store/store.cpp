@@ -37,8 +37,8 @@ std::string hex(std::uint64_t h) {
     return s;
 }
 
-// The hash of the bytes [from, to) of the file; nullopt when they cannot all be read.
-std::optional<std::string> hash_range(SourceFile& file, std::uint64_t from, std::uint64_t to) {
+// The bytes [from, to) of the file; nullopt when they cannot all be read.
+std::optional<std::string> read_range(SourceFile& file, std::uint64_t from, std::uint64_t to) {
     std::string bytes(static_cast<std::size_t>(to - from), '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {
@@ -46,15 +46,57 @@ std::optional<std::string> hash_range(SourceFile& file, std::uint64_t from, std:
         if (!n || *n == 0) return std::nullopt;
         got += *n;
     }
+    return bytes;
+}
+
+std::string hash_of(std::string_view bytes) {
     return hex(digest(bytes));
 }
 
-std::optional<std::string> head_hash(SourceFile& file, std::uint64_t offset) {
-    return hash_range(file, 0, std::min<std::uint64_t>(offset, kCheckBytes));
-}
-std::optional<std::string> tail_hash(SourceFile& file, std::uint64_t offset) {
-    return hash_range(file, offset - std::min<std::uint64_t>(offset, kCheckBytes), offset);
-}
+// The bytes the check hashes are taken from, as this import read them: a file rewritten while
+// it is imported is then found changed by the next import, not taken for what was stored.
+// `head` holds the file's first bytes from 0; `window` the bytes from `window_at` up to where
+// reading has come, kept from kCheckBytes before the end of the last run handed over.
+struct CheckBytes {
+    std::string head;
+    std::string window;
+    std::uint64_t window_at = 0;
+    bool lost = false;  // the window outgrew its bound: the tail is read from the file again
+
+    // The chunk read at `at`, and where the runs handed over end.
+    void add(std::uint64_t at, std::string_view chunk, std::uint64_t handed_end) {
+        if (head.size() < kCheckBytes && at == head.size())
+            head.append(chunk.substr(0, kCheckBytes - head.size()));
+        if (lost) return;
+        if (window_at + window.size() != at) {
+            window.clear();
+            window_at = at;
+        }
+        window.append(chunk);
+        const std::uint64_t keep = handed_end - std::min<std::uint64_t>(handed_end, kCheckBytes);
+        if (keep > window_at) {
+            window.erase(0, static_cast<std::size_t>(
+                                std::min<std::uint64_t>(keep - window_at, window.size())));
+            window_at = std::max(keep, window_at);
+        }
+        // Bytes that never end a run (no report at all) are not all held.
+        if (window.size() > (std::size_t{32} << 20)) {
+            lost = true;
+            window.clear();
+        }
+    }
+    std::optional<std::string> head_hash(std::uint64_t end) const {
+        const auto n = std::min<std::uint64_t>(end, kCheckBytes);
+        if (head.size() < n) return std::nullopt;
+        return hash_of(std::string_view(head).substr(0, static_cast<std::size_t>(n)));
+    }
+    std::optional<std::string> tail_hash(std::uint64_t end) const {
+        const auto from = end - std::min<std::uint64_t>(end, kCheckBytes);
+        if (lost || from < window_at || end > window_at + window.size()) return std::nullopt;
+        return hash_of(std::string_view(window).substr(static_cast<std::size_t>(from - window_at),
+                                                       static_cast<std::size_t>(end - from)));
+    }
+};
 
 // Rows of one table gathered into multi-row inserts: one statement per few hundred rows.
 class Inserter {
@@ -123,7 +165,7 @@ using Batch = std::vector<Parsed>;
 // Reads the file from `offset` to its end, handing its runs over a batch at a time until `hand`
 // says to stop.
 Read parse_runs(SourceFile& file, std::uint64_t offset, std::size_t line, std::size_t runs,
-                const std::function<bool(Batch&&)>& hand) {
+                CheckBytes& check, const std::function<bool(Batch&&)>& hand) {
     constexpr std::size_t kBatch = 64;
     Batch batch;
     bool going = true;
@@ -142,6 +184,7 @@ Read parse_runs(SourceFile& file, std::uint64_t offset, std::size_t line, std::s
         if (!n) failed = true;
         if (!n || *n == 0) break;
         reader.feed(std::string_view(buffer.data(), *n));
+        check.add(at, std::string_view(buffer.data(), *n), reader.handed_over_end());
         at += *n;
     }
     if (going && !batch.empty()) hand(std::move(batch));
@@ -188,11 +231,11 @@ class Batches {
 };
 
 // Reads the file from `offset` to its end and hands each run to `take` in order, telling `ahead`
-// the hashes of each batch first. The reading and the parsing run on a worker of their own
-// while `take` stores the runs before them (the two take about as long); where no worker can be
-// had, they run in turn.
+// the hashes of each batch first; the bytes read go into `check`. The reading and the parsing
+// run on a worker of their own while `take` stores the runs before them (the two take about as
+// long); where no worker can be had, they run in turn.
 Read read_runs(SourceFile& file, std::uint64_t offset, std::size_t line, std::size_t runs,
-               const Ahead& ahead, const Take& take) {
+               CheckBytes& check, const Ahead& ahead, const Take& take) {
     auto store = [&](Batch& batch) {
         std::vector<std::uint64_t> hashes;
         for (const auto& p : batch) hashes.push_back(p.span.hash);
@@ -204,12 +247,12 @@ Read read_runs(SourceFile& file, std::uint64_t offset, std::size_t line, std::si
     std::thread worker;
     try {
         worker = std::thread([&] {
-            read = parse_runs(file, offset, line, runs,
+            read = parse_runs(file, offset, line, runs, check,
                               [&](Batch&& batch) { return batches.put(std::move(batch)); });
             batches.end();
         });
     } catch (const std::system_error&) {
-        return parse_runs(file, offset, line, runs, [&](Batch&& batch) {
+        return parse_runs(file, offset, line, runs, check, [&](Batch&& batch) {
             store(batch);
             return true;
         });
@@ -272,8 +315,9 @@ Reason reason(const char16_t* msgid, std::initializer_list<TextView> args = {}) 
     return {to_utf8(fill(msgid, args)), fill(tr(msgid), args)};
 }
 
-// Why the file cannot be read on from where the last import stopped, if it cannot.
-std::optional<Reason> changed(SourceFile& file, const Stored& s) {
+// Why the file cannot be read on from where the last import stopped, if it cannot; where it
+// can, the bytes checked go into `check`.
+std::optional<Reason> changed(SourceFile& file, const Stored& s, CheckBytes& check) {
     if (s.offset == 0) return std::nullopt;
     if (file.identity() != s.device_inode) return reason(u"another file has this path now");
     char last;
@@ -282,10 +326,38 @@ std::optional<Reason> changed(SourceFile& file, const Stored& s) {
         throw StoreError(to_utf8(fill(tr(u"cannot read %1"), {from_utf8_escaped(file.path())})));
     if (*reaches == 0)
         return reason(u"the file is shorter than the %1 bytes read before", {decimal(s.offset)});
-    if (head_hash(file, s.offset) != s.head) return reason(u"its first bytes changed");
-    if (tail_hash(file, s.offset) != s.tail)
+    const auto head = read_range(file, 0, std::min<std::uint64_t>(s.offset, kCheckBytes));
+    if (!head || hash_of(*head) != s.head) return reason(u"its first bytes changed");
+    const std::uint64_t from = s.offset - std::min<std::uint64_t>(s.offset, kCheckBytes);
+    const auto tail = read_range(file, from, s.offset);
+    if (!tail || hash_of(*tail) != s.tail)
         return reason(u"the bytes before where the last import stopped changed");
+    check.head = *head;
+    check.window = *tail;
+    check.window_at = from;
     return std::nullopt;
+}
+
+// The store's tables and views are the ones this program made, and nothing of it runs
+// statements of its own: a view in a table's place could make a read never end, a trigger run
+// its owner's SQL in another user's import.
+void check_own_schema(Database& db) {
+    const auto rows = db.query(schema::found_objects(db.engine()));
+    for (const SqlRow& r : rows)
+        if (r[0] && *r[0] != "table" && *r[0] != "index" && *r[0] != "view")
+            throw StoreError(
+                to_utf8(fill(tr(u"the store has a %1 this program did not make: %2"),
+                             {from_utf8_escaped(*r[0]), from_utf8_escaped(r[1].value_or(""))})));
+    for (const auto& own : schema::own_objects(db.engine())) {
+        const auto it = std::find_if(rows.begin(), rows.end(),
+                                     [&](const SqlRow& r) { return r[1] == own.name; });
+        // SQLite keeps each statement as it was given; PostgreSQL only the kind is compared.
+        if (it == rows.end() || (*it)[0] != own.kind ||
+            (db.engine() == Engine::Sqlite && (*it)[2] != own.sql &&
+             !schema::earlier_form(own.name, (*it)[2].value_or(""))))
+            throw StoreError(to_utf8(fill(tr(u"the store's %1 is not as this program makes it"),
+                                          {from_utf8(own.name)})));
+    }
 }
 
 }  // namespace
@@ -301,6 +373,7 @@ std::optional<std::int64_t> store_version(Database& db) {
                     u"as it is"),
                  {decimal(version), decimal(schema::kVersion)})));
     if (version < 1) throw StoreError(to_utf8(tr(u"the database is not a store of this program")));
+    check_own_schema(db);
     return version;
 }
 
@@ -342,6 +415,8 @@ class Import {
     std::uint64_t offset() const { return s_.offset; }
     std::size_t next_line() const { return s_.next_line; }
     std::size_t runs_read() const { return s_.runs_read; }
+    // The bytes read, for the hashes of where the source stands.
+    CheckBytes& check() { return check_; }
 
     // Told the hashes of the runs about to come: a known source read on asks the store how many
     // runs of each it has, in one query per batch.
@@ -365,6 +440,7 @@ class Import {
     SourceSummary summary_;
     Stored s_;
     bool known_ = false, again_ = false;
+    CheckBytes check_;
     std::int64_t import_id_ = 0, seq_ = 0, next_id_ = 0;
     // A file read again is compared with every run the store has of it (the runs of the file,
     // few and rarely read so, are held in memory for it).
@@ -409,15 +485,23 @@ void Import::load() {
         s_.id = to_int(db_.query(schema::kSourceNextId)[0][0]);
         db_.exec(schema::kSourceInsert, {s_.id, file_.path()});
     }
-    if (const auto why = changed(file_, s_)) {
+    if (const auto why = changed(file_, s_, check_)) {
         summary_.reread = why->kept;
         summary_.reread_shown = why->shown;
     }
     again_ = summary_.reread.has_value();
+    if (again_) {
+        s_.offset = 0;
+        s_.next_line = 1;
+        s_.runs_read = 0;
+    }
+    if (s_.offset == 0) {
+        std::string first(kUtf16Probe, '\0');
+        const auto n = file_.read_at(0, first.data(), first.size());
+        if (n && utf16_text(std::string_view(first).substr(0, *n)))
+            throw StoreError(to_utf8(tr(kUtf16Note)));
+    }
     if (!again_) return;
-    s_.offset = 0;
-    s_.next_line = 1;
-    s_.runs_read = 0;
     for (const SqlRow& r : db_.query(schema::kStoredRunKeys, {s_.id}))
         stored_keys_.emplace(to_int(r[0]), to_int(r[1]));
 }
@@ -508,13 +592,23 @@ SourceSummary Import::finish(const Read& read) {
         }
         flags_.flush();
     }
+    // From the bytes this import read; from the file only where they were not all kept.
+    auto head = check_.head_hash(end);
+    if (!head) {
+        const auto bytes = read_range(file_, 0, std::min<std::uint64_t>(end, kCheckBytes));
+        if (bytes) head = hash_of(*bytes);
+    }
+    auto tail = check_.tail_hash(end);
+    if (!tail) {
+        const auto bytes = read_range(file_, end - std::min<std::uint64_t>(end, kCheckBytes), end);
+        if (bytes) tail = hash_of(*bytes);
+    }
     const std::string identity = file_.identity();
     const auto colon = identity.find(':');
     db_.exec(schema::kSourceUpdate,
              {identity.substr(0, colon), identity.substr(colon + 1), sql_value(end),
               sql_value(std::uint64_t{read.next_line}), sql_value(std::uint64_t{read.runs}),
-              sql_value(head_hash(file_, end)), sql_value(tail_hash(file_, end)), imports,
-              imported_at_, s_.id});
+              sql_value(head), sql_value(tail), imports, imported_at_, s_.id});
     db_.exec(schema::kImportFinish, {imports, sql_value(std::uint64_t{summary_.stored}),
                                      sql_value(std::uint64_t{summary_.skipped}), import_id_});
     // After a large import the engines' statistics are renewed, or the next import's look-ups
@@ -531,7 +625,7 @@ SourceSummary import_source(Database& db, SourceFile& file, const std::string& i
     try {
         Import import(db, file, imported_at);
         const Read read = read_runs(
-            file, import.offset(), import.next_line(), import.runs_read(),
+            file, import.offset(), import.next_line(), import.runs_read(), import.check(),
             [&](const std::vector<std::uint64_t>& hashes) { import.ahead(hashes); },
             [&](InventoryRecord& r, const InventorySpan& span) { import.take(r, span); });
         if (read.failed)

@@ -8,6 +8,8 @@ namespace kadmar {
 
 // "postgresql://…" or "postgres://…" is a server, anything else a file path.
 bool is_postgres_uri(std::string_view target);
+// Whether the URI holds a password (after "user:" or as a password= parameter).
+bool names_password(std::string_view uri);
 // The URI without a password, for messages.
 std::string without_password(const std::string& uri);
 

@@ -12,6 +12,7 @@
     if (cls) e.className = cls;
     return e;
   };
+  const kCellChars = 120;  // the most of a value a cell of the table shows
   const gb = kb => kb === null || kb === undefined ? '' : kb < 1048576
     ? numbers.format(kb / 1024) + ' ' + T.mb : numbers.format(kb / 1048576) + ' ' + T.gb;
   const fixed = d => d.type === 2;
@@ -141,8 +142,13 @@
         texts.push(m.flags.map(flagText).join(' '));
       } else {
         const t = c[1](m);
-        td.textContent = t === null || t === undefined ? '' : String(t);
-        texts.push(td.textContent);
+        const text = t === null || t === undefined ? '' : String(t);
+        // A long value is cut in its cell, so the other columns stay in view: whole in the
+        // cell's tip and in the detail, and for the filter.
+        const chars = Array.from(text);
+        td.textContent = chars.length > kCellChars ? chars.slice(0, kCellChars).join('') + '…' : text;
+        if (td.textContent !== text) td.title = text;
+        texts.push(text);
       }
       tr.append(td);
     }

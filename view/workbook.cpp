@@ -27,22 +27,33 @@ SpreadsheetCell cell(const Place& p, bool as_text = false) {
     return text(t);
 }
 
-std::size_t characters(std::string_view utf8) {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+// The UTF-16 units of the character whose UTF-8 begins with `lead`; 0 for a continuation byte.
+std::size_t units_of(char lead) {
+    const auto b = static_cast<unsigned char>(lead);
+    if ((b & 0xC0) == 0x80) return 0;
+    return b >= 0xF0 ? 2 : 1;
+}
+
+std::size_t units(std::string_view utf8) {
+    std::size_t n = 0;
+    for (const char c : utf8) n += units_of(c);
+    return n;
 }
 
 }  // namespace
 
 std::string sheet_text(std::string_view s) {
     constexpr std::string_view mark = " […]";
-    if (characters(s) <= kMaxCellChars) return std::string(s);
+    if (units(s) <= kMaxCellUnits) return std::string(s);
     // Cut at a character's start, leaving room for the mark.
-    std::size_t chars = 0, at = 0;
-    const std::size_t keep = kMaxCellChars - characters(mark);
-    for (; at < s.size(); ++at)
-        if ((static_cast<unsigned char>(s[at]) & 0xC0) != 0x80 && chars++ == keep) break;
+    std::size_t kept = 0, at = 0;
+    const std::size_t keep = kMaxCellUnits - units(mark);
+    for (; at < s.size(); ++at) {
+        const std::size_t u = units_of(s[at]);
+        if (u == 0) continue;
+        if (kept + u > keep) break;
+        kept += u;
+    }
     return std::string(s.substr(0, at)) + std::string(mark);
 }
 
@@ -61,7 +72,7 @@ WorkbookBuilder::WorkbookBuilder(SheetWriter& out, bool latest, std::size_t rows
     hosts_.columns.push_back("host");
     for (Table* t : {&machines_, &drives_, &hosts_}) {
         t->sheet = out_.add_sheet(t->name, t->columns);
-        for (const auto& c : t->columns) t->widths.push_back(characters(c));
+        for (const auto& c : t->columns) t->widths.push_back(units(c));
     }
 }
 
@@ -78,10 +89,10 @@ void WorkbookBuilder::row(Table& t, const std::vector<SpreadsheetCell>& cells) {
         widths(t);
         t.sheet = out_.add_sheet(t.name + " (" + std::to_string(++t.parts) + ")", t.columns);
         t.rows = 0;
-        for (std::size_t c = 0; c < t.columns.size(); ++c) t.widths[c] = characters(t.columns[c]);
+        for (std::size_t c = 0; c < t.columns.size(); ++c) t.widths[c] = units(t.columns[c]);
     }
     for (std::size_t c = 0; c < cells.size() && c < t.widths.size(); ++c)
-        t.widths[c] = std::max(t.widths[c], characters(cells[c].text));
+        t.widths[c] = std::max(t.widths[c], units(cells[c].text));
     out_.add_row(t.sheet, cells);
     ++t.rows;
 }

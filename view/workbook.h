@@ -18,8 +18,9 @@
 
 namespace kadmar {
 
-// What a sheet can hold: a cell's characters, its rows with the header.
-inline constexpr std::size_t kMaxCellChars = 32767;
+// What a sheet can hold: a cell's text in UTF-16 units (a character beyond U+FFFF takes two),
+// its rows with the header.
+inline constexpr std::size_t kMaxCellUnits = 32767;
 inline constexpr std::size_t kMaxSheetRows = 1048576;
 
 // Where the sheets go. Rows of a sheet come in order; the widths once its last row is in.

@@ -1,11 +1,12 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 #include "base/loaded_library_linux.h"
 #include "base/messages.h"
@@ -55,6 +56,42 @@ Text native_text(const char* s) {
     return from_utf8(s == nullptr ? "" : s);
 }
 
+// Standard error sent nowhere while the library works: it prints its own "[ERROR]" lines
+// there, and the program says what went wrong in one line of its own.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+
+  private:
+    int saved_ = -1;
+};
+
+// A file of `dir` without a name, so that nothing is left behind however the program ends (a
+// termination signal): O_TMPFILE where the file system has it, else a name removed at once.
+// The library opens it by its /proc path.
+int nameless_file(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string path = dir + "/kadmar-xlsx-XXXXXX";
+    const int named = ::mkostemp(path.data(), O_CLOEXEC);
+    if (named >= 0) ::unlink(path.c_str());
+    return named;
+}
+
 // A workbook of the library's, written in constant memory into a file of the temporary folder
 // (the library writes files only), read back when it is closed, and removed.
 class LibraryFile final : public XlsxFile {
@@ -66,15 +103,18 @@ class LibraryFile final : public XlsxFile {
                         {native_text(::dlerror())});
         const char* tmp = std::getenv("TMPDIR");
         f->dir_ = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-        f->path_ = f->dir_ + "/kadmar-xlsx-XXXXXX";
-        const int fd = ::mkstemp(f->path_.data());
-        if (fd < 0) return fill(tr(u"cannot make a temporary file in %1"), {from_utf8(f->dir_)});
-        ::close(fd);
+        f->fd_ = nameless_file(f->dir_);
+        if (f->fd_ < 0)
+            return fill(tr(u"cannot make a temporary file in %1"), {from_utf8(f->dir_)});
+        f->path_ = "/proc/self/fd/" + std::to_string(f->fd_);
         lxw_workbook_options options{};
         options.constant_memory = 1;  // rows go to disk as they are written
         options.tmpdir = f->dir_.data();
         options.use_zip64 = 1;
-        f->book_ = f->lib_.new_workbook(f->path_.c_str(), &options);
+        {
+            const QuietStderr quiet;
+            f->book_ = f->lib_.new_workbook(f->path_.c_str(), &options);
+        }
         if (f->book_ == nullptr) return tr(u"cannot start the workbook");
         f->header_ = f->lib_.add_format(f->book_);
         f->lib_.set_bold(f->header_);
@@ -85,8 +125,11 @@ class LibraryFile final : public XlsxFile {
         return std::unique_ptr<XlsxFile>(std::move(f));
     }
     ~LibraryFile() override {
-        if (book_ != nullptr) lib_.close(book_);
-        if (!path_.empty()) ::unlink(path_.c_str());
+        if (book_ != nullptr) {
+            const QuietStderr quiet;
+            lib_.close(book_);
+        }
+        if (fd_ >= 0) ::close(fd_);
     }
 
     std::size_t add_sheet(const std::string& name,
@@ -122,21 +165,35 @@ class LibraryFile final : public XlsxFile {
                             widths[c], nullptr);
     }
     std::variant<std::string, Text> close() override {
-        const lxw_error closed = lib_.close(book_);
+        lxw_error closed;
+        {
+            const QuietStderr quiet;
+            closed = lib_.close(book_);
+        }
         book_ = nullptr;
         if (closed != LXW_NO_ERROR)
             return fill(tr(u"cannot write the workbook: %1"),
                         {native_text(lib_.error_text(closed))});
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
+        std::string bytes;
+        char buffer[1 << 16];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0)
+                return fill(tr(u"cannot write the workbook: %1"),
+                            {from_utf8(std::strerror(errno))});
+            if (n == 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            at += n;
+        }
+        return bytes;
     }
 
   private:
     LibraryFile() = default;
     Library lib_;
     std::string dir_, path_;
+    int fd_ = -1;
     lxw_workbook* book_ = nullptr;
     lxw_format *header_ = nullptr, *text_ = nullptr, *whole_ = nullptr;
     std::vector<lxw_worksheet*> sheets_;

@@ -179,10 +179,11 @@ TEST(LinuxHost, NoLockWhereNoFileCanBe) {
     EXPECT_EQ(got.reason, u"No such file or directory");
 }
 
-// A shared folder (sticky, writable by others) where another user has put a link in the
-// report's place: root's run follows it only when the link is root's or the folder owner's, so
-// it never appends to a file the link's owner chose nor creates one where the link points. The
-// kernel's own rule is off here (fs.protected_symlinks = 0 on many machines) or on: the same.
+// A shared folder (writable by group or others, sticky or not) where another user has put a
+// link in the report's place: root's run follows it only when the link is root's or the folder
+// owner's, so it never appends to a file the link's owner chose nor creates one where the link
+// points. The kernel's own rule is off here (fs.protected_symlinks = 0 on many machines) or on: the
+// same.
 TEST(LinuxHost, LinksInASharedFolderAreFollowedOnlyForTheirOwnUsers) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give links and folders other owners";
     constexpr uid_t kRoot = 0, kOther = 65534, kOwner = 65533;
@@ -201,8 +202,11 @@ TEST(LinuxHost, LinksInASharedFolderAreFollowedOnlyForTheirOwnUsers) {
         {"a link not the folder owner's", 01777, kOwner, kOther, RootsSecret, false},
         {"root's own link", 01777, kRoot, kRoot, NewFile, true},
         {"the folder owner's link", 01777, kOwner, kOwner, OthersFile, true},
-        {"not sticky: any link", 0777, kRoot, kOther, NewFile, true},
-        {"sticky, not writable by others", 01775, kRoot, kOther, NewFile, true},
+        {"not sticky, writable by others", 0777, kRoot, kOther, NewFile, false},
+        {"writable by the group only", 0775, kRoot, kOther, RootsSecret, false},
+        {"sticky, writable by the group only", 01775, kRoot, kOther, NewFile, false},
+        {"the folder owner's link, group-writable", 0775, kOwner, kOwner, OthersFile, true},
+        {"only its owner writes the folder: any link", 0755, kRoot, kOther, OthersFile, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -72,7 +72,7 @@ refused() {  # refused NAME EXPECTED-PART ARGS...: exit 2, one line, nothing on 
   "$kadmar" "${@:3}" >stdout 2>stderr
   check "$1: exit status" 2 $?
   check "$1: nothing written" "" "$(cat stdout)"
-  check "$1: said in one line" 1 "$(wc -l <stderr)"
+  check "$1: said in one line" 1 "$(grep -vc '^kadmar: warning: a password on the command line' stderr)"
   check "$1: says why" yes "$(grep -qF -- "$2" stderr && echo yes || echo no)"
 }
 refused "a store with report files" "a store is read alone" --read s.db "$report"
@@ -89,6 +89,16 @@ check "missing file: exit status" 2 $?
 check "missing file: said" yes "$(grep -q '^kadmar: cannot read missing.txt: ' stderr && echo yes || echo no)"
 check "missing file: the other stored" "kadmar: $tmp/other.txt: 2 runs stored, 0 already stored" \
   "$(grep other.txt stderr)"
+
+# A UTF-16 copy (as Notepad saves "Unicode") is named in one line, neither read nor stored.
+iconv -f CP1251 -t UTF-16 "$report" >utf16.txt
+"$kadmar" --read utf16.txt >stdout 2>stderr
+check "UTF-16: --read: exit status" 2 $?
+check "UTF-16: --read: no record" "" "$(cat stdout)"
+check "UTF-16: --read: one line" "kadmar: utf16.txt: a UTF-16 file (as Notepad saves \"Unicode\"), not read: save it as ANSI (Windows-1251) or UTF-8" "$(cat stderr)"
+"$kadmar" --read utf16.txt --into s.db 2>stderr
+check "UTF-16: --into: exit status" 2 $?
+check "UTF-16: --into: one line" "kadmar: $tmp/utf16.txt: nothing stored: a UTF-16 file (as Notepad saves \"Unicode\"), not read: save it as ANSI (Windows-1251) or UTF-8" "$(cat stderr)"
 
 # A run not complete: stored, and exit 1.
 head -c 2000 "$report" >cut.txt
@@ -200,13 +210,45 @@ check "server: no password in its output" no \
   "$(grep -qF "$PG_TEST_PASSWORD" stdout stderr && echo yes || echo no)"
 "$kadmar" --read "$report" --into "postgresql://kadmar:$PG_TEST_PASSWORD@/nosuchdb?host=$PGHOST" >stdout 2>stderr
 check "server: a database that is not there: exit status" 2 $?
-check "server: not there: said in one line" 1 "$(wc -l <stderr)"
+check "server: not there: said in one line, after the password's warning" 2 "$(wc -l <stderr)"
 check "server: not there: no password in the message" no \
   "$(grep -qF "$PG_TEST_PASSWORD" stdout stderr && echo yes || echo no)"
 check "server: no password stored" no \
   "$("$pg_bin/pg_dump" -d inv | grep -qF "$PG_TEST_PASSWORD" && echo yes || echo no)"
 PGPASSFILE=/nonexistent "$kadmar" --read "$report" --into postgresql:///inv >stdout 2>stderr
 check "server: no password: exit status" 2 $?
+# A password on the command line works, with one warning that points to where it belongs.
+"$kadmar" --read "$report" --into "postgresql://kadmar:$PG_TEST_PASSWORD@/inv?host=$PGHOST" >stdout 2>stderr
+check "password on the command line: stored" 0 $?
+check "password on the command line: one warning" 1 "$(grep -c '^kadmar: warning: a password on the command line .*~/.pgpass.*PG\*' stderr)"
+check "password on the command line: not shown" no "$(grep -qF "$PG_TEST_PASSWORD" stdout stderr && echo yes || echo no)"
+
+# Every wait on the server is bounded. A stopped server: the connection gives up after 10 s.
+postmaster=$(head -n 1 "$PG_TEST_DIR/data/postmaster.pid")
+kill -STOP "$postmaster"
+timeout 60 "$kadmar" --read "$report" --into postgresql:///inv >stdout 2>stderr
+status=$?
+kill -CONT "$postmaster"
+check "stopped server: exit status" 2 $status
+check "stopped server: one line" 1 "$(wc -l <stderr)"
+check "stopped server: says it timed out" yes "$(grep -q 'timeout expired' stderr && echo yes || echo no)"
+# A server that stops answering in the middle of an import: the import ends after 60 s.
+createdb_ silent
+timeout 200 "$kadmar" --read big.txt --into postgresql:///silent >stdout 2>stderr &
+importer=$!
+backend=
+for _ in $(seq 200); do
+  backend=$(psql -d postgres -At -c "SELECT pid FROM pg_stat_activity WHERE datname = 'silent' AND state <> 'idle'" | head -n 1)
+  [ -n "$backend" ] && break
+  sleep 0.05
+done
+[ -n "$backend" ] && kill -STOP "$backend"
+wait $importer
+status=$?
+[ -n "$backend" ] && kill -CONT "$backend"
+check "silent server: caught in the middle of the import" yes "$([ -n "$backend" ] && echo yes || echo no)"
+check "silent server: exit status" 2 $status
+check "silent server: said in one line" "kadmar: $tmp/big.txt: nothing stored: the server has not answered for 60 s" "$(cat stderr)"
 
 echo "$failures failures"
 [ "$failures" -eq 0 ]

@@ -55,4 +55,25 @@ PY
 check "cells: run and memory numbers, ИНН and address text, the header frozen" \
   "number text number text frozen no formula widths" "$cells"
 
+# The workbook's files have no name: a termination signal while it is made leaves nothing in
+# the temporary folder.
+python3 "$(dirname "$0")/make_runs.py" "$tmp/Informations.txt" 20000 "$tmp/big.txt"
+mkdir "$tmp/t"
+TMPDIR="$tmp/t" "$kadmar" --read "$tmp/big.txt" --format xlsx >"$tmp/big.xlsx" 2>"$tmp/big.err" &
+pid=$!
+for _ in $(seq 100); do [ -s "$tmp/big.xlsx" ] || [ -d "/proc/$pid/fd" ] && break; sleep 0.02; done
+sleep 0.5
+kill -TERM "$pid"
+wait "$pid"
+check "SIGTERM during xlsx: ended by it" 143 $?
+check "SIGTERM during xlsx: no temporary file left" "" "$(ls -A "$tmp/t")"
+# A full temporary folder: the library's own lines are not shown, the program's one line is.
+if [ "$(id -u)" -eq 0 ]; then
+  unshare -m sh -c "mount -t tmpfs -o size=96k tmpfs '$tmp/t' &&     TMPDIR='$tmp/t' '$kadmar' --read '$tmp/big.txt' --format xlsx" >"$tmp/full.xlsx" 2>"$tmp/full.err"
+  check "full temporary folder: exit status" 2 $?
+  check "full temporary folder: one line of the program's" 1 "$(wc -l <"$tmp/full.err")"
+  check "full temporary folder: none of the library's" 0 "$(grep -c '\[ERROR\]\|\[WARNING\]' "$tmp/full.err")"
+  grep -q '^kadmar: ' "$tmp/full.err" || cat "$tmp/full.err"
+fi
+
 exit $((failures > 0))

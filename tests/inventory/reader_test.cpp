@@ -321,6 +321,35 @@ std::size_t index_of(const std::vector<Text>& lines, TextView starts) {
     return 0;
 }
 
+// UTF-16 is told from the report's own encodings by its first bytes.
+TEST(Inventory, Utf16IsToldByItsFirstBytes) {
+    auto wide = [](std::string_view ascii, bool big_endian) {
+        std::string out;
+        for (const char c : ascii) {
+            if (big_endian) out.push_back('\0');
+            out.push_back(c);
+            if (!big_endian) out.push_back('\0');
+        }
+        return out;
+    };
+    const std::string line = " Наименование ООО\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool utf16;
+    } cases[] = {
+        {"little-endian, marked", "\xFF\xFE" + wide(" Org", false), true},
+        {"big-endian, marked", "\xFE\xFF" + wide(" Org", true), true},
+        {"little-endian, no mark", wide(" ============ organization ============", false), true},
+        {"big-endian, no mark", wide(" ============ organization ============", true), true},
+        {"the report's own Windows-1251", cp1251_bytes(golden_report()), false},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + line + line, false},
+        {"a few NUL bytes in a report", std::string("ab\0cd\0ef\0gh\0ij\0kl\0mn\0op", 24), false},
+        {"too short to tell", wide("ab", false), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf16_text(c.bytes), c.utf16) << c.name;
+}
+
 TEST(Inventory, WhatIsNotAsWrittenIsNamedInProblems) {
     const InventoryRecord golden = expected(test::golden_machine());
     const std::size_t last = count_lines(golden_report());  // the closing rule
@@ -367,6 +396,10 @@ TEST(Inventory, WhatIsNotAsWrittenIsNamedInProblems) {
              [](auto& l) { l.insert(l.begin() + 9, u" Дата отчета: 2026-12-25T10:17:03+03:00"); }),
          {with({"line 10: a date line after the drive line: \" Дата отчета: "
                 "2026-12-25T10:17:03+03:00\""})}},
+        {"a NUL byte in a name (the engines would cut the text there)",
+         golden_edited([](auto& l) { l[1] += Text(u"\0x", 2); }),
+         {with({"line 2: a NUL byte, read as U+FFFD"},
+               [&](auto& r) { r.organization.name = *golden.organization.name + "\uFFFDx"; })}},
         {"a memory line that is not a figure",
          golden_edited([&](auto& l) { l[index_of(l, u" Полная Физ")] += u"B"; }),
          {with({"line 40: no memory figure in the total physical memory line"},

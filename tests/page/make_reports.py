@@ -43,6 +43,8 @@ def main():
             org = '</script><img src=x onerror="window.__pwned=1"> «Рога & "копыта"»'
         if hostile and m == 1:
             org = "O'Brien </tr><tr><td>ложная строка"
+        if hostile and m == 2:
+            org = "Д" * 5000  # one word, longer than any screen
         lines[at["name"]] = " Наименование " + org
         lines[at["inn"]] = " ИНН: " + f"{m % 1000:04d}051582"
         lines[at["env"]] = name

@@ -55,8 +55,9 @@ function check(name, expected, actual) {
 
     const { page, seen } = await open(pageEn);
     await shot(page, 'page-en');
+    // A cell's whole value: its tip where the cell shows it cut.
     const cells = () => page.$$eval('tbody tr', rows => rows.filter(r => !r.hidden)
-      .map(r => Array.from(r.children, td => td.textContent)));
+      .map(r => Array.from(r.children, td => td.title || td.textContent)));
     const header = await page.$$eval('thead th', ths => ths.map(th => th.textContent));
     const col = name => header.indexOf(name);
 
@@ -76,6 +77,18 @@ function check(name, expected, actual) {
       await page.evaluate(() => [window.__pwned, document.querySelectorAll('img, b').length]));
     check('a hostile name shows as typed', latest[0].organization.name, rows[0][col('Organization')]);
     check('"</tr>" in a name makes no row', latest[1].organization.name, rows[1][col('Organization')]);
+
+    // A 5 000-letter word as a name: cut in its cell, the columns after it still in view, and
+    // whole in the detail.
+    const long = latest[2].organization.name;
+    const cut = await page.$eval('tbody tr:nth-child(3)', (r, at) => {
+      const td = r.children[at];
+      return [td.textContent.length, td.textContent.endsWith('…'), td.title.length,
+        r.lastElementChild.getBoundingClientRect().right <= document.documentElement.clientWidth,
+        document.documentElement.scrollWidth <= document.documentElement.clientWidth];
+    }, col('Organization'));
+    check('a long name: cut with an ellipsis, whole in its tip, every column in view',
+      [121, true, long.length, true, true], cut);
 
     // Sorting by memory, both ways; figures as numbers, not as text.
     const memory = async () => (await cells()).map(c => c[col('Memory')]);
@@ -129,6 +142,11 @@ function check(name, expected, actual) {
     await shot(page, 'page-detail');
     await page.click('aside button');
     check('the detail closes', true, await page.$eval('aside', a => a.hidden));
+    await (await rowOf('PC-00002')).click();
+    await page.waitForSelector('aside:not([hidden])');
+    check('a long name: whole in the detail, within it', [true, true], await page.$eval('aside',
+      (a, name) => [a.querySelector('h2').textContent.endsWith(name), a.scrollWidth <= a.clientWidth], long));
+    await page.click('aside button');
 
     check('charts drawn as inline SVG', 3, await page.$$eval('.chart svg', s => s.length));
     check('no console error', [], seen.errors);

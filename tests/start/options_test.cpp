@@ -171,6 +171,12 @@ TEST(UsageErrors, InEachLanguage) {
         {{u"--read", u"f", u"--tell"},
          u"--read takes no options of --batch",
          u"--read не принимает параметров --batch"},
+        {{u"--read", u"f", u"--lock-wait", u"5"},
+         u"--lock-wait goes with --batch or --into",
+         u"--lock-wait указывается с --batch или --into"},
+        {{u"--lock-wait", u"5"},
+         u"options other than --help and --version need --batch",
+         u"параметрам, кроме --help и --version, нужен --batch"},
         {{u"--batch", u"--ip", u"10.1.0.0/16", u"--count", u"100"},
          u"--ip 10.1.0.0/16 holds 65534 host addresses, more than --count 100",
          u"в --ip 10.1.0.0/16 65534 адреса узлов, больше, чем --count 100"},
@@ -199,6 +205,18 @@ TEST(UsageErrors, InEachLanguage) {
             EXPECT_EQ(reply->err, (std::vector<Text>{u"kadmar: " + Text(want), hint}));
         }
     }
+}
+
+// --lock-wait is the report's wait with --batch, and the wait for another import with --into.
+TEST(Options, LockWaitWithBatchAndWithInto) {
+    const Command into =
+        parse_command({u"--read", u"f", u"--into", u"s.db", u"--lock-wait", u"7"}, u"/");
+    ASSERT_EQ(into.kind, CommandKind::Read) << test::utf8(into.error);
+    EXPECT_EQ(into.read.lock_wait, std::chrono::milliseconds(7000));
+    EXPECT_FALSE(parse_command({u"--read", u"f", u"--into", u"s.db"}, u"/").read.lock_wait);
+    const Command batch = parse_command({u"--batch", u"--lock-wait", u"3"}, u"/");
+    ASSERT_EQ(batch.kind, CommandKind::Batch) << test::utf8(batch.error);
+    EXPECT_EQ(batch.batch.lock_wait, std::chrono::milliseconds(3000));
 }
 
 // --help lists every option of the table once, on its own line with two blanks at least before

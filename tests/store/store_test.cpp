@@ -3,12 +3,13 @@
 #include "store/store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -215,6 +216,31 @@ class Store : public ::testing::TestWithParam<Engine> {
         const std::string name = "t_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
         open_postgres("postgresql:///postgres")->query("CREATE DATABASE " + name, {});
         target_ = "postgresql:///" + name;
+    }
+
+    // The database as another program sees it: SQLite's own handle (no check of the store's),
+    // or a connection of the server's.
+    std::vector<std::vector<std::optional<std::string>>> raw(const std::string& sql) {
+        if (GetParam() == Engine::Postgres) return open_postgres(target_)->query(sql, {});
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(target_.c_str(), &db), SQLITE_OK);
+        std::vector<std::vector<std::optional<std::string>>> out;
+        char* error = nullptr;
+        sqlite3_exec(
+            db, sql.c_str(),
+            [](void* rows, int n, char** values, char**) {
+                auto& r = *static_cast<decltype(out)*>(rows);
+                r.emplace_back();
+                for (int i = 0; i < n; ++i)
+                    r.back().push_back(values[i] ? std::optional<std::string>(values[i])
+                                                 : std::nullopt);
+                return 0;
+            },
+            &out, &error);
+        EXPECT_EQ(error, nullptr) << sql << ": " << error;
+        sqlite3_free(error);
+        sqlite3_close(db);
+        return out;
     }
 
     std::unique_ptr<Database> connect() {
@@ -478,17 +504,16 @@ TEST_P(Store, ImportsAtOnceStoreEachRunOnce) {
 TEST_P(Store, StoreOfANewerVersionIsRefusedUntouched) {
     write_file(report_, run_of());
     import(report_);
-    connect()->exec("UPDATE meta SET value = '99' WHERE key = 'schema_version'", {});
+    raw("UPDATE meta SET value = '99' WHERE key = 'schema_version'");
     append_file(report_, run_of({kNewOs}));
-    auto db = connect();
     try {
-        prepare_store(*db);
+        prepare_store(*connect());
         ADD_FAILURE() << "a newer store was taken";
     } catch (const StoreError& e) {
         EXPECT_NE(std::string(e.what()).find("version 99"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(count("runs"), 1u);
-    EXPECT_EQ(rows("SELECT value FROM meta")[0][0], "99");
+    EXPECT_EQ(raw("SELECT count(*) FROM runs")[0][0], "1");
+    EXPECT_EQ(raw("SELECT value FROM meta")[0][0], "99");
 }
 
 TEST_P(Store, LatestHoldsTheLastRunOfEachMachine) {
@@ -633,14 +658,28 @@ std::string earlier_runs_table(Engine e) {
            " UNIQUE (source_id, run_hash, hash_ordinal))";
 }
 
+// The latest view over those columns, as those stores have it.
+std::string earlier_latest_view(const std::string& view, Engine e) {
+    std::string table = earlier_runs_table(e), earlier, now;
+    table = table.substr(table.find('(') + 1);
+    table.resize(table.find(", UNIQUE"));
+    for (std::size_t at = 0; at < table.size();) {
+        const auto end = std::min(table.find(", ", at), table.size());
+        earlier += (earlier.empty() ? "" : ", ") + table.substr(at, table.find(' ', at) - at);
+        at = end + 2;
+    }
+    for (const auto c : schema::kRunColumns) now += (now.empty() ? "" : ", ") + std::string(c);
+    std::string out = view;
+    const auto at = out.find(now);
+    if (at == std::string::npos) ADD_FAILURE() << "no column list in " << view;
+    return at == std::string::npos ? out : out.replace(at, now.size(), earlier);
+}
+
 TEST_P(Store, StoreMadeEarlierIsReadAndWrittenByItsColumnsNames) {
-    {
-        auto db = connect();
-        db->begin_writing();
-        for (std::string sql : schema::create(GetParam()))
-            db->exec(sql.rfind("CREATE TABLE runs ", 0) == 0 ? earlier_runs_table(GetParam())
-                                                             : sql);
-        db->commit();
+    for (std::string sql : schema::create(GetParam())) {
+        if (sql.rfind("CREATE TABLE runs ", 0) == 0) sql = earlier_runs_table(GetParam());
+        if (sql.rfind("CREATE VIEW latest ", 0) == 0) sql = earlier_latest_view(sql, GetParam());
+        raw(sql);
     }
     write_file(report_, run_of());
     import(report_);
@@ -796,19 +835,103 @@ TEST_P(Store, ReadingSeesOneStateWhileAnImportRuns) {
     EXPECT_EQ(read_back(jsonl_output).text, jsonl(read_inventory_records(first + more)));
 }
 
+// A file rewritten in place, to the same size, while it is imported: the import keeps the
+// hashes of the bytes it read, so the next import finds the file changed and stores the new
+// runs.
+TEST_P(Store, AFileRewrittenDuringAnImportIsFoundByTheNext) {
+    const std::string before = run_of({named("AAAA")}) + run_of({named("AAAA")});
+    const std::string after = run_of({named("BBBB")}) + run_of({named("BBBB")});
+    ASSERT_EQ(before.size(), after.size());
+    write_file(report_, before);
+    std::string why;
+    HeldFile file(open_source(report_.string(), why), before.size());  // at the end
+    std::optional<SourceSummary> imported;
+    std::thread importer([&] {
+        auto db = connect();
+        prepare_store(*db);
+        imported = import_source(*db, file, next_time());
+    });
+    file.wait_reached();
+    {
+        std::fstream rewrite(report_, std::ios::in | std::ios::out | std::ios::binary);
+        rewrite.write(after.data(), static_cast<std::streamsize>(after.size()));
+    }
+    file.release();
+    importer.join();
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->stored, 2u);
+    const SourceSummary next = import(report_);
+    EXPECT_EQ(next.stored, 2u);
+    EXPECT_EQ(next.reread, "its first bytes changed");
+    EXPECT_EQ(raw("SELECT count(*) FROM runs WHERE computer_name = 'BBBB'")[0][0], "2");
+}
+
+// A store whose tables or view are not the program's own, or that runs statements of its own,
+// is refused before anything is read or written: for importing and for reading.
+TEST_P(Store, AStoreNotAsThisProgramMakesItIsRefused) {
+    const bool sqlite = GetParam() == Engine::Sqlite;
+    const struct {
+        const char* name;
+        std::vector<std::string> change;
+        const char* said;
+    } cases[] = {
+        {"a view in the place of runs",
+         {sqlite ? "DROP TABLE runs" : "DROP TABLE runs CASCADE",
+          "CREATE VIEW runs AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
+          " SELECT i AS id FROM n"},
+         "the store's runs is not as this program makes it"},
+        {"a trigger",
+         sqlite ? std::vector<std::string>{"CREATE TRIGGER t AFTER INSERT ON runs BEGIN"
+                                           " DELETE FROM meta; END"}
+                : std::vector<std::string>{"CREATE FUNCTION f() RETURNS trigger LANGUAGE plpgsql"
+                                           " AS $$BEGIN DELETE FROM meta; RETURN NEW; END$$",
+                                           "CREATE TRIGGER t AFTER INSERT ON runs FOR EACH ROW"
+                                           " EXECUTE FUNCTION f()"},
+         "the store has a trigger this program did not make: t"},
+        {sqlite ? "a table of another shape" : "a rewrite rule",
+         {sqlite ? "ALTER TABLE sources ADD COLUMN extra TEXT"
+                 : "CREATE RULE r AS ON INSERT TO runs DO ALSO DELETE FROM meta"},
+         sqlite ? "the store's sources is not as this program makes it"
+                : "the store has a rule this program did not make: r"},
+        {"a column default",
+         {sqlite ? "DROP VIEW latest"
+                 : "ALTER TABLE sources ALTER COLUMN device SET DEFAULT"
+                   " pg_sleep(0)::text"},
+         sqlite ? "the store's latest is not as this program makes it"
+                : "the store has a default this program did not make: sources"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        write_file(report_, run_of());
+        import(report_);
+        for (const auto& sql : c.change) raw(sql);
+        try {
+            prepare_store(*connect());
+            ADD_FAILURE() << c.name << ": taken for a store";
+        } catch (const StoreError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos)
+                << c.name << ": " << e.what();
+        }
+        const auto read = read_back(ReadOutput{});
+        EXPECT_FALSE(read.read) << c.name;
+        EXPECT_NE(read.text.find(c.said), std::string::npos) << c.name << ": " << read.text;
+        EXPECT_EQ(raw("SELECT count(*) FROM meta")[0][0], "1") << c.name << ": its SQL ran";
+    }
+}
+
 TEST_P(Store, WhatIsNoStoreIsRefusedWithNothingWritten) {
     struct Case {
         const char* name;
         std::function<void()> make;
         const char* said;
     } cases[] = {
-        {"a database of another program",
-         [&] { connect()->exec("CREATE TABLE notes (body TEXT)", {}); }, "not a store"},
+        {"a database of another program", [&] { raw("CREATE TABLE notes (body TEXT)"); },
+         "not a store"},
         {"a store of a newer version",
          [&] {
              write_file(report_, run_of());
              import(report_);
-             connect()->exec("UPDATE meta SET value = '99' WHERE key = 'schema_version'", {});
+             raw("UPDATE meta SET value = '99' WHERE key = 'schema_version'");
          },
          "version 99"},
         {"nothing there",
@@ -818,7 +941,7 @@ TEST_P(Store, WhatIsNoStoreIsRefusedWithNothingWritten) {
              else
                  target_ = "postgresql:///no_such_database_" + std::to_string(::getpid());
          },
-         GetParam() == Engine::Sqlite ? "unable to open" : "does not exist"},
+         GetParam() == Engine::Sqlite ? "No such file" : "does not exist"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -829,6 +952,112 @@ TEST_P(Store, WhatIsNoStoreIsRefusedWithNothingWritten) {
         if (GetParam() == Engine::Sqlite) {
             EXPECT_FALSE(fs::exists(dir_.path / "missing.db")) << "reading made a store";
         }
+    }
+}
+
+// A URI the client library cannot read is said in the program's words, none of the library's
+// (which quote the URI, password and all); a message of the library or the server never shows
+// the password, as typed or as decoded.
+TEST(PostgresStore, NoMessageShowsThePassword) {
+    const char* host = std::getenv("PGHOST");
+    if (!host) GTEST_FAIL() << "no PostgreSQL server (with_postgres.sh)";
+    const std::string at = std::string("host=") + host;
+    struct Case {
+        const char* name;
+        std::string uri;
+        const char* said;
+    } cases[] = {
+        {"an IPv6 address without its bracket", "postgresql://inv:S3cret@[::1/inv", "\"]\""},
+        {"a broken percent-encoding", "postgresql://inv:WRONG%S3cret@localhost/inv",
+         "two hexadecimal digits"},
+        {"a parameter the library does not know", "postgresql://inv:S3cret@/inv?S3cret=1&" + at,
+         "parameter after \"?\""},
+        {"a parameter without a value", "postgresql:///inv?password&S3cret", "parameter"},
+        {"the password as the database's name", "postgresql://kadmar:S3cret@/S3cret?" + at,
+         "password authentication failed"},
+        {"the password as the user's name", "postgresql://S3cret:S3cret@/inv?" + at,
+         "for user \"…\""},
+        {"the password percent-encoded", "postgresql://S%33cret:S%33cret@/inv?" + at,
+         "for user \"…\""},
+        {"the password as a parameter", "postgresql:///inv?user=S3cret&password=S3cret&" + at,
+         "for user \"…\""},
+        {"an invalid value beside the password",
+         "postgresql:///inv?password=S3cret&sslmode=S3cret&" + at, "sslmode"},
+    };
+    for (const auto& c : cases) {
+        try {
+            open_postgres(c.uri);
+            ADD_FAILURE() << c.name << ": connected";
+        } catch (const StoreError& e) {
+            const std::string said = e.what();
+            EXPECT_EQ(said.find("S3cret"), std::string::npos) << c.name << ": " << said;
+            EXPECT_EQ(said.find("S%33cret"), std::string::npos) << c.name << ": " << said;
+            EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
+            EXPECT_EQ(said.find('\n'), std::string::npos) << c.name << ": " << said;
+        }
+    }
+}
+
+// An import waits for another import's hold on a server's store as long as it was told, then
+// gives up with a line of its own.
+TEST(PostgresStore, TheWaitForAnotherImportIsBounded) {
+    if (!std::getenv("PGHOST")) GTEST_FAIL() << "no PostgreSQL server (with_postgres.sh)";
+    auto holder = open_postgres("postgresql:///postgres");
+    holder->begin_writing();
+    auto waiter = open_postgres("postgresql:///postgres", std::chrono::milliseconds(300));
+    try {
+        waiter->begin_writing();
+        ADD_FAILURE() << "the store was taken while another import held it";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("--lock-wait"), std::string::npos) << e.what();
+    }
+    waiter->rollback();
+    holder->rollback();
+    // Once let go, the store is taken, and later waits are as long as they were.
+    waiter->begin_writing();
+    waiter->query("SELECT pg_sleep(0.5)", {});  // past the bound: only the lock had it
+    waiter->commit();
+}
+
+// A NUL byte is kept as U+FFFD by both engines: two names that differ only after it stay two
+// machines, and the store reads back as the file does.
+TEST_P(Store, ANulByteIsKeptAsTheFileGivesIt) {
+    write_file(report_,
+               run_of({named(std::string("PC\0A", 4))}) + run_of({named(std::string("PC\0B", 4))}));
+    import(report_);
+    EXPECT_EQ(raw("SELECT count(DISTINCT machine) FROM runs")[0][0], "2");
+    const auto stored = read_back(ReadOutput{});
+    ASSERT_TRUE(stored.read) << stored.text;
+    EXPECT_EQ(without_news(stored.text), read_files({report_.string()}, ReadOutput{}));
+    EXPECT_NE(stored.text.find("PC\uFFFDB"), std::string::npos) << stored.text;
+}
+
+// A store that fails to be read before its first record is whole writes nothing, not even the
+// CSV header; one that fails later has written the records before it, and says why.
+TEST_P(Store, AReadThatFailsWritesNothingBeforeItsFirstRecord) {
+    std::string bytes;
+    for (std::size_t i = 0; i <= schema::kStoredRunsPage; ++i) bytes += run_of();
+    write_file(report_, bytes);
+    import(report_);
+    ReadOutput csv;
+    csv.format = ReadFormat::Csv;
+    const struct {
+        std::size_t bad_run;
+        std::size_t records_before;
+    } cases[] = {{1, 0}, {schema::kStoredRunsPage + 1, schema::kStoredRunsPage}};
+    for (const auto& c : cases) {
+        raw("UPDATE runs SET day_names = '[\"Пн\"]'");
+        raw("UPDATE runs SET day_names = 'not a list' WHERE run_no = " + std::to_string(c.bad_run));
+        std::string out;
+        const auto read = read_store_at(target_, csv, [&](std::string_view b) {
+            out += b;
+            return true;
+        });
+        const auto* why = std::get_if<Text>(&read);
+        ASSERT_TRUE(why) << "run " << c.bad_run << " read";
+        EXPECT_NE(to_utf8(*why).find("not a JSON array"), std::string::npos) << to_utf8(*why);
+        const auto lines = static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
+        EXPECT_EQ(lines, c.records_before == 0 ? 0 : c.records_before + 1) << "run " << c.bad_run;
     }
 }
 

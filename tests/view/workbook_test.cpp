@@ -73,22 +73,27 @@ TEST(Workbook, IdentifiersAreTextFiguresNumbers) {
 }
 
 TEST(Workbook, WhatASheetCannotHoldIsCutOrGoesOn) {
-    const std::string ascii(kMaxCellChars + 10, 'a');
-    std::string letters;
-    for (std::size_t i = 0; i <= kMaxCellChars; ++i) letters += "ж";
+    const std::string ascii(kMaxCellUnits + 10, 'a');
+    std::string letters, wide, wide_fits;
+    for (std::size_t i = 0; i <= kMaxCellUnits; ++i) letters += "ж";
+    // Beyond U+FFFF: two UTF-16 units each, as a spreadsheet counts them.
+    for (std::size_t i = 0; i < kMaxCellUnits / 2; ++i) wide_fits += "\U0001F600";
+    wide = wide_fits + "\U0001F600";
     const struct Case {
         std::string text;
-        std::size_t chars;  // of the cell
+        std::size_t units;  // of the cell
         bool marked;
     } cases[] = {
-        {std::string(kMaxCellChars, 'a'), kMaxCellChars, false},
-        {ascii, kMaxCellChars, true},
-        {letters, kMaxCellChars, true},  // cut between letters, never inside one
+        {std::string(kMaxCellUnits, 'a'), kMaxCellUnits, false},
+        {ascii, kMaxCellUnits, true},
+        {letters, kMaxCellUnits, true},  // cut between letters, never inside one
+        {wide_fits + "a", kMaxCellUnits, false},
+        {wide, kMaxCellUnits - 1, true},  // a pair is never split
     };
     for (const auto& c : cases) {
         const std::string cell = sheet_text(c.text);
         const Text t = from_utf8(cell);
-        EXPECT_EQ(t.size(), c.chars);
+        EXPECT_EQ(t.size(), c.units);
         EXPECT_EQ(cell.ends_with(" […]"), c.marked);
         EXPECT_EQ(to_utf8(t), cell);  // still whole UTF-8
     }
