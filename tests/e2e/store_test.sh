@@ -248,7 +248,9 @@ status=$?
 [ -n "$backend" ] && kill -CONT "$backend"
 check "silent server: caught in the middle of the import" yes "$([ -n "$backend" ] && echo yes || echo no)"
 check "silent server: exit status" 2 $status
-check "silent server: said in one line" "kadmar: $tmp/big.txt: nothing stored: the server has not answered for 60 s" "$(cat stderr)"
+# The backend may be caught while the store is checked or while runs are stored: either way one line.
+check "silent server: said in one line" 1 "$(wc -l <stderr)"
+check "silent server: says how long it waited" yes "$(grep -q '^kadmar: .*: the server has not answered for 60 s$' stderr && echo yes || echo no)"
 
 echo "$failures failures"
 [ "$failures" -eq 0 ]
