@@ -71,32 +71,65 @@ constexpr std::string_view key_of(fields::Object o) {
     return {};
 }
 
+// The JSON text between a record's values, made once from the field table: before each fact,
+// what closes the objects of the fact before it, opens its own and names it; after the last,
+// what closes the objects below the record.
+struct Skeleton {
+    std::vector<std::string> before;
+    std::string close;
+};
+
+const Skeleton& skeleton() {
+    using fields::Object;
+    static const Skeleton made = [] {
+        Skeleton k;
+        std::vector<Object> open;  // below the record, outermost first
+        bool first = true;         // the innermost open object has no member yet
+        std::string text = "{";
+        for (const auto& f : fields::kRun) {
+            std::vector<Object> within;
+            if (outer_of(f.object) != Object::Record) within.push_back(outer_of(f.object));
+            if (f.object != outer_of(f.object)) within.push_back(f.object);
+            std::size_t common = 0;
+            while (common < open.size() && common < within.size() && open[common] == within[common])
+                ++common;
+            for (; open.size() > common; open.pop_back()) {
+                text += '}';
+                first = false;
+            }
+            for (; open.size() < within.size(); first = true) {
+                open.push_back(within[open.size()]);
+                text += first ? "\"" : ",\"";
+                text += key_of(open.back());
+                text += "\":{";
+            }
+            text += first ? "\"" : ",\"";
+            text += f.key;
+            text += "\":";
+            first = false;
+            k.before.push_back(std::move(text));
+            text.clear();
+        }
+        k.close.assign(open.size(), '}');
+        return k;
+    }();
+    return made;
+}
+
 void json_record(std::string& buffer, const InventoryRecord& r,
                  std::optional<std::size_t> runs_seen) {
-    using fields::Object;
+    const Skeleton& k = skeleton();
     JsonWriter out(buffer);
-    JsonObject top(out);
-    // The objects open below the record; each is closed when a fact of another comes.
-    std::optional<JsonObject> outer, inner;
-    Object outer_at = Object::Record, inner_at = Object::Record;
-    for (const auto& f : fields::kRun) {
-        const Object within = outer_of(f.object);
-        if (inner && inner_at != f.object) inner.reset();
-        if (outer && outer_at != within) outer.reset();
-        if (within != Object::Record && !outer) {
-            outer.emplace(top.key(key_of(within)));
-            outer_at = within;
-        }
-        if (f.object != within && !inner) {
-            inner.emplace(outer->key(key_of(f.object)));
-            inner_at = f.object;
-        }
-        JsonObject& here = inner ? *inner : outer ? *outer : top;
-        std::visit([&](const auto* v) { json_fact(here.key(f.key), *v); }, fields::place(f, r));
+    for (std::size_t i = 0; i < std::size(fields::kRun); ++i) {
+        out.put(std::string_view(k.before[i]));
+        std::visit([&](const auto* v) { json_fact(out, *v); }, fields::place(fields::kRun[i], r));
     }
-    inner.reset();
-    outer.reset();
-    if (runs_seen) top.key("runs_seen").number(*runs_seen);
+    out.put(std::string_view(k.close));
+    if (runs_seen) {
+        out.put(",\"runs_seen\":");
+        out.number(*runs_seen);
+    }
+    out.put('}');
 }
 
 // RFC 4180: a field with the separator, a quote or a line break is quoted, its quotes doubled.
