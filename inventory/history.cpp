@@ -1,22 +1,12 @@
 #include "inventory/history.h"
 
 #include <algorithm>
-#include <type_traits>
 
 #include "base/text.h"
+#include "inventory/fields.h"
 
 namespace kadmar::history {
 namespace {
-
-std::optional<std::string> text_of(const std::optional<std::uint64_t>& v) {
-    if (!v) return std::nullopt;
-    return std::to_string(*v);
-}
-
-std::optional<std::string> text_of(const std::optional<InventoryScreen>& s) {
-    if (!s) return std::nullopt;
-    return std::to_string(s->width) + "x" + std::to_string(s->height);
-}
 
 const InventoryDrive* find_drive(const InventoryRecord& r, const std::string& key) {
     for (const auto& d : r.drives)
@@ -80,21 +70,11 @@ std::optional<std::string> machine_of(const InventoryRecord& run) {
 std::vector<Change> compare(const InventoryRecord& before, const InventoryRecord& after) {
     std::vector<Change> out;
     // Values are put in words only when they differ: most runs change nothing.
-    auto field = [&](const char* name, const auto& a, const auto& b) {
-        if (a == b) return;
-        if constexpr (std::is_same_v<std::decay_t<decltype(a)>, std::optional<std::string>>)
-            out.push_back({name, std::nullopt, a, b});
-        else
-            out.push_back({name, std::nullopt, text_of(a), text_of(b)});
-    };
-    const auto& x = before.system;
-    const auto& y = after.system;
-    field("physical_total_kb", x.physical_total_kb, y.physical_total_kb);
-    field("virtual_total_kb", x.virtual_total_kb, y.virtual_total_kb);
-    field("processor", x.processor, y.processor);
-    field("os", x.os, y.os);
-    field("screen", x.screen, y.screen);
-    field("local_ip", x.local_ip, y.local_ip);
+    for (const auto* f : fields::compared()) {
+        const fields::Place a = fields::place(*f, before), b = fields::place(*f, after);
+        if (std::visit([&](auto* x) { return *x == *std::get<decltype(x)>(b); }, a)) continue;
+        out.push_back({std::string(f->name), std::nullopt, fields::text(a), fields::text(b)});
+    }
     for (const auto& d : after.drives) {
         if (!d.drive) continue;
         const InventoryDrive* was = find_drive(before, *d.drive);
@@ -149,8 +129,18 @@ std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previ
     return out;
 }
 
+std::optional<std::size_t> unseen_since(std::size_t now, const Rules& rules) {
+    if (rules.unseen_imports == 0 || now <= rules.unseen_imports) return std::nullopt;
+    return now - rules.unseen_imports;
+}
+
 bool newly_unseen(std::size_t last_seen, std::size_t now, const Rules& rules) {
-    return rules.unseen_imports > 0 && now == last_seen + rules.unseen_imports;
+    return unseen_since(now, rules) == last_seen;
+}
+
+Flag unseen_flag(const Rules& rules) {
+    return {std::string(kNotSeen), std::nullopt,
+            "not in the last " + std::to_string(rules.unseen_imports) + " imports of its source"};
 }
 
 Tracker::Tracker(Earlier earlier, Rules rules) : earlier_(std::move(earlier)), rules_(rules) {}

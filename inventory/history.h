@@ -35,11 +35,12 @@ inline constexpr std::int64_t kFixedDrive = 2;
 std::optional<std::string> machine_of(const InventoryRecord& run);
 std::string fold_case(std::string_view utf8);
 
-// One difference between two consecutive runs of a machine. Fields: "physical_total_kb",
-// "virtual_total_kb", "processor", "os", "screen" ("1920x1080"), "local_ip", and per drive
-// (`drive` names its letter or mount point) "drive_added", "drive_gone", "drive_fs",
-// "drive_label". An absent value is nullopt. The available memory figures and free space
-// change with every run and are not compared.
+// One difference between two consecutive runs of a machine. Fields: those the field table
+// (inventory/fields.h) marks compared, in the order it numbers them ("physical_total_kb",
+// "virtual_total_kb", "processor", "os", "screen" as "1920x1080", "local_ip"), and per drive
+// (`drive` names its letter or mount point) "drive_added", "drive_gone", "drive_fs", "drive_label".
+// An absent value is nullopt. The available memory figures and free space change with every run and
+// are not compared.
 struct Change {
     std::string field;
     std::optional<std::string> drive;
@@ -75,8 +76,12 @@ std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previ
                         const InventoryRecord* before_previous, const Rules& rules = kRules);
 
 // A machine last seen in import `last_seen` is flagged once, at import `now`, when it has
-// missed exactly `rules.unseen_imports` imports since (imports numbered from 1 per source).
+// missed exactly `rules.unseen_imports` imports since (imports numbered from 1 per source):
+// unseen_since(now) gives that import, nothing when no machine is flagged at `now`.
+std::optional<std::size_t> unseen_since(std::size_t now, const Rules& rules = kRules);
 bool newly_unseen(std::size_t last_seen, std::size_t now, const Rules& rules = kRules);
+// The flag such a machine's last run gets.
+Flag unseen_flag(const Rules& rules = kRules);
 
 // Follows runs in the order they were written and gives each run's machine, the id of the
 // machine's previous run, the changes from it and the flags. Ids are the caller's (a store's

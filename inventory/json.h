@@ -8,6 +8,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "inventory/byte_words.h"
+
 namespace kadmar {
 
 // Gathers JSON in a block of its own and appends it to the string a block at a time: each
@@ -66,14 +68,11 @@ class JsonWriter {
   private:
     static constexpr std::size_t kBlock = 8192;
 
-    // Whether any of 8 bytes is a control character, a quote or a backslash (bit tricks: a byte
-    // below 0x20, or one that equals '"' or '\\' after the XOR, borrows into its top bit).
+    // Whether any of 8 bytes is a control character, a quote or a backslash.
     static bool word_needs_escape(const char* p) {
-        constexpr std::uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        auto below = [&](std::uint64_t x, unsigned char n) { return (x - ones * n) & ~x & tops; };
-        return (below(w, 0x20) | below(w ^ (ones * '"'), 1) | below(w ^ (ones * '\\'), 1)) != 0;
+        using namespace byte_words;
+        const std::uint64_t w = at(p);
+        return (below(w, 0x20) | equal(w, '"') | equal(w, '\\')) != 0;
     }
     static bool needs_escape(char c) {
         return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';

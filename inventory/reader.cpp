@@ -560,54 +560,92 @@ struct InventoryReader::Run {
     // Takes the line into the record, or says why not. A drive line's drive is `drive`.
     void take(const Classified& c, const Labels& L, std::optional<InventoryDrive>& drive,
               std::string_view line, std::size_t n) {
+        if (!admitted(c, line, n)) return;
+        const Shape* shape = L.by_kind[static_cast<std::size_t>(c.kind)];
+        if (shape && take_field(*shape, c, n)) return;
+        take_other(c, drive, line, n);
+    }
+
+    // Whether the line may be taken where it stands: a line of the report, in the report's
+    // order, not a second one of a kind a run has once. Says why not.
+    bool admitted(const Classified& c, std::string_view line, std::size_t n) {
         const int k = static_cast<int>(c.kind);
         if (c.kind == Kind::Unknown) {
             problem(at_line(n) + "not a line of the report: " + quoted(line));
-            return;
+            return false;
         }
         if (k < last) {
             const std::string kind = what(c.kind);
             problem(at_line(n) + (kind[0] == 'a' || kind[0] == 'o' ? "an " : "a ") + kind +
                     " after the " + what(static_cast<Kind>(last)) + ": " + quoted(line));
-            return;
+            return false;
         }
         const bool repeats = c.kind == Kind::Drive || c.kind == Kind::Host ||
                              c.kind == Kind::Font || (c.kind == Kind::DayName && days < 7) ||
                              (c.kind == Kind::ShortDayName && short_days < 7);
         if (seen[k] && !repeats) {
             problem(at_line(n) + "another " + what(c.kind) + ": " + quoted(line));
-            return;
+            return false;
         }
         seen.set(k);
         last = k;
+        return true;
+    }
+
+    // A line whose field the shape names: its text, or its figure; false for another line.
+    bool take_field(const Shape& shape, const Classified& c, std::size_t n) {
+        if (shape.org) {
+            record.organization.*(shape.org) = utf8(c.value);
+            return true;
+        }
+        if (shape.sys) {
+            record.system.*(shape.sys) = utf8(c.value);
+            return true;
+        }
+        if (!shape.figure) return false;
+        // An unread count is written as the label alone; 0 KB as "K" alone.
+        if (c.value.empty()) return true;
+        auto& slot = record.system.*(shape.figure);
+        if (c.value.back() == 'K') {
+            const auto figure = c.value.substr(0, c.value.size() - 1);
+            slot = figure.empty() ? std::optional<std::uint64_t>(0) : grouped_figure(figure);
+        }
+        if (!slot) problem(at_line(n) + "no memory figure in the " + what(c.kind));
+        return true;
+    }
+
+    // One host or font of the list its section opens; an item without the section's header is
+    // taken too, and said so.
+    void take_item(const Classified& c, std::optional<std::vector<std::string>>& list, Kind header,
+                   std::size_t cap, std::size_t n) {
+        if (!seen[static_cast<int>(header)])
+            problem(at_line(n) + "a " + what(c.kind) + " without the " + what(header));
+        if (!list) list.emplace();
+        if (std::string v = utf8(c.value); fits(c.kind, list->size(), cap, v.size() + sizeof v, n))
+            list->push_back(std::move(v));
+    }
+
+    void take_screen(const Classified& c, std::string_view line, std::size_t n) {
+        // Without a screen the line holds " X " alone.
+        const std::size_t x = c.value.find(" X ");
+        const auto w = integer(c.value.substr(0, x));
+        const auto h = x == c.value.npos ? std::nullopt : integer(c.value.substr(x + 3));
+        if (w && h && *w >= 0 && *h >= 0)
+            record.system.screen =
+                InventoryScreen{static_cast<std::uint64_t>(*w), static_cast<std::uint64_t>(*h)};
+        else if (c.value != " X ")
+            problem(at_line(n) + "no resolution in the screen line: " + quoted(line));
+    }
+
+    // The lines that are not one field's text or figure.
+    void take_other(const Classified& c, std::optional<InventoryDrive>& drive,
+                    std::string_view line, std::size_t n) {
         auto& s = record.system;
-        // Decoded only where a field takes it.
-        const auto value = [&] { return utf8(c.value); };
-        const Shape* shape = L.by_kind[static_cast<std::size_t>(k)];
-        if (shape && shape->org) {
-            record.organization.*(shape->org) = value();
-            return;
-        }
-        if (shape && shape->sys) {
-            s.*(shape->sys) = value();
-            return;
-        }
-        if (shape && shape->figure) {
-            // An unread count is written as the label alone; 0 KB as "K" alone.
-            if (c.value.empty()) return;
-            auto& slot = s.*(shape->figure);
-            if (c.value.back() == 'K') {
-                const auto figure = c.value.substr(0, c.value.size() - 1);
-                slot = figure.empty() ? std::optional<std::uint64_t>(0) : grouped_figure(figure);
-            }
-            if (!slot) problem(at_line(n) + "no memory figure in the " + what(c.kind));
-            return;
-        }
         switch (c.kind) {
             case Kind::Stamp:
                 // A stamped run whose clock gave no time has the label alone.
                 if (iso8601_stamp(c.value))
-                    record.stamped_at = value();
+                    record.stamped_at = utf8(c.value);
                 else if (!c.value.empty())
                     problem(at_line(n) + "no date and time in the date line: " + quoted(line));
                 break;
@@ -623,50 +661,31 @@ struct InventoryReader::Run {
                 s.computer = utf8(line);
                 break;
             case Kind::DayName:
-                s.day_names[static_cast<std::size_t>(days++)] = value();
+                s.day_names[static_cast<std::size_t>(days++)] = utf8(c.value);
                 break;
             case Kind::ShortDayName:
-                s.short_day_names[static_cast<std::size_t>(short_days++)] = value();
+                s.short_day_names[static_cast<std::size_t>(short_days++)] = utf8(c.value);
                 break;
-            case Kind::Screen: {
-                // Without a screen the line holds " X " alone.
-                const std::size_t x = c.value.find(" X ");
-                const auto w = integer(c.value.substr(0, x));
-                const auto h = x == c.value.npos ? std::nullopt : integer(c.value.substr(x + 3));
-                if (w && h && *w >= 0 && *h >= 0)
-                    s.screen = InventoryScreen{static_cast<std::uint64_t>(*w),
-                                               static_cast<std::uint64_t>(*h)};
-                else if (c.value != " X ")
-                    problem(at_line(n) + "no resolution in the screen line: " + quoted(line));
+            case Kind::Screen:
+                take_screen(c, line, n);
                 break;
-            }
             case Kind::ScanHeader:
                 record.hosts.emplace();
                 break;
             case Kind::Host:
-                if (!seen[static_cast<int>(Kind::ScanHeader)])
-                    problem(at_line(n) + "a scan line without the scan header");
-                if (!record.hosts) record.hosts.emplace();
-                if (std::string v = value();
-                    fits(c.kind, record.hosts->size(), kMaxHosts, v.size() + sizeof v, n))
-                    record.hosts->push_back(std::move(v));
+                take_item(c, record.hosts, Kind::ScanHeader, kMaxHosts, n);
                 break;
             case Kind::FontHeader:
                 record.fonts.emplace();
                 break;
             case Kind::Font:
-                if (!seen[static_cast<int>(Kind::FontHeader)])
-                    problem(at_line(n) + "a font line without the font header");
-                if (!record.fonts) record.fonts.emplace();
-                if (std::string v = value();
-                    fits(c.kind, record.fonts->size(), kMaxFonts, v.size() + sizeof v, n))
-                    record.fonts->push_back(std::move(v));
+                take_item(c, record.fonts, Kind::FontHeader, kMaxFonts, n);
                 break;
             case Kind::ClosingRule:
                 closed = true;
                 missing();
                 break;
-            default:  // the headers; the table's fields are taken above
+            default:  // the headers
                 break;
         }
     }

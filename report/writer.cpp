@@ -90,10 +90,11 @@ void Report::flush() {
     host_.without_interruption([&] {
         const auto lock = take_lock();
         if (beside_line_) {
-            // The lock stays held through the second file: the report goes on a handle of its own.
+            // The lock stays held through the second file, the report read back as without it.
             const std::string_view bytes = gathered_.snapshot();
             const auto offset = host_.file_size(path_);
-            w = host_.append(path_, bytes);
+            const auto held = lock ? lock->append_held(bytes) : std::nullopt;
+            w = held ? *held : host_.append(path_, bytes);
             if (w) beside = host_.append(beside_path_, beside_line_(offset, bytes));
             host_.keep_for_termination(path_, nullptr, lock_wait_, {});
             gathered_.clear();

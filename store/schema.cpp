@@ -20,62 +20,14 @@ std::string joined(const std::vector<std::string_view>& names, std::string_view 
 
 }  // namespace
 
-const std::vector<std::string_view> kRunColumns = {"id",
-                                                   "source_id",
-                                                   "import_id",
-                                                   "run_hash",
-                                                   "hash_ordinal",
-                                                   "offset_bytes",
-                                                   "end_bytes",
-                                                   "line",
-                                                   "run_no",
-                                                   "machine",
-                                                   "organization",
-                                                   "inn",
-                                                   "kpp",
-                                                   "tel",
-                                                   "address",
-                                                   "stamped_at",
-                                                   "computer",
-                                                   "computer_name",
-                                                   "date_separator",
-                                                   "time_separator",
-                                                   "decimal_separator",
-                                                   "windows_dir",
-                                                   "language",
-                                                   "country",
-                                                   "currency",
-                                                   "long_date",
-                                                   "day_names",
-                                                   "short_day_names",
-                                                   "screen_width",
-                                                   "screen_height",
-                                                   "os",
-                                                   "processor",
-                                                   "physical_total_kb",
-                                                   "physical_available_kb",
-                                                   "virtual_total_kb",
-                                                   "virtual_available_kb",
-                                                   "local_ip",
-                                                   "hosts_scanned",
-                                                   "fonts_listed",
-                                                   "complete",
-                                                   "problems",
-                                                   "imported_at"};
-
-const std::vector<std::string_view> kPastColumns = {"id",
-                                                    "computer",
-                                                    "computer_name",
-                                                    "screen_width",
-                                                    "screen_height",
-                                                    "os",
-                                                    "processor",
-                                                    "physical_total_kb",
-                                                    "physical_available_kb",
-                                                    "virtual_total_kb",
-                                                    "virtual_available_kb",
-                                                    "local_ip",
-                                                    "complete"};
+const std::vector<std::string_view> kRunColumns = [] {
+    std::vector<std::string_view> v = {"id",           "source_id",    "import_id", "run_hash",
+                                       "hash_ordinal", "offset_bytes", "end_bytes", "machine"};
+    const auto& facts = record_columns();
+    v.insert(v.end(), facts.begin(), facts.end());
+    v.push_back("imported_at");
+    return v;
+}();
 
 std::vector<std::string> create(Engine e) {
     const std::string k = key(e);
@@ -93,21 +45,12 @@ std::vector<std::string> create(Engine e) {
             ", source_id BIGINT NOT NULL REFERENCES sources(id),"
             " import_id BIGINT NOT NULL REFERENCES imports(id), run_hash BIGINT NOT NULL,"
             " hash_ordinal BIGINT NOT NULL, offset_bytes BIGINT NOT NULL,"
-            " end_bytes BIGINT NOT NULL, line BIGINT NOT NULL, run_no BIGINT NOT NULL,"
-            " machine TEXT, organization TEXT, inn TEXT, kpp TEXT, tel TEXT, address TEXT,"
-            " stamped_at TEXT, computer TEXT, computer_name TEXT, date_separator TEXT,"
-            " time_separator TEXT, decimal_separator TEXT, windows_dir TEXT, language TEXT,"
-            " country TEXT, currency TEXT, long_date TEXT, day_names TEXT NOT NULL,"
-            " short_day_names TEXT NOT NULL, screen_width BIGINT, screen_height BIGINT, os TEXT,"
-            " processor TEXT, physical_total_kb BIGINT, physical_available_kb BIGINT,"
-            " virtual_total_kb BIGINT, virtual_available_kb BIGINT, local_ip TEXT,"
-            " hosts_scanned BOOLEAN NOT NULL, fonts_listed BOOLEAN NOT NULL,"
-            " complete BOOLEAN NOT NULL, problems TEXT NOT NULL, imported_at TEXT NOT NULL,"
-            " UNIQUE (source_id, run_hash, hash_ordinal))",
+            " end_bytes BIGINT NOT NULL, machine TEXT, " +
+            record_column_types() +
+            ", imported_at TEXT NOT NULL, UNIQUE (source_id, run_hash, hash_ordinal))",
         "CREATE INDEX runs_by_machine ON runs (machine, id)",
-        "CREATE TABLE drives (run_id BIGINT NOT NULL REFERENCES runs(id), pos BIGINT NOT NULL,"
-        " drive TEXT, type BIGINT, fs TEXT, free_kb BIGINT, name TEXT NOT NULL, serial BIGINT,"
-        " PRIMARY KEY (run_id, pos))",
+        "CREATE TABLE drives (run_id BIGINT NOT NULL REFERENCES runs(id), pos BIGINT NOT NULL, " +
+            drive_column_types() + ", PRIMARY KEY (run_id, pos))",
         "CREATE TABLE hosts (run_id BIGINT NOT NULL REFERENCES runs(id), pos BIGINT NOT NULL,"
         " address TEXT NOT NULL, PRIMARY KEY (run_id, pos))",
         "CREATE TABLE fonts (run_id BIGINT NOT NULL REFERENCES runs(id), pos BIGINT NOT NULL,"
@@ -151,6 +94,41 @@ std::vector<Object> own_objects(Engine e) {
         out.push_back({kind, sql.substr(kind_end + 1, name_end - kind_end - 1), sql});
     }
     return out;
+}
+
+// SQLite keeps each statement as it was given. Stores made before the runs' columns followed the
+// record's field table list the same columns, of the same types, in another order; every
+// statement names its columns, so such a store is used as it is.
+bool earlier_form(std::string_view name, std::string_view sql) {
+    static constexpr std::string_view kRuns =
+        "CREATE TABLE runs (id INTEGER PRIMARY KEY, source_id BIGINT NOT NULL REFERENCES "
+        "sources(id), import_id BIGINT NOT NULL REFERENCES imports(id), run_hash BIGINT NOT "
+        "NULL, hash_ordinal BIGINT NOT NULL, offset_bytes BIGINT NOT NULL, end_bytes BIGINT NOT "
+        "NULL, line BIGINT NOT NULL, run_no BIGINT NOT NULL, machine TEXT, organization TEXT, "
+        "inn TEXT, kpp TEXT, tel TEXT, address TEXT, stamped_at TEXT, computer TEXT, "
+        "computer_name TEXT, date_separator TEXT, time_separator TEXT, decimal_separator TEXT, "
+        "windows_dir TEXT, language TEXT, country TEXT, currency TEXT, long_date TEXT, "
+        "day_names TEXT NOT NULL, short_day_names TEXT NOT NULL, screen_width BIGINT, "
+        "screen_height BIGINT, os TEXT, processor TEXT, physical_total_kb BIGINT, "
+        "physical_available_kb BIGINT, virtual_total_kb BIGINT, virtual_available_kb BIGINT, "
+        "local_ip TEXT, hosts_scanned BOOLEAN NOT NULL, fonts_listed BOOLEAN NOT NULL, complete "
+        "BOOLEAN NOT NULL, problems TEXT NOT NULL, imported_at TEXT NOT NULL, UNIQUE "
+        "(source_id, run_hash, hash_ordinal))";
+    static constexpr std::string_view kLatest =
+        "CREATE VIEW latest AS SELECT id, source_id, import_id, run_hash, hash_ordinal, "
+        "offset_bytes, end_bytes, line, run_no, machine, organization, inn, kpp, tel, address, "
+        "stamped_at, computer, computer_name, date_separator, time_separator, "
+        "decimal_separator, windows_dir, language, country, currency, long_date, day_names, "
+        "short_day_names, screen_width, screen_height, os, processor, physical_total_kb, "
+        "physical_available_kb, virtual_total_kb, virtual_available_kb, local_ip, "
+        "hosts_scanned, fonts_listed, complete, problems, imported_at, runs_count, "
+        "first_imported, last_imported FROM (SELECT m.*, row_number() OVER (PARTITION BY "
+        "machine ORDER BY CASE WHEN stamped_count = runs_count THEN stamped_at END DESC, "
+        "source_id DESC, offset_bytes DESC) AS pick FROM (SELECT r.*, count(*) OVER w AS "
+        "runs_count, count(r.stamped_at) OVER w AS stamped_count, min(r.imported_at) OVER w AS "
+        "first_imported, max(r.imported_at) OVER w AS last_imported FROM runs r WHERE r.machine "
+        "IS NOT NULL WINDOW w AS (PARTITION BY r.machine)) m) p WHERE pick = 1";
+    return (name == "runs" && sql == kRuns) || (name == "latest" && sql == kLatest);
 }
 
 std::string found_objects(Engine e) {
@@ -216,12 +194,10 @@ std::string same_hash_counts(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) sql += i ? ", ?" : "?";
     return sql + ") GROUP BY run_hash";
 }
-const char* const kPastRuns =
-    "SELECT id, computer, computer_name, screen_width, screen_height, os, processor,"
-    " physical_total_kb, physical_available_kb, virtual_total_kb, virtual_available_kb,"
-    " local_ip, complete FROM runs WHERE machine = ? ORDER BY id DESC LIMIT 2";
-const char* const kPastDrives =
-    "SELECT drive, type, fs, free_kb, name, serial FROM drives WHERE run_id = ? ORDER BY pos";
+const std::string kPastRuns =
+    "SELECT " + joined(kRunColumns) + " FROM runs WHERE machine = ? ORDER BY id DESC LIMIT 2";
+const std::string kPastDrives =
+    "SELECT " + joined(drive_columns()) + " FROM drives WHERE run_id = ? ORDER BY pos";
 const char* const kMachineUpsert =
     "INSERT INTO machines (machine, last_run, source_id, last_import_seq) VALUES (?, ?, ?, ?)"
     " ON CONFLICT (machine) DO UPDATE SET last_run = excluded.last_run,"
@@ -231,8 +207,9 @@ const char* const kMachinesUnseen =
 
 const char* const kSourceIds = "SELECT id FROM sources ORDER BY id";
 std::string stored_runs_after() {
-    return "SELECT " + joined(kRunColumns) + " FROM runs WHERE source_id = ? AND id > ? ORDER BY id" +
-           " LIMIT " + std::to_string(kStoredRunsPage);
+    return "SELECT " + joined(kRunColumns) +
+           " FROM runs WHERE source_id = ? AND id > ? ORDER BY id" + " LIMIT " +
+           std::to_string(kStoredRunsPage);
 }
 
 namespace {
@@ -246,7 +223,7 @@ std::string of_runs(std::string_view columns, std::string_view table, std::size_
 }  // namespace
 
 std::string drives_of(std::size_t n) {
-    return of_runs("drive, type, fs, free_kb, name, serial", "drives", n);
+    return of_runs(joined(drive_columns()), "drives", n);
 }
 std::string hosts_of(std::size_t n) {
     return of_runs("address", "hosts", n);
@@ -274,8 +251,12 @@ const char* const kFlagsSince =
     " FROM flags f JOIN runs r ON r.id = f.run_id WHERE f.import_id >= ? ORDER BY r.id, f.kind";
 
 const Table kRuns{"runs", kRunColumns};
-const Table kDrives{"drives",
-                    {"run_id", "pos", "drive", "type", "fs", "free_kb", "name", "serial"}};
+const Table kDrives{"drives", [] {
+                        std::vector<std::string_view> v = {"run_id", "pos"};
+                        const auto& facts = drive_columns();
+                        v.insert(v.end(), facts.begin(), facts.end());
+                        return v;
+                    }()};
 const Table kHosts{"hosts", {"run_id", "pos", "address"}};
 const Table kFonts{"fonts", {"run_id", "pos", "name"}};
 const Table kChanges{"changes",

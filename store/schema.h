@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/database.h"
+#include "store/run_columns.h"
 
 namespace kadmar::schema {
 
@@ -24,6 +25,9 @@ struct Object {
     std::string kind, name, sql;
 };
 std::vector<Object> own_objects(Engine engine);
+// Whether `sql` is how an SQLite store of this version made by an earlier build holds the
+// object `name`.
+bool earlier_form(std::string_view name, std::string_view sql);
 // -> kind, name, sql (PostgreSQL: NULL) of the store's objects of those names, and each
 // trigger ("trigger"), rewrite rule ("rule") or column default ("default") a store may hide
 // statements of its own in.
@@ -55,8 +59,8 @@ extern const char* const kSameHashCount;  // source, run_hash -> count
 extern const char* const kAnalyze[2];
 // source, n run hashes -> run_hash, count, for those the source has
 std::string same_hash_counts(std::size_t n);
-extern const char* const kPastRuns;        // machine -> kPastColumns, newest first, two
-extern const char* const kPastDrives;      // run id -> drive, type, fs, free_kb, name, serial
+extern const std::string kPastRuns;        // machine -> kRunColumns, newest first, two
+extern const std::string kPastDrives;      // run id -> drive_columns()
 extern const char* const kMachineUpsert;   // machine, last_run, source, import_seq
 extern const char* const kMachinesUnseen;  // source, import_seq -> machine, last_run
 
@@ -75,7 +79,8 @@ std::string fonts_of(std::size_t n);
 extern const char* const kNewestImportAt;  // -> imported_at
 extern const char* const kImportsAt;       // imported_at -> id, path, runs_stored
 // Each from the first import of that call on: the run, who it is, and what it says.
-extern const char* const kNewMachines;   // import id -> run id, computer, computer_name, organization
+extern const char* const
+    kNewMachines;  // import id -> run id, computer, computer_name, organization
 extern const char* const kChangesSince;  // import id -> ... , field, drive, old_value, new_value
 extern const char* const kFlagsSince;    // import id -> ... , kind, drive, detail
 

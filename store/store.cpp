@@ -1,11 +1,9 @@
 #include "store/store.h"
 
 #include <algorithm>
-#include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -25,55 +23,11 @@
 namespace kadmar {
 namespace {
 
+using schema::sql_value;
+
+// A result's figure, `otherwise` for NULL.
 std::int64_t to_int(const std::optional<std::string>& text, std::int64_t otherwise = 0) {
-    if (!text) return otherwise;
-    std::int64_t v = otherwise;
-    std::from_chars(text->data(), text->data() + text->size(), v);
-    return v;
-}
-
-std::optional<std::uint64_t> to_uint(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    std::uint64_t v = 0;
-    const auto r = std::from_chars(text->data(), text->data() + text->size(), v);
-    if (r.ec != std::errc()) return std::nullopt;
-    return v;
-}
-
-SqlValue value(const std::optional<std::string>& v) {
-    if (!v) return std::monostate{};
-    return *v;
-}
-SqlValue value(std::optional<std::string>&& v) {
-    if (!v) return std::monostate{};
-    return std::move(*v);
-}
-
-// Figures beyond what a signed 64-bit column holds are not stored rather than wrapped.
-SqlValue value(const std::optional<std::uint64_t>& v) {
-    if (!v || *v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return std::monostate{};
-    return static_cast<std::int64_t>(*v);
-}
-
-SqlValue value(const std::optional<std::int64_t>& v) {
-    if (!v) return std::monostate{};
-    return *v;
-}
-
-SqlValue value(std::uint64_t v) {
-    return value(std::optional<std::uint64_t>(v));
-}
-
-// A list as the store keeps it: the JSON array of its texts.
-template <class List>
-std::string json_text(const List& items) {
-    std::string out;
-    {
-        JsonWriter w(out);
-        json_list(w, items);
-    }
-    return out;
+    return column_int(text).value_or(otherwise);
 }
 
 std::string hex(std::uint64_t h) {
@@ -176,31 +130,12 @@ class Inserter {
 
 // The machine's last runs as the store holds them, for the history's comparisons.
 std::vector<history::Tracker::Past> past_runs(Database& db, const std::string& machine) {
+    static const schema::RecordRows rows(schema::kRunColumns);
     std::vector<history::Tracker::Past> out;
     for (const SqlRow& row : db.query(schema::kPastRuns, {machine})) {
-        history::Tracker::Past p{to_int(row[0]), {}};
-        auto& s = p.run.system;
-        s.computer = row[1];
-        s.computer_name = row[2];
-        if (row[3] && row[4]) s.screen = InventoryScreen{*to_uint(row[3]), *to_uint(row[4])};
-        s.os = row[5];
-        s.processor = row[6];
-        s.physical_total_kb = to_uint(row[7]);
-        s.physical_available_kb = to_uint(row[8]);
-        s.virtual_total_kb = to_uint(row[9]);
-        s.virtual_available_kb = to_uint(row[10]);
-        s.local_ip = row[11];
-        p.run.complete = row[12] == "1";
-        for (const SqlRow& d : db.query(schema::kPastDrives, {p.id})) {
-            InventoryDrive drive;
-            drive.drive = d[0];
-            if (d[1]) drive.type = to_int(d[1]);
-            drive.fs = d[2];
-            drive.free_kb = to_uint(d[3]);
-            drive.name = d[4].value_or("");
-            if (d[5]) drive.serial = to_int(d[5]);
-            p.run.drives.push_back(std::move(drive));
-        }
+        history::Tracker::Past p{to_int(row[rows.at("id")]), rows.record(row)};
+        for (const SqlRow& d : db.query(schema::kPastDrives, {p.id}))
+            p.run.drives.push_back(schema::drive_of(d));
         out.push_back(std::move(p));
     }
     return out;
@@ -221,96 +156,111 @@ using Take = std::function<void(InventoryRecord&, const InventorySpan&)>;
 // Told the hashes of the runs about to be taken, a batch at a time.
 using Ahead = std::function<void(const std::vector<std::uint64_t>& hashes)>;
 
-// Reads the file from `offset` to its end and hands each run to `take` in order. The reading
-// and the parsing run on a worker of their own while `take` stores the runs before them (the
-// two take about as long); where no worker can be had, they run in turn. Memory stays bounded:
-// at most a few batches of runs wait between the two.
+struct Parsed {
+    InventoryRecord record;
+    InventorySpan span;
+};
+using Batch = std::vector<Parsed>;
+
+// Reads the file from `offset` to its end, handing its runs over a batch at a time until `hand`
+// says to stop.
+Read parse_runs(SourceFile& file, std::uint64_t offset, std::size_t line, std::size_t runs,
+                CheckBytes& check, const std::function<bool(Batch&&)>& hand) {
+    constexpr std::size_t kBatch = 64;
+    Batch batch;
+    bool going = true;
+    InventoryReader reader([&](const InventoryRecord& r, const InventorySpan& span) {
+        if (!going) return;
+        batch.push_back({r, span});
+        if (batch.size() < kBatch) return;
+        going = hand(std::move(batch));
+        batch.clear();
+    });
+    reader.resume_at(offset, line, runs);
+    std::vector<char> buffer(1 << 18);
+    bool failed = false;
+    for (std::uint64_t at = offset; going;) {
+        const auto n = file.read_at(at, buffer.data(), buffer.size());
+        if (!n) failed = true;
+        if (!n || *n == 0) break;
+        reader.feed(std::string_view(buffer.data(), *n));
+        check.add(at, std::string_view(buffer.data(), *n), reader.handed_over_end());
+        at += *n;
+    }
+    if (going && !batch.empty()) hand(std::move(batch));
+    return {reader.handed_over_end(), reader.handed_over_line(), reader.records(), failed};
+}
+
+// The batches waiting between the worker that reads and the caller that stores: at most a few,
+// so that memory stays bounded.
+class Batches {
+  public:
+    // Waits for room; false once the taker has stopped.
+    bool put(Batch&& batch) {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return queue_.size() < kWaiting || stopped_; });
+        if (stopped_) return false;
+        queue_.push_back(std::move(batch));
+        cv_.notify_all();
+        return true;
+    }
+    // The next batch; nothing once the putter has ended and all are taken.
+    std::optional<Batch> take() {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return !queue_.empty() || ended_; });
+        if (queue_.empty()) return std::nullopt;
+        Batch batch = std::move(queue_.front());
+        queue_.pop_front();
+        cv_.notify_all();
+        return batch;
+    }
+    void end() { set(ended_); }
+    void stop() { set(stopped_); }
+
+  private:
+    static constexpr std::size_t kWaiting = 4;
+    void set(bool& flag) {
+        std::lock_guard lock(m_);
+        flag = true;
+        cv_.notify_all();
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Batch> queue_;
+    bool ended_ = false, stopped_ = false;
+};
+
+// Reads the file from `offset` to its end and hands each run to `take` in order, telling `ahead`
+// the hashes of each batch first; the bytes read go into `check`. The reading and the parsing
+// run on a worker of their own while `take` stores the runs before them (the two take about as
+// long); where no worker can be had, they run in turn.
 Read read_runs(SourceFile& file, std::uint64_t offset, std::size_t line, std::size_t runs,
                CheckBytes& check, const Ahead& ahead, const Take& take) {
-    struct Parsed {
-        InventoryRecord record;
-        InventorySpan span;
-    };
-    constexpr std::size_t kBatch = 64, kWaiting = 4;
-    std::mutex m;
-    std::condition_variable cv;
-    std::deque<std::vector<Parsed>> queue;
-    bool done = false, stop = false, threaded = false;
-    Read read;
-    auto tell_ahead = [&](const std::vector<Parsed>& batch) {
+    auto store = [&](Batch& batch) {
         std::vector<std::uint64_t> hashes;
         for (const auto& p : batch) hashes.push_back(p.span.hash);
         ahead(hashes);
+        for (auto& p : batch) take(p.record, p.span);
     };
-    // Hands a batch over: to the queue with a worker, else straight to `take`.
-    auto hand = [&](std::vector<Parsed>&& batch) {
-        if (!threaded) {
-            tell_ahead(batch);
-            for (auto& p : batch) take(p.record, p.span);
-            return true;
-        }
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return queue.size() < kWaiting || stop; });
-        if (stop) return false;
-        queue.push_back(std::move(batch));
-        cv.notify_all();
-        return true;
-    };
-    auto produce = [&] {
-        std::vector<Parsed> batch;
-        bool going = true;
-        InventoryReader reader([&](const InventoryRecord& r, const InventorySpan& span) {
-            if (!going) return;
-            batch.push_back({r, span});
-            if (batch.size() < kBatch) return;
-            going = hand(std::move(batch));
-            batch.clear();
-        });
-        reader.resume_at(offset, line, runs);
-        std::vector<char> buffer(1 << 18);
-        bool failed = false;
-        for (std::uint64_t at = offset; going;) {
-            const auto n = file.read_at(at, buffer.data(), buffer.size());
-            if (!n) failed = true;
-            if (!n || *n == 0) break;
-            reader.feed(std::string_view(buffer.data(), *n));
-            check.add(at, std::string_view(buffer.data(), *n), reader.handed_over_end());
-            at += *n;
-        }
-        if (going && !batch.empty()) hand(std::move(batch));
-        std::lock_guard lock(m);
-        read = {reader.handed_over_end(), reader.handed_over_line(), reader.records(), failed};
-        done = true;
-        cv.notify_all();
-    };
+    Batches batches;
+    Read read;
     std::thread worker;
     try {
-        worker = std::thread(produce);
-        threaded = true;
+        worker = std::thread([&] {
+            read = parse_runs(file, offset, line, runs, check,
+                              [&](Batch&& batch) { return batches.put(std::move(batch)); });
+            batches.end();
+        });
     } catch (const std::system_error&) {
-        produce();
-        return read;
+        return parse_runs(file, offset, line, runs, check, [&](Batch&& batch) {
+            store(batch);
+            return true;
+        });
     }
     try {
-        for (;;) {
-            std::vector<Parsed> batch;
-            {
-                std::unique_lock lock(m);
-                cv.wait(lock, [&] { return !queue.empty() || done; });
-                if (queue.empty()) break;
-                batch = std::move(queue.front());
-                queue.pop_front();
-                cv.notify_all();
-            }
-            tell_ahead(batch);
-            for (auto& p : batch) take(p.record, p.span);
-        }
+        while (auto batch = batches.take()) store(*batch);
     } catch (...) {
-        {
-            std::lock_guard lock(m);
-            stop = true;
-            cv.notify_all();
-        }
+        batches.stop();
         worker.join();
         throw;
     }
@@ -403,7 +353,8 @@ void check_own_schema(Database& db) {
                                      [&](const SqlRow& r) { return r[1] == own.name; });
         // SQLite keeps each statement as it was given; PostgreSQL only the kind is compared.
         if (it == rows.end() || (*it)[0] != own.kind ||
-            (db.engine() == Engine::Sqlite && (*it)[2] != own.sql))
+            (db.engine() == Engine::Sqlite && (*it)[2] != own.sql &&
+             !schema::earlier_form(own.name, (*it)[2].value_or(""))))
             throw StoreError(to_utf8(fill(tr(u"the store's %1 is not as this program makes it"),
                                           {from_utf8(own.name)})));
     }
@@ -447,233 +398,246 @@ void prepare_store(Database& db) {
     }
 }
 
+namespace {
+
+// One import of one source, inside the store's writing transaction: where the store stands with
+// the file, each run read from it stored (or passed over when stored already), then what the
+// import brought as a whole.
+class Import {
+  public:
+    // Reads the source's row (made for a new source) and whether the file must be read again
+    // from its start, and opens the import's row.
+    Import(Database& db, SourceFile& file, const std::string& imported_at);
+    Import(const Import&) = delete;
+    Import& operator=(const Import&) = delete;
+
+    // Where reading the file starts.
+    std::uint64_t offset() const { return s_.offset; }
+    std::size_t next_line() const { return s_.next_line; }
+    std::size_t runs_read() const { return s_.runs_read; }
+    // The bytes read, for the hashes of where the source stands.
+    CheckBytes& check() { return check_; }
+
+    // Told the hashes of the runs about to come: a known source read on asks the store how many
+    // runs of each it has, in one query per batch.
+    void ahead(const std::vector<std::uint64_t>& hashes);
+    // Stores the run, its lists, changes and flags, or passes over one stored already; takes
+    // what it keeps of `r`.
+    void take(InventoryRecord& r, const InventorySpan& span);
+    // The machines' last runs, the flags of those not seen lately, where the source now stands.
+    SourceSummary finish(const Read& read);
+
+  private:
+    void load();
+    std::int64_t ordinal(std::uint64_t h, std::int64_t hash);
+    void flush() {
+        for (Inserter* i : {&runs_, &drives_, &hosts_, &fonts_, &changes_, &flags_}) i->flush();
+    }
+
+    Database& db_;
+    SourceFile& file_;
+    const std::string& imported_at_;
+    SourceSummary summary_;
+    Stored s_;
+    bool known_ = false, again_ = false;
+    CheckBytes check_;
+    std::int64_t import_id_ = 0, seq_ = 0, next_id_ = 0;
+    // A file read again is compared with every run the store has of it (the runs of the file,
+    // few and rarely read so, are held in memory for it).
+    std::set<std::pair<std::int64_t, std::int64_t>> stored_keys_;
+    std::map<std::int64_t, std::int64_t> ordinals_;  // read again: the next of each hash
+    // Otherwise the store counts the runs of the same hash, asked only where one may be there: a
+    // hash stored before (a known source, stored_before_ for the batch), or seen in this import
+    // already.
+    SeenHashes seen_;
+    std::map<std::int64_t, std::int64_t> stored_before_;
+    Inserter runs_{db_, schema::kRuns}, drives_{db_, schema::kDrives}, hosts_{db_, schema::kHosts},
+        fonts_{db_, schema::kFonts}, changes_{db_, schema::kChanges}, flags_{db_, schema::kFlags};
+    history::Tracker tracker_{[this](const std::string& m) { return past_runs(db_, m); }};
+    std::map<std::string, std::int64_t> last_run_;  // of each machine seen
+};
+
+Import::Import(Database& db, SourceFile& file, const std::string& imported_at)
+    : db_(db), file_(file), imported_at_(imported_at) {
+    summary_.path = file.path();
+    load();
+    import_id_ = to_int(db_.query(schema::kImportNextId)[0][0]);
+    seq_ = s_.imports + 1;  // if this import stores anything
+    db_.exec(schema::kImportInsert, {import_id_, s_.id, s_.imports, imported_at_, std::int64_t{0},
+                                     std::int64_t{0}, sql_value(summary_.reread)});
+    next_id_ = to_int(db_.query(schema::kRunNextId)[0][0]);
+}
+
+void Import::load() {
+    const auto found = db_.query(schema::kSourceByPath, {file_.path()});
+    known_ = !found.empty();
+    if (known_) {
+        const SqlRow& r = found[0];
+        s_.id = to_int(r[0]);
+        s_.device_inode = r[1].value_or("") + ":" + r[2].value_or("");
+        s_.offset = static_cast<std::uint64_t>(to_int(r[3]));
+        s_.next_line = static_cast<std::size_t>(to_int(r[4], 1));
+        s_.runs_read = static_cast<std::size_t>(to_int(r[5]));
+        s_.head = r[6];
+        s_.tail = r[7];
+        s_.imports = to_int(r[8]);
+    } else {
+        s_.id = to_int(db_.query(schema::kSourceNextId)[0][0]);
+        db_.exec(schema::kSourceInsert, {s_.id, file_.path()});
+    }
+    if (const auto why = changed(file_, s_, check_)) {
+        summary_.reread = why->kept;
+        summary_.reread_shown = why->shown;
+    }
+    again_ = summary_.reread.has_value();
+    if (again_) {
+        s_.offset = 0;
+        s_.next_line = 1;
+        s_.runs_read = 0;
+    }
+    if (s_.offset == 0) {
+        std::string first(kUtf16Probe, '\0');
+        const auto n = file_.read_at(0, first.data(), first.size());
+        if (n && utf16_text(std::string_view(first).substr(0, *n)))
+            throw StoreError(to_utf8(tr(kUtf16Note)));
+    }
+    if (!again_) return;
+    for (const SqlRow& r : db_.query(schema::kStoredRunKeys, {s_.id}))
+        stored_keys_.emplace(to_int(r[0]), to_int(r[1]));
+}
+
+void Import::ahead(const std::vector<std::uint64_t>& hashes) {
+    stored_before_.clear();
+    if (!known_ || again_ || hashes.empty()) return;
+    std::vector<SqlValue> params{s_.id};
+    for (const auto h : hashes) params.emplace_back(static_cast<std::int64_t>(h));
+    for (const SqlRow& r : db_.query(schema::same_hash_counts(hashes.size()), params))
+        stored_before_[to_int(r[0])] = to_int(r[1]);
+}
+
+// How many earlier runs of the source have the same hash.
+std::int64_t Import::ordinal(std::uint64_t h, std::int64_t hash) {
+    if (again_) return ordinals_[hash]++;
+    const bool here = seen_.maybe(h);
+    seen_.add(h);
+    if (here) {
+        flush();  // the runs of this import before it are counted too
+        return to_int(db_.query(schema::kSameHashCount, {s_.id, hash})[0][0]);
+    }
+    const auto it = stored_before_.find(hash);
+    return it == stored_before_.end() ? 0 : it->second;
+}
+
+void Import::take(InventoryRecord& r, const InventorySpan& span) {
+    // The hash's 64 bits as the column's signed integer: an integer key is quick to keep.
+    const auto hash = static_cast<std::int64_t>(span.hash);
+    const std::int64_t ordinal = this->ordinal(span.hash, hash);
+    if (again_ && stored_keys_.count({hash, ordinal})) {
+        ++summary_.skipped;
+        return;
+    }
+    const std::int64_t id = next_id_++;
+    ++summary_.stored;
+    if (!r.complete) ++summary_.incomplete;
+    std::vector<SqlValue> facts;
+    schema::add_record_values(facts, r);
+    for (std::size_t i = 0; i < r.drives.size(); ++i) {
+        std::vector<SqlValue> drive{id, sql_value(std::uint64_t{i})};
+        schema::add_drive_values(drive, r.drives[i]);
+        drives_.add(std::move(drive));
+    }
+    for (auto [list, table] : {std::pair{&r.hosts, &hosts_}, std::pair{&r.fonts, &fonts_}})
+        if (*list)
+            for (std::size_t i = 0; i < (*list)->size(); ++i)
+                table->add({id, sql_value(std::uint64_t{i}), std::move((**list)[i])});
+    const history::Tracker::Step step = tracker_.next(id, std::move(r));
+    // The row in kRunColumns' order: the store's columns, the facts, the time.
+    std::vector<SqlValue> row{id,
+                              s_.id,
+                              import_id_,
+                              hash,
+                              ordinal,
+                              sql_value(span.begin),
+                              sql_value(span.end),
+                              sql_value(step.machine)};
+    row.reserve(row.size() + facts.size() + 1);
+    std::move(facts.begin(), facts.end(), std::back_inserter(row));
+    row.emplace_back(imported_at_);
+    runs_.add(std::move(row));
+    for (const auto& c : step.changes)
+        changes_.add({*step.machine, *step.previous, id, c.field, sql_value(c.drive),
+                      sql_value(c.before), sql_value(c.after)});
+    for (const auto& f : step.flags)
+        flags_.add({sql_value(step.machine), id, import_id_, f.kind, sql_value(f.drive), f.detail});
+    if (step.machine) last_run_[*step.machine] = id;
+    // Children reference their run: the runs go first whenever anything goes.
+    for (const Inserter* i : {&runs_, &drives_, &hosts_, &fonts_, &changes_, &flags_})
+        if (i->full()) return flush();
+}
+
+SourceSummary Import::finish(const Read& read) {
+    // A run still open at the end is being written: the next import takes it whole.
+    flush();
+    const std::uint64_t end = read.end;
+    const std::int64_t imports = summary_.stored > 0 ? seq_ : s_.imports;
+    if (summary_.stored > 0) {
+        for (const auto& [machine, run] : last_run_)
+            db_.exec(schema::kMachineUpsert, {machine, run, s_.id, seq_});
+        if (const auto since = history::unseen_since(static_cast<std::size_t>(seq_))) {
+            const history::Flag flag = history::unseen_flag();
+            for (const SqlRow& m :
+                 db_.query(schema::kMachinesUnseen, {s_.id, static_cast<std::int64_t>(*since)}))
+                flags_.add({sql_value(m[0]), to_int(m[1]), import_id_, flag.kind,
+                            sql_value(flag.drive), flag.detail});
+        }
+        flags_.flush();
+    }
+    // From the bytes this import read; from the file only where they were not all kept.
+    auto head = check_.head_hash(end);
+    if (!head) {
+        const auto bytes = read_range(file_, 0, std::min<std::uint64_t>(end, kCheckBytes));
+        if (bytes) head = hash_of(*bytes);
+    }
+    auto tail = check_.tail_hash(end);
+    if (!tail) {
+        const auto bytes = read_range(file_, end - std::min<std::uint64_t>(end, kCheckBytes), end);
+        if (bytes) tail = hash_of(*bytes);
+    }
+    const std::string identity = file_.identity();
+    const auto colon = identity.find(':');
+    db_.exec(schema::kSourceUpdate,
+             {identity.substr(0, colon), identity.substr(colon + 1), sql_value(end),
+              sql_value(std::uint64_t{read.next_line}), sql_value(std::uint64_t{read.runs}),
+              sql_value(head), sql_value(tail), imports, imported_at_, s_.id});
+    db_.exec(schema::kImportFinish, {imports, sql_value(std::uint64_t{summary_.stored}),
+                                     sql_value(std::uint64_t{summary_.skipped}), import_id_});
+    // After a large import the engines' statistics are renewed, or the next import's look-ups
+    // of runs by hash and machine may be planned as if the tables were empty.
+    if (summary_.stored >= kAnalyzeAfterRuns)
+        for (const char* sql : schema::kAnalyze) db_.exec(sql);
+    return summary_;
+}
+
+}  // namespace
+
 SourceSummary import_source(Database& db, SourceFile& file, const std::string& imported_at) {
-    SourceSummary summary;
-    summary.path = file.path();
     db.begin_writing();
     try {
-        Stored s;
-        const auto found = db.query(schema::kSourceByPath, {file.path()});
-        const bool known = !found.empty();
-        if (known) {
-            const SqlRow& r = found[0];
-            s.id = to_int(r[0]);
-            s.device_inode = r[1].value_or("") + ":" + r[2].value_or("");
-            s.offset = static_cast<std::uint64_t>(to_int(r[3]));
-            s.next_line = static_cast<std::size_t>(to_int(r[4], 1));
-            s.runs_read = static_cast<std::size_t>(to_int(r[5]));
-            s.head = r[6];
-            s.tail = r[7];
-            s.imports = to_int(r[8]);
-        } else {
-            s.id = to_int(db.query(schema::kSourceNextId)[0][0]);
-            db.exec(schema::kSourceInsert, {s.id, file.path()});
-        }
-        CheckBytes check;
-        if (const auto why = changed(file, s, check)) {
-            summary.reread = why->kept;
-            summary.reread_shown = why->shown;
-        }
-        const bool again = summary.reread.has_value();
-        if (again) {
-            s.offset = 0;
-            s.next_line = 1;
-            s.runs_read = 0;
-        }
-        if (s.offset == 0) {
-            std::string first(kUtf16Probe, '\0');
-            const auto n = file.read_at(0, first.data(), first.size());
-            if (n && utf16_text(std::string_view(first).substr(0, *n)))
-                throw StoreError(to_utf8(tr(kUtf16Note)));
-        }
-
-        // A file read again is compared with every run the store has of it (the runs of the
-        // file, few and rarely read so, are held in memory for it).
-        std::set<std::pair<std::int64_t, std::int64_t>> stored_keys;
-        std::map<std::int64_t, std::int64_t> ordinals;  // read again: the next of each hash
-        if (again)
-            for (const SqlRow& r : db.query(schema::kStoredRunKeys, {s.id}))
-                stored_keys.emplace(to_int(r[0]), to_int(r[1]));
-        // Otherwise the store counts the runs of the same hash, asked only where one may be
-        // there: a hash stored before (a known source), or seen in this import already.
-        SeenHashes seen;
-
-        const std::int64_t import_id = to_int(db.query(schema::kImportNextId)[0][0]);
-        const std::int64_t seq = s.imports + 1;  // if this import stores anything
-        db.exec(schema::kImportInsert, {import_id, s.id, s.imports, imported_at, std::int64_t{0},
-                                        std::int64_t{0}, value(summary.reread)});
-        std::int64_t next_id = to_int(db.query(schema::kRunNextId)[0][0]);
-
-        Inserter runs(db, schema::kRuns), drives(db, schema::kDrives), hosts(db, schema::kHosts),
-            fonts(db, schema::kFonts), changes(db, schema::kChanges), flags(db, schema::kFlags);
-        auto flush = [&] {
-            for (Inserter* i : {&runs, &drives, &hosts, &fonts, &changes, &flags}) i->flush();
-        };
-        history::Tracker tracker([&](const std::string& m) { return past_runs(db, m); });
-        std::map<std::string, std::int64_t> last_run;  // of each machine seen
-
-        // A known source read on: how many runs of each hash of the next batch the store has,
-        // asked in one query per batch.
-        std::map<std::int64_t, std::int64_t> stored_before;
-        auto ahead = [&](const std::vector<std::uint64_t>& hashes) {
-            stored_before.clear();
-            if (!known || again || hashes.empty()) return;
-            std::vector<SqlValue> params{s.id};
-            for (const auto h : hashes) params.emplace_back(static_cast<std::int64_t>(h));
-            for (const SqlRow& r : db.query(schema::same_hash_counts(hashes.size()), params))
-                stored_before[to_int(r[0])] = to_int(r[1]);
-        };
-        auto next_ordinal = [&](std::uint64_t h, std::int64_t hash) -> std::int64_t {
-            if (again) return ordinals[hash]++;
-            const bool here = seen.maybe(h);
-            seen.add(h);
-            if (here) {
-                flush();  // the runs of this import before it are counted too
-                return to_int(db.query(schema::kSameHashCount, {s.id, hash})[0][0]);
-            }
-            const auto it = stored_before.find(hash);
-            return it == stored_before.end() ? 0 : it->second;
-        };
-
-        auto take = [&](InventoryRecord& r, const InventorySpan& span) {
-            // The hash's 64 bits as the column's signed integer: an integer key is quick to keep.
-            const auto hash = static_cast<std::int64_t>(span.hash);
-            const std::int64_t ordinal = next_ordinal(span.hash, hash);
-            if (again && stored_keys.count({hash, ordinal})) {
-                ++summary.skipped;
-                return;
-            }
-            const std::int64_t id = next_id++;
-            ++summary.stored;
-            if (!r.complete) ++summary.incomplete;
-            auto& o = r.organization;
-            const auto& y = r.system;
-            std::optional<std::uint64_t> width, height;
-            if (y.screen) {
-                width = y.screen->width;
-                height = y.screen->height;
-            }
-            constexpr std::size_t kMachineColumn = 9;
-            std::vector<SqlValue> row{id,
-                                      s.id,
-                                      import_id,
-                                      hash,
-                                      ordinal,
-                                      value(span.begin),
-                                      value(span.end),
-                                      value(std::uint64_t{r.line}),
-                                      value(std::uint64_t{r.run}),
-                                      std::monostate{},
-                                      value(std::move(o.name)),
-                                      value(std::move(o.inn)),
-                                      value(std::move(o.kpp)),
-                                      value(std::move(o.tel)),
-                                      value(std::move(o.address)),
-                                      value(r.stamped_at),
-                                      value(y.computer),
-                                      value(y.computer_name),
-                                      value(y.date_separator),
-                                      value(y.time_separator),
-                                      value(y.decimal_separator),
-                                      value(y.windows_dir),
-                                      value(y.language),
-                                      value(y.country),
-                                      value(y.currency),
-                                      value(y.long_date),
-                                      json_text(y.day_names),
-                                      json_text(y.short_day_names),
-                                      value(width),
-                                      value(height),
-                                      value(y.os),
-                                      value(y.processor),
-                                      value(y.physical_total_kb),
-                                      value(y.physical_available_kb),
-                                      value(y.virtual_total_kb),
-                                      value(y.virtual_available_kb),
-                                      value(y.local_ip),
-                                      r.hosts.has_value(),
-                                      r.fonts.has_value(),
-                                      r.complete,
-                                      json_text(r.problems),
-                                      imported_at};
-            for (std::size_t i = 0; i < r.drives.size(); ++i) {
-                const InventoryDrive& d = r.drives[i];
-                drives.add({id, value(std::uint64_t{i}), value(d.drive), value(d.type), value(d.fs),
-                            value(d.free_kb), d.name, value(d.serial)});
-            }
-            if (r.hosts)
-                for (std::size_t i = 0; i < r.hosts->size(); ++i)
-                    hosts.add({id, value(std::uint64_t{i}), std::move((*r.hosts)[i])});
-            if (r.fonts)
-                for (std::size_t i = 0; i < r.fonts->size(); ++i)
-                    fonts.add({id, value(std::uint64_t{i}), std::move((*r.fonts)[i])});
-            const history::Tracker::Step step = tracker.next(id, std::move(r));
-            row[kMachineColumn] = value(step.machine);
-            runs.add(std::move(row));
-            for (const auto& c : step.changes)
-                changes.add({*step.machine, *step.previous, id, c.field, value(c.drive),
-                             value(c.before), value(c.after)});
-            for (const auto& f : step.flags)
-                flags.add({value(step.machine), id, import_id, f.kind, value(f.drive), f.detail});
-            if (step.machine) last_run[*step.machine] = id;
-            // Children reference their run: the runs go first whenever anything goes.
-            if (runs.full() || drives.full() || hosts.full() || fonts.full() || changes.full() ||
-                flags.full())
-                flush();
-        };
-        const Read read = read_runs(file, s.offset, s.next_line, s.runs_read, check, ahead, take);
+        Import import(db, file, imported_at);
+        const Read read = read_runs(
+            file, import.offset(), import.next_line(), import.runs_read(), import.check(),
+            [&](const std::vector<std::uint64_t>& hashes) { import.ahead(hashes); },
+            [&](InventoryRecord& r, const InventorySpan& span) { import.take(r, span); });
         if (read.failed)
             throw StoreError(
                 to_utf8(fill(tr(u"cannot read %1"), {from_utf8_escaped(file.path())})));
-        // A run still open at the end is being written: the next import takes it whole.
-        flush();
-
-        const std::uint64_t end = read.end;
-        const std::int64_t imports = summary.stored > 0 ? seq : s.imports;
-        if (summary.stored > 0) {
-            for (const auto& [machine, run] : last_run)
-                db.exec(schema::kMachineUpsert, {machine, run, s.id, seq});
-            const auto rules = history::kRules;
-            if (seq > static_cast<std::int64_t>(rules.unseen_imports))
-                for (const SqlRow& m :
-                     db.query(schema::kMachinesUnseen,
-                              {s.id, seq - static_cast<std::int64_t>(rules.unseen_imports)}))
-                    flags.add({value(m[0]), to_int(m[1]), import_id, std::string(history::kNotSeen),
-                               std::monostate{},
-                               "not in the last " + std::to_string(rules.unseen_imports) +
-                                   " imports of its source"});
-            flags.flush();
-        }
-        // From the bytes this import read; from the file only where they were not all kept.
-        auto head = check.head_hash(end);
-        if (!head) {
-            const auto bytes = read_range(file, 0, std::min<std::uint64_t>(end, kCheckBytes));
-            if (bytes) head = hash_of(*bytes);
-        }
-        auto tail = check.tail_hash(end);
-        if (!tail) {
-            const auto bytes =
-                read_range(file, end - std::min<std::uint64_t>(end, kCheckBytes), end);
-            if (bytes) tail = hash_of(*bytes);
-        }
-        const std::string identity = file.identity();
-        const auto colon = identity.find(':');
-        db.exec(schema::kSourceUpdate,
-                {identity.substr(0, colon), identity.substr(colon + 1), value(end),
-                 value(std::uint64_t{read.next_line}), value(std::uint64_t{read.runs}), value(head),
-                 value(tail), imports, imported_at, s.id});
-        db.exec(schema::kImportFinish, {imports, value(std::uint64_t{summary.stored}),
-                                        value(std::uint64_t{summary.skipped}), import_id});
-        // After a large import the engines' statistics are renewed, or the next import's look-ups
-        // of runs by hash and machine may be planned as if the tables were empty.
-        if (summary.stored >= kAnalyzeAfterRuns)
-            for (const char* sql : schema::kAnalyze) db.exec(sql);
+        SourceSummary summary = import.finish(read);
         db.commit();
+        return summary;
     } catch (...) {
         db.rollback();
         throw;
     }
-    return summary;
 }
 
 Text summary_line(const SourceSummary& s, const Text& path) {

@@ -1,98 +1,140 @@
 #include "view/format.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
+#include "inventory/fields.h"
 #include "inventory/json.h"
 #include "view/spreadsheet_cell.h"
 
 namespace kadmar {
+namespace {
 
-void json_drive(JsonWriter& out, const InventoryDrive& d) {
-    JsonObject j(out);
-    j.field("drive", d.drive);
-    j.field("type", d.type);
-    j.field("fs", d.fs);
-    j.field("free_kb", d.free_kb);
-    j.key("name").string(d.name);
-    j.field("serial", d.serial);
+void json_fact(JsonWriter& out, const std::size_t& v) {
+    out.number(v);
+}
+void json_fact(JsonWriter& out, const std::string& v) {
+    out.string(v);
+}
+void json_fact(JsonWriter& out, const bool& v) {
+    out.boolean(v);
+}
+template <class T>
+void json_fact(JsonWriter& out, const std::optional<T>& v) {
+    if constexpr (std::is_same_v<T, InventoryScreen>) {
+        if (!v) {
+            out.put("null");
+            return;
+        }
+        JsonObject screen(out);
+        screen.key("width").number(v->width);
+        screen.key("height").number(v->height);
+    } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        if (v)
+            json_list(out, *v);
+        else
+            out.put("null");
+    } else {
+        json_value(out, v);
+    }
+}
+void json_fact(JsonWriter& out, const fields::Days& v) {
+    json_list(out, v);
+}
+void json_fact(JsonWriter& out, const std::vector<std::string>& v) {
+    json_list(out, v);
+}
+void json_fact(JsonWriter& out, const std::vector<InventoryDrive>& drives) {
+    JsonArray list(out);
+    for (const auto& d : drives) json_drive(list.item(), d);
 }
 
-namespace {
+// The JSON objects a record's facts are in: the record, one under it, one under that.
+constexpr fields::Object outer_of(fields::Object o) {
+    using enum fields::Object;
+    return o == Separators || o == Memory ? System : o;
+}
+constexpr std::string_view key_of(fields::Object o) {
+    switch (o) {
+        case fields::Object::Organization:
+            return "organization";
+        case fields::Object::System:
+            return "system";
+        case fields::Object::Separators:
+            return "separators";
+        case fields::Object::Memory:
+            return "memory_kb";
+        case fields::Object::Record:
+            break;
+    }
+    return {};
+}
+
+// The JSON text between a record's values, made once from the field table: before each fact,
+// what closes the objects of the fact before it, opens its own and names it; after the last,
+// what closes the objects below the record.
+struct Skeleton {
+    std::vector<std::string> before;
+    std::string close;
+};
+
+const Skeleton& skeleton() {
+    using fields::Object;
+    static const Skeleton made = [] {
+        Skeleton k;
+        std::vector<Object> open;  // below the record, outermost first
+        bool first = true;         // the innermost open object has no member yet
+        std::string text = "{";
+        for (const auto& f : fields::kRun) {
+            std::vector<Object> within;
+            if (outer_of(f.object) != Object::Record) within.push_back(outer_of(f.object));
+            if (f.object != outer_of(f.object)) within.push_back(f.object);
+            std::size_t common = 0;
+            while (common < open.size() && common < within.size() && open[common] == within[common])
+                ++common;
+            for (; open.size() > common; open.pop_back()) {
+                text += '}';
+                first = false;
+            }
+            for (; open.size() < within.size(); first = true) {
+                open.push_back(within[open.size()]);
+                text += first ? "\"" : ",\"";
+                text += key_of(open.back());
+                text += "\":{";
+            }
+            text += first ? "\"" : ",\"";
+            text += f.key;
+            text += "\":";
+            first = false;
+            k.before.push_back(std::move(text));
+            text.clear();
+        }
+        k.close.assign(open.size(), '}');
+        return k;
+    }();
+    return made;
+}
 
 void json_record(std::string& buffer, const InventoryRecord& r,
                  std::optional<std::size_t> runs_seen) {
+    const Skeleton& k = skeleton();
     JsonWriter out(buffer);
-    JsonObject o(out);
-    o.key("run").number(r.run);
-    o.key("line").number(r.line);
-    {
-        JsonObject org(o.key("organization"));
-        org.field("name", r.organization.name);
-        org.field("inn", r.organization.inn);
-        org.field("kpp", r.organization.kpp);
-        org.field("tel", r.organization.tel);
-        org.field("address", r.organization.address);
+    for (std::size_t i = 0; i < std::size(fields::kRun); ++i) {
+        out.put(std::string_view(k.before[i]));
+        std::visit([&](const auto* v) { json_fact(out, *v); }, fields::place(fields::kRun[i], r));
     }
-    o.field("stamped_at", r.stamped_at);
-    JsonWriter& drives = o.key("drives");
-    drives.put('[');
-    for (std::size_t i = 0; i < r.drives.size(); ++i) {
-        if (i > 0) drives.put(',');
-        json_drive(drives, r.drives[i]);
+    out.put(std::string_view(k.close));
+    if (runs_seen) {
+        out.put(",\"runs_seen\":");
+        out.number(*runs_seen);
     }
-    drives.put(']');
-    {
-        const auto& s = r.system;
-        JsonObject sys(o.key("system"));
-        sys.field("computer", s.computer);
-        {
-            JsonObject sep(sys.key("separators"));
-            sep.field("date", s.date_separator);
-            sep.field("time", s.time_separator);
-            sep.field("decimal", s.decimal_separator);
-        }
-        sys.field("computer_name", s.computer_name);
-        sys.field("windows_dir", s.windows_dir);
-        sys.field("language", s.language);
-        sys.field("country", s.country);
-        sys.field("currency", s.currency);
-        sys.field("long_date", s.long_date);
-        json_list(sys.key("day_names"), s.day_names);
-        json_list(sys.key("short_day_names"), s.short_day_names);
-        if (s.screen) {
-            JsonObject screen(sys.key("screen"));
-            screen.key("width").number(s.screen->width);
-            screen.key("height").number(s.screen->height);
-        } else {
-            sys.key("screen").put("null");
-        }
-        sys.field("os", s.os);
-        sys.field("processor", s.processor);
-        {
-            JsonObject m(sys.key("memory_kb"));
-            m.field("physical_total", s.physical_total_kb);
-            m.field("physical_available", s.physical_available_kb);
-            m.field("virtual_total", s.virtual_total_kb);
-            m.field("virtual_available", s.virtual_available_kb);
-        }
-        sys.field("local_ip", s.local_ip);
+    // The run's facts beyond the report, a JSON object as the facts file holds it.
+    if (r.facts) {
+        out.put(",\"facts\":");
+        out.put(std::string_view(*r.facts));
     }
-    if (r.hosts)
-        json_list(o.key("hosts"), *r.hosts);
-    else
-        o.key("hosts").put("null");
-    if (r.fonts)
-        json_list(o.key("fonts"), *r.fonts);
-    else
-        o.key("fonts").put("null");
-    if (r.complete)
-        o.key("complete").put("true");
-    else
-        o.key("complete").put("false");
-    json_list(o.key("problems"), r.problems);
-    if (runs_seen) o.key("runs_seen").number(*runs_seen);
-    if (r.facts) o.key("facts").put(*r.facts);
+    out.put('}');
 }
 
 // RFC 4180: a field with the separator, a quote or a line break is quoted, its quotes doubled.
@@ -110,50 +152,63 @@ void csv_field(std::string& out, std::string_view s, char separator) {
     out.push_back('"');
 }
 
-template <class T>
-std::string cell(const std::optional<T>& v) {
-    if (!v) return {};
-    if constexpr (std::is_same_v<T, std::string>)
-        return *v;
-    else
-        return std::to_string(*v);
-}
+// One CSV row being written. For a spreadsheet (--excel) the separator is ";", as Excel on a
+// Russian Windows splits, and no text cell starts a formula; figures stay numbers.
+class CsvRow {
+  public:
+    CsvRow(std::string& out, bool excel) : out_(out), excel_(excel) {}
+    void cell(std::string_view text, bool figure) {
+        if (!first_) out_.push_back(excel_ ? ';' : ',');
+        first_ = false;
+        if (excel_)
+            csv_field(out_, spreadsheet_cell(text, figure ? CellKind::Number : CellKind::Text).text,
+                      ';');
+        else
+            csv_field(out_, text, ',');
+    }
+    template <class Place>
+    void fact(const Place& p) {
+        cell(fields::text(p).value_or(""), fields::figure(p));
+    }
+    void end() { out_ += "\r\n"; }
 
-// For a spreadsheet (--excel) the separator is ";", as Excel on a Russian Windows splits, and
-// no text cell starts a formula; the columns `numbers` name (and any past them: runs_seen) are
-// figures.
-struct CsvStyle {
-    bool excel = false;
-    std::initializer_list<std::size_t> numbers;
+  private:
+    std::string& out_;
+    bool excel_, first_ = true;
 };
 
-void csv_row(std::string& out, const std::vector<std::string>& cells, const CsvStyle& style) {
-    const char separator = style.excel ? ';' : ',';
-    const std::size_t base =
-        style.numbers.size() == 0
-            ? cells.size()
-            : *std::max_element(style.numbers.begin(), style.numbers.end()) + 1;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0) out.push_back(separator);
-        if (!style.excel) {
-            csv_field(out, cells[i], separator);
-            continue;
-        }
-        const bool figure = i >= base || std::find(style.numbers.begin(), style.numbers.end(), i) !=
-                                             style.numbers.end();
-        csv_field(out, spreadsheet_cell(cells[i], figure ? CellKind::Number : CellKind::Text).text,
-                  separator);
+std::string csv_header(const std::vector<std::string_view>& names, bool latest, bool excel) {
+    std::string h = excel ? "\xEF\xBB\xBF" : "";
+    const char separator = excel ? ';' : ',';
+    for (const auto name : names) {
+        if (h.size() > (excel ? 3u : 0u)) h.push_back(separator);
+        h += name;
     }
-    out += "\r\n";
-}
-
-std::string csv_header(const char* names, bool latest, bool excel) {
-    std::string h = std::string(excel ? "\xEF\xBB\xBF" : "") + names + (latest ? ",runs_seen" : "");
-    if (excel) std::replace(h.begin(), h.end(), ',', ';');
+    if (latest) {
+        h.push_back(separator);
+        h += "runs_seen";
+    }
     return h + "\r\n";
 }
 
+std::vector<std::string_view> csv_names(ReadFormat format) {
+    std::vector<std::string_view> names;
+    if (format == ReadFormat::Csv) {
+        for (const auto* f : fields::csv_columns()) names.push_back(f->name);
+    } else if (format == ReadFormat::DrivesCsv) {
+        for (const auto* f : fields::run_names()) names.push_back(f->name);
+        for (const auto& f : fields::kDrive) names.push_back(f.name);
+    }
+    return names;
+}
+
 }  // namespace
+
+void json_drive(JsonWriter& out, const InventoryDrive& d) {
+    JsonObject j(out);
+    for (const auto& f : fields::kDrive)
+        std::visit([&](const auto* v) { json_fact(j.key(f.name), *v); }, fields::place(f, d));
+}
 
 std::optional<ReadFormat> read_format(TextView name) {
     if (name == u"jsonl") return ReadFormat::Jsonl;
@@ -165,33 +220,12 @@ std::optional<ReadFormat> read_format(TextView name) {
 }
 
 std::string format_header(ReadFormat format, bool latest, bool excel) {
-    switch (format) {
-        case ReadFormat::Jsonl:
-        case ReadFormat::Html:
-        case ReadFormat::Xlsx:
-            return {};
-        case ReadFormat::Csv:
-            return csv_header(
-                "run,organization,inn,kpp,tel,address,computer,computer_name,os,processor,"
-                "physical_total_kb,physical_available_kb,virtual_total_kb,virtual_available_kb,"
-                "local_ip,drives,hosts,complete,stamped_at",
-                latest, excel);
-        case ReadFormat::DrivesCsv:
-            return csv_header(
-                "run,organization,computer,computer_name,drive,type,fs,free_kb,name,serial", latest,
-                excel);
-    }
-    return {};
+    if (format != ReadFormat::Csv && format != ReadFormat::DrivesCsv) return {};
+    return csv_header(csv_names(format), latest, excel);
 }
 
 void format_record(std::string& out, const InventoryRecord& r, ReadFormat format,
                    std::optional<std::size_t> runs_seen, bool excel) {
-    const auto& o = r.organization;
-    const auto& s = r.system;
-    auto with_runs = [&](std::vector<std::string> cells) {
-        if (runs_seen) cells.push_back(std::to_string(*runs_seen));
-        return cells;
-    };
     switch (format) {
         case ReadFormat::Html:
         case ReadFormat::Xlsx:
@@ -200,25 +234,21 @@ void format_record(std::string& out, const InventoryRecord& r, ReadFormat format
             json_record(out, r, runs_seen);
             out.push_back('\n');
             return;
-        case ReadFormat::Csv:
-            csv_row(out,
-                    with_runs({std::to_string(r.run), cell(o.name), cell(o.inn), cell(o.kpp),
-                               cell(o.tel), cell(o.address), cell(s.computer),
-                               cell(s.computer_name), cell(s.os), cell(s.processor),
-                               cell(s.physical_total_kb), cell(s.physical_available_kb),
-                               cell(s.virtual_total_kb), cell(s.virtual_available_kb),
-                               cell(s.local_ip), std::to_string(r.drives.size()),
-                               r.hosts ? std::to_string(r.hosts->size()) : std::string(),
-                               r.complete ? "true" : "false", cell(r.stamped_at)}),
-                    {excel, {0, 10, 11, 12, 13, 15, 16}});
+        case ReadFormat::Csv: {
+            CsvRow row(out, excel);
+            for (const auto* f : fields::csv_columns()) row.fact(fields::place(*f, r));
+            if (runs_seen) row.cell(std::to_string(*runs_seen), true);
+            row.end();
             return;
+        }
         case ReadFormat::DrivesCsv:
-            for (const auto& d : r.drives)
-                csv_row(out,
-                        with_runs({std::to_string(r.run), cell(o.name), cell(s.computer),
-                                   cell(s.computer_name), cell(d.drive), cell(d.type), cell(d.fs),
-                                   cell(d.free_kb), d.name, cell(d.serial)}),
-                        {excel, {0, 5, 7, 9}});
+            for (const auto& d : r.drives) {
+                CsvRow row(out, excel);
+                for (const auto* f : fields::run_names()) row.fact(fields::place(*f, r));
+                for (const auto& f : fields::kDrive) row.fact(fields::place(f, d));
+                if (runs_seen) row.cell(std::to_string(*runs_seen), true);
+                row.end();
+            }
             return;
     }
 }

@@ -8,7 +8,8 @@
 namespace kadmar {
 namespace {
 
-PageNews::Run news_run(const SqlRow& row, const std::function<std::size_t(std::int64_t)>& page_run) {
+PageNews::Run news_run(const SqlRow& row,
+                       const std::function<std::size_t(std::int64_t)>& page_run) {
     return {page_run(column_int(row[0]).value_or(0)), row[1], row[2], row[3]};
 }
 

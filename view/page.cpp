@@ -1,11 +1,11 @@
 #include "view/page.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "base/messages.h"
 #include "base/text.h"
+#include "inventory/byte_words.h"
 #include "inventory/json.h"
 #include "inventory/sha256.h"
 #include "view/format.h"
@@ -237,17 +237,11 @@ std::string page_json_escaped(std::string_view json) {
     out.reserve(json.size() + json.size() / 16);
     // Only "<" and the first byte of U+2028 and U+2029 stop the copy: the runs between them,
     // looked at eight bytes at a time, are appended whole.
-    constexpr std::uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
-    auto has = [&](std::uint64_t w, char c) {
-        const std::uint64_t x = w ^ (ones * static_cast<unsigned char>(c));
-        return ((x - ones) & ~x & tops) != 0;
-    };
     std::size_t plain = 0;  // the start of the run not appended yet
     for (std::size_t i = 0; i < json.size(); ++i) {
         if (i + 8 <= json.size()) {
-            std::uint64_t w;
-            std::memcpy(&w, json.data() + i, 8);
-            if (!has(w, '<') && !has(w, '\xE2')) {
+            const std::uint64_t w = byte_words::at(json.data() + i);
+            if ((byte_words::equal(w, '<') | byte_words::equal(w, '\xE2')) == 0) {
                 i += 7;
                 continue;
             }

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "inventory/fields.h"
+
 namespace kadmar {
 namespace {
-
-template <class T>
-SpreadsheetCell number(const std::optional<T>& v) {
-    if (!v) return {CellKind::Text, ""};
-    return {CellKind::Number, std::to_string(*v)};
-}
 
 SpreadsheetCell figure(std::size_t v) {
     return {CellKind::Number, std::to_string(v)};
@@ -18,6 +14,17 @@ SpreadsheetCell figure(std::size_t v) {
 // Written as a text cell, never evaluated: no apostrophe is needed, the text shows as typed.
 SpreadsheetCell text(const std::optional<std::string>& v) {
     return {CellKind::Text, sheet_text(v.value_or(""))};
+}
+
+// A fact as its cell: a figure as a number (an unknown one empty), anything else as text.
+template <class Place>
+SpreadsheetCell cell(const Place& p, bool as_text = false) {
+    const auto t = fields::text(p);
+    if (fields::figure(p) && !as_text) {
+        if (!t) return {CellKind::Text, ""};
+        return {CellKind::Number, *t};
+    }
+    return text(t);
 }
 
 // The UTF-16 units of the character whose UTF-8 begins with `lead`; 0 for a continuation byte.
@@ -52,24 +59,17 @@ std::string sheet_text(std::string_view s) {
 
 WorkbookBuilder::WorkbookBuilder(SheetWriter& out, bool latest, std::size_t rows_per_sheet)
     : out_(out), per_sheet_(rows_per_sheet) {
-    machines_ = {
-        "Машины",
-        {"run", "organization", "inn", "kpp", "tel", "address", "computer", "computer_name", "os",
-         "processor", "physical_total_kb", "physical_available_kb", "virtual_total_kb",
-         "virtual_available_kb", "local_ip", "drives", "hosts", "complete", "stamped_at"},
-        0,
-        0,
-        1,
-        {}};
+    std::vector<std::string> names;  // what names a run on the rows of its drives and hosts
+    for (const auto* f : fields::run_names()) names.emplace_back(f->name);
+    machines_.name = "Машины";
+    for (const auto* f : fields::csv_columns()) machines_.columns.emplace_back(f->name);
     if (latest) machines_.columns.push_back("runs_seen");
-    drives_ = {"Диски",
-               {"run", "organization", "computer", "computer_name", "drive", "type", "fs",
-                "free_kb", "name", "serial"},
-               0,
-               0,
-               1,
-               {}};
-    hosts_ = {"Узлы", {"run", "organization", "computer", "computer_name", "host"}, 0, 0, 1, {}};
+    drives_.name = "Диски";
+    drives_.columns = names;
+    for (const auto& f : fields::kDrive) drives_.columns.emplace_back(f.name);
+    hosts_.name = "Узлы";
+    hosts_.columns = names;
+    hosts_.columns.push_back("host");
     for (Table* t : {&machines_, &drives_, &hosts_}) {
         t->sheet = out_.add_sheet(t->name, t->columns);
         for (const auto& c : t->columns) t->widths.push_back(units(c));
@@ -102,40 +102,23 @@ void WorkbookBuilder::finish() {
 }
 
 void WorkbookBuilder::add(const InventoryRecord& r, std::optional<std::size_t> runs_seen) {
-    const auto& o = r.organization;
-    const auto& s = r.system;
-    std::vector<SpreadsheetCell> run = {
-        figure(r.run),
-        text(o.name),
-        text(o.inn),
-        text(o.kpp),
-        text(o.tel),
-        text(o.address),
-        text(s.computer),
-        text(s.computer_name),
-        text(s.os),
-        text(s.processor),
-        number(s.physical_total_kb),
-        number(s.physical_available_kb),
-        number(s.virtual_total_kb),
-        number(s.virtual_available_kb),
-        text(s.local_ip),
-        figure(r.drives.size()),
-        r.hosts ? figure(r.hosts->size()) : SpreadsheetCell{CellKind::Text, ""},
-        {CellKind::Text, r.complete ? "true" : "false"},
-        text(r.stamped_at)};
+    std::vector<SpreadsheetCell> run, names;
+    for (const auto* f : fields::csv_columns()) run.push_back(cell(fields::place(*f, r)));
     if (runs_seen) run.push_back(figure(*runs_seen));
     row(machines_, run);
-    for (const auto& d : r.drives)
-        row(drives_, {figure(r.run), text(o.name), text(s.computer), text(s.computer_name),
-                      text(d.drive), number(d.type), text(d.fs), number(d.free_kb), text(d.name),
-                      // a volume's serial names it: an identifier, not a figure
-                      text(d.serial ? std::optional<std::string>(std::to_string(*d.serial))
-                                    : std::nullopt)});
+    for (const auto* f : fields::run_names()) names.push_back(cell(fields::place(*f, r)));
+    for (const auto& d : r.drives) {
+        std::vector<SpreadsheetCell> cells = names;
+        for (const auto& f : fields::kDrive)
+            cells.push_back(cell(fields::place(f, d), f.identifier));
+        row(drives_, cells);
+    }
     if (r.hosts)
-        for (const auto& h : *r.hosts)
-            row(hosts_,
-                {figure(r.run), text(o.name), text(s.computer), text(s.computer_name), text(h)});
+        for (const auto& h : *r.hosts) {
+            std::vector<SpreadsheetCell> cells = names;
+            cells.push_back(text(h));
+            row(hosts_, cells);
+        }
 }
 
 }  // namespace kadmar

@@ -549,7 +549,7 @@ TEST_P(Store, LatestGoesByTheDateLineWhenEveryRunHasOne) {
 // A machine that stops appearing is flagged once, when its file has had as many imports
 // without it as the rule says; imports that bring nothing do not count.
 TEST_P(Store, MachineMissingFromTheLastImportsIsFlaggedOnce) {
-    const std::size_t n = history::kRules.unseen_imports;
+    const std::size_t n = 30;  // the imports a machine may miss before it is flagged, as documented
     write_file(report_, run_of({named("GONE")}));
     import(report_);
     auto unseen = [&] { return rows("SELECT machine FROM flags WHERE kind = 'not_seen'"); };
@@ -635,6 +635,67 @@ TEST_P(Store, ReadBackGivesWhatTheReportFilesGiveInEveryFormat) {
     page.format = ReadFormat::Html;
     EXPECT_NE(read_back(page).text.find(",\"news\":{"), std::string::npos);
     EXPECT_EQ(read_files({report_.string()}, page).find(",\"news\":{"), std::string::npos);
+}
+
+// The runs table as stores made by earlier versions have it: the same columns and types in
+// another order.
+std::string earlier_runs_table(Engine e) {
+    return std::string("CREATE TABLE runs (id ") +
+           (e == Engine::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT PRIMARY KEY") +
+           ", source_id BIGINT NOT NULL REFERENCES sources(id),"
+           " import_id BIGINT NOT NULL REFERENCES imports(id), run_hash BIGINT NOT NULL,"
+           " hash_ordinal BIGINT NOT NULL, offset_bytes BIGINT NOT NULL,"
+           " end_bytes BIGINT NOT NULL, line BIGINT NOT NULL, run_no BIGINT NOT NULL,"
+           " machine TEXT, organization TEXT, inn TEXT, kpp TEXT, tel TEXT, address TEXT,"
+           " stamped_at TEXT, computer TEXT, computer_name TEXT, date_separator TEXT,"
+           " time_separator TEXT, decimal_separator TEXT, windows_dir TEXT, language TEXT,"
+           " country TEXT, currency TEXT, long_date TEXT, day_names TEXT NOT NULL,"
+           " short_day_names TEXT NOT NULL, screen_width BIGINT, screen_height BIGINT, os TEXT,"
+           " processor TEXT, physical_total_kb BIGINT, physical_available_kb BIGINT,"
+           " virtual_total_kb BIGINT, virtual_available_kb BIGINT, local_ip TEXT,"
+           " hosts_scanned BOOLEAN NOT NULL, fonts_listed BOOLEAN NOT NULL,"
+           " complete BOOLEAN NOT NULL, problems TEXT NOT NULL, imported_at TEXT NOT NULL,"
+           " UNIQUE (source_id, run_hash, hash_ordinal))";
+}
+
+// The latest view over those columns, as those stores have it.
+std::string earlier_latest_view(const std::string& view, Engine e) {
+    std::string table = earlier_runs_table(e), earlier, now;
+    table = table.substr(table.find('(') + 1);
+    table.resize(table.find(", UNIQUE"));
+    for (std::size_t at = 0; at < table.size();) {
+        const auto end = std::min(table.find(", ", at), table.size());
+        earlier += (earlier.empty() ? "" : ", ") + table.substr(at, table.find(' ', at) - at);
+        at = end + 2;
+    }
+    for (const auto c : schema::kRunColumns) now += (now.empty() ? "" : ", ") + std::string(c);
+    std::string out = view;
+    const auto at = out.find(now);
+    if (at == std::string::npos) ADD_FAILURE() << "no column list in " << view;
+    return at == std::string::npos ? out : out.replace(at, now.size(), earlier);
+}
+
+TEST_P(Store, StoreMadeEarlierIsReadAndWrittenByItsColumnsNames) {
+    for (std::string sql : schema::create(GetParam())) {
+        if (sql.rfind("CREATE TABLE runs ", 0) == 0) sql = earlier_runs_table(GetParam());
+        if (sql.rfind("CREATE VIEW latest ", 0) == 0) sql = earlier_latest_view(sql, GetParam());
+        raw(sql);
+    }
+    write_file(report_, run_of());
+    import(report_);
+    append_file(report_, run_of({kNewOs, kNoDriveD}) + run_of({named("SKLAD")}));
+    import(report_);
+    EXPECT_EQ(rows("SELECT field, old_value, new_value FROM changes ORDER BY to_run"),
+              (std::vector<std::vector<std::optional<std::string>>>{
+                  {"os", "Windows NT 6.1 (Build 7601)", "Windows NT 10.0 (Build 19045)"},
+                  {"drive_gone", std::nullopt, std::nullopt}}));
+    for (const auto format : {ReadFormat::Jsonl, ReadFormat::Csv, ReadFormat::DrivesCsv}) {
+        ReadOutput output;
+        output.format = format;
+        const auto stored = read_back(output);
+        ASSERT_TRUE(stored.read) << stored.text;
+        EXPECT_EQ(stored.text, read_files({report_.string()}, output));
+    }
 }
 
 // Two imports of one file: the section leading the page holds exactly what the second brought.

@@ -76,6 +76,7 @@ class FakeHost : public Host {
     char16_t separator = u'/';
     Text unwritable_reason = u"Permission denied";
     LockResult::State lock_state = LockResult::State::Held;
+    bool lock_appends = false;  // the lock's handle writes the run, as the real hosts' do
     std::vector<std::chrono::milliseconds> lock_waits;  // one per lock asked for
     std::vector<Text> opened;
     std::optional<Text> open_refusal;  // why the report cannot be opened; nothing: it opens
