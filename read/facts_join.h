@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "inventory/facts_line.h"
+
 namespace kadmar {
 
 class FactsJoin {
@@ -34,8 +36,5 @@ class FactsJoin {
     std::vector<Line> lines_;
     std::vector<std::size_t> unreadable_;
 };
-
-// The lowercase hex SHA-256 of the bytes.
-std::string sha256_hex(std::string_view bytes);
 
 }  // namespace kadmar

@@ -33,7 +33,7 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
             with.facts = span.begin >= window_at ? join->take(span.begin, run) : std::nullopt;
             if (!with.facts) {
                 with.facts = "null";
-                with.problems.push_back("no line of the facts file belongs to this run");
+                with.problems.push_back(kNoFactsLine);
             }
             window.erase(0, static_cast<std::size_t>(span.end - window_at));
             window_at = span.end;

@@ -15,9 +15,9 @@ ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& 
     ReadSummary summary;
     db.begin_reading();
     try {
-        if (!store_version(db))
-            throw StoreError(to_utf8(tr(u"the database is not a store of this program")));
-        RunPages stored(db);
+        const auto version = store_version(db);
+        if (!version) throw StoreError(to_utf8(tr(u"the database is not a store of this program")));
+        RunPages stored(db, *version);
         // The first page is read before anything is written: a store that cannot be read
         // leaves the output empty.
         auto runs = stored.next();

@@ -6,14 +6,15 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 
 #include "base/messages.h"
 #include "base/native_linux.h"
+#include "inventory/facts_line.h"
 #include "store/engines_linux.h"
 #include "store/store.h"
 
@@ -111,7 +112,11 @@ int read_into(const std::vector<std::string>& files, const std::string& target,
             continue;
         }
         try {
-            const SourceSummary s = import_source(*db, *source, at);
+            // The facts file beside the report, when there is one.
+            const auto slash = source->path().rfind('/');
+            std::string none;
+            auto facts = open_source(source->path().substr(0, slash + 1) + kFactsFileUtf8, none);
+            const SourceSummary s = import_source(*db, *source, at, facts.get());
             note(u"kadmar: " + summary_line(s, from_native(source->path())));
             if (s.incomplete > 0 && status == 0) status = 1;
         } catch (const StoreError& e) {

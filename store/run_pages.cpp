@@ -3,11 +3,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include "inventory/facts_line.h"
 #include "store/schema.h"
 
 namespace kadmar {
 
-RunPages::RunPages(Database& db) : db_(db), columns_(schema::kRunColumns) {
+RunPages::RunPages(Database& db, std::int64_t version)
+    : db_(db), columns_(schema::kRunColumns), facts_tables_(version >= 2) {
     for (const SqlRow& r : db_.query(schema::kSourceIds))
         sources_.push_back(column_int(r[0]).value_or(0));
 }
@@ -21,6 +23,9 @@ std::vector<RunPages::Run> RunPages::next() {
             break;
         }
     }
+    // A source read with its facts file: each run has its facts, or null and why.
+    const bool with_facts = facts_tables_ && !rows.empty() &&
+                            !db_.query(schema::kFactsFileAt, {sources_[source_]}).empty();
     std::vector<Run> page;
     std::vector<SqlValue> ids;
     std::unordered_map<std::int64_t, std::size_t> index;  // id -> place in the page
@@ -43,6 +48,13 @@ std::vector<RunPages::Run> RunPages::next() {
             auto& items = of(h).*list;
             if (!items) items.emplace();
             items->push_back(h[1].value_or(""));
+        }
+    if (!with_facts) return page;
+    for (const SqlRow& f : db_.query(schema::facts_of(ids.size()), ids)) of(f).facts = f[1];
+    for (auto& run : page)
+        if (!run.record.facts) {
+            run.record.facts = "null";
+            run.record.problems.push_back(kNoFactsLine);
         }
     return page;
 }

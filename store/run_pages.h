@@ -14,8 +14,9 @@ namespace kadmar {
 
 class RunPages {
   public:
-    // In the caller's transaction, which should see one state of the store throughout.
-    explicit RunPages(Database& db);
+    // In the caller's transaction, which should see one state of the store throughout; of a
+    // store of that version (one older than the facts' tables has none).
+    RunPages(Database& db, std::int64_t version);
 
     struct Run {
         std::int64_t id;  // the store's
@@ -30,6 +31,7 @@ class RunPages {
     std::vector<std::int64_t> sources_;
     std::size_t source_ = 0;  // the source being read
     std::int64_t after_ = 0;  // the id of its last run read
+    bool facts_tables_;
 };
 
 }  // namespace kadmar

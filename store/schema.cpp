@@ -1,5 +1,7 @@
 #include "store/schema.h"
 
+#include <algorithm>
+
 namespace kadmar::schema {
 namespace {
 
@@ -16,6 +18,16 @@ std::string joined(const std::vector<std::string_view>& names, std::string_view 
         out += n;
     }
     return out;
+}
+
+// The tables version 2 added: the facts beside the report.
+std::vector<std::string> facts_tables(Engine) {
+    return {
+        "CREATE TABLE fact_files (source_id BIGINT PRIMARY KEY REFERENCES sources(id),"
+        " offset_bytes BIGINT NOT NULL)",
+        "CREATE TABLE run_facts (run_id BIGINT PRIMARY KEY REFERENCES runs(id), facts TEXT NOT"
+        " NULL)",
+    };
 }
 
 }  // namespace
@@ -76,15 +88,18 @@ std::vector<std::string> create(Engine e) {
             " min(r.imported_at) OVER w AS first_imported, max(r.imported_at) OVER w AS"
             " last_imported FROM runs r WHERE r.machine IS NOT NULL WINDOW w AS (PARTITION BY"
             " r.machine)) m) p WHERE pick = 1",
-        "INSERT INTO meta (key, value) VALUES ('schema_version', '" + std::to_string(kVersion) +
-            "')",
     };
+    for (auto& sql : facts_tables(e)) s.push_back(std::move(sql));
+    s.push_back("INSERT INTO meta (key, value) VALUES ('schema_version', '" +
+                std::to_string(kVersion) + "')");
     return s;
 }
 
-std::vector<Object> own_objects(Engine e) {
+std::vector<Object> own_objects(Engine e, std::int64_t version) {
     std::vector<Object> out;
+    const auto later = facts_tables(e);
     for (const auto& sql : create(e)) {
+        if (version < 2 && std::find(later.begin(), later.end(), sql) != later.end()) continue;
         // "CREATE KIND NAME ..."
         if (!sql.starts_with("CREATE ")) continue;
         const auto kind_end = sql.find(' ', 7);
@@ -155,8 +170,8 @@ std::string found_objects(Engine e) {
            ours;
 }
 
-std::vector<std::vector<std::string>> migrations(Engine) {
-    return {};
+std::vector<std::vector<std::string>> migrations(Engine e) {
+    return {facts_tables(e)};
 }
 
 std::string has_tables(Engine e) {
@@ -249,6 +264,21 @@ const char* const kChangesSince =
 const char* const kFlagsSince =
     "SELECT r.id, r.computer, r.computer_name, r.organization, f.kind, f.drive, f.detail"
     " FROM flags f JOIN runs r ON r.id = f.run_id WHERE f.import_id >= ? ORDER BY r.id, f.kind";
+
+const char* const kFactsFileAt = "SELECT offset_bytes FROM fact_files WHERE source_id = ?";
+const char* const kFactsFileInsert =
+    "INSERT INTO fact_files (source_id, offset_bytes) VALUES (?, ?)";
+const char* const kFactsFileUpdate = "UPDATE fact_files SET offset_bytes = ? WHERE source_id = ?";
+const char* const kRunAt =
+    "SELECT id FROM runs WHERE source_id = ? AND offset_bytes = ? AND end_bytes = ?";
+const char* const kRunHasFacts = "SELECT count(*) FROM run_facts WHERE run_id = ?";
+const char* const kRunFactsInsert = "INSERT INTO run_facts (run_id, facts) VALUES (?, ?)";
+
+std::string facts_of(std::size_t n) {
+    std::string sql = "SELECT run_id, facts FROM run_facts WHERE run_id IN (";
+    for (std::size_t i = 0; i < n; ++i) sql += i ? ", ?" : "?";
+    return sql + ")";
+}
 
 const Table kRuns{"runs", kRunColumns};
 const Table kDrives{"drives", [] {

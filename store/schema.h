@@ -1,6 +1,7 @@
 #pragma once
 // Every statement the store runs, for both engines: the same tables, columns and statements,
 // with the few words where the engines differ chosen here.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,7 @@ namespace kadmar::schema {
 
 // The version this program writes. A store of a newer one is refused; an older one is brought
 // up to this by the steps of migrations().
-inline constexpr int kVersion = 1;
+inline constexpr int kVersion = 2;
 
 // The statements that create the store at kVersion, in order.
 std::vector<std::string> create(Engine engine);
@@ -24,7 +25,8 @@ std::vector<std::vector<std::string>> migrations(Engine engine);
 struct Object {
     std::string kind, name, sql;
 };
-std::vector<Object> own_objects(Engine engine);
+// Those of a store of `version` (the tables a later version added left out).
+std::vector<Object> own_objects(Engine engine, std::int64_t version = kVersion);
 // Whether `sql` is how an SQLite store of this version made by an earlier build holds the
 // object `name`.
 bool earlier_form(std::string_view name, std::string_view sql);
@@ -83,6 +85,17 @@ extern const char* const
     kNewMachines;  // import id -> run id, computer, computer_name, organization
 extern const char* const kChangesSince;  // import id -> ... , field, drive, old_value, new_value
 extern const char* const kFlagsSince;    // import id -> ... , kind, drive, detail
+
+// The facts lines beside a report: where reading its facts file stopped, and each run's facts
+// object as its line gave it.
+extern const char* const kFactsFileAt;      // source -> offset_bytes
+extern const char* const kFactsFileInsert;  // source, offset
+extern const char* const kFactsFileUpdate;  // offset, source
+extern const char* const kRunAt;            // source, offset, end -> id
+extern const char* const kRunHasFacts;      // run id -> 1 when it has its facts
+extern const char* const kRunFactsInsert;   // run id, facts
+// n run ids -> run_id, facts
+std::string facts_of(std::size_t n);
 
 // Multi-row inserts: a table and its columns; the statement for n rows is made by insert().
 struct Table {

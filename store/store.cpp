@@ -15,6 +15,7 @@
 #include "base/messages.h"
 #include "base/text.h"
 #include "inventory/digest.h"
+#include "inventory/facts_line.h"
 #include "inventory/history.h"
 #include "inventory/json.h"
 #include "inventory/reader.h"
@@ -341,14 +342,14 @@ std::optional<Reason> changed(SourceFile& file, const Stored& s, CheckBytes& che
 // The store's tables and views are the ones this program made, and nothing of it runs
 // statements of its own: a view in a table's place could make a read never end, a trigger run
 // its owner's SQL in another user's import.
-void check_own_schema(Database& db) {
+void check_own_schema(Database& db, std::int64_t version) {
     const auto rows = db.query(schema::found_objects(db.engine()));
     for (const SqlRow& r : rows)
         if (r[0] && *r[0] != "table" && *r[0] != "index" && *r[0] != "view")
             throw StoreError(
                 to_utf8(fill(tr(u"the store has a %1 this program did not make: %2"),
                              {from_utf8_escaped(*r[0]), from_utf8_escaped(r[1].value_or(""))})));
-    for (const auto& own : schema::own_objects(db.engine())) {
+    for (const auto& own : schema::own_objects(db.engine(), version)) {
         const auto it = std::find_if(rows.begin(), rows.end(),
                                      [&](const SqlRow& r) { return r[1] == own.name; });
         // SQLite keeps each statement as it was given; PostgreSQL only the kind is compared.
@@ -373,7 +374,7 @@ std::optional<std::int64_t> store_version(Database& db) {
                     u"as it is"),
                  {decimal(version), decimal(schema::kVersion)})));
     if (version < 1) throw StoreError(to_utf8(tr(u"the database is not a store of this program")));
-    check_own_schema(db);
+    check_own_schema(db, version);
     return version;
 }
 
@@ -407,7 +408,7 @@ class Import {
   public:
     // Reads the source's row (made for a new source) and whether the file must be read again
     // from its start, and opens the import's row.
-    Import(Database& db, SourceFile& file, const std::string& imported_at);
+    Import(Database& db, SourceFile& file, SourceFile* facts, const std::string& imported_at);
     Import(const Import&) = delete;
     Import& operator=(const Import&) = delete;
 
@@ -429,6 +430,7 @@ class Import {
 
   private:
     void load();
+    void take_facts(std::uint64_t end);
     std::int64_t ordinal(std::uint64_t h, std::int64_t hash);
     void flush() {
         for (Inserter* i : {&runs_, &drives_, &hosts_, &fonts_, &changes_, &flags_}) i->flush();
@@ -436,6 +438,7 @@ class Import {
 
     Database& db_;
     SourceFile& file_;
+    SourceFile* facts_;
     const std::string& imported_at_;
     SourceSummary summary_;
     Stored s_;
@@ -457,8 +460,8 @@ class Import {
     std::map<std::string, std::int64_t> last_run_;  // of each machine seen
 };
 
-Import::Import(Database& db, SourceFile& file, const std::string& imported_at)
-    : db_(db), file_(file), imported_at_(imported_at) {
+Import::Import(Database& db, SourceFile& file, SourceFile* facts, const std::string& imported_at)
+    : db_(db), file_(file), facts_(facts), imported_at_(imported_at) {
     summary_.path = file.path();
     load();
     import_id_ = to_int(db_.query(schema::kImportNextId)[0][0]);
@@ -575,6 +578,55 @@ void Import::take(InventoryRecord& r, const InventorySpan& span) {
         if (i->full()) return flush();
 }
 
+// The facts file's lines from where the last import stopped, each given to the stored run at its
+// offset whose bytes have its hash. A line whose run lies beyond what the report has so far (the
+// facts line is written after its run; an import may have read the report before the run was
+// whole) is read again by the next import, and the lines after it with it; a line that fits no
+// run is passed over.
+void Import::take_facts(std::uint64_t end) {
+    if (!facts_) return;
+    const auto at_rows = db_.query(schema::kFactsFileAt, {s_.id});
+    std::uint64_t at = 0;
+    if (at_rows.empty())
+        db_.exec(schema::kFactsFileInsert, {s_.id, std::int64_t{0}});
+    else if (!again_)
+        at = static_cast<std::uint64_t>(to_int(at_rows[0][0]));
+    // A facts file shorter than where reading stopped was replaced: it is read from its start.
+    if (at > 0) {
+        char last;
+        const auto n = facts_->read_at(at - 1, &last, 1);
+        if (n && *n == 0) at = 0;
+    }
+    std::string bytes;
+    for (std::vector<char> buffer(1 << 16);;) {
+        const auto n = facts_->read_at(at + bytes.size(), buffer.data(), buffer.size());
+        if (!n)
+            throw StoreError(
+                to_utf8(fill(tr(u"cannot read %1"), {from_utf8_escaped(facts_->path())})));
+        if (*n == 0) break;
+        bytes.append(buffer.data(), *n);
+    }
+    std::size_t done = 0;
+    std::optional<std::size_t> waiting;  // where the first line waiting for its run starts
+    for (std::size_t lf; (lf = bytes.find('\n', done)) != std::string::npos; done = lf + 1) {
+        const auto line = parse_facts_line(std::string_view(bytes).substr(done, lf - done));
+        if (!line || !line->offset) continue;
+        const std::uint64_t from = *line->offset, to = from + line->length;
+        if (to > end) {
+            if (!waiting) waiting = done;
+            continue;
+        }
+        const auto run = db_.query(schema::kRunAt, {s_.id, sql_value(from), sql_value(to)});
+        if (run.empty()) continue;
+        const auto run_bytes = read_range(file_, from, to);
+        if (!run_bytes || sha256_hex(*run_bytes) != line->sha256) continue;
+        const std::int64_t id = to_int(run[0][0]);
+        if (to_int(db_.query(schema::kRunHasFacts, {id})[0][0]) > 0) continue;
+        db_.exec(schema::kRunFactsInsert, {id, std::string(line->facts)});
+    }
+    db_.exec(schema::kFactsFileUpdate, {sql_value(at + waiting.value_or(done)), s_.id});
+}
+
 SourceSummary Import::finish(const Read& read) {
     // A run still open at the end is being written: the next import takes it whole.
     flush();
@@ -592,6 +644,7 @@ SourceSummary Import::finish(const Read& read) {
         }
         flags_.flush();
     }
+    take_facts(end);
     // From the bytes this import read; from the file only where they were not all kept.
     auto head = check_.head_hash(end);
     if (!head) {
@@ -620,10 +673,11 @@ SourceSummary Import::finish(const Read& read) {
 
 }  // namespace
 
-SourceSummary import_source(Database& db, SourceFile& file, const std::string& imported_at) {
+SourceSummary import_source(Database& db, SourceFile& file, const std::string& imported_at,
+                            SourceFile* facts) {
     db.begin_writing();
     try {
-        Import import(db, file, imported_at);
+        Import import(db, file, facts, imported_at);
         const Read read = read_runs(
             file, import.offset(), import.next_line(), import.runs_read(), import.check(),
             [&](const std::vector<std::uint64_t>& hashes) { import.ahead(hashes); },

@@ -46,7 +46,10 @@ struct SourceSummary {
 // hosts and fonts, the changes and flags they bring, and where the source now stands.
 // `imported_at` is the time of the call (ISO 8601, UTC). Throws StoreError, the store then as
 // it was before.
-SourceSummary import_source(Database& db, SourceFile& file, const std::string& imported_at);
+// With `facts`, the report's facts file: its lines appended since the last import are given to
+// their runs.
+SourceSummary import_source(Database& db, SourceFile& file, const std::string& imported_at,
+                            SourceFile* facts = nullptr);
 
 // "PATH: 3 runs stored, 120 already stored (read again from the start: REASON)", in the user's
 // language; `path` is the file's path as shown.

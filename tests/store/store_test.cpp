@@ -564,9 +564,19 @@ TEST_P(Store, MachineMissingFromTheLastImportsIsFlaggedOnce) {
     EXPECT_EQ(unseen(), (std::vector<std::vector<std::optional<std::string>>>{{"gone"}}));
 }
 
-// The records a file gives, --read FILE... as the program runs it.
-std::string read_files(const std::vector<std::string>& files, const ReadOutput& output) {
+// The records a file gives, --read FILE... as the program runs it; with `facts`, each joined
+// with the facts file beside it.
+std::string read_files(const std::vector<std::string>& files, const ReadOutput& output,
+                       bool facts = false) {
     std::string out;
+    std::vector<std::unique_ptr<FactsJoin>> joins;
+    std::vector<FactsJoin*> join_of;
+    for (const auto& f : files)
+        if (facts) {
+            joins.push_back(std::make_unique<FactsJoin>(
+                slurp(fs::path(f).parent_path() / "Informations.facts.jsonl")));
+            join_of.push_back(joins.back().get());
+        }
     std::vector<ReadBytes> inputs;
     std::vector<std::string> bytes;
     for (const auto& f : files) bytes.push_back(slurp(f));
@@ -584,7 +594,7 @@ std::string read_files(const std::vector<std::string>& files, const ReadOutput& 
             out += b;
             return true;
         },
-        output);
+        output, join_of);
     return out;
 }
 
@@ -673,6 +683,93 @@ std::string earlier_latest_view(const std::string& view, Engine e) {
     const auto at = out.find(now);
     if (at == std::string::npos) ADD_FAILURE() << "no column list in " << view;
     return at == std::string::npos ? out : out.replace(at, now.size(), earlier);
+}
+
+// The facts line of the run whose bytes are `run`, appended at `offset`.
+std::string facts_line(std::uint64_t offset, const std::string& run, const std::string& facts) {
+    return "{\"format\":1,\"report\":{\"offset\":" + std::to_string(offset) +
+           ",\"length\":" + std::to_string(run.size()) + ",\"sha256\":\"" + sha256_hex(run) +
+           "\"},\"time\":\"2027-01-04T09:04:40+03:00\",\"computer\":\"OFFICE-7\",\"facts\":" +
+           facts + "}\n";
+}
+
+// Runs and their facts lines appended as a machine's runs write them; `imports` between.
+TEST_P(Store, FactsGoToTheirRunsAsTheyComeAndReadBackAsTheFilesGive) {
+    const fs::path facts = dir_.path / "Informations.facts.jsonl";
+    const std::string a = run_of(), b = run_of({kNewOs}), c = run_of({named("SKLAD")});
+    // A member not known today and hostile text are kept as the line gives them.
+    const std::string fa =
+        R"({"identity":{"system":{"serial":"S\"1</script>\u0001"}},"volumes":[1]})";
+    const std::string fb = R"({"processor":{"cores":4}})";
+    const std::string fc = R"({"software":null,"unknown":{"software":"not asked"}})";
+    auto into = [&] {
+        std::vector<Text> said;
+        EXPECT_EQ(read_into({report_.string()}, target_, [&](const Text& t) { said.push_back(t); }),
+                  0);
+    };
+    auto stored = [&] {
+        return rows(
+            "SELECT r.offset_bytes, f.facts FROM run_facts f JOIN runs r ON r.id ="
+            " f.run_id ORDER BY r.offset_bytes");
+    };
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    const std::string b_at = std::to_string(a.size()), c_at = std::to_string(a.size() + b.size());
+    // B's run is there, its line not yet: it is taken at the next import.
+    write_file(report_, a + b);
+    write_file(facts, facts_line(0, a, fa));
+    into();
+    EXPECT_EQ(stored(), (Rows{{"0", fa}}));
+    // A line of another run's bytes and one no facts line are passed over; one beyond the
+    // report's end waits, the lines after it taken all the same.
+    append_file(facts, facts_line(a.size(), b, fb) + facts_line(0, b, "{}") + "not json\n" +
+                           facts_line(a.size() + b.size() + c.size(), c, "{}"));
+    into();
+    EXPECT_EQ(stored(), (Rows{{"0", fa}, {b_at, fb}}));
+    // C and its line in one import.
+    append_file(report_, c);
+    append_file(facts, facts_line(a.size() + b.size(), c, fc));
+    into();
+    EXPECT_EQ(stored(), (Rows{{"0", fa}, {b_at, fb}, {c_at, fc}}));
+    EXPECT_EQ(count("run_facts"), 3u);
+    for (const auto format : {ReadFormat::Jsonl, ReadFormat::Html}) {
+        ReadOutput output;
+        output.format = format;
+        const auto back = read_back(output);
+        ASSERT_TRUE(back.read) << back.text;
+        EXPECT_EQ(without_news(back.text), read_files({report_.string()}, output, true));
+    }
+    // A run without its line: null and why, as --read of the files says.
+    append_file(report_, a);
+    into();
+    ReadOutput jsonl;
+    jsonl.format = ReadFormat::Jsonl;
+    const std::string back = read_back(jsonl).text;
+    EXPECT_EQ(back, read_files({report_.string()}, jsonl, true));
+    EXPECT_NE(back.find("no line of the facts file belongs to this run"), std::string::npos);
+}
+
+// A store made before the facts had tables of their own: read as it is, then brought up in one
+// step by the next import, its runs then taking their facts.
+TEST_P(Store, StoreWithoutTheFactsTablesGainsThem) {
+    const std::string a = run_of();
+    write_file(report_, a);
+    import(report_);
+    // As the program before them left it.
+    for (const char* table : {"run_facts", "fact_files"}) raw(std::string("DROP TABLE ") + table);
+    raw("UPDATE meta SET value = '1' WHERE key = 'schema_version'");
+    ReadOutput jsonl;
+    jsonl.format = ReadFormat::Jsonl;
+    auto back = read_back(jsonl);
+    ASSERT_TRUE(back.read) << back.text;
+    EXPECT_EQ(back.text, read_files({report_.string()}, jsonl));
+    write_file(dir_.path / "Informations.facts.jsonl", facts_line(0, a, "{\"os\":null}"));
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    EXPECT_EQ(raw("SELECT value FROM meta WHERE key = 'schema_version'")[0][0],
+              std::to_string(schema::kVersion));
+    EXPECT_EQ(rows("SELECT facts FROM run_facts"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"{\"os\":null}"}}));
+    back = read_back(jsonl);
+    EXPECT_EQ(back.text, read_files({report_.string()}, jsonl, true));
 }
 
 TEST_P(Store, StoreMadeEarlierIsReadAndWrittenByItsColumnsNames) {
@@ -880,6 +977,10 @@ TEST_P(Store, AStoreNotAsThisProgramMakesItIsRefused) {
           "CREATE VIEW runs AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
           " SELECT i AS id FROM n"},
          "the store's runs is not as this program makes it"},
+        {"a view in the place of run_facts",
+         {sqlite ? "DROP TABLE run_facts" : "DROP TABLE run_facts CASCADE",
+          "CREATE VIEW run_facts AS SELECT 1 AS run_id, '{}' AS facts"},
+         "the store's run_facts is not as this program makes it"},
         {"a trigger",
          sqlite ? std::vector<std::string>{"CREATE TRIGGER t AFTER INSERT ON runs BEGIN"
                                            " DELETE FROM meta; END"}
