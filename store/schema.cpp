@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "store/fact_tables.h"
+
 namespace kadmar::schema {
 namespace {
 
@@ -21,13 +23,13 @@ std::string joined(const std::vector<std::string_view>& names, std::string_view 
 }
 
 // The tables version 2 added: the facts beside the report.
-std::vector<std::string> facts_tables(Engine) {
-    return {
+std::vector<std::string> facts_tables(Engine e) {
+    std::vector<std::string> out = {
         "CREATE TABLE fact_files (source_id BIGINT PRIMARY KEY REFERENCES sources(id),"
         " offset_bytes BIGINT NOT NULL)",
-        "CREATE TABLE run_facts (run_id BIGINT PRIMARY KEY REFERENCES runs(id), facts TEXT NOT"
-        " NULL)",
     };
+    for (auto& sql : fact_tables::create(e)) out.push_back(std::move(sql));
+    return out;
 }
 
 }  // namespace
@@ -272,7 +274,6 @@ const char* const kFactsFileUpdate = "UPDATE fact_files SET offset_bytes = ? WHE
 const char* const kRunAt =
     "SELECT id FROM runs WHERE source_id = ? AND offset_bytes = ? AND end_bytes = ?";
 const char* const kRunHasFacts = "SELECT count(*) FROM run_facts WHERE run_id = ?";
-const char* const kRunFactsInsert = "INSERT INTO run_facts (run_id, facts) VALUES (?, ?)";
 
 std::string facts_of(std::size_t n) {
     std::string sql = "SELECT run_id, facts FROM run_facts WHERE run_id IN (";

@@ -19,6 +19,7 @@
 #include "inventory/history.h"
 #include "inventory/json.h"
 #include "inventory/reader.h"
+#include "store/fact_tables.h"
 #include "store/schema.h"
 
 namespace kadmar {
@@ -431,6 +432,7 @@ class Import {
   private:
     void load();
     void take_facts(std::uint64_t end);
+    void store_facts(std::int64_t run, std::string_view facts);
     std::int64_t ordinal(std::uint64_t h, std::int64_t hash);
     void flush() {
         for (Inserter* i : {&runs_, &drives_, &hosts_, &fonts_, &changes_, &flags_}) i->flush();
@@ -583,6 +585,22 @@ void Import::take(InventoryRecord& r, const InventorySpan& span) {
 // facts line is written after its run; an import may have read the report before the run was
 // whole) is read again by the next import, and the lines after it with it; a line that fits no
 // run is passed over.
+// The run's facts object kept whole and taken apart into the facts' tables; a line holding only
+// its software list's hash takes the rows of the last run that held that list whole.
+void Import::store_facts(std::int64_t run, std::string_view facts) {
+    auto rows = fact_tables::rows_of(run, facts);
+    std::optional<std::int64_t> software_from;
+    if (!rows.software_whole && rows.software_sha256)
+        software_from =
+            column_int(db_.query(fact_tables::kLastWholeSoftware, {*rows.software_sha256})[0][0]);
+    if (software_from) rows.run[rows.run.size() - 2] = *software_from;
+    db_.exec(fact_tables::run_insert(), rows.run);
+    const auto& lists = fact_tables::lists();
+    for (std::size_t l = 0; l < lists.size(); ++l)
+        for (const auto& row : rows.lists[l]) db_.exec(fact_tables::list_insert(lists[l]), row);
+    if (software_from) db_.exec(fact_tables::software_copy(), {run, *software_from});
+}
+
 void Import::take_facts(std::uint64_t end) {
     if (!facts_) return;
     const auto at_rows = db_.query(schema::kFactsFileAt, {s_.id});
@@ -622,7 +640,7 @@ void Import::take_facts(std::uint64_t end) {
         if (!run_bytes || sha256_hex(*run_bytes) != line->sha256) continue;
         const std::int64_t id = to_int(run[0][0]);
         if (to_int(db_.query(schema::kRunHasFacts, {id})[0][0]) > 0) continue;
-        db_.exec(schema::kRunFactsInsert, {id, std::string(line->facts)});
+        store_facts(id, line->facts);
     }
     db_.exec(schema::kFactsFileUpdate, {sql_value(at + waiting.value_or(done)), s_.id});
 }

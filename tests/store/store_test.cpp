@@ -748,6 +748,54 @@ TEST_P(Store, FactsGoToTheirRunsAsTheyComeAndReadBackAsTheFilesGive) {
     EXPECT_NE(back.find("no line of the facts file belongs to this run"), std::string::npos);
 }
 
+// Each kind of fact in its table; what no column holds (members a newer writer adds, the
+// reasons) in `other`; a software list given by its hash alone taken from the run that held it.
+TEST_P(Store, FactsAreTakenApartByKind) {
+    const std::string a = run_of(), b = run_of({kNewOs}), c = run_of({named("SKLAD")});
+    const std::string whole =
+        R"({"identity":{"system":{"manufacturer":"ACME","serial":null,"unknown":{"serial":"needs root"}},)"
+        R"("bios":{"vendor":"ACME","version":"1.2","date":"07/05/2021"}},)"
+        R"("processor":{"model":"CPU \"X\"","cores":4,"threads":"8"},)"
+        R"("disks":[{"name":"nvme0n1","size_bytes":256060514304,"ssd":true,"bus":"NVMe",)"
+        R"("volumes":[{"label":"root"}]},{"name":"sda","ssd":false}],)"
+        R"("network":[{"name":"eth0","mac":"02:00:00:00:00:01","kind":"wired","speed_mbps":1000}],)"
+        R"("software":[{"name":"bash","version":"5.2"},{"name":"zsh","version":"5.9"}],)"
+        R"("software_sha256":"aa11","printers":[{"name":"P1"}]})";
+    const std::string by_hash = R"({"software":null,"software_sha256":"aa11"})";
+    const std::string unknown_hash = R"({"software":null,"software_sha256":"bb22"})";
+    write_file(report_, a + b + c);
+    write_file(dir_.path / "Informations.facts.jsonl",
+               facts_line(0, a, whole) + facts_line(a.size(), b, by_hash) +
+                   facts_line(a.size() + b.size(), c, unknown_hash));
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    const auto n = std::nullopt;
+    EXPECT_EQ(rows("SELECT system_manufacturer, system_serial, bios_version, processor_model,"
+                   " processor_cores, processor_threads, software_sha256, other FROM run_facts"
+                   " ORDER BY run_id LIMIT 1"),
+              (Rows{{"ACME", n, "1.2", "CPU \"X\"", "4", n, "aa11",
+                     R"({"identity":{"system":{"unknown":{"serial":"needs root"}}},)"
+                     R"("processor":{"threads":"8"},"printers":[{"name":"P1"}]})"}}));
+    EXPECT_EQ(
+        rows("SELECT pos, name, size_bytes, ssd, bus, other FROM disks ORDER BY pos"),
+        (Rows{{"0", "nvme0n1", "256060514304", "1", "NVMe", R"({"volumes":[{"label":"root"}]})"},
+              {"1", "sda", n, "0", n, n}}));
+    EXPECT_EQ(rows("SELECT name, mac, kind, speed_mbps FROM network_adapters"),
+              (Rows{{"eth0", "02:00:00:00:00:01", "wired", "1000"}}));
+    // The second run's list is the first's; the third's hash was never written whole.
+    EXPECT_EQ(rows("SELECT f.run_id - (SELECT min(run_id) FROM run_facts), s.pos, s.name,"
+                   " s.version FROM run_facts f JOIN software s ON s.run_id = f.run_id"
+                   " ORDER BY f.run_id, s.pos"),
+              (Rows{{"0", "0", "bash", "5.2"},
+                    {"0", "1", "zsh", "5.9"},
+                    {"1", "0", "bash", "5.2"},
+                    {"1", "1", "zsh", "5.9"}}));
+    EXPECT_EQ(rows("SELECT f.software_from_run - (SELECT min(run_id) FROM run_facts) FROM"
+                   " run_facts f ORDER BY f.run_id"),
+              (Rows{{"0"}, {"0"}, {n}}));
+    EXPECT_EQ(count("memory_modules") + count("monitors"), 0u);
+}
+
 // A store made before the facts had tables of their own: read as it is, then brought up in one
 // step by the next import, its runs then taking their facts.
 TEST_P(Store, StoreWithoutTheFactsTablesGainsThem) {
@@ -755,7 +803,11 @@ TEST_P(Store, StoreWithoutTheFactsTablesGainsThem) {
     write_file(report_, a);
     import(report_);
     // As the program before them left it.
-    for (const char* table : {"run_facts", "fact_files"}) raw(std::string("DROP TABLE ") + table);
+    for (const auto& o : schema::own_objects(GetParam()))
+        if (o.kind == "table" && o.name != "meta" &&
+            !std::ranges::any_of(schema::own_objects(GetParam(), 1),
+                                 [&](const schema::Object& old) { return old.name == o.name; }))
+            raw("DROP TABLE " + o.name);
     raw("UPDATE meta SET value = '1' WHERE key = 'schema_version'");
     ReadOutput jsonl;
     jsonl.format = ReadFormat::Jsonl;
