@@ -1,5 +1,7 @@
 #include "inventory/json_read.h"
 
+#include <charconv>
+
 #include "inventory/json.h"
 
 namespace kadmar {
@@ -36,7 +38,11 @@ class Reader {
                (std::string_view("+-.eE").find(s_[at_]) != std::string_view::npos ||
                 (s_[at_] >= '0' && s_[at_] <= '9')))
             ++at_;
-        if (at_ == from) return false;
+        // Written again as read: it must be a number JSON can hold.
+        double number;
+        const auto [end, ec] = std::from_chars(s_.data() + from, s_.data() + at_, number);
+        if (at_ == from || ec != std::errc() || end != s_.data() + at_ || s_[from] == '+')
+            return false;
         out.kind = JsonNode::Kind::Number;
         out.text = s_.substr(from, at_ - from);
         return true;
