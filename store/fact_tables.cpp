@@ -148,11 +148,6 @@ std::string run_insert() {
            ", software_from_run, other) VALUES (" + marks(std::size(kRun) + 4) + ")";
 }
 
-std::string list_insert(const List& l) {
-    return "INSERT INTO " + std::string(l.table) + " (run_id, pos" + names(l.columns) +
-           ", other) VALUES (" + marks(l.columns.size() + 3) + ")";
-}
-
 const char* const kLastWholeSoftware =
     "SELECT max(run_id) FROM run_facts WHERE software_sha256 = ? AND software_from_run = run_id";
 

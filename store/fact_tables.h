@@ -80,10 +80,10 @@ struct Rows {
 };
 Rows rows_of(std::int64_t run_id, std::string_view facts);
 
-// The statements: run_facts' insert; a list's insert of one row; the software rows of the last
-// run holding the whole list of that hash copied to another run.
+// The statements: run_facts' insert; the software rows of the last run holding the whole list
+// of that hash copied to another run. (A list's rows go in by its columns: run_id, pos, the
+// list's, other.)
 std::string run_insert();
-std::string list_insert(const List& list);
 extern const char* const kLastWholeSoftware;  // sha256 -> run_id
 std::string software_copy();                  // to run id, from run id
 

@@ -27,6 +27,8 @@ std::vector<std::string> facts_tables(Engine e) {
     std::vector<std::string> out = {
         "CREATE TABLE fact_files (source_id BIGINT PRIMARY KEY REFERENCES sources(id),"
         " offset_bytes BIGINT NOT NULL)",
+        // A facts line names its run by where its bytes are.
+        "CREATE INDEX runs_by_offset ON runs (source_id, offset_bytes)",
     };
     for (auto& sql : fact_tables::create(e)) out.push_back(std::move(sql));
     return out;

@@ -595,9 +595,25 @@ void Import::store_facts(std::int64_t run, std::string_view facts) {
             column_int(db_.query(fact_tables::kLastWholeSoftware, {*rows.software_sha256})[0][0]);
     if (software_from) rows.run[rows.run.size() - 2] = *software_from;
     db_.exec(fact_tables::run_insert(), rows.run);
-    const auto& lists = fact_tables::lists();
-    for (std::size_t l = 0; l < lists.size(); ++l)
-        for (const auto& row : rows.lists[l]) db_.exec(fact_tables::list_insert(lists[l]), row);
+    // A list of thousands (the software) in multi-row inserts.
+    static const std::vector<schema::Table> tables = [] {
+        std::vector<schema::Table> out;
+        for (const auto& list : fact_tables::lists()) {
+            schema::Table t{list.table, {"run_id", "pos"}};
+            for (const auto& c : list.columns) t.columns.push_back(c.name);
+            t.columns.push_back("other");
+            out.push_back(std::move(t));
+        }
+        return out;
+    }();
+    for (std::size_t l = 0; l < tables.size(); ++l) {
+        Inserter items(db_, tables[l]);
+        for (auto& row : rows.lists[l]) {
+            items.add(std::move(row));
+            if (items.full()) items.flush();
+        }
+        items.flush();
+    }
     if (software_from) db_.exec(fact_tables::software_copy(), {run, *software_from});
 }
 

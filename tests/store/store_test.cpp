@@ -804,10 +804,9 @@ TEST_P(Store, StoreWithoutTheFactsTablesGainsThem) {
     import(report_);
     // As the program before them left it.
     for (const auto& o : schema::own_objects(GetParam()))
-        if (o.kind == "table" && o.name != "meta" &&
-            !std::ranges::any_of(schema::own_objects(GetParam(), 1),
+        if (!std::ranges::any_of(schema::own_objects(GetParam(), 1),
                                  [&](const schema::Object& old) { return old.name == o.name; }))
-            raw("DROP TABLE " + o.name);
+            raw((o.kind == "table" ? "DROP TABLE IF EXISTS " : "DROP INDEX IF EXISTS ") + o.name);
     raw("UPDATE meta SET value = '1' WHERE key = 'schema_version'");
     ReadOutput jsonl;
     jsonl.format = ReadFormat::Jsonl;
