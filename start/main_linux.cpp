@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
         return read_into(
             files, to_native(*cmd.read.into),
             [](const Text& line) { put_line(STDERR_FILENO, line); },
-            cmd.read.lock_wait.value_or(kServerLockWait));
+            cmd.read.lock_wait.value_or(kServerLockWait),
+            cmd.read.facts_file ? std::optional(to_native(*cmd.read.facts_file)) : std::nullopt);
     }
     FdStreams streams;
     if (cmd.kind == CommandKind::Read) {

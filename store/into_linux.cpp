@@ -84,7 +84,7 @@ std::unique_ptr<SourceFile> open_source(const std::string& file, std::string& wh
 
 int read_into(const std::vector<std::string>& files, const std::string& target,
               const std::function<void(const Text& line)>& note,
-              std::chrono::milliseconds lock_wait) {
+              std::chrono::milliseconds lock_wait, const std::optional<std::string>& facts_file) {
     const bool server = is_postgres_uri(target);
     const std::string shown = server ? without_password(target) : target;
     std::unique_ptr<Database> db;
@@ -112,10 +112,17 @@ int read_into(const std::vector<std::string>& files, const std::string& target,
             continue;
         }
         try {
-            // The facts file beside the report, when there is one.
+            // The facts file named, or the one beside the report when there is one.
             const auto slash = source->path().rfind('/');
-            std::string none;
-            auto facts = open_source(source->path().substr(0, slash + 1) + kFactsFileUtf8, none);
+            std::string facts_why;
+            auto facts = open_source(
+                facts_file.value_or(source->path().substr(0, slash + 1) + kFactsFileUtf8),
+                facts_why);
+            if (!facts && facts_file) {
+                note(fill(tr(u"kadmar: cannot read %1: %2"),
+                          {from_native(*facts_file), from_native(facts_why)}));
+                status = 2;
+            }
             const SourceSummary s = import_source(*db, *source, at, facts.get());
             note(u"kadmar: " + summary_line(s, from_native(source->path())));
             if (s.incomplete > 0 && status == 0) status = 1;

@@ -748,6 +748,31 @@ TEST_P(Store, FactsGoToTheirRunsAsTheyComeAndReadBackAsTheFilesGive) {
     EXPECT_NE(back.find("no line of the facts file belongs to this run"), std::string::npos);
 }
 
+// The facts file named instead of the one beside the report; one that cannot be read is said,
+// the runs stored without their facts.
+TEST_P(Store, FactsFileNamedIsTheOneTaken) {
+    const std::string a = run_of();
+    write_file(report_, a);
+    write_file(dir_.path / "Informations.facts.jsonl", facts_line(0, a, "{\"os\":\"beside\"}"));
+    fs::create_directories(dir_.path / "elsewhere");
+    const fs::path named = dir_.path / "elsewhere" / "copy.jsonl";
+    write_file(named, facts_line(0, a, "{\"os\":\"named\"}"));
+    std::vector<std::string> said;
+    EXPECT_EQ(read_into(
+                  {report_.string()}, target_, [&](const Text& t) { said.push_back(to_utf8(t)); },
+                  kServerLockWait, (dir_.path / "missing.jsonl").string()),
+              2);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.front().find("missing.jsonl"), std::string::npos) << said.front();
+    EXPECT_EQ(count("runs"), 1u);
+    EXPECT_EQ(count("run_facts"), 0u);
+    EXPECT_EQ(read_into(
+                  {report_.string()}, target_, [](const Text&) {}, kServerLockWait, named.string()),
+              0);
+    EXPECT_EQ(rows("SELECT facts FROM run_facts"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"{\"os\":\"named\"}"}}));
+}
+
 // Each kind of fact in its table; what no column holds (members a newer writer adds, the
 // reasons) in `other`; a software list given by its hash alone taken from the run that held it.
 TEST_P(Store, FactsAreTakenApartByKind) {
