@@ -581,9 +581,10 @@ class CommandEcho final : public EchoBase {
                 // answer. This time is also this process's own delay in seeing the exit, so it
                 // only asks again.
                 if (lived > r.wait + std::chrono::seconds(1)) note_load();
-                // A child that waited for a processor through half its wait may have seen its
-                // answer only after its own clock had given up on it: its silence tells nothing.
-                doubtful = queued && 2 * *queued >= r.wait;
+                // A child that waited for a processor as long as its whole wait may have seen
+                // its answer only after its own clock had given up on it: its silence tells
+                // nothing.
+                doubtful = queued && *queued >= r.wait;
                 if (doubtful) note_load();
             }
             done.push_back({token, ok ? kPingSuccess : kPingTimedOut, doubtful});
