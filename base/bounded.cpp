@@ -1,8 +1,8 @@
 #include "base/bounded.h"
 
 #include <atomic>
-#include <system_error>
-#include <thread>
+
+#include "base/detached.h"
 
 namespace kadmar {
 namespace {
@@ -30,16 +30,13 @@ bool start_worker(std::function<void()> job) {
         g_workers.fetch_sub(1);
         return false;
     }
-    try {
-        std::thread([job = std::move(job)] {
+    if (start_detached([job = std::move(job)] {
             job();
             g_workers.fetch_sub(1);
-        }).detach();
-    } catch (const std::system_error&) {
-        g_workers.fetch_sub(1);
-        return false;
-    }
-    return true;
+        }))
+        return true;
+    g_workers.fetch_sub(1);
+    return false;
 }
 
 }  // namespace kadmar

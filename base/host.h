@@ -37,12 +37,17 @@ inline constexpr std::uint64_t kReportLockOffset = std::uint64_t{1} << 62;
 class ReportLock {
   public:
     virtual ~ReportLock() = default;
-    // Appends `bytes` as Host::append does, through the lock's own handle, and lets the lock go:
-    // on a share that saves the round trips of an open and a close while the lock is held.
+    // Appends `bytes` as Host::append does, through the lock's own handle, reads them back from
+    // where they landed while the lock is still held, and lets the lock go: on a share that saves
+    // the round trips of an open and a close while the lock is held. Bytes that read back
+    // otherwise are a failed write (kReadBackDiffers), never written a second time: the one
+    // that landed may be whole after all, and a copy would count as one more run.
     // nullopt where the lock's handle cannot write (then the host appends on a handle of its own).
     virtual std::optional<Written> append_and_release(std::string_view /*bytes*/) {
         return std::nullopt;
     }
+    // The same, the lock kept until this object goes: for a run that writes a second file under it.
+    virtual std::optional<Written> append_held(std::string_view /*bytes*/) { return std::nullopt; }
 };
 
 struct LockResult {
@@ -55,7 +60,14 @@ struct LockResult {
     State state = State::NoFile;
     std::unique_ptr<ReportLock> lock;  // set when Held
     Text reason;
+    // Of the whole call, the time spent opening the file (on a share a round trip or more): the
+    // rest is the wait for the lock.
+    std::chrono::steady_clock::duration opening{};
 };
+
+// Why a write failed whose bytes were taken by the system but do not read back as written.
+inline constexpr char16_t kReadBackDiffers[] =
+    u"The file does not read back what was written (it was not written again)";
 
 // A random number from the system's own source (not the clock: machines cloned from one image
 // boot with the same clock).
@@ -155,6 +167,9 @@ class Host {
     // Runs `work` whole: a termination signal that comes meanwhile takes effect after it.
     virtual void without_interruption(const std::function<void()>& work) { work(); }
     virtual bool file_exists(const Text& path) = 0;  // a file, not a folder nor a device
+    // The size of the regular file at `path`; nothing for anything else or where it cannot be
+    // told. Under the report's lock: where the run's bytes are about to go.
+    virtual std::optional<std::uint64_t> file_size(const Text& /*path*/) { return std::nullopt; }
     virtual Text program_folder() = 0;               // the folder holding the executable
     // Whether this user may create a file in `folder` (a read-only share or mount: not).
     virtual bool folder_writable(const Text& folder) = 0;

@@ -237,11 +237,11 @@ void take_back(int fd, std::size_t done) {
     }
 }
 
-// One write of `bytes` on `fd` (O_APPEND: two writers never interleave within it), and `fd`
-// closed; 0 or the error. A write cut short (a full disk) is followed by one for the rest, which
-// either ends the bytes or says why it cannot be; then the part written is taken back. Only
-// calls that a signal handler may make.
-int write_whole(int fd, std::string_view bytes) {
+// One write of `bytes` on `fd` (O_APPEND: two writers never interleave within it); 0 or the
+// error. A write cut short (a full disk) is followed by one for the rest, which either ends the
+// bytes or says why it cannot be; then the part written is taken back. Only calls that a signal
+// handler may make.
+int write_all(int fd, std::string_view bytes) {
     std::size_t done = 0;
     int err = 0;
     while (done < bytes.size()) {
@@ -254,8 +254,64 @@ int write_whole(int fd, std::string_view bytes) {
         done += static_cast<std::size_t>(n);
     }
     if (err != 0 && done > 0) take_back(fd, done);
+    return err;
+}
+
+// write_all, and `fd` closed.
+int write_whole(int fd, std::string_view bytes) {
+    int err = write_all(fd, bytes);
     if (::close(fd) != 0 && err == 0) err = errno;
     return err;
+}
+
+// Whether the bytes just appended on `fd` read back as `bytes` from where they landed (they end
+// at the handle's offset, whatever was appended after them). The file's cached pages are let go
+// first where they are clean, so that a share's or FUSE server's own copy is what is read.
+bool reads_back(int fd, std::string_view bytes) {
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    const auto size = static_cast<off_t>(bytes.size());
+    if (end < size) return false;
+    ::posix_fadvise(fd, end - size, size, POSIX_FADV_DONTNEED);
+    std::vector<char> got(std::min<std::size_t>(bytes.size(), std::size_t{1} << 16));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, got.data(), std::min(got.size(), bytes.size() - done),
+                                  end - size + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || std::memcmp(got.data(), bytes.data() + done, static_cast<std::size_t>(n)))
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The report opened to append, for reading back too where the file may be read; -1 and the
+// reason where it cannot be opened at all.
+struct Appender {
+    int fd = -1;
+    bool readable = false;
+};
+Appender open_appender(const std::string& path) {
+    const int fd = open_regular(path, O_RDWR | O_APPEND | O_CREAT);
+    if (fd >= 0 || (fd != kNotRegular && errno != EACCES)) return {fd, fd >= 0};
+    // A write-only file; or no file, which opened for writing alone says why as the lines'
+    // writes always have (a FIFO without a reader refuses it).
+    return {open_regular(path, O_WRONLY | O_APPEND | O_CREAT), false};
+}
+
+// `bytes` appended on `to` and read back where it can be; `to` stays open.
+Written append_verified(Appender to, std::string_view bytes) {
+    const int err = write_all(to.fd, bytes);
+    if (err != 0) return failed(err);
+    if (to.readable && !reads_back(to.fd, bytes)) return {false, tr(kReadBackDiffers)};
+    return {};
+}
+
+// The same, and `to` closed.
+Written append_checked(Appender to, std::string_view bytes) {
+    Written w = append_verified(to, bytes);
+    if (::close(to.fd) != 0 && w) w = failed(errno);
+    return w;
 }
 
 struct flock report_lock_byte() {
@@ -326,21 +382,25 @@ void write_kept() {
 
 class FdLock final : public ReportLock {
   public:
-    explicit FdLock(int fd) : fd_(fd) {}
+    explicit FdLock(Appender file) : file_(file) {}
     ~FdLock() override {
-        if (fd_ >= 0) ::close(fd_);  // the lock goes with its open file description
+        if (file_.fd >= 0) ::close(file_.fd);  // the lock goes with its open file description
     }
     std::optional<Written> append_and_release(std::string_view bytes) override {
-        if (fd_ < 0) return std::nullopt;
+        if (file_.fd < 0) return std::nullopt;
         LineInProgress guard;
-        const int err = write_whole(std::exchange(fd_, -1), bytes);  // closes: lets go
-        return err == 0 ? Written{} : failed(err);
+        return append_checked(std::exchange(file_, Appender{}), bytes);  // closes: lets go
+    }
+    std::optional<Written> append_held(std::string_view bytes) override {
+        if (file_.fd < 0) return std::nullopt;
+        LineInProgress guard;
+        return append_verified(file_, bytes);
     }
     FdLock(const FdLock&) = delete;
     FdLock& operator=(const FdLock&) = delete;
 
   private:
-    int fd_;
+    Appender file_;
 };
 
 class LinuxHost final : public Host {
@@ -350,10 +410,9 @@ class LinuxHost final : public Host {
     Written append(const Text& path, std::string_view bytes) override {
         const std::string p = to_native(path);
         LineInProgress guard;
-        const int fd = open_regular(p, O_WRONLY | O_APPEND | O_CREAT);
-        if (fd < 0) return {false, open_failure(fd)};
-        const int err = write_whole(fd, bytes);
-        return err == 0 ? Written{} : failed(err);
+        const Appender file = open_appender(p);
+        if (file.fd < 0) return {false, open_failure(file.fd)};
+        return append_checked(file, bytes);
     }
 
     Written can_append(const Text& path) override {
@@ -381,24 +440,27 @@ class LinuxHost final : public Host {
         // this handle alone (the lines' own open and close leave it be) and conflicts with the
         // POSIX lock Wine takes for a Windows program's LockFileEx on the same byte.
         // Opened to append: the lines go through this handle when the lock is had.
-        const int fd = open_regular(to_native(path), O_WRONLY | O_APPEND | O_CREAT);
-        if (fd < 0) return {LockResult::State::NoFile, nullptr, open_failure(fd)};
+        const auto start = std::chrono::steady_clock::now();
+        const Appender file = open_appender(to_native(path));
+        const auto opening = std::chrono::steady_clock::now() - start;
+        const int fd = file.fd;
+        if (fd < 0) return {LockResult::State::NoFile, nullptr, open_failure(fd), opening};
         struct flock fl = report_lock_byte();
         const auto deadline = std::chrono::steady_clock::now() + wait;
         LockBackoff pause(system_random());
         for (;;) {
             if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
-                return {LockResult::State::Held, std::make_unique<FdLock>(fd), {}};
+                return {LockResult::State::Held, std::make_unique<FdLock>(file), {}, opening};
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EACCES) {
                 const Text why = os_reason(errno);
                 ::close(fd);
-                return {LockResult::State::Unlockable, nullptr, why};
+                return {LockResult::State::Unlockable, nullptr, why, opening};
             }
             const auto now = std::chrono::steady_clock::now();
             if (now >= deadline) {
                 ::close(fd);
-                return {LockResult::State::TimedOut, nullptr, {}};
+                return {LockResult::State::TimedOut, nullptr, {}, opening};
             }
             // Polling, not a blocking wait: it can be bounded, and it sees a lock Wine holds
             // for a Windows program as well as ours.
@@ -455,6 +517,12 @@ class LinuxHost final : public Host {
                                       : ::fstatat(dir, name, &st, 0);
                        }) == 0 &&
                S_ISREG(st.st_mode);  // what the lines can be written to
+    }
+
+    std::optional<std::uint64_t> file_size(const Text& path) override {
+        struct stat st {};
+        if (::stat(to_native(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+        return static_cast<std::uint64_t>(st.st_size);
     }
 
     Text program_folder() override {

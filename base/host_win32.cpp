@@ -11,6 +11,7 @@
 #include <cwctype>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "base/host.h"
 #include "base/messages.h"
@@ -90,6 +91,8 @@ Text system_reason(DWORD err) {
 namespace {
 
 constexpr char16_t kNotRegularReason[] = u"Not a regular file";
+// Every write lands at the end, even with another appender.
+constexpr DWORD kAppendOnly = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 
 // Opens `path` with `access`, creating it, and keeps it only when it is a file on a disk; a
 // device or a pipe is closed again (`*not_file` set).
@@ -121,15 +124,80 @@ void take_back(const Text& path, LONGLONG before, DWORD done) {
     CloseHandle(h);
 }
 
+// `bytes` appended on `h` (opened with FILE_APPEND_DATA and without FILE_WRITE_DATA: Windows and
+// its shares put every write at the true end in one step; Wine asks the size and writes there,
+// which the report's lock keeps from overlapping) and, where `check`, read back
+// from where they landed. One WriteFile; one more only for the rest of a write cut short, which
+// ends the bytes or says why they cannot be; then the part written is taken back. The size
+// before and after tells where the bytes are, as long as no one else appends meanwhile: `check`
+// only while the report's lock is held.
+Written append_on(HANDLE h, const Text& path, std::string_view bytes, bool check) {
+    LARGE_INTEGER before{};
+    const bool sized = GetFileSizeEx(h, &before);
+    DWORD done = 0, err = 0;
+    while (done < bytes.size()) {
+        DWORD n = 0;
+        if (!WriteFile(h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
+                       nullptr)) {
+            err = GetLastError();
+            done += n;
+            break;
+        }
+        if (n == 0) {
+            err = ERROR_WRITE_FAULT;
+            break;
+        }
+        done += n;
+    }
+    if (err != 0) {
+        if (done > 0 && sized) take_back(path, before.QuadPart, done);
+        return {false, system_reason(err)};
+    }
+    if (!check || !sized) return {};
+    LARGE_INTEGER after{};
+    bool same = GetFileSizeEx(h, &after) &&
+                after.QuadPart == before.QuadPart + static_cast<LONGLONG>(bytes.size());
+    std::string got(std::min<std::size_t>(bytes.size(), std::size_t{1} << 16), '\0');
+    for (std::size_t at = 0; same && at < bytes.size();) {
+        OVERLAPPED from{};
+        const auto offset = static_cast<ULONGLONG>(before.QuadPart) + at;
+        from.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+        from.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD n = 0;
+        const auto want = static_cast<DWORD>(std::min(got.size(), bytes.size() - at));
+        same = ReadFile(h, got.data(), want, &n, &from) && n > 0 &&
+               got.compare(0, n, bytes.substr(at, n)) == 0;
+        at += n;
+    }
+    return same ? Written{} : Written{false, tr(kReadBackDiffers)};
+}
+
+// The report's lock, and the handle the run's bytes are appended on while it is held.
 class HandleLock final : public ReportLock {
   public:
-    explicit HandleLock(HANDLE h) : h_(h) {}
-    ~HandleLock() override { CloseHandle(h_); }  // the lock goes with its handle
+    HandleLock(HANDLE h, Text path, bool appends)
+        : h_(h), path_(std::move(path)), appends_(appends) {}
+    ~HandleLock() override {
+        if (h_ != nullptr) CloseHandle(h_);  // the lock goes with its handle
+    }
     HandleLock(const HandleLock&) = delete;
     HandleLock& operator=(const HandleLock&) = delete;
+    std::optional<Written> append_and_release(std::string_view bytes) override {
+        if (!appends_) return std::nullopt;
+        Written w = append_on(h_, path_, bytes, true);
+        if (!CloseHandle(std::exchange(h_, nullptr)) && w)
+            w = {false, system_reason(GetLastError())};
+        return w;
+    }
+    std::optional<Written> append_held(std::string_view bytes) override {
+        if (!appends_ || h_ == nullptr) return std::nullopt;
+        return append_on(h_, path_, bytes, true);
+    }
 
   private:
     HANDLE h_;
+    Text path_;
+    bool appends_;
 };
 
 class Win32Host final : public Host {
@@ -137,35 +205,17 @@ class Win32Host final : public Host {
     std::string encode(TextView text) override { return to_ansi(text); }
 
     Written append(const Text& path, std::string_view bytes) override {
-        // FILE_APPEND_DATA alone: every write lands at the end, even with another appender.
         // A file another program holds without sharing fails here (sharing violation), which
         // is a failed line like any other: the caller shows its message and goes on.
         bool not_file = false;
-        HANDLE h = open_file(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, &not_file);
+        HANDLE h = open_file(path, kAppendOnly, &not_file);
         if (not_file) return {false, tr(kNotRegularReason)};
         if (h == INVALID_HANDLE_VALUE) return {false, system_reason(GetLastError())};
-        LARGE_INTEGER before{};
-        GetFileSizeEx(h, &before);
-        // One WriteFile; one more only for the rest of a write cut short, which ends the bytes
-        // or says why they cannot be. Then the part written is taken back.
-        DWORD done = 0, err = 0;
-        while (done < bytes.size()) {
-            DWORD n = 0;
-            if (!WriteFile(h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
-                           nullptr)) {
-                err = GetLastError();
-                done += n;
-                break;
-            }
-            if (n == 0) {
-                err = ERROR_WRITE_FAULT;
-                break;
-            }
-            done += n;
-        }
-        if (!CloseHandle(h) && err == 0) err = GetLastError();
-        if (err != 0 && done > 0) take_back(path, before.QuadPart, done);
-        return err == 0 ? Written{} : Written{false, system_reason(err)};
+        // Without the lock: another run may append right after, so the size cannot tell where
+        // these bytes went.
+        Written w = append_on(h, path, bytes, false);
+        if (!CloseHandle(h) && w) w = {false, system_reason(GetLastError())};
+        return w;
     }
 
     Written can_append(const Text& path) override {
@@ -180,27 +230,45 @@ class Win32Host final : public Host {
         const DWORD err = GetLastError();
         if (err != ERROR_FILE_NOT_FOUND) return {false, system_reason(err)};
         // No file yet: a file of this process's own in the folder, deleted as it is closed,
-        // since a share's or a medium's refusal shows in no flag of the folder.
+        // since a share's or a medium's refusal shows in no flag of the folder. Named at random,
+        // not by the process id: the machines on a share count their processes each on their
+        // own, and two probing at once under one name would refuse each other.
         const auto slash = path.find_last_of(u"\\/");
-        Text probe = slash == Text::npos ? Text() : path.substr(0, slash + 1);
-        probe += u"kadmar-" + decimal(static_cast<std::uint64_t>(GetCurrentProcessId())) + u".tmp";
-        h = CreateFileW(w(probe), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return {false, system_reason(GetLastError())};
-        CloseHandle(h);
-        return {};
+        const Text folder = slash == Text::npos ? Text() : path.substr(0, slash + 1);
+        DWORD why = ERROR_FILE_EXISTS;
+        for (int tries = 0; tries < 3 && why == ERROR_FILE_EXISTS; ++tries) {
+            const Text probe = folder + u"kadmar-" + decimal(system_random()) + u".tmp";
+            h = CreateFileW(w(probe), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                CloseHandle(h);
+                return {};
+            }
+            why = GetLastError();
+        }
+        return {false, system_reason(why)};
     }
 
     LockResult lock_report(const Text& path, std::chrono::milliseconds wait,
                            const std::function<void()>& between_tries) override {
-        // Read access is enough for LockFileEx and never keeps a reader out. The byte is far
-        // beyond the file's end, so the lock stands in the way of no read and no append; it
-        // holds over SMB shares, and Wine turns it into a POSIX lock that Linux runs see.
+        // The byte is far beyond the file's end, so the lock stands in the way of no read and
+        // no append; it holds over SMB shares, and Wine turns it into a POSIX lock that Linux
+        // runs and other Wine servers see. A handle that may append: Wine takes a read-only
+        // handle's exclusive lock as a shared POSIX one, which the run of another Wine server
+        // (another machine) shares. The run's bytes are appended and read back on it. A file
+        // this user may only read is still locked, its write fails on its own.
+        const auto start = std::chrono::steady_clock::now();
         bool not_file = false;
-        HANDLE h = open_file(path, GENERIC_READ, &not_file);
-        if (not_file) return {LockResult::State::NoFile, nullptr, tr(kNotRegularReason)};
+        bool appends = true;
+        HANDLE h = open_file(path, kAppendOnly | FILE_READ_DATA, &not_file);
+        if (h == INVALID_HANDLE_VALUE && !not_file && GetLastError() == ERROR_ACCESS_DENIED) {
+            appends = false;
+            h = open_file(path, GENERIC_READ, &not_file);
+        }
+        const auto opening = std::chrono::steady_clock::now() - start;
+        if (not_file) return {LockResult::State::NoFile, nullptr, tr(kNotRegularReason), opening};
         if (h == INVALID_HANDLE_VALUE)
-            return {LockResult::State::NoFile, nullptr, system_reason(GetLastError())};
+            return {LockResult::State::NoFile, nullptr, system_reason(GetLastError()), opening};
         OVERLAPPED at{};
         at.Offset = static_cast<DWORD>(kReportLockOffset & 0xFFFFFFFFu);
         at.OffsetHigh = static_cast<DWORD>(kReportLockOffset >> 32);
@@ -210,15 +278,18 @@ class Win32Host final : public Host {
             // Polling, not a blocking wait: it can be bounded, and under Wine a blocking wait
             // never wakes for a lock a Linux program lets go.
             if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
-                return {LockResult::State::Held, std::make_unique<HandleLock>(h), {}};
+                return {LockResult::State::Held,
+                        std::make_unique<HandleLock>(h, path, appends),
+                        {},
+                        opening};
             const DWORD err = GetLastError();
             if (err != ERROR_LOCK_VIOLATION) {
                 CloseHandle(h);
-                return {LockResult::State::Unlockable, nullptr, system_reason(err)};
+                return {LockResult::State::Unlockable, nullptr, system_reason(err), opening};
             }
             if (std::chrono::steady_clock::now() >= deadline) {
                 CloseHandle(h);
-                return {LockResult::State::TimedOut, nullptr, {}};
+                return {LockResult::State::TimedOut, nullptr, {}, opening};
             }
             if (between_tries) between_tries();
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -231,6 +302,14 @@ class Win32Host final : public Host {
     bool file_exists(const Text& path) override {
         const DWORD a = GetFileAttributesW(w(path));
         return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    std::optional<std::uint64_t> file_size(const Text& path) override {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExW(w(path), GetFileExInfoStandard, &data) ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            return std::nullopt;
+        return std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
     }
 
     Text program_folder() override {

@@ -1,7 +1,10 @@
 // A folder that stands in for a file share: every file operation passes through to a backing
 // folder after a delay (default 1 ms), as each operation on a share is a round trip to its server.
 // Many operations wait at once, as a server serves many clients. Locks stay the kernel's own.
-//   slow_fuse BACKING MOUNT [DELAY_US] [FUSE OPTIONS]
+// With --lose TEXT, a write whose bytes hold TEXT is answered as done and never stored, as a
+// failing server might; every file is then served uncached, so that what a client reads back is
+// the server's own copy.
+//   slow_fuse BACKING MOUNT [DELAY_US] [--lose TEXT] [FUSE OPTIONS]
 // Run it with -f; unmount it with fusermount3 -u.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -23,6 +26,7 @@ namespace {
 
 std::string g_backing;
 useconds_t g_delay_us = 1000;
+std::string g_lose;  // a write holding this is lost
 
 std::string real(const char* path) {
     return g_backing + path;
@@ -54,6 +58,7 @@ int op_open(const char* path, fuse_file_info* fi) {
     const int fd = ::open(real(path).c_str(), fi->flags);
     if (fd < 0) return -errno;
     fi->fh = static_cast<std::uint64_t>(fd);
+    fi->direct_io = !g_lose.empty();
     return 0;
 }
 
@@ -62,6 +67,7 @@ int op_create(const char* path, mode_t mode, fuse_file_info* fi) {
     const int fd = ::open(real(path).c_str(), fi->flags | O_CREAT, mode);
     if (fd < 0) return -errno;
     fi->fh = static_cast<std::uint64_t>(fd);
+    fi->direct_io = !g_lose.empty();
     return 0;
 }
 
@@ -74,6 +80,8 @@ int op_read(const char*, char* buf, size_t size, off_t off, fuse_file_info* fi) 
 // end whatever the offset, as on a share.
 int op_write(const char*, const char* buf, size_t size, off_t off, fuse_file_info* fi) {
     round_trip();
+    if (!g_lose.empty() && ::memmem(buf, size, g_lose.data(), g_lose.size()) != nullptr)
+        return static_cast<int>(size);
     return result(static_cast<int>(::pwrite(static_cast<int>(fi->fh), buf, size, off)));
 }
 
@@ -118,7 +126,8 @@ int op_statfs(const char* path, struct statvfs* st) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: slow_fuse BACKING MOUNT [DELAY_US] [FUSE OPTIONS]\n");
+        std::fprintf(stderr,
+                     "usage: slow_fuse BACKING MOUNT [DELAY_US] [--lose TEXT] [FUSE OPTIONS]\n");
         return 2;
     }
     char* backing = ::realpath(argv[1], nullptr);
@@ -132,6 +141,10 @@ int main(int argc, char** argv) {
     int next = 3;
     if (argc > 3 && argv[3][0] != '-')
         g_delay_us = static_cast<useconds_t>(std::atoi(argv[next++]));
+    if (argc > next + 1 && std::strcmp(argv[next], "--lose") == 0) {
+        g_lose = argv[next + 1];
+        next += 2;
+    }
     for (int i = next; i < argc; ++i) args.push_back(argv[i]);
     fuse_operations ops{};
     ops.getattr = op_getattr;

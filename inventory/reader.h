@@ -66,6 +66,8 @@ struct InventoryRecord {
     // True only when the run ends with its closing rule and nothing in it was unexpected.
     bool complete = false;
     std::vector<std::string> problems;  // each names its line
+    // The run's facts beyond the report as one JSON object (--facts); absent: none given.
+    std::optional<std::string> facts;
 
     bool operator==(const InventoryRecord&) const = default;
 };

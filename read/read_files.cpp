@@ -1,5 +1,6 @@
 #include "read/read_files.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -9,16 +10,37 @@
 namespace kadmar {
 
 ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteBytes& write,
-                           const ReadOutput& output) {
+                           const ReadOutput& output, const std::vector<FactsJoin*>& joins) {
     ReadSummary summary;
     RecordOutput records(write, output, summary);
     if (!records.start()) return summary;
     std::size_t runs_before = 0;  // of the inputs read before
     std::vector<char> buffer(std::size_t{1} << 16);
-    for (const auto& read : inputs) {
+    for (std::size_t input = 0; input < inputs.size(); ++input) {
+        const auto& read = inputs[input];
         if (summary.write_failed) break;
         InputSummary source;
-        InventoryReader reader([&](const InventoryRecord& r) { records.add(r); });
+        FactsJoin* join = input < joins.size() ? joins[input] : nullptr;
+        // With a facts file the bytes of the run being read are kept, to be hashed when it ends.
+        std::string window;
+        std::uint64_t window_at = 0;
+        auto joined = [&](const InventoryRecord& r, const InventorySpan& span) {
+            InventoryRecord with = r;
+            const std::uint64_t from = std::max(span.begin, window_at);
+            const std::string_view run =
+                std::string_view(window).substr(static_cast<std::size_t>(from - window_at),
+                                                static_cast<std::size_t>(span.end - from));
+            with.facts = span.begin >= window_at ? join->take(span.begin, run) : std::nullopt;
+            if (!with.facts) {
+                with.facts = "null";
+                with.problems.push_back("no line of the facts file belongs to this run");
+            }
+            window.erase(0, static_cast<std::size_t>(span.end - window_at));
+            window_at = span.end;
+            records.add(with);
+        };
+        InventoryReader reader = join ? InventoryReader(InventoryReader::SpanSink(joined))
+                                      : InventoryReader([&](const InventoryRecord& r) { records.add(r); });
         // The runs are numbered across the inputs.
         reader.resume_at(0, 1, runs_before);
         // What is held back goes out before more input is waited for.
@@ -33,6 +55,7 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
                 source.utf16 = summary.read_failed = true;
                 break;
             }
+            if (join) window.append(buffer.data(), *got);
             reader.feed(std::string_view(buffer.data(), *got));
         }
         if (!summary.write_failed) reader.finish();

@@ -85,6 +85,11 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     const ReportSources s = facts_without_controls(sources);
     const Text folder = s.choose_folder(view, chooser_start(host), host.path_separator());
     Report r(host, view, folder, s.lock_wait);
+    if (s.facts) {
+        const Text path = folder + kFactsFileName;
+        RunFacts facts = s.facts(path);
+        if (facts.line) r.beside(path, std::move(facts.line), std::move(facts.written));
+    }
     // A file that cannot be written shows each line's message as the line is reached.
     r.check_file();
     bool scan_done = true, fonts_in_time = true, opened = true;

@@ -22,6 +22,15 @@
 
 namespace kadmar {
 
+// A run's facts beyond the report: the facts as one JSON object, and the line the facts file
+// takes right after the report's bytes (unset: no line, as when the run's record goes to
+// standard output instead of the file).
+struct RunFacts {
+    std::string object;
+    BesideLine line;
+    std::function<void()> written;  // called once the line is in the file
+};
+
 struct ReportSources {
     // FUN_Browse_Folder (folder/): the report's folder, asked on the view from `start`.
     std::function<Text(View& view, const Text& start, char16_t separator)> choose_folder;
@@ -45,6 +54,9 @@ struct ReportSources {
     // The run's local time for the stamp line; unset (the window, a batch run without --stamp):
     // the run writes no such line.
     std::function<std::optional<LocalTime>()> stamp;
+    // With --facts: called when the run starts, before the report is locked (it reads the facts
+    // then), with the path of the facts file. Unset: the run writes no such file.
+    std::function<RunFacts(const Text& facts_path)> facts;
     // How long the run waits for another run to finish with the shared report.
     std::chrono::milliseconds lock_wait = kDefaultLockWait;
 };

@@ -78,11 +78,28 @@ void Report::write(TextView line) {
     ++gathered_lines_;
 }
 
+void Report::beside(Text path, BesideLine line, std::function<void()> written) {
+    beside_path_ = std::move(path);
+    beside_line_ = std::move(line);
+    beside_written_ = std::move(written);
+}
+
 void Report::flush() {
     if (gathered_lines_ == 0) return;
-    Written w;
+    Written w, beside;
     host_.without_interruption([&] {
         const auto lock = take_lock();
+        if (beside_line_) {
+            // The lock stays held through the second file, the report read back as without it.
+            const std::string_view bytes = gathered_.snapshot();
+            const auto offset = host_.file_size(path_);
+            const auto held = lock ? lock->append_held(bytes) : std::nullopt;
+            w = held ? *held : host_.append(path_, bytes);
+            if (w) beside = host_.append(beside_path_, beside_line_(offset, bytes));
+            host_.keep_for_termination(path_, nullptr, lock_wait_, {});
+            gathered_.clear();
+            return;
+        }
         const auto through_lock =
             lock ? lock->append_and_release(gathered_.snapshot()) : std::nullopt;
         w = through_lock ? *through_lock : host_.append(path_, gathered_.snapshot());
@@ -90,6 +107,8 @@ void Report::flush() {
         host_.keep_for_termination(path_, nullptr, lock_wait_, {});
         gathered_.clear();
     });  // the lock is let go before any message
+    if (!beside) host_.note(fill(tr(u"kadmar: %1 not written: %2"), {beside_path_, beside.reason}));
+    else if (w && beside_line_ && beside_written_) beside_written_();
     const int lines = std::exchange(gathered_lines_, 0);
     kept_ = false;
     if (w) return;

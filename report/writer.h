@@ -1,7 +1,11 @@
 #pragma once
 // The report writer: every line of the report passes through here.
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/host.h"
@@ -11,6 +15,13 @@
 namespace kadmar {
 
 inline constexpr char16_t kReportFileName[] = u"Informations.txt";
+inline constexpr char16_t kFactsFileName[] = u"Informations.facts.jsonl";
+
+// The line a run appends to a file beside the report, made under the report's lock from the
+// bytes it just appended there and the offset they went to (nothing where the size could not be
+// told).
+using BesideLine =
+    std::function<std::string(std::optional<std::uint64_t> offset, std::string_view bytes)>;
 inline constexpr char16_t kSkipWord[] = u"НЕТ";
 inline constexpr std::chrono::milliseconds kDefaultLockWait = std::chrono::seconds(30);
 
@@ -45,6 +56,10 @@ class Report final : public ReportLines {
     // Appends the gathered lines in one write under the lock and lets go; then, when the write
     // failed, one message per line lost. Lines written after it are gathered anew.
     void flush();
+    // From here on each flush that writes the report appends `line`'s bytes to `path` too,
+    // still under the report's lock; a run ended between the two leaves the report without it.
+    // `written`, where set, is called once the line is in the file.
+    void beside(Text path, BesideLine line, std::function<void()> written = nullptr);
 
     const Text& path() const { return path_; }
     bool all_written() const { return failed_lines_ == 0; }
@@ -70,6 +85,9 @@ class Report final : public ReportLines {
     int failed_lines_ = 0;
     bool lock_waited_out_ = false;
     std::vector<Text> reasons_;
+    Text beside_path_;
+    BesideLine beside_line_;
+    std::function<void()> beside_written_;
     std::optional<Text> refused_;  // why the file cannot take the lines, asked at the start
 };
 

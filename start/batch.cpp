@@ -40,11 +40,44 @@ struct Steps {
     // The facts' time, added to by readers that may answer on a worker, even one abandoned past
     // its bound that ends after the run: shared, and counted atomically.
     std::shared_ptr<std::atomic<Clock::rep>> facts = std::make_shared<std::atomic<Clock::rep>>(0);
-    Clock::duration writing{};
-    std::int64_t lines = 0;
+    Clock::duration writing{}, lock_held{};
+    std::int64_t lines = 0, bytes = 0;
+    void wrote(std::string_view written, Clock::duration took) {
+        writing += took;
+        lines += std::count(written.begin(), written.end(), '\n');
+        bytes += static_cast<std::int64_t>(written.size());
+    }
     void say(const Text& line) const {
         if (verbose) sink(line, false);
     }
+};
+
+// The report's lock of a batch run: how long it is held, and the writes through it.
+class TimedLock final : public ReportLock {
+  public:
+    TimedLock(std::unique_ptr<ReportLock> lock, Steps& steps)
+        : lock_(std::move(lock)), steps_(steps) {}
+    ~TimedLock() override { let_go(); }
+    TimedLock(const TimedLock&) = delete;
+    TimedLock& operator=(const TimedLock&) = delete;
+    std::optional<Written> append_and_release(std::string_view bytes) override {
+        const auto start = Clock::now();
+        auto w = lock_->append_and_release(bytes);
+        if (!w) return w;  // not written: the host appends, the lock stays
+        if (*w) steps_.wrote(bytes, Clock::now() - start);
+        let_go();
+        return w;
+    }
+
+  private:
+    void let_go() {
+        if (!lock_) return;
+        lock_.reset();
+        steps_.lock_held += Clock::now() - taken_;
+    }
+    std::unique_ptr<ReportLock> lock_;
+    Steps& steps_;
+    Clock::time_point taken_ = Clock::now();
 };
 
 // The host of a batch run: the machine's, with the writes and the lock wait timed.
@@ -55,8 +88,7 @@ class TimedHost final : public Host {
     Written append(const Text& path, std::string_view bytes) override {
         const auto start = Clock::now();
         Written w = host_.append(path, bytes);
-        steps_.writing += Clock::now() - start;
-        if (w) steps_.lines += std::count(bytes.begin(), bytes.end(), '\n');
+        if (w) steps_.wrote(bytes, Clock::now() - start);
         return w;
     }
     Written can_append(const Text& path) override { return host_.can_append(path); }
@@ -71,10 +103,16 @@ class TimedHost final : public Host {
                            const std::function<void()>& between_tries) override {
         const auto start = Clock::now();
         LockResult got = host_.lock_report(path, wait, between_tries);
-        steps_.say(fill(tr(u"kadmar: lock wait: %1"), {duration_text(Clock::now() - start)}));
+        steps_.say(
+            fill(tr(u"kadmar: lock wait: %1 (the file opened in %2)"),
+                 {duration_text(Clock::now() - start - got.opening), duration_text(got.opening)}));
+        if (got.lock) got.lock = std::make_unique<TimedLock>(std::move(got.lock), steps_);
         return got;
     }
     bool file_exists(const Text& path) override { return host_.file_exists(path); }
+    std::optional<std::uint64_t> file_size(const Text& path) override {
+        return host_.file_size(path);
+    }
     Text program_folder() override { return host_.program_folder(); }
     bool folder_writable(const Text& folder) override { return host_.folder_writable(folder); }
     Text user_folder() override { return host_.user_folder(); }
@@ -267,6 +305,24 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
     sources.sockets.host_name = timed(std::move(sources.sockets.host_name), steps);
     sources.sockets.lookup = timed(std::move(sources.sockets.lookup), steps);
     sources.sockets.default_route = timed(std::move(sources.sockets.default_route), steps);
+    // With --format, the facts go into the record, not into a file beside the report.
+    std::optional<std::string> record_facts;
+    if (sources.facts) {
+        sources.facts = [facts = std::move(sources.facts), &steps, &record_facts,
+                         to_record = options.record_format.has_value()](const Text& path) {
+            const auto start = Clock::now();
+            // The record names no file: its facts hold the whole software list.
+            RunFacts got = facts(to_record ? Text() : path);
+            steps.say(fill(tr(u"kadmar: facts beside the report: %1"),
+                           {duration_text(Clock::now() - start)}));
+            if (to_record) {
+                record_facts = got.object;
+                got.line = nullptr;
+                got.written = nullptr;
+            }
+            return got;
+        };
+    }
     sources.printer_fonts = [fonts = std::move(sources.printer_fonts), &steps] {
         const auto start = Clock::now();
         auto got = fonts();
@@ -289,9 +345,10 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
     const auto& out = form.last_run();
     steps.say(
         fill(tr(u"kadmar: facts read: %1"), {duration_text(Clock::duration(steps.facts->load()))}));
-    steps.say(
-        fill(trn(u"kadmar: written: %1 line, %2", u"kadmar: written: %1 lines, %2", steps.lines),
-             {decimal(steps.lines), duration_text(steps.writing)}));
+    steps.say(fill(trn(u"kadmar: written: %1 line, %2 bytes, %3; the lock held %4",
+                       u"kadmar: written: %1 lines, %2 bytes, %3; the lock held %4", steps.lines),
+                   {decimal(steps.lines), decimal(steps.bytes), duration_text(steps.writing),
+                    duration_text(steps.lock_held)}));
     view.flush();
     if (!out.completed)
         sink(tr(u"kadmar: the run ended early; the report has no closing rule"), false);
@@ -302,8 +359,10 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
     if (out.failed_lines > 0) sink(failure_summary(out), false);  // the last word on stderr
     if (options.record_format) {
         std::string text = format_header(*options.record_format);
-        for (const auto& r : read_inventory_records(kept.bytes))
+        for (auto& r : read_inventory_records(kept.bytes)) {
+            r.facts = record_facts;
             format_record(text, r, *options.record_format);
+        }
         if (!records || !records(text)) {
             sink(tr(u"kadmar: cannot write the record"), false);
             return kExitIncomplete;

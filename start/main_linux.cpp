@@ -13,7 +13,9 @@
 #include "base/messages.h"
 #include "base/version.h"
 #include "read/read_store_linux.h"
+#include "facts/root_step.h"
 #include "start/batch.h"
+#include "start/facts_run.h"
 #include "start/machine.h"
 #include "start/process_linux.h"
 #include "start/read_command.h"
@@ -114,7 +116,16 @@ int main(int argc, char** argv) {
         for (const auto& line : reply->err) put_line(STDERR_FILENO, line);
         return reply->status;
     }
-    if (cmd.kind == CommandKind::Window) return start_window(argc, argv);
+    if (cmd.kind == CommandKind::Window) return start_window(argc, argv, cmd.batch.facts);
+    if (cmd.kind == CommandKind::RootStep) {
+        const std::string root = to_native(*cmd.root_step);
+        if (facts::run_root_step(root) >= 0) return kExitOk;
+        put_line(STDERR_FILENO,
+                 fill(tr(u"kadmar: %1 cannot be made safely (a link, or not the folder of root "
+                         u"alone)"),
+                      {from_native(root + "/run/kadmar/dmi")}));
+        return kExitIncomplete;
+    }
     if (cmd.kind == CommandKind::Read && (cmd.read.into || !cmd.read.files.empty())) {
         // Visible to every user in the process list, and kept in the shell's history.
         const Text& store = cmd.read.into ? *cmd.read.into : cmd.read.files.front();
@@ -155,6 +166,10 @@ int main(int argc, char** argv) {
     // display setting can stop the run.
     ReportSources sources = machine_sources();
     sources.stamp = read_local_time;  // written only with --stamp
+    if (cmd.batch.facts.wanted)
+        sources.facts = [o = with_cache(cmd.batch.facts)](const Text& path) {
+            return gather_run_facts(o, path, [](const Text& line) { put_line(STDERR_FILENO, line); });
+        };
     // A scan's live line only where a person watches standard error.
     ProgressSink progress;
     if (::isatty(STDERR_FILENO))

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "base/system_dll_win32.h"
 #include "base/version.h"
 #include "start/batch.h"
+#include "start/facts_run.h"
 #include "start/machine.h"
 #include "start/read_command.h"
 #include "store/store_target.h"
@@ -109,7 +112,8 @@ class HandleStreams final : public ReadStreams {
             std::size_t at = 0;
             while (at < text.size()) {
                 std::size_t n = std::min(piece, text.size() - at);
-                if (at + n < text.size() && text[at + n - 1] >= 0xD800 && text[at + n - 1] <= 0xDBFF)
+                if (at + n < text.size() && text[at + n - 1] >= 0xD800 &&
+                    text[at + n - 1] <= 0xDBFF)
                     --n;
                 if (!WriteConsoleW(out_, text.data() + at, static_cast<DWORD>(n), &done, nullptr) ||
                     done == 0)
@@ -163,8 +167,19 @@ int run(Command cmd) {
         cmd.kind = CommandKind::UsageError;
         cmd.error = tr(u"--into is for the Linux program; kadmar.exe --read writes records only");
     }
-    if (cmd.kind == CommandKind::Window)
-        return run_window(0, nullptr, system_host(), machine_sources());
+    if (cmd.kind == CommandKind::RootStep) {
+        cmd.kind = CommandKind::UsageError;
+        cmd.error = tr(u"--root-step is for the Linux program");
+    }
+    if (cmd.kind == CommandKind::Window) {
+        ReportSources sources = machine_sources();
+        if (cmd.batch.facts.wanted)
+            sources.facts = [o = with_cache(cmd.batch.facts)](const Text& path) {
+                return gather_run_facts(o, path,
+                                        [](const Text& line) { put_line(STD_ERROR_HANDLE, line); });
+            };
+        return run_window(0, nullptr, system_host(), std::move(sources));
+    }
     attach_parent_console();
     if (const auto reply = text_reply(cmd, kVersion)) {
         for (const auto& line : reply->out) put_line(STD_OUTPUT_HANDLE, line);
@@ -180,6 +195,10 @@ int run(Command cmd) {
     wait_spread(cmd.batch, system_random());
     ReportSources sources = machine_sources();
     sources.stamp = read_local_time;  // written only with --stamp
+    if (cmd.batch.facts.wanted)
+        sources.facts = [o = with_cache(cmd.batch.facts)](const Text& path) {
+            return gather_run_facts(o, path, [](const Text& line) { put_line(STD_ERROR_HANDLE, line); });
+        };
     // A scan's live line only on a console; the console of Windows 7 knows no erase code, so
     // a shorter line is padded with blanks over the longer one before it.
     ProgressSink progress;
@@ -201,17 +220,52 @@ int run(Command cmd) {
         std::move(sources), progress, [&](std::string_view bytes) { return streams.write(bytes); });
 }
 
+// A fault no code catches (in this program or in a library of the system's, on any thread) ends
+// the run with 1, as a run cut short does, and says so: left to the system, the status is the
+// fault's code, whose last byte is all a script sees through Wine, and that may be 0. Made ready
+// before the run: past a fault, nothing that allocates.
+std::string g_fault_note[3];  // the note's UTF-8 bytes before, between and after the two numbers
+LONG WINAPI on_fault(EXCEPTION_POINTERS* fault) {
+    const EXCEPTION_RECORD* what = fault ? fault->ExceptionRecord : nullptr;
+    const std::uint32_t numbers[2] = {
+        what ? static_cast<std::uint32_t>(what->ExceptionCode) : 0,
+        what ? static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(what->ExceptionAddress))
+             : 0};
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD done = 0;
+    for (int part = 0; part < 3 && usable(err); ++part) {
+        const std::string& text = g_fault_note[part];
+        WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+        if (part == 2) break;
+        char hex[10] = {'0', 'x'};
+        for (int i = 0; i < 8; ++i)
+            hex[2 + i] = "0123456789ABCDEF"[(numbers[part] >> (28 - 4 * i)) & 0xF];
+        WriteFile(err, hex, sizeof hex, &done, nullptr);
+    }
+    TerminateProcess(GetCurrentProcess(), kExitIncomplete);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Before anything loads a DLL: none from the program's folder (a share anyone may write).
     restrict_dll_search();
-    // A drive without media must not raise the system's "insert a disk" box.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    // A drive without media must not raise the system's "insert a disk" box, nor a fault the
+    // system's report box: on_fault ends the run.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(on_fault);
     // One single-threaded apartment for the shell dialog and the COM services of the facts.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // The program's own texts in the user's display language, as Windows' own are.
     set_messages_language(messages_language_of_this_process());
+    const Text note = tr(u"kadmar: stopped by a fault (exception %1 at %2)") + u"\r\n";
+    const auto code = std::min(note.find(u"%1"), note.size());
+    const auto address = std::max(code, std::min(note.find(u"%2"), note.size()));
+    g_fault_note[0] = to_utf8(note.substr(0, code));
+    g_fault_note[1] =
+        to_utf8(note.substr(std::min(code + 2, address), address - std::min(code + 2, address)));
+    g_fault_note[2] = to_utf8(note.substr(std::min(address + 2, note.size())));
     const int status = run(parse_command(arguments(), current_folder()));
     if (SUCCEEDED(com)) CoUninitialize();
     return status;

@@ -39,6 +39,16 @@ constexpr OptionRow kOptions[] = {
              s.cmd.read.files.push_back(v);
          }},
 
+    {.name = u"--root-step",
+     .value = u"DIR",
+     .kind = K::Text,
+     .group = G::Mode,
+     .help = u"Linux, as root, at boot (the kadmar-facts service): copy the serial numbers and "
+             u"the UUID that only root may read from DIR/sys/class/dmi/id to DIR/run/kadmar/dmi/, "
+             u"where the --facts runs of users read them (DIR: / on a machine)",
+     .completion = C::Folders,
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.root_step = v; }},
+
     {.name = u"--folder",
      .value = u"DIR",
      .kind = K::Text,
@@ -175,6 +185,16 @@ constexpr OptionRow kOptions[] = {
              u"a formula (leading zeros need xlsx)",
      .set = [](ParseState& s, const Text&, std::int64_t) { s.excel = true; }},
 
+    {.name = u"--facts-file",
+     .value = u"FILE",
+     .kind = K::Text,
+     .group = G::Read,
+     .help = u"join the runs with the facts lines of FILE (default: Informations.facts.jsonl "
+             u"beside each report read, where there is one): each record gets its \"facts\", "
+             u"null with a problem where its run has none",
+     .completion = C::Files,
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.read.facts_file = v; }},
+
     {.name = u"--into",
      .value = u"DB",
      .kind = K::Text,
@@ -184,6 +204,35 @@ constexpr OptionRow kOptions[] = {
              u"psql; several files may be read (Linux only)",
      .completion = C::Files,
      .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.read.into = v; }},
+
+    {.name = u"--facts",
+     .group = G::Other,
+     .help = u"with the window or --batch: also append one JSON line of this machine's facts "
+             u"(serial numbers, models, firmware, disks, memory modules, monitors, network "
+             u"adapters and MAC addresses) to Informations.facts.jsonl beside the report; with "
+             u"--batch --format jsonl: the record's \"facts\"",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.facts.wanted = true; }},
+    {.name = u"--software",
+     .group = G::Other,
+     .help = u"with --facts: the installed packages and programs too",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.facts.software = true; }},
+    {.name = u"--user",
+     .group = G::Other,
+     .help = u"with --facts: the account running the program and its domain too",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.facts.user = true; }},
+
+    {.name = u"--capture",
+     .value = u"DIR",
+     .kind = K::Text,
+     .group = G::Other,
+     .help = u"with --facts: also write the raw sources the facts were made from, and the facts "
+             u"made again from them, into DIR, serial numbers, UUIDs and MAC addresses masked",
+     .completion = C::Folders,
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.batch.facts.capture = v; }},
+    {.name = u"--capture-unmasked",
+     .group = G::Other,
+     .help = u"with --capture: keep the serial numbers, UUIDs and MAC addresses as read",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.facts.unmasked = true; }},
 
     {.name = u"--help",
      .short_name = u"-h",
@@ -490,6 +539,7 @@ std::optional<Text> take_arguments(const std::vector<Text>& args, ParseState& s)
 // --read FILE... with its output options, or with --into.
 std::optional<Text> check_read(ParseState& s) {
     if (s.batch || s.batch_option) return tr(u"--read takes no options of --batch");
+    if (s.cmd.batch.facts.wanted) return tr(u"--facts goes with the window or --batch");
     // --read FILE...: the files after the first are operands.
     auto& files = s.cmd.read.files;
     files.insert(files.end(), s.operands.begin(), s.operands.end());
@@ -540,6 +590,18 @@ std::optional<Text> check_batch(ParseState& s) {
     return std::nullopt;
 }
 
+// --facts and the options that go with it, in any mode that takes them.
+std::optional<Text> check_facts(const ParseState& s) {
+    const FactsOptions& facts = s.cmd.batch.facts;
+    if ((facts.software || facts.user) && !facts.wanted)
+        return tr(u"--software and --user go with --facts");
+    if ((facts.capture || facts.unmasked) && !facts.wanted)
+        return tr(u"--capture goes with --facts");
+    if (facts.unmasked && !facts.capture) return tr(u"--capture-unmasked goes with --capture");
+    if (facts.capture && facts.capture->empty()) return tr(u"--capture needs a folder");
+    return std::nullopt;
+}
+
 }  // namespace
 
 Command parse_command(const std::vector<Text>& args, const Text& current_folder) {
@@ -548,6 +610,15 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     std::optional<Text> why = take_arguments(args, s);
     if (!why && (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version))
         return s.cmd;
+    if (!why && s.cmd.root_step) {
+        if (s.batch || s.read || s.batch_option || s.read_option || s.cmd.batch.facts.wanted ||
+            !s.operands.empty() || s.cmd.root_step->empty())
+            why = tr(u"--root-step takes a folder and no other option");
+        else
+            s.cmd.kind = CommandKind::RootStep;
+        if (!why) return s.cmd;
+    }
+    if (!why) why = check_facts(s);
     if (!why) why = s.read ? check_read(s) : check_batch(s);
     if (why) {
         s.cmd.kind = CommandKind::UsageError;
@@ -568,6 +639,7 @@ std::optional<TextReply> text_reply(const Command& cmd, TextView version) {
         case CommandKind::Window:
         case CommandKind::Batch:
         case CommandKind::Read:
+        case CommandKind::RootStep:
             break;
     }
     return std::nullopt;

@@ -12,6 +12,7 @@
 #include "net/ipv4.h"
 #include "read/output.h"
 #include "report/writer.h"
+#include "start/facts_run.h"
 
 namespace kadmar {
 
@@ -31,22 +32,26 @@ struct BatchOptions {
     std::chrono::seconds spread{0};  // the most a run waits before it starts (--spread)
     // --ip as a network or a first address; nothing: the prefix rule on the text as typed.
     std::optional<ScanRange> scan_range;
+    FactsOptions facts;  // --facts, --software, --user (the window takes them too)
 };
 
 struct ReadOptions {
     std::vector<Text> files;  // "-": standard input
     ReadOutput output;
     std::optional<Text> into;  // the store: an SQLite file or a postgresql:// URI
+    // The facts file to join the runs with; nothing: Informations.facts.jsonl beside each file.
+    std::optional<Text> facts_file;
     // --lock-wait with --into: how long an import waits for another import of a server's store.
     std::optional<std::chrono::milliseconds> lock_wait;
 };
 
-enum class CommandKind { Window, Batch, Read, Help, Version, UsageError };
+enum class CommandKind { Window, Batch, Read, RootStep, Help, Version, UsageError };
 struct Command {
     CommandKind kind = CommandKind::Window;
     BatchOptions batch;
     ReadOptions read;
     Text error;  // for UsageError
+    std::optional<Text> root_step;  // --root-step DIR: the root the boot-time step works under
 };
 
 // What the parser knows while it goes through the arguments.

@@ -1,7 +1,10 @@
 #include "start/read_command.h"
 
+#include <memory>
+
 #include "base/messages.h"
 #include "read/read_files.h"
+#include "report/writer.h"
 #include "store/store_target.h"
 
 namespace kadmar {
@@ -63,8 +66,48 @@ int read_report(const ReadOptions& options, ReadStreams& io, const StoreAccess& 
             if (unreadable[i]) return 0;
             return io.read(buffer, size);
         });
+    // The facts file beside each report (or the one --facts-file names), read before the reports.
+    std::vector<std::unique_ptr<FactsJoin>> joins;
+    std::vector<FactsJoin*> join_of;
+    std::vector<Text> facts_files;
+    for (const Text& file : options.files) {
+        if (options.facts_file && !joins.empty()) {  // one file for all the reports
+            join_of.push_back(join_of.front());
+            facts_files.push_back(facts_files.front());
+            continue;
+        }
+        Text facts = options.facts_file.value_or(Text());
+        if (!options.facts_file && file != u"-") {
+            const auto slash = file.find_last_of(u"/\\");
+            facts = (slash == Text::npos ? Text() : file.substr(0, slash + 1)) + kFactsFileName;
+        }
+        facts_files.push_back(facts);
+        std::string bytes;
+        bool found = !facts.empty() && io.open(facts);
+        char buffer[1 << 16];
+        while (found) {
+            const auto got = io.read(buffer, sizeof buffer);
+            if (!got || *got == 0) break;
+            bytes.append(buffer, *got);
+        }
+        if (!found && options.facts_file)
+            io.say(fill(tr(u"kadmar: cannot read %1: %2"), {facts, io.read_error()}));
+        joins.push_back(found ? std::make_unique<FactsJoin>(bytes) : nullptr);
+        join_of.push_back(joins.back().get());
+    }
     const ReadSummary summary = read_inventory(
-        inputs, [&](std::string_view bytes) { return io.write(bytes); }, options.output);
+        inputs, [&](std::string_view bytes) { return io.write(bytes); }, options.output, join_of);
+    // A facts line whose run is not in the report: a run cut short before its report's end, a
+    // report rotated away, or a line of another file.
+    for (std::size_t i = 0; i < joins.size(); ++i) {
+        if (!joins[i]) continue;
+        for (const std::size_t line : joins[i]->unjoined())
+            io.say(fill(tr(u"kadmar: %1: line %2 belongs to no run of the report"),
+                        {facts_files[i], decimal(static_cast<std::int64_t>(line))}));
+        for (const std::size_t line : joins[i]->unreadable())
+            io.say(fill(tr(u"kadmar: %1: line %2 is not a facts line"),
+                        {facts_files[i], decimal(static_cast<std::int64_t>(line))}));
+    }
     if (summary.write_failed && io.reader_gone()) return kExitOk;
     bool failed = false;
     for (std::size_t i = 0; i < summary.sources.size(); ++i) {

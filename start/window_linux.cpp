@@ -119,7 +119,7 @@ WindowEntry load_window(const std::string& path, std::string& error) {
 
 }  // namespace
 
-int start_window(int argc, char** argv) {
+int start_window(int argc, char** argv, const FactsOptions& facts) {
     // Where the program is cannot be known: no module is looked for anywhere else.
     const std::string folder = program_folder();
     if (folder.empty()) {
@@ -152,7 +152,12 @@ int start_window(int argc, char** argv) {
                  fill(tr(u"kadmar: the window did not load: %1"), {from_native(error)}));
         return kExitIncomplete;
     }
-    return run(argc, argv, system_host(), machine_sources());
+    ReportSources sources = machine_sources();
+    if (facts.wanted)
+        sources.facts = [facts = with_cache(facts)](const Text& path) {
+            return gather_run_facts(facts, path, [](const Text& line) { put_line(STDERR_FILENO, line); });
+        };
+    return run(argc, argv, system_host(), std::move(sources));
 }
 
 }  // namespace kadmar

@@ -4,6 +4,7 @@
 # the report written and the report read back, meet in start/:
 #   start/ -> ui/ -> folder/ -> report/ -> sysinfo/ | net/ -> base/
 #   start/ -> read/ -> view/ -> store/ -> inventory/ -> base/
+#   start/ -> facts/ -> inventory/ -> base/ (the facts beyond the report, beside it)
 set -u
 cd "${1:-$(dirname "$0")/..}" || exit 1
 declare -A below=(
@@ -13,10 +14,11 @@ declare -A below=(
   [folder]="report sysinfo net base"
   [ui]="folder report sysinfo net base"
   [inventory]="base"
+  [facts]="inventory base"
   [store]="inventory base"
   [view]="store inventory base"
   [read]="view store inventory base"
-  [start]="ui folder report sysinfo net read view store inventory base"
+  [start]="ui folder report sysinfo net read view store facts inventory base"
 )
 bad=0
 for dir in "${!below[@]}"; do

@@ -129,6 +129,11 @@ void json_record(std::string& buffer, const InventoryRecord& r,
         out.put(",\"runs_seen\":");
         out.number(*runs_seen);
     }
+    // The run's facts beyond the report, a JSON object as the facts file holds it.
+    if (r.facts) {
+        out.put(",\"facts\":");
+        out.put(std::string_view(*r.facts));
+    }
     out.put('}');
 }
 

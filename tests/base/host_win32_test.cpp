@@ -96,9 +96,11 @@ TEST(Win32Host, TheReportLockIsHeldByOneRunAtATime) {
     EXPECT_LT(waited, 5000u);
     EXPECT_GT(tries, 1);
     ASSERT_TRUE(host().append_line(file, u"while locked").ok);
-    // The lock's handle only reads: even a reader that shares no writing gets in.
-    HANDLE reader = CreateFileW(wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    // The lock's handle appends (so that Wine's lock holds between its servers): a reader that
+    // shares writing, as --read does, gets in.
+    HANDLE reader =
+        CreateFileW(wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(reader, INVALID_HANDLE_VALUE);
     char buf[32] = {};
     DWORD got = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/host.h"
 #include "tests/e2e/run_win32.h"
 #include "tests/support/win32_temp.h"
 
@@ -316,6 +317,78 @@ TEST_F(Batch, OutputIsUtf8WithCrLfWhenRedirected) {
     // One line end after the usage, no blank line.
     const Result help = run_kadmar({u"--help"}, io);
     EXPECT_TRUE(help.out.ends_with("\r\n") && !help.out.ends_with("\r\n\r\n")) << help.out;
+}
+
+// A run that faults before its write (here a thread of it that increments the long at address
+// 1, while the report's lock is held by this test) ends with 1 and says so; its record is not in
+// the file.
+TEST_F(Batch, AFaultBeforeTheWriteEndsTheRunWithOne) {
+    const Text report = io / u"Informations.txt";
+    // Read access only, so that the probe below finds the run's handle alone.
+    const HANDLE held = CreateFileW(wide(report).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(kReportLockOffset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(kReportLockOffset >> 32);
+    ASSERT_TRUE(
+        LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+
+    wchar_t exe[MAX_PATH] = {};
+    GetFullPathNameW(wide(test::module_folder() + u"\\..\\..\\kadmar.exe").c_str(), MAX_PATH, exe,
+                     nullptr);
+    std::wstring cmd = L"\"" + std::wstring(exe) + L"\" --batch --lock-wait 120 --folder \"" +
+                       wide(io.path()) + L"\"";
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    const HANDLE err = CreateFileW(wide(io / u"err.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                   &sa, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(exe, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               wide(io.path()).c_str(), &si, &pi));
+    CloseHandle(err);
+    // Waiting for the lock, the run keeps the report open to append: a reader that lets no
+    // writer share the file cannot open it then.
+    bool waiting = false;
+    for (int i = 0; i < 1200 && !waiting; ++i) {
+        const HANDLE probe = CreateFileW(wide(report).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
+        if (probe != INVALID_HANDLE_VALUE)
+            CloseHandle(probe);
+        else
+            waiting = GetLastError() == ERROR_SHARING_VIOLATION;
+        if (!waiting) Sleep(50);
+    }
+    EXPECT_TRUE(waiting) << "the run never came to wait for the lock";
+    // kernel32 lies at one address in every process.
+    const auto increment = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "InterlockedIncrement")));
+    const HANDLE fault = CreateRemoteThread(pi.hProcess, nullptr, 0, increment,
+                                            reinterpret_cast<void*>(1), 0, nullptr);
+    EXPECT_NE(fault, nullptr);
+    DWORD exit = 0xFFFFFFFF;
+    if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &exit);
+    else
+        TerminateProcess(pi.hProcess, 99);
+    if (fault != nullptr) CloseHandle(fault);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CloseHandle(held);
+    EXPECT_EQ(exit, 1u);
+    const std::string said = read_bytes(io / u"err.txt");
+    EXPECT_TRUE(std::regex_search(
+        said,
+        std::regex(russian_ui()
+                       ? to_utf8(u"остановлен сбоем \\(исключение 0x[0-9A-F]{8} по адресу "
+                                 u"0x[0-9A-F]{8}\\)\r\n")
+                       : "stopped by a fault \\(exception 0x[0-9A-F]{8} at 0x[0-9A-F]{8}\\)\r\n")))
+        << said;
+    EXPECT_EQ(read_bytes(report), "");
 }
 
 }  // namespace

@@ -685,6 +685,7 @@ TEST(BatchRun, QuietAndVerbose) {
         bool quiet, verbose, unwritable, fonts_late;
         std::vector<std::string> err_starts;  // each line of standard error begins so
         std::vector<Text> out;
+        bool through_lock = false;  // the run is written on the lock's own handle
     } const cases[] = {
         {"plain", false, false, false, false, {}, {u"Создан файл /r/Informations.txt"}},
         {"quiet", true, false, false, false, {}, {u"Создан файл /r/Informations.txt"}},
@@ -710,6 +711,15 @@ TEST(BatchRun, QuietAndVerbose) {
          {"kadmar: printer fonts: ", "kadmar: lock wait: ", "kadmar: facts read: ",
           "kadmar: written: 42 lines, "},  // the lock is taken once all is gathered
          {u"Создан файл /r/Informations.txt"}},
+        {"verbose, written through the lock",
+         false,
+         true,
+         false,
+         false,
+         {"kadmar: printer fonts: ", "kadmar: lock wait: ", "kadmar: facts read: ",
+          "kadmar: written: 42 lines, "},
+         {u"Создан файл /r/Informations.txt"},
+         true},
         {"quiet wins over verbose",
          true,
          true,
@@ -720,6 +730,7 @@ TEST(BatchRun, QuietAndVerbose) {
     };
     for (const auto& c : cases) {
         FakeHost host;
+        host.lock_appends = c.through_lock;
         Captured cap;
         BatchOptions o;
         o.folder = c.unwritable ? u"/readonly/r/" : u"/r/";

@@ -171,6 +171,18 @@ TEST(UsageErrors, InEachLanguage) {
         {{u"--read", u"f", u"--tell"},
          u"--read takes no options of --batch",
          u"--read не принимает параметров --batch"},
+        {{u"--batch", u"--software"},
+         u"--software and --user go with --facts",
+         u"--software и --user используются вместе с --facts"},
+        {{u"--batch", u"--capture", u"/tmp/c"},
+         u"--capture goes with --facts",
+         u"--capture используется вместе с --facts"},
+        {{u"--batch", u"--facts", u"--capture-unmasked"},
+         u"--capture-unmasked goes with --capture",
+         u"--capture-unmasked используется вместе с --capture"},
+        {{u"--read", u"f", u"--facts"},
+         u"--facts goes with the window or --batch",
+         u"--facts используется с окном или с --batch"},
         {{u"--read", u"f", u"--lock-wait", u"5"},
          u"--lock-wait goes with --batch or --into",
          u"--lock-wait указывается с --batch или --into"},
@@ -205,6 +217,23 @@ TEST(UsageErrors, InEachLanguage) {
             EXPECT_EQ(reply->err, (std::vector<Text>{u"kadmar: " + Text(want), hint}));
         }
     }
+}
+
+TEST(FactsOptions, WithTheWindowAndWithBatch) {
+    const Command window = parse_command({u"--facts", u"--user"}, u"/cwd");
+    EXPECT_EQ(window.kind, CommandKind::Window);
+    FactsOptions want;
+    want.wanted = want.user = true;
+    EXPECT_EQ(window.batch.facts, want);
+    const Command batch = parse_command(
+        {u"--batch", u"--facts", u"--software", u"--capture", u"/tmp/c", u"--capture-unmasked"},
+        u"/cwd");
+    EXPECT_EQ(batch.kind, CommandKind::Batch);
+    want = {};
+    want.wanted = want.software = want.unmasked = true;
+    want.capture = u"/tmp/c";
+    EXPECT_EQ(batch.batch.facts, want);
+    EXPECT_EQ(parse_command({u"--batch"}, u"/cwd").batch.facts, FactsOptions{});
 }
 
 // --lock-wait is the report's wait with --batch, and the wait for another import with --into.

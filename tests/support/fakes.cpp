@@ -31,20 +31,27 @@ Written FakeHost::can_append(const Text& path) {
 
 namespace {
 struct FakeLock final : ReportLock {
-    explicit FakeLock(std::vector<Text>& events) : events(events) { events.push_back(u"lock"); }
-    ~FakeLock() override { events.push_back(u"unlock"); }
-    std::vector<Text>& events;
+    FakeLock(FakeHost& host, const Text& path) : host(host), path(path) {
+        host.events.push_back(u"lock");
+    }
+    ~FakeLock() override { host.events.push_back(u"unlock"); }
+    std::optional<Written> append_and_release(std::string_view bytes) override {
+        if (!host.lock_appends) return std::nullopt;
+        return host.append(path, bytes);
+    }
+    FakeHost& host;
+    Text path;
 };
 }  // namespace
 
-LockResult FakeHost::lock_report(const Text&, std::chrono::milliseconds wait,
+LockResult FakeHost::lock_report(const Text& path, std::chrono::milliseconds wait,
                                  const std::function<void()>& between_tries) {
     lock_waits.push_back(wait);
     if (lock_state != LockResult::State::Held) {
         if (between_tries) between_tries();
         return {lock_state, nullptr, u"No locks available"};
     }
-    return {lock_state, std::make_unique<FakeLock>(events), {}};
+    return {lock_state, std::make_unique<FakeLock>(*this, path), {}};
 }
 
 Text FakeHost::env(TextView name) {

@@ -51,6 +51,11 @@ class FakeHost : public Host {
         events.push_back(u"note");
     }
     bool file_exists(const Text& path) override { return files.count(path) != 0; }
+    std::optional<std::uint64_t> file_size(const Text& path) override {
+        const auto it = files.find(path);
+        if (it == files.end()) return std::nullopt;
+        return to_utf8(it->second).size();  // the bytes append() was given
+    }
     Text program_folder() override { return program; }
     Text env(TextView name) override;
     std::optional<Text> open_report(const Text& windows_dir, const Text& path) override {
@@ -71,6 +76,7 @@ class FakeHost : public Host {
     char16_t separator = u'/';
     Text unwritable_reason = u"Permission denied";
     LockResult::State lock_state = LockResult::State::Held;
+    bool lock_appends = false;  // the lock's handle writes the run, as the real hosts' do
     std::vector<std::chrono::milliseconds> lock_waits;  // one per lock asked for
     std::vector<Text> opened;
     std::optional<Text> open_refusal;  // why the report cannot be opened; nothing: it opens

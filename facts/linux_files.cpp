@@ -1,0 +1,234 @@
+#include "facts/linux_files.h"
+
+#include <charconv>
+#include <cstdio>
+#include <set>
+#include <utility>
+
+#include "facts/root_step.h"
+#include "facts/smbios.h"
+
+namespace kadmar::facts {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+template <class F>
+void each_line(std::string_view bytes, F f) {
+    while (!bytes.empty()) {
+        const auto end = bytes.find('\n');
+        f(bytes.substr(0, end));
+        if (end == std::string_view::npos) break;
+        bytes.remove_prefix(end + 1);
+    }
+}
+
+}  // namespace
+
+std::string root_step_value(std::string_view bytes) {
+    const std::string value(trimmed(bytes.substr(0, bytes.find('\n'))));
+    if (value.size() > 128) return {};
+    for (const char c : value)
+        if (c < 0x20 || c > 0x7E) return {};
+    return value;
+}
+
+std::string sysfs_value(std::string_view bytes) {
+    return firmware_text(trimmed(bytes));
+}
+
+std::map<std::string, std::string, std::less<>> uevent_values(std::string_view bytes) {
+    std::map<std::string, std::string, std::less<>> out;
+    each_line(bytes, [&](std::string_view line) {
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos || eq == 0) return;
+        out.emplace(std::string(line.substr(0, eq)), std::string(trimmed(line.substr(eq + 1))));
+    });
+    return out;
+}
+
+std::map<std::string, std::string, std::less<>> udev_properties(std::string_view bytes) {
+    std::map<std::string, std::string, std::less<>> out;
+    each_line(bytes, [&](std::string_view line) {
+        if (line.substr(0, 2) != "E:") return;
+        line.remove_prefix(2);
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos || eq == 0) return;
+        out.emplace(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
+    });
+    return out;
+}
+
+std::string udev_unescaped(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned v = 0;
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+            std::from_chars(text.data() + i + 2, text.data() + i + 4, v, 16).ptr ==
+                text.data() + i + 4) {
+            out += static_cast<char>(v);
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return firmware_text(out);
+}
+
+std::map<std::string, std::string, std::less<>> os_release_values(std::string_view bytes) {
+    std::map<std::string, std::string, std::less<>> out;
+    each_line(bytes, [&](std::string_view line) {
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos || eq == 0 || line[0] == '#') return;
+        std::string_view v = trimmed(line.substr(eq + 1));
+        std::string value;
+        if (!v.empty() && (v.front() == '"' || v.front() == '\'')) {
+            const char quote = v.front();
+            for (std::size_t i = 1; i < v.size() && v[i] != quote; ++i) {
+                if (v[i] == '\\' && i + 1 < v.size()) ++i;  // \" \\ \$ \`
+                value += v[i];
+            }
+        } else {
+            value = v;
+        }
+        out.emplace(std::string(line.substr(0, eq)), firmware_text(value));
+    });
+    return out;
+}
+
+std::optional<std::uint64_t> boot_seconds(std::string_view proc_stat) {
+    std::optional<std::uint64_t> out;
+    each_line(proc_stat, [&](std::string_view line) {
+        if (!line.starts_with("btime ")) return;
+        const std::string_view v = trimmed(line.substr(6));
+        std::uint64_t s = 0;
+        if (!v.empty() &&
+            std::from_chars(v.data(), v.data() + v.size(), s).ptr == v.data() + v.size())
+            out = s;
+    });
+    return out;
+}
+
+std::string iso_utc(std::uint64_t seconds) {
+    // Days to a civil date (proleptic Gregorian), as in H. Hinnant's date algorithms.
+    const std::int64_t days = static_cast<std::int64_t>(seconds / 86400);
+    const std::uint64_t rest = seconds % 86400;
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = z / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02llu:%02llu:%02lluZ",
+                  static_cast<long long>(y), static_cast<long long>(m), static_cast<long long>(d),
+                  static_cast<unsigned long long>(rest / 3600),
+                  static_cast<unsigned long long>(rest / 60 % 60),
+                  static_cast<unsigned long long>(rest % 60));
+    return text;
+}
+
+CpuInfo parse_cpuinfo(std::string_view bytes) {
+    CpuInfo out;
+    std::uint64_t threads = 0;
+    std::set<std::pair<std::string, std::string>> cores;
+    std::string physical, core;
+    bool topology = false;
+    auto flush = [&] {
+        if (!core.empty()) cores.emplace(physical, core);
+        physical.clear();
+        core.clear();
+    };
+    each_line(bytes, [&](std::string_view line) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) return;
+        const std::string_view key = trimmed(line.substr(0, colon));
+        const std::string_view value = trimmed(line.substr(colon + 1));
+        if (key == "processor") {
+            flush();
+            ++threads;
+        } else if (key == "physical id") {
+            physical = value;
+        } else if (key == "core id") {
+            core = value;
+            topology = true;
+        } else if (key == "model name" && !out.model) {
+            out.model.set(firmware_text(value));
+        }
+    });
+    flush();
+    if (threads) out.threads.set(threads);
+    // Without core ids (some architectures) the cores cannot be told from the threads.
+    if (topology)
+        out.cores.set(cores.size());
+    else
+        out.cores.unknown("not told");
+    return out;
+}
+
+std::vector<Package> parse_dpkg_status(std::string_view bytes) {
+    // A status file has some thousand paragraphs of some twenty fields: only the fields kept are
+    // looked at, as views into the bytes.
+    std::vector<Package> out;
+    std::string_view name, status, version, maintainer, size, arch, multi_arch;
+    auto flush = [&] {
+        // "install ok installed", "hold ok installed": the third word is the state.
+        if (!name.empty() && status.ends_with(" installed")) {
+            Package p;
+            std::string full = firmware_text(name);
+            if (multi_arch == "same" && !arch.empty()) full += ":" + std::string(arch);
+            p.name.set(std::move(full));
+            if (!version.empty()) p.version.set(firmware_text(version));
+            if (!maintainer.empty()) p.publisher.set(firmware_text(maintainer));
+            p.install_date.unknown("not recorded");
+            std::uint64_t kib = 0;
+            if (!size.empty() && std::from_chars(size.data(), size.data() + size.size(), kib).ptr ==
+                                     size.data() + size.size())
+                p.size_bytes.set(kib * 1024);
+            else
+                p.size_bytes.unknown("not recorded");
+            out.push_back(std::move(p));
+        }
+        name = status = version = maintainer = size = arch = multi_arch = {};
+    };
+    each_line(bytes, [&](std::string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) {
+            flush();
+            return;
+        }
+        if (line[0] == ' ' || line[0] == '\t') return;  // a continuation: no field kept has one
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) return;
+        const std::string_view key = line.substr(0, colon);
+        const std::string_view value = trimmed(line.substr(colon + 1));
+        if (key == "Package")
+            name = value;
+        else if (key == "Status")
+            status = value;
+        else if (key == "Version")
+            version = value;
+        else if (key == "Maintainer")
+            maintainer = value;
+        else if (key == "Installed-Size")
+            size = value;
+        else if (key == "Architecture")
+            arch = value;
+        else if (key == "Multi-Arch")
+            multi_arch = value;
+    });
+    flush();
+    return out;
+}
+
+}  // namespace kadmar::facts

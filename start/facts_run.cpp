@@ -1,0 +1,139 @@
+#include "start/facts_run.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "base/messages.h"
+#include "facts/assemble.h"
+#include "facts/capture.h"
+#include "facts/facts_json.h"
+#include "facts/fetch.h"
+#include "inventory/json.h"
+#include "read/facts_join.h"
+#include "sysinfo/clock.h"
+#include "sysinfo/identity.h"
+
+namespace kadmar {
+
+std::string facts_line(const FactsLineParts& parts, std::optional<std::uint64_t> offset,
+                       std::string_view report_bytes) {
+    const std::string digest = sha256_hex(report_bytes);
+    std::string out;
+    {
+        JsonWriter w(out);
+        JsonObject line(w);
+        line.key("format").number(kFactsFormat);
+        {
+            JsonObject report(line.key("report"));
+            report.field("offset", offset);
+            report.key("length").number(static_cast<std::uint64_t>(report_bytes.size()));
+            report.key("sha256").string(digest);
+        }
+        line.field("time", parts.time);
+        line.field("computer", parts.computer);
+        if (parts.user) {
+            JsonObject user(line.key("user"));
+            user.field("name", parts.user->name);
+            user.field("domain", parts.user->domain);
+        }
+        line.key("facts").put(parts.facts);
+    }
+    out += '\n';
+    return out;
+}
+
+namespace {
+
+std::string read_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// "<sha256>\t<facts file>" lines; the newest first, at most this many.
+constexpr std::size_t kCachedFiles = 64;
+
+}  // namespace
+
+Text software_cache_file(Host& host) {
+    const char16_t sep = host.path_separator();
+    Text base = sep == u'\\' ? host.env(u"LOCALAPPDATA") : host.env(u"XDG_CACHE_HOME");
+    if (base.empty() && sep != u'\\' && !host.env(u"HOME").empty())
+        base = host.env(u"HOME") + u"/.cache";
+    if (base.empty()) return {};
+    return base + sep + u"kadmar" + sep + u"software-lists";
+}
+
+FactsOptions with_cache(FactsOptions options) {
+    if (options.software) options.software_cache = software_cache_file(system_host());
+    return options;
+}
+
+SoftwareCache facts_against_cache(facts::MachineFacts facts, const Text& cache_file,
+                                  const Text& facts_path) {
+    if (!facts.software.value || cache_file.empty() || facts_path.empty())
+        return {facts::facts_json(facts), nullptr};
+    const std::string hash = sha256_hex(facts::software_list_json(facts));
+    facts.software_sha256.set(hash);
+    const std::string key = to_utf8(facts_path);
+    const std::string cached = read_text(std::filesystem::path(cache_file));
+    std::vector<std::string> kept;  // the other files' lines
+    bool same = false;
+    for (std::size_t at = 0; at < cached.size();) {
+        const auto end = std::min(cached.find('\n', at), cached.size());
+        const std::string line = cached.substr(at, end - at);
+        at = end + 1;
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        if (line.substr(tab + 1) == key)
+            same = line.substr(0, tab) == hash;
+        else if (kept.size() + 1 < kCachedFiles)
+            kept.push_back(line);
+    }
+    if (same) facts.software.unknown("the list last written to this file");
+    auto update = [cache_file, line = hash + "\t" + key, kept = std::move(kept)] {
+        const std::filesystem::path file(cache_file);
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        std::filesystem::path temporary = file;
+        temporary += ".new";
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out << line << '\n';
+            for (const std::string& k : kept) out << k << '\n';
+            if (!out) return;
+        }
+        std::filesystem::rename(temporary, file, ec);
+    };
+    return {facts::facts_json(facts), same ? nullptr : std::function<void()>(update)};
+}
+
+RunFacts gather_run_facts(const FactsOptions& options, const Text& facts_path,
+                          const std::function<void(const Text&)>& say) {
+    const facts::FactsWanted wanted{.software = options.software};
+    FactsLineParts parts;
+    const facts::Sources sources = facts::fetch_sources("/", wanted);
+    SoftwareCache cached =
+        facts_against_cache(facts::make_facts(sources, wanted), options.software_cache, facts_path);
+    parts.facts = std::move(cached.facts);
+    if (options.capture &&
+        !facts::write_capture(sources, std::filesystem::path(*options.capture), options.unmasked,
+                              wanted) &&
+        say)
+        say(fill(tr(u"kadmar: the capture could not be written to %1"), {*options.capture}));
+    if (const auto now = read_local_time()) parts.time = to_utf8(iso8601(*now));
+    if (const auto name = read_computer_name()) parts.computer = to_utf8(*name);
+    if (options.user) parts.user = facts::read_user();
+    RunFacts out;
+    out.object = parts.facts;
+    out.written = std::move(cached.update);
+    out.line = [parts = std::move(parts)](std::optional<std::uint64_t> offset,
+                                          std::string_view bytes) {
+        return facts_line(parts, offset, bytes);
+    };
+    return out;
+}
+
+}  // namespace kadmar

@@ -1,0 +1,88 @@
+// The Linux fetcher: pointed at a corpus machine it reads what the corpus holds, and on this
+// machine it finds the disks and adapters sysfs lists.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "facts/assemble.h"
+#include "facts/facts_json.h"
+#include "facts/fetch.h"
+#include "tests/facts/corpus.h"
+
+namespace kadmar::facts {
+namespace {
+
+bool has_denied_files(const std::filesystem::path& folder) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.path().extension() == kDeniedSuffix) return true;
+    return false;
+}
+
+TEST(LinuxFetch, ReadsACorpusMachineUnderItsRoot) {
+    int checked = 0;
+    for (const std::string& name : test::corpus_machines()) {
+        const auto folder = test::machines_folder() / name;
+        // The Windows machines have no files here; one with unreadable files (the test runs as
+        // root, for whom no file is unreadable) is the corpus loader's case.
+        if (std::filesystem::exists(folder / "windows") || has_denied_files(folder)) continue;
+        std::ifstream in(folder / kExpectedFile, std::ios::binary);
+        const std::string expected(std::istreambuf_iterator<char>(in), {});
+        const bool software = expected.find(R"("software": "not asked")") == std::string::npos &&
+                              expected.find(R"("software":"not asked")") == std::string::npos;
+        const Sources fetched = fetch_sources(folder, {.software = software});
+        EXPECT_EQ(facts_json(make_facts(fetched, {.software = software})),
+                  test::compact_json(expected))
+            << name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST(LinuxFetch, SoftwareReadOnlyWhenAsked) {
+    const auto folder = test::machines_folder() / "oem-desktop";
+    EXPECT_FALSE(fetch_sources(folder, {}).bytes(linux_paths::kDpkgStatus));
+    EXPECT_TRUE(fetch_sources(folder, {.software = true}).bytes(linux_paths::kDpkgStatus));
+}
+
+std::set<std::string> names_in(const char* folder) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        out.insert(e.path().filename().string());
+    return out;
+}
+
+TEST(LinuxFetch, ThisMachinesDisksAndAdapters) {
+    const MachineFacts f = make_facts(fetch_sources("/", {}), {});
+    ASSERT_TRUE(f.disks.value);
+    ASSERT_TRUE(f.network.value);
+    std::set<std::string> disks, adapters;
+    for (const Disk& d : *f.disks.value) {
+        disks.insert(*d.name.value);
+        EXPECT_TRUE(d.size_bytes) << *d.name.value;
+    }
+    for (const Adapter& a : *f.network.value) adapters.insert(*a.name.value);
+    for (const std::string& dev : names_in("/sys/block")) {
+        const bool virtual_device = dev.starts_with("loop") || dev.starts_with("ram") ||
+                                    dev.starts_with("zram") || dev.starts_with("dm-") ||
+                                    dev.starts_with("md") || dev.starts_with("sr") ||
+                                    dev.starts_with("nbd");
+        EXPECT_EQ(disks.count(dev), virtual_device ? 0u : 1u) << dev;
+    }
+    std::set<std::string> expected = names_in("/sys/class/net");
+    expected.erase("lo");
+    EXPECT_EQ(adapters, expected);
+    // The installation's id as the file holds it (compared, never printed).
+    std::ifstream in("/etc/machine-id");
+    std::string id;
+    std::getline(in, id);
+    if (!id.empty()) {
+        EXPECT_TRUE(f.identity.os_install_id.value == id);
+    }
+}
+
+}  // namespace
+}  // namespace kadmar::facts

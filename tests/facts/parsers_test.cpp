@@ -1,0 +1,172 @@
+// The parsers where bytes go wrong or differ by version: what the corpus' machines do not each
+// show. Each table must leave the sanitizers quiet on bytes cut anywhere.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "facts/edid.h"
+#include "facts/placeholder.h"
+#include "facts/smbios.h"
+#include "facts/sources.h"
+#include "facts/windows_formats.h"
+
+namespace kadmar::facts {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(Placeholder, KnownValuesAndNot) {
+    const struct {
+        const char* value;
+        bool placeholder;
+    } cases[] = {
+        {"To Be Filled By O.E.M.", true},
+        {"  to be filled by o.e.m.  ", true},
+        {"Default string", true},
+        {"System Serial Number", true},
+        {"0123456789", true},
+        {"00000000", true},
+        {"FFFFFFFFFFFF", true},
+        {"", true},
+        {"0", true},
+        {"None", true},
+        {"PF0ABC01", false},
+        {"ThinkPad X1", false},
+        {"000", false},
+        {"8XJ0000", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_placeholder(c.value), c.placeholder) << c.value;
+    EXPECT_TRUE(is_placeholder_uuid("03000200-0400-0500-0006-000700080009"));
+    EXPECT_TRUE(is_placeholder_uuid("00000000-0000-0000-0000-000000000000"));
+    EXPECT_TRUE(is_placeholder_uuid("ffffffff-ffff-ffff-ffff-ffffffffffff"));
+    EXPECT_FALSE(is_placeholder_uuid("4C4C4544-0000-4000-8000-000000000009"));
+}
+
+TEST(Smbios, UuidByteOrderByVersion) {
+    const unsigned char bytes[16] = {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66,
+                                     0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+    EXPECT_EQ(smbios_uuid(bytes, {2, 6}), "00112233-4455-6677-8899-AABBCCDDEEFF");
+    EXPECT_EQ(smbios_uuid(bytes, {3, 0}), "00112233-4455-6677-8899-AABBCCDDEEFF");
+    EXPECT_EQ(smbios_uuid(bytes, {2, 5}), "33221100-5544-7766-8899-AABBCCDDEEFF");
+}
+
+TEST(Smbios, EntryPointsAndWindowsHeader) {
+    std::string sm2(0x1F, '\0');
+    sm2.replace(0, 4, "_SM_");
+    sm2[6] = 2, sm2[7] = 8;
+    std::string sm3(0x18, '\0');
+    sm3.replace(0, 5, "_SM3_");
+    sm3[7] = 3, sm3[8] = 4;
+    ASSERT_TRUE(smbios_entry_version(sm2));
+    EXPECT_EQ(smbios_entry_version(sm2)->minor, 8);
+    ASSERT_TRUE(smbios_entry_version(sm3));
+    EXPECT_EQ(smbios_entry_version(sm3)->major, 3);
+    EXPECT_FALSE(smbios_entry_version(sm3.substr(0, 10)));
+    EXPECT_FALSE(smbios_entry_version("garbage"));
+
+    // A length past the bytes given is no table.
+    EXPECT_FALSE(split_windows_smbios("\0\3\1\0\xFF\0\0\0"s));
+    EXPECT_FALSE(split_windows_smbios("\0\3"s));
+    const auto raw = split_windows_smbios("\0\3\1\0\4\0\0\0\x7F\4\0\0"s);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->table.size(), 4u);
+    EXPECT_EQ(raw->version.minor, 1);
+}
+
+TEST(Smbios, CutAnywhereReadsWhatIsWhole) {
+    // BIOS strings, then a system structure; every prefix parses without reading past it.
+    const std::string bios =
+        "\0\x12\0\0\1\2\0\xE0\3\xFF\0\0\0\0\0\0\0\0Vendor\0V1\0"
+        "01/02/2003\0\0"s;
+    std::string system =
+        "\x01\x1B\1\0\1\2\0\0"s + std::string(16, '\x11') + "\6\0\0Maker\0Box\0\0"s;
+    const std::string table = bios + system;
+    for (std::size_t n = 0; n <= table.size(); ++n) {
+        const SmbiosFacts f = parse_smbios(std::string_view(table).substr(0, n), {2, 8});
+        EXPECT_EQ(f.identity.bios.vendor.has_value(), n >= bios.size()) << n;
+        EXPECT_EQ(f.identity.system.manufacturer.has_value(), n >= table.size()) << n;
+    }
+    EXPECT_EQ(parse_smbios(table, {2, 8}).identity.system.product.value, "Box");
+    // A string number past the strings there are is "not set", not another structure's text.
+    EXPECT_EQ(parse_smbios(table, {2, 8}).identity.system.serial.why, "not set");
+    // A length below the header's own stops the walk.
+    EXPECT_FALSE(parse_smbios("\0\2\0\0\0\0"s, {2, 8}).identity.bios.vendor);
+}
+
+TEST(Edid, ChecksumRecomputedAfterAChange) {
+    std::string block = "\x00\xFF\xFF\xFF\xFF\xFF\xFF\x00"s + std::string(120, '\0');
+    block[8] = 0x10, block[9] = 0xAC;  // DEL
+    block[17] = 30;
+    fix_edid_checksum(block);
+    EXPECT_EQ(parse_edid(block).maker.value, "DEL");
+    block[12] = 0x42;  // a serial number masked, say
+    EXPECT_EQ(parse_edid(block).maker.why, "EDID checksum does not match");
+    fix_edid_checksum(block);
+    EXPECT_EQ(parse_edid(block).serial.value, "66");
+    EXPECT_EQ(parse_edid(block).year.value, 2020u);
+    EXPECT_EQ(parse_edid(block.substr(0, 127)).maker.why, "not an EDID block");
+}
+
+TEST(Registry, TextsAndNumbersFromOddBytes) {
+    EXPECT_EQ(reg_text("A\0B\0\0\0C\0"s), "AB");  // up to the NUL
+    EXPECT_EQ(reg_text("A\0B"s), "A");            // an odd last byte dropped
+    EXPECT_EQ(reg_text("\x20\x04\x41\x04"s), "Р\u0441");
+    EXPECT_EQ(reg_text(""), "");
+    EXPECT_EQ(reg_number("\1\0\0\0"s, RegType::dword), 1u);
+    EXPECT_FALSE(reg_number("\1\0\0"s, RegType::dword));
+    EXPECT_EQ(reg_number("\0\0\0\0\1\0\0\0"s, RegType::qword), 1ull << 32);
+    EXPECT_FALSE(reg_number("\1\0\0\0"s, RegType::sz));
+}
+
+TEST(StorageDescriptor, OffsetsOutsideTheBytesAreNoText) {
+    // Version, Size, four flags, then vendor/product/revision/serial offsets and the bus.
+    auto descriptor = [](std::uint32_t size, std::uint32_t product_at, std::uint32_t bus) {
+        std::string b(36, '\0');
+        auto put = [&](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+        };
+        put(0, 1);
+        put(4, size);
+        put(16, product_at);
+        put(28, bus);
+        return b + "Disk\0"s;
+    };
+    Disk d;
+    apply_storage_descriptor(descriptor(41, 36, 17), d);
+    EXPECT_EQ(d.model.value, "Disk");
+    EXPECT_EQ(d.bus.value, "NVMe");
+    Disk past;
+    apply_storage_descriptor(descriptor(41, 4000, 99), past);
+    EXPECT_EQ(past.model.why, "not set");
+    EXPECT_EQ(past.bus.why, "not told");
+    Disk cut;  // the Size field says the product string is outside the descriptor
+    apply_storage_descriptor(descriptor(36, 36, 11), cut);
+    EXPECT_FALSE(cut.model);
+    EXPECT_EQ(cut.bus.value, "SATA");
+    Disk short_one;
+    apply_storage_descriptor("\1\0\0\0"s, short_one);
+    EXPECT_EQ(short_one.model.why, "descriptor too short");
+}
+
+TEST(Sources, FolderKeepsBytesAndReasons) {
+    Sources s;
+    s.put("sys/block/sda/size", "2048\n");
+    s.put("windows/firmware/RSMB", "\0\xFF\x01"s);
+    s.deny("sys/class/dmi/id/product_serial", "needs root");
+    const auto folder =
+        std::filesystem::temp_directory_path() /
+        ("kadmar-sources-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(save_folder(s, folder));
+    const Sources back = load_folder(folder);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(back.all().size(), 3u);
+    EXPECT_EQ(*back.bytes("windows/firmware/RSMB"), "\0\xFF\x01"s);
+    EXPECT_EQ(back.get("sys/class/dmi/id/product_serial").why, "needs root");
+    EXPECT_EQ(back.get("nothing").why, "not found");
+    EXPECT_EQ(back.children("sys"), (std::vector<std::string>{"block", "class"}));
+}
+
+}  // namespace
+}  // namespace kadmar::facts
