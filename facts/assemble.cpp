@@ -11,6 +11,7 @@
 #include "facts/linux_files.h"
 #include "facts/placeholder.h"
 #include "facts/smbios.h"
+#include "facts/volumes.h"
 #include "facts/windows_formats.h"
 
 namespace kadmar::facts {
@@ -522,6 +523,7 @@ MachineFacts make_facts(const Sources& src, const FactsWanted& wanted) {
         linux_monitors(src, out);
         if (wanted.software) linux_software(src, out);
     }
+    out.volumes = volume_facts(src);
     if (!wanted.software) out.software.unknown("not asked");
     return out;
 }

@@ -7,6 +7,7 @@
 #include "facts/linux_files.h"
 #include "facts/placeholder.h"
 #include "facts/smbios.h"
+#include "facts/volumes.h"
 #include "facts/windows_formats.h"
 
 namespace kadmar::facts {
@@ -121,6 +122,8 @@ Sources masked(const Sources& sources) {
         } else if ((name.starts_with(linux_paths::kNet) && ends_with(name, "/address")) ||
                    (name.starts_with(windows_paths::kAdapters) && ends_with(name, "/mac"))) {
             v = masked_mac(++macs, b.ends_with('\n'));
+        } else if (name.starts_with(kVolumes)) {
+            v = masked_volume_source(name, b);
         } else if (ends_with(name, "/edid")) {
             v = masked_edid(b);
         } else if (name.starts_with(windows_paths::kDisks) && ends_with(name, "/descriptor") &&

@@ -146,6 +146,14 @@ void append_facts_json(std::string& out, const MachineFacts& facts) {
         d.fact("bus", v.bus);
         d.fact("health", v.health);
     });
+    top.list("volumes", facts.volumes, [](Fields& d, const Volume& v) {
+        d.fact("mount", v.mount);
+        d.fact("file_system", v.file_system);
+        d.fact("label", v.label);
+        d.fact("serial", v.serial);
+        d.fact("total_bytes", v.total_bytes);
+        d.fact("free_bytes", v.free_bytes);
+    });
     top.list("network", facts.network, [](Fields& a, const Adapter& v) {
         a.fact("name", v.name);
         a.fact("mac", v.mac);

@@ -119,12 +119,18 @@ def windows_os(name=NS, edition=NS, version=NS, build=NS, architecture=NF, insta
                ("boot_time", boot_time), ("time_zone", time_zone))
 
 
-def facts(identity_, processor_, memory, disks, network, monitors, software, os_=None):
+def volume(mount, file_system, label, serial, total, free):
+    return obj(("mount", mount), ("file_system", file_system), ("label", label),
+               ("serial", serial), ("total_bytes", total), ("free_bytes", free))
+
+
+def facts(identity_, processor_, memory, disks, network, monitors, software, os_=None,
+          volumes=NF):
     if os_ is None:
         os_ = linux_os()
     return obj(("identity", identity_), ("os", os_), ("processor", processor_), ("memory", memory),
-               ("disks", disks), ("network", network), ("monitors", monitors),
-               ("software", software))
+               ("disks", disks), ("volumes", volumes), ("network", network),
+               ("monitors", monitors), ("software", software))
 
 # ---- SMBIOS -------------------------------------------------------------------------------
 
@@ -402,6 +408,16 @@ class Machine:
         else:
             self.put(base + "predict_failure", struct.pack("<I", failure) + b"\0" * 512)
 
+    def volume(self, n, **attrs):
+        """A volume as the drives' reading gave it; an attribute given as None was not read."""
+        base = "volumes/%03d/" % n
+        for name in ("mount", "file_system", "label", "serial", "total_bytes", "free_bytes"):
+            value = attrs.get(name)
+            if value is None:
+                self.deny(base + name, "not told")
+            else:
+                self.put(base + name, "%s\n" % value)
+
     def win_adapter(self, n, name, mac, kind, speed):
         base = "windows/adapters/%d/" % n
         self.put(base + "name", name)
@@ -519,6 +535,12 @@ def oem_desktop():
     m.put("proc/sys/kernel/arch", "x86_64\n")
     m.put("proc/stat", "cpu  1 2 3 4\nintr 5\nctxt 6\nbtime 1799041110\nprocesses 7\n")
     m.put("etc/timezone", "Europe/Moscow\n")
+    m.volume(0, mount="/", file_system="ext4", label="", serial="1A2B-3C4D",
+             total_bytes=490577010688, free_bytes=212000000000)
+    m.volume(1, mount="/media/ivan/KINGSTON", file_system="vfat", label="KINGSTON",
+             serial="0C3E-9A21", total_bytes=15502147584, free_bytes=15500000000)
+    # A share whose server did not answer: its size and free space not told.
+    m.volume(2, mount="/mnt/share", file_system="cifs", label=None, serial=None)
     return m, facts(
         identity(system={"manufacturer": P(oem), "product": P(oem), "version": P(oem), "serial": P(oem),
                          "uuid": P("03000200-0400-0500-0006-000700080009"), "sku": P(oem), "family": P(oem)},
@@ -536,7 +558,10 @@ def oem_desktop():
         [monitor("HDMI-A-1", dell_facts)],
         DPKG_FACTS,
         linux_os("Debian GNU/Linux 12 (bookworm)", NS, "12", "6.1.0-18-amd64", "x86_64",
-                 "2027-01-04T05:38:30Z", "Europe/Moscow"))
+                 "2027-01-04T05:38:30Z", "Europe/Moscow"),
+        [volume("/", "ext4", NS, "1A2B-3C4D", 490577010688, 212000000000),
+         volume("/media/ivan/KINGSTON", "vfat", "KINGSTON", "0C3E-9A21", 15502147584, 15500000000),
+         volume("/mnt/share", "cifs", NT, NT, NT, NT)])
 
 
 @machine
@@ -942,6 +967,10 @@ def windows_desktop():
     m.put("windows/system/architecture", "x64")
     m.put("windows/system/boot_time", "2027-01-04T05:00:00Z")
     m.put("windows/system/time_zone", "Russian Standard Time")
+    m.volume(0, mount="C:", file_system="NTFS", label="Windows", serial="8E3C-51F0",
+             total_bytes=255179702272, free_bytes=98765432832)
+    # An optical drive without a disc: only its letter.
+    m.volume(1, mount="D:")
     packages = uninstall_set(m)
     return m, facts(
         identity(system={"manufacturer": "Dell Inc.", "product": "OptiPlex 7060", "version": NS,
@@ -962,7 +991,9 @@ def windows_desktop():
         [monitor("0", p2419_facts), monitor("1", lg_facts)],
         packages,
         windows_os("Windows 10 Pro", "Professional", "22H2", "19045.3803", "x64",
-                   "2020-01-01T00:00:00Z", "2027-01-04T05:00:00Z", "Russian Standard Time"))
+                   "2020-01-01T00:00:00Z", "2027-01-04T05:00:00Z", "Russian Standard Time"),
+        [volume("C:", "NTFS", "Windows", "8E3C-51F0", 255179702272, 98765432832),
+         volume("D:", NT, NT, NT, NT, NT)])
 
 
 @machine
