@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 
+#include "facts/addresses.h"
 #include "facts/edid.h"
 #include "facts/linux_files.h"
 #include "facts/placeholder.h"
@@ -231,6 +232,17 @@ void linux_disks(const Sources& src, MachineFacts& out) {
     out.disks.set(std::move(disks));
 }
 
+void addresses(const Sources& src, const std::string& name, Adapter& a) {
+    const Source s = src.get(name);
+    if (s.bytes) {
+        apply_addresses(*s.bytes, a);
+        return;
+    }
+    a.ipv4.unknown(s.why);
+    a.ipv6.unknown(s.why);
+    a.dhcp.unknown(s.why);
+}
+
 void linux_network(const Sources& src, MachineFacts& out) {
     std::vector<Adapter> adapters;
     for (const std::string& name : src.children(linux_paths::kNet)) {
@@ -265,6 +277,7 @@ void linux_network(const Sources& src, MachineFacts& out) {
             a.speed_mbps.set(*n);
         else
             a.speed_mbps.unknown(speed.bytes ? "no link" : speed.why);
+        addresses(src, path(kLinuxAddresses, name), a);
         adapters.push_back(std::move(a));
     }
     out.network.set(std::move(adapters));
@@ -452,6 +465,7 @@ void windows_network(const Sources& src, MachineFacts& out) {
             a.speed_mbps.set(*v);
         else
             a.speed_mbps.unknown(speed ? "no link" : speed.why);
+        addresses(src, base + "/addresses", a);
         adapters.push_back(std::move(a));
     }
     out.network.set(std::move(adapters));

@@ -1,13 +1,22 @@
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "facts/addresses.h"
 #include "facts/fetch.h"
 
 namespace kadmar::facts {
@@ -94,6 +103,70 @@ std::string join(std::string_view a, std::string_view b) {
     return out;
 }
 
+// Every interface's addresses from the kernel's routing socket: an address with a lifetime was
+// leased (a DHCP client sets one; for IPv6 also router advertisements, so only IPv4 tells DHCP),
+// one without was set by hand. The interfaces named in sysfs get a source each, empty when
+// they have no address; none at all when the socket does not answer.
+void addresses(Sources& out, const std::vector<std::string>& interfaces) {
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) return;
+    const timeval wait{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    struct {
+        nlmsghdr header;
+        ifaddrmsg body;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = RTM_GETADDR;
+    ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    ask.header.nlmsg_seq = 1;
+    ask.body.ifa_family = AF_UNSPEC;
+    std::map<std::string, std::string> lines;
+    bool done = false;
+    if (::send(fd, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
+        alignas(nlmsghdr) char buf[16384];
+        for (int reads = 0; reads < 4096 && !done; ++reads) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            int left = static_cast<int>(n);
+            for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, left);
+                 h = NLMSG_NEXT(h, left)) {
+                if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+                    done = true;
+                    break;
+                }
+                if (h->nlmsg_type != RTM_NEWADDR) continue;
+                const auto* a = static_cast<const ifaddrmsg*>(NLMSG_DATA(h));
+                if (a->ifa_family != AF_INET && a->ifa_family != AF_INET6) continue;
+                const void* address = nullptr;
+                const void* local = nullptr;
+                std::uint32_t flags = a->ifa_flags;
+                int room = static_cast<int>(IFA_PAYLOAD(h));
+                for (auto* r = IFA_RTA(a); RTA_OK(r, room); r = RTA_NEXT(r, room)) {
+                    if (r->rta_type == IFA_ADDRESS) address = RTA_DATA(r);
+                    if (r->rta_type == IFA_LOCAL) local = RTA_DATA(r);
+                    if (r->rta_type == IFA_FLAGS && RTA_PAYLOAD(r) >= sizeof flags)
+                        std::memcpy(&flags, RTA_DATA(r), sizeof flags);
+                }
+                // On a point-to-point link IFA_ADDRESS is the peer's; the own one is IFA_LOCAL.
+                if (local) address = local;
+                char name[IF_NAMESIZE + 1] = {};
+                char text[INET6_ADDRSTRLEN] = {};
+                if (!address || !::if_indextoname(a->ifa_index, name) ||
+                    !::inet_ntop(a->ifa_family, address, text, sizeof text))
+                    continue;
+                const bool leased = !(flags & IFA_F_PERMANENT);
+                const char* origin = a->ifa_family == AF_INET6 ? "-" : leased ? "dhcp" : "static";
+                lines[name] += address_line(text, a->ifa_prefixlen, origin);
+            }
+        }
+    }
+    ::close(fd);
+    if (!done) return;
+    for (const std::string& i : interfaces) out.put(join(kLinuxAddresses, i), lines[i]);
+}
+
 }  // namespace
 
 Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& wanted) {
@@ -140,6 +213,9 @@ Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& want
             }
         }
     }
+    // The kernel's answer is this machine's, not the root folder's.
+    if (std::filesystem::path(root).lexically_normal() == "/")
+        addresses(out, f.list(std::string(p::kNet)));
     for (const std::string& conn : f.list(std::string(p::kDrm))) {
         if (conn.find('-') == std::string::npos) continue;
         f.file(join(join(p::kDrm, conn), "status"));

@@ -86,6 +86,8 @@ struct Volume {
 struct Adapter {
     TextFact name, mac, kind;  // kind: wired, wireless, virtual, USB
     NumberFact speed_mbps;
+    Fact<std::vector<std::string>> ipv4, ipv6;  // "192.168.1.20/24"
+    Fact<bool> dhcp;  // the IPv4 address from a DHCP server, or set by hand
 };
 
 struct Monitor {

@@ -78,8 +78,9 @@ def disk(name, model, serial, firmware, size, ssd, bus, health=ROOT):
                ("size_bytes", size), ("ssd", ssd), ("bus", bus), ("health", health))
 
 
-def adapter(name, mac, kind, speed):
-    return obj(("name", name), ("mac", mac), ("kind", kind), ("speed_mbps", speed))
+def adapter(name, mac, kind, speed, ipv4=NF, ipv6=NF, dhcp=NF):
+    return obj(("name", name), ("mac", mac), ("kind", kind), ("speed_mbps", speed),
+               ("ipv4", ipv4), ("ipv6", ipv6), ("dhcp", dhcp))
 
 
 def monitor(connector, e):
@@ -345,8 +346,11 @@ class Machine:
                      "S:disk/by-id/%s\nW:1\nI:1234567\n" % dev +
                      "".join("E:%s=%s\n" % kv for kv in udev.items()) + "G:systemd\n")
 
-    def net(self, name, ifindex, mac, type_=1, speed=None, devtype=None, device=None, udev=None):
+    def net(self, name, ifindex, mac, type_=1, speed=None, devtype=None, device=None, udev=None,
+            addresses=None):
         base = "sys/class/net/%s/" % name
+        if addresses is not None:
+            self.put("netlink/addresses/" + name, addresses)
         self.put(base + "address", mac + "\n")
         self.put(base + "type", "%d\n" % type_)
         self.put(base + "speed", "" if speed is None else "%s\n" % speed)
@@ -418,8 +422,10 @@ class Machine:
             else:
                 self.put(base + name, "%s\n" % value)
 
-    def win_adapter(self, n, name, mac, kind, speed):
+    def win_adapter(self, n, name, mac, kind, speed, addresses=None):
         base = "windows/adapters/%d/" % n
+        if addresses is not None:
+            self.put(base + "addresses", addresses)
         self.put(base + "name", name)
         self.put(base + "mac", mac)
         self.put(base + "kind", kind)
@@ -521,8 +527,10 @@ def oem_desktop():
     m.block("loop0", "7:0", 1024, 1)
     m.block("sr0", "11:0", 0, 1)
     m.net("lo", 1, "00:00:00:00:00:00", type_=772)
-    m.net("enp3s0", 2, "02:00:00:00:00:11", speed=1000, device="DRIVER=r8169\nPCI_ID=10EC:8168\n")
-    m.net("docker0", 3, "02:42:00:00:00:12", speed=-1, devtype="bridge")
+    m.net("enp3s0", 2, "02:00:00:00:00:11", speed=1000, device="DRIVER=r8169\nPCI_ID=10EC:8168\n",
+          addresses="192.168.1.20/24 dhcp\nfe80::4d:41ff:fe53:11/64 -\n")
+    m.net("docker0", 3, "02:42:00:00:00:12", speed=-1, devtype="bridge",
+          addresses="172.17.0.1/16 static\n")
     dell, dell_facts = edid("DEL", 0xA0C5, 2018, (1920, 1200), week=12, size=(52, 32),
                             name="DELL U2415", serial_text="7MT0186B000L")
     m.drm("card0-HDMI-A-1", dell)
@@ -553,8 +561,10 @@ def oem_desktop():
          module("DIMM 3", 8 * GIB, "DDR4", 3200, "Kingston", "KHX3200C16D4/8GX", "0A1B2C3E")],
         [disk("sda", "Samsung SSD 860", "S3Z0NB0K000001A", "RVT04B6Q", 976773168 * 512, True, "SATA"),
          disk("sdb", "WDC WD10EZEX-08W", "WD-WCC6Y0000001", "1A01", 1953525168 * 512, False, "SATA")],
-        [adapter("docker0", "02:42:00:00:00:12", "virtual", U("no link")),
-         adapter("enp3s0", "02:00:00:00:00:11", "wired", 1000)],
+        [adapter("docker0", "02:42:00:00:00:12", "virtual", U("no link"),
+                 ["172.17.0.1/16"], [], False),
+         adapter("enp3s0", "02:00:00:00:00:11", "wired", 1000,
+                 ["192.168.1.20/24"], ["fe80::4d:41ff:fe53:11/64"], True)],
         [monitor("HDMI-A-1", dell_facts)],
         DPKG_FACTS,
         linux_os("Debian GNU/Linux 12 (bookworm)", NS, "12", "6.1.0-18-amd64", "x86_64",
@@ -955,8 +965,9 @@ def windows_desktop():
                         version=(1, 4), size=(80, 34), name="LG ULTRAWIDE")
     m.put("windows/monitors/0/edid", p2419)
     m.put("windows/monitors/1/edid", lg + bytes(128))  # an extension block after the base one
-    m.win_adapter(0, "Ethernet", "02:00:00:00:00:a1", "wired", 1000)
-    m.win_adapter(1, "Wi-Fi", "02:00:00:00:00:a2", "wireless", 0)
+    m.win_adapter(0, "Ethernet", "02:00:00:00:00:a1", "wired", 1000,
+                  "10.20.30.40/24 static\n2001:db8:5::7/64 -\n")
+    m.win_adapter(1, "Wi-Fi", "02:00:00:00:00:a2", "wireless", 0, "")
     cv = "windows/registry/CurrentVersion/"
     m.reg_sz(cv + "ProductName", "Windows 10 Pro")
     m.reg_sz(cv + "EditionID", "Professional")
@@ -986,8 +997,10 @@ def windows_desktop():
         [disk("PhysicalDrive0", "SAMSUNG MZ7LN256HAJQ-000H1", "S3TANX0K000009", "MVT04H1Q", 256060514304,
               True, "SATA", "ok"),
          disk("PhysicalDrive1", "Kingston DataTraveler 3.0", NS, "PMAP", 15502147584, NT, "USB", NT)],
-        [adapter("Ethernet", "02:00:00:00:00:a1", "wired", 1000),
-         adapter("Wi-Fi", "02:00:00:00:00:a2", "wireless", U("no link"))],
+        [adapter("Ethernet", "02:00:00:00:00:a1", "wired", 1000,
+                 ["10.20.30.40/24"], ["2001:db8:5::7/64"], False),
+         adapter("Wi-Fi", "02:00:00:00:00:a2", "wireless", U("no link"), [], [],
+                 U("no IPv4 address"))],
         [monitor("0", p2419_facts), monitor("1", lg_facts)],
         packages,
         windows_os("Windows 10 Pro", "Professional", "22H2", "19045.3803", "x64",
