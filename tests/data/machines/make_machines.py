@@ -596,11 +596,15 @@ def laptop_user():
             {"device/model": "SAMSUNG MZVLW256HEHP-000L7              \n",
              "device/serial": "      S35ENX0J000001\n", "device/firmware_rev": "4L7QCXB7\n"},
             {"ID_SERIAL_SHORT": "S35ENX0J000001", "ID_PATH": "pci-0000:3c:00.0-nvme-1"})
-    m.net("wlp4s0", 3, "02:00:00:00:00:21", devtype="wlan", device="DRIVER=iwlwifi\n")
+    m.net("wlp4s0", 3, "02:00:00:00:00:21", devtype="wlan", device="DRIVER=iwlwifi\n",
+          addresses="")
     m.net("enx00e04c680001", 5, "02:00:00:00:00:22", speed=100,
-          device="DEVTYPE=usb_interface\nDRIVER=r8152\n", udev={"ID_BUS": "usb"})
+          device="DEVTYPE=usb_interface\nDRIVER=r8152\n", udev={"ID_BUS": "usb"},
+          addresses="192.168.1.20/24 dhcp\nfe80::4d:41ff:fe53:11/64 -\n")
     panel, panel_facts = edid("LGD", 0x0477, 2016, (1920, 1080), version=(1, 4), size=(31, 17))
     m.drm("card0-eDP-1", panel)
+    m.volume(0, mount="/", file_system="ext4", label="", serial="1A2B-3C4D",
+             total_bytes=250375106560, free_bytes=98234589184)
     return m, facts(
         identity(system={"manufacturer": "LENOVO", "product": "20HRCTO1WW",
                          "version": "ThinkPad X1 Carbon 5th", "serial": ROOT, "uuid": ROOT,
@@ -614,10 +618,12 @@ def laptop_user():
         ROOT,
         [disk("nvme0n1", "SAMSUNG MZVLW256HEHP-000L7", "S35ENX0J000001", "4L7QCXB7",
               500118192 * 512, True, "NVMe")],
-        [adapter("enx00e04c680001", "02:00:00:00:00:22", "USB", 100),
-         adapter("wlp4s0", "02:00:00:00:00:21", "wireless", U("no link"))],
+        [adapter("enx00e04c680001", "02:00:00:00:00:22", "USB", 100,
+                 ["192.168.1.20/24"], ["fe80::4d:41ff:fe53:11/64"], True),
+         adapter("wlp4s0", "02:00:00:00:00:21", "wireless", U("no link"), [], [],
+                 U("no IPv4 address"))],
         [monitor("eDP-1", panel_facts)],
-        NF)
+        NF, volumes=[volume("/", "ext4", NS, "1A2B-3C4D", 250375106560, 98234589184)])
 
 
 @machine
