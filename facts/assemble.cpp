@@ -299,13 +299,19 @@ void linux_monitors(const Sources& src, MachineFacts& out) {
     out.monitors.set(std::move(monitors));
 }
 
+// dpkg's packages, then rpm's: a machine may have both (rpm beside dpkg on Debian).
 void linux_software(const Sources& src, MachineFacts& out) {
     const Source status = src.get(linux_paths::kDpkgStatus);
-    if (!status.bytes) {
+    const std::string* rpm = src.bytes(linux_paths::kRpmQuery);
+    if (!status.bytes && !rpm) {
         out.software.unknown(status.why);
         return;
     }
-    out.software.set(parse_dpkg_status(*status.bytes));
+    std::vector<Package> packages;
+    if (status.bytes) packages = parse_dpkg_status(*status.bytes);
+    if (rpm)
+        for (Package& p : parse_rpm_query(*rpm)) packages.push_back(std::move(p));
+    out.software.set(std::move(packages));
 }
 
 // ---- Windows ----

@@ -4,6 +4,10 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/stat.h>
@@ -11,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -18,6 +23,7 @@
 
 #include "facts/addresses.h"
 #include "facts/fetch.h"
+#include "facts/linux_files.h"
 
 namespace kadmar::facts {
 
@@ -167,6 +173,62 @@ void addresses(Sources& out, const std::vector<std::string>& interfaces) {
     for (const std::string& i : interfaces) out.put(join(kLinuxAddresses, i), lines[i]);
 }
 
+// What a program printed on its standard output, run as a child (no shell: the arguments go as
+// they are), or nothing when it cannot be started, fails, or has not ended within `limit`: then
+// it is killed. At most `max_bytes` are kept.
+std::optional<std::string> run_bounded(const std::string& program, std::vector<std::string> args,
+                                       std::chrono::milliseconds limit, std::size_t max_bytes) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&files, ends[1], 1);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char* no_environment[] = {const_cast<char*>("LC_ALL=C"), nullptr};
+    pid_t pid = 0;
+    const int error =
+        ::posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), no_environment);
+    posix_spawn_file_actions_destroy(&files);
+    ::close(ends[1]);
+    if (error != 0) {
+        ::close(ends[0]);
+        return std::nullopt;
+    }
+    std::string out;
+    bool whole = false;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{ends[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char buf[65536];
+        const ssize_t n = ::read(ends[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            whole = n == 0;
+            break;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > max_bytes) break;
+    }
+    ::close(ends[0]);
+    if (!whole) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
 Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& wanted) {
@@ -221,7 +283,20 @@ Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& want
         f.file(join(join(p::kDrm, conn), "status"));
         f.file(join(join(p::kDrm, conn), "edid"));
     }
-    if (wanted.software) f.file(std::string(p::kDpkgStatus), std::size_t(256) << 20);
+    if (wanted.software) {
+        f.file(std::string(p::kDpkgStatus), std::size_t(256) << 20);
+        // rpm where the root has it: by its path under the root, never looked up in PATH.
+        std::string rpm = root.native();
+        if (rpm.empty() || rpm.back() != '/') rpm += '/';
+        rpm += "usr/bin/rpm";
+        if (::access(rpm.c_str(), X_OK) == 0) {
+            if (auto listed = run_bounded(rpm, {"-qa", "--qf", kRpmQueryFormat},
+                                          std::chrono::seconds(20), std::size_t(64) << 20))
+                out.put(std::string(p::kRpmQuery), std::move(*listed));
+            else
+                out.deny(std::string(p::kRpmQuery), "rpm gave no answer");
+        }
+    }
     return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "facts/addresses.h"
 #include "facts/edid.h"
+#include "facts/linux_files.h"
 #include "facts/placeholder.h"
 #include "facts/smbios.h"
 #include "facts/sources.h"
@@ -149,6 +150,21 @@ TEST(StorageDescriptor, OffsetsOutsideTheBytesAreNoText) {
     Disk short_one;
     apply_storage_descriptor("\1\0\0\0"s, short_one);
     EXPECT_EQ(short_one.model.why, "descriptor too short");
+}
+
+TEST(RpmQuery, ShortAndOddLines) {
+    const auto got = parse_rpm_query(
+        "b\t1-1\r\n"                       // fields missing
+        "\t2-1\tX\t1\t1\n"                 // no name
+        "a\t3-1\tV\t12x\t-5\n"              // numbers that are none
+        "gpg-pubkey\tk\t(none)\t1\t0\n");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].name.value, "a");  // sorted
+    EXPECT_EQ(got[0].install_date.why, "not recorded");
+    EXPECT_EQ(got[0].size_bytes.why, "not recorded");
+    EXPECT_EQ(got[1].name.value, "b");
+    EXPECT_EQ(got[1].version.value, "1-1");
+    EXPECT_EQ(got[1].publisher.why, "not recorded");
 }
 
 TEST(Addresses, DhcpOnlyWhereTheIpv4AddressesSayIt) {

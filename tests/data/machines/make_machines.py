@@ -537,6 +537,10 @@ def oem_desktop():
     m.drm("card0-DP-1", b"", connected=False)
     m.drm("card0", b"")
     m.put("var/lib/dpkg/status", DPKG)
+    # rpm beside dpkg: its list as `rpm -qa --qf` printed it, in rpm's own order.
+    m.put("rpm/query", "zstd\t1.5.5-1.el9\tRed Hat, Inc.\t1799041110\t2098393\n"
+          "gpg-pubkey\tfd431d51-4ae0493b\t(none)\t1799041000\t0\n"
+          "alien-pkg\t2.1-3\t(none)\t(none)\t(none)\n")
     m.put("etc/os-release", 'PRETTY_NAME="Debian GNU/Linux 12 (bookworm)"\nNAME="Debian GNU/Linux"\n'
           'VERSION_ID="12"\nVERSION="12 (bookworm)"\nID=debian\n# a comment\n')
     m.put("proc/sys/kernel/osrelease", "6.1.0-18-amd64\n")
@@ -566,7 +570,9 @@ def oem_desktop():
          adapter("enp3s0", "02:00:00:00:00:11", "wired", 1000,
                  ["192.168.1.20/24"], ["fe80::4d:41ff:fe53:11/64"], True)],
         [monitor("HDMI-A-1", dell_facts)],
-        DPKG_FACTS,
+        DPKG_FACTS + [
+            package("alien-pkg", "2.1-3", U("not recorded"), U("not recorded"), U("not recorded")),
+            package("zstd", "1.5.5-1.el9", "Red Hat, Inc.", "2027-01-04T05:38:30Z", 2098393)],
         linux_os("Debian GNU/Linux 12 (bookworm)", NS, "12", "6.1.0-18-amd64", "x86_64",
                  "2027-01-04T05:38:30Z", "Europe/Moscow"),
         [volume("/", "ext4", NS, "1A2B-3C4D", 490577010688, 212000000000),
