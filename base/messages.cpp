@@ -263,6 +263,23 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"--into читает файлы, а не стандартный ввод (\"-\")"}},
     {u"--into goes with --read", nullptr, {u"--into указывается с --read"}},
+    {u"write the records (of --read, or of --batch --format) to FILE instead of standard "
+     u"output, in UTF-8 whatever the shell: made beside it and put in its place once complete, "
+     u"so that FILE is either the old one or the new one whole; on a failure FILE is left as it "
+     u"was (the report itself is only ever appended to)",
+     nullptr,
+     {u"записать записи (--read или --batch --format) в ФАЙЛ вместо стандартного вывода, в "
+      u"UTF-8 при любой оболочке: файл готовится рядом и встаёт на место, когда дописан, так что "
+      u"ФАЙЛ всегда либо прежний, либо новый целиком; при ошибке ФАЙЛ остаётся прежним (сам "
+      u"отчёт только дополняется)"}},
+    {u"-o needs a file name", nullptr, {u"-o нужно имя файла"}},
+    {u"-o goes with --read or --batch --format, not with --into",
+     nullptr,
+     {u"-o указывается с --read или --batch --format, не с --into"}},
+    {u"-o goes with --read or --batch --format, not with the report",
+     nullptr,
+     {u"-o указывается с --read или --batch --format, не с отчётом"}},
+    {u"kadmar: cannot write %1: %2", nullptr, {u"kadmar: не удаётся записать %1: %2"}},
     // --into
     {u"%1: %2 run stored, %3 already stored",
      u"%1: %2 runs stored, %3 already stored",

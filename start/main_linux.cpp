@@ -11,6 +11,7 @@
 
 #include "base/host_linux.h"
 #include "base/messages.h"
+#include "base/replaced_file.h"
 #include "base/version.h"
 #include "read/read_store_linux.h"
 #include "facts/root_step.h"
@@ -65,7 +66,10 @@ class FdStreams final : public ReadStreams {
             return std::nullopt;
         }
     }
+    // -o FILE: the records go there instead.
+    void write_to(ReplacedFile* file) { file_ = file; }
     bool write(std::string_view bytes) override {
+        if (file_) return file_failed_ = !file_->write(bytes), !file_failed_;
         while (!bytes.empty()) {
             const ssize_t done = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
             if (done < 0 && errno == EINTR) continue;
@@ -78,13 +82,17 @@ class FdStreams final : public ReadStreams {
         return true;
     }
     Text read_error() const override { return error_text(read_errno_); }
-    Text write_error() const override { return error_text(write_errno_); }
+    Text write_error() const override {
+        return file_failed_ ? file_->error() : error_text(write_errno_);
+    }
     void say(const Text& line) override { put_line(STDERR_FILENO, line); }
     bool reader_gone() const override { return write_errno_ == EPIPE; }
 
   private:
     int fd_ = -1;
     int read_errno_ = 0, write_errno_ = 0;
+    ReplacedFile* file_ = nullptr;
+    bool file_failed_ = false;
 };
 
 // A PostgreSQL URI, or a file that begins as an SQLite database does; never standard input.
@@ -144,6 +152,17 @@ int main(int argc, char** argv) {
             cmd.read.lock_wait.value_or(kServerLockWait));
     }
     FdStreams streams;
+    std::optional<ReplacedFile> output;
+    if (cmd.output_file) {
+        output.emplace(*cmd.output_file);
+        if (!output->open()) {
+            put_line(STDERR_FILENO, fill(tr(u"kadmar: cannot write %1: %2"),
+                                         {*cmd.output_file, output->error()}));
+            return kExitUsage;
+        }
+        streams.write_to(&*output);
+    }
+    const auto say = [](const Text& line) { put_line(STDERR_FILENO, line); };
     if (cmd.kind == CommandKind::Read) {
         ReadOptions options = cmd.read;
         options.output.russian = messages_language() == Language::Russian;
@@ -152,7 +171,7 @@ int main(int argc, char** argv) {
                                            const WriteBytes& write) {
                                return read_store_at(to_native(target), output, write);
                            }};
-        const int status = read_report(options, streams, stores);
+        const int status = output_ended(read_report(options, streams, stores), cmd, output, say);
         if (streams.reader_gone()) {
             // Ended as filters end, by the signal itself.
             ::signal(SIGPIPE, SIG_DFL);
@@ -177,11 +196,12 @@ int main(int argc, char** argv) {
             const std::string bytes = "\r" + to_native(line) + "\x1b[K";
             (void)!::write(STDERR_FILENO, bytes.data(), bytes.size());
         };
-    return run_batch(
-        cmd.batch, system_host(),
-        [](const Text& line, bool to_stdout) {
-            put_line(to_stdout ? STDOUT_FILENO : STDERR_FILENO, line);
-        },
-        read_ahead(std::move(sources)), progress,
-        [&](std::string_view bytes) { return streams.write(bytes); });
+    return output_ended(run_batch(
+                            cmd.batch, system_host(),
+                            [](const Text& line, bool to_stdout) {
+                                put_line(to_stdout ? STDOUT_FILENO : STDERR_FILENO, line);
+                            },
+                            read_ahead(std::move(sources)), progress,
+                            [&](std::string_view bytes) { return streams.write(bytes); }),
+                        cmd, output, say);
 }

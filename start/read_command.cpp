@@ -45,6 +45,19 @@ int read_stored(const ReadOptions& options, ReadStreams& io, const StoreAccess& 
 
 }  // namespace
 
+int output_ended(int status, const Command& cmd, std::optional<ReplacedFile>& output,
+                 const std::function<void(const Text& line)>& say) {
+    if (!output) return status;
+    // A failed write was said where it happened.
+    if (status == kExitUsage || output->failed()) {
+        output->discard();
+        return status;
+    }
+    if (output->commit()) return status;
+    say(fill(tr(u"kadmar: cannot write %1: %2"), {*cmd.output_file, output->error()}));
+    return kExitUsage;
+}
+
 int read_report(const ReadOptions& options, ReadStreams& io, const StoreAccess& stores) {
     if (stores.is_store)
         for (const auto& file : options.files)
