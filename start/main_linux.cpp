@@ -13,8 +13,8 @@
 #include "base/messages.h"
 #include "base/replaced_file.h"
 #include "base/version.h"
-#include "facts/root_step.h"
 #include "read/read_store_linux.h"
+#include "facts/root_step.h"
 #include "start/batch.h"
 #include "start/facts_run.h"
 #include "start/machine.h"
@@ -167,10 +167,10 @@ int main(int argc, char** argv) {
         ReadOptions options = cmd.read;
         options.output.russian = messages_language() == Language::Russian;
         options.output.xlsx = start_xlsx;
-        StoreAccess stores{
-            names_store, [](const Text& target, const ReadOutput& output, const WriteBytes& write) {
-                return read_store_at(to_native(target), output, write);
-            }};
+        StoreAccess stores{names_store, [](const Text& target, const ReadOutput& output,
+                                           const WriteBytes& write) {
+                               return read_store_at(to_native(target), output, write);
+                           }};
         const int status = output_ended(read_report(options, streams, stores), cmd, output, say);
         if (streams.reader_gone()) {
             // Ended as filters end, by the signal itself.
@@ -187,8 +187,7 @@ int main(int argc, char** argv) {
     sources.stamp = read_local_time;  // written only with --stamp
     if (cmd.batch.facts.wanted)
         sources.facts = [o = with_cache(cmd.batch.facts)](const Text& path) {
-            return gather_run_facts(o, path,
-                                    [](const Text& line) { put_line(STDERR_FILENO, line); });
+            return gather_run_facts(o, path, [](const Text& line) { put_line(STDERR_FILENO, line); });
         };
     // A scan's live line only where a person watches standard error.
     ProgressSink progress;

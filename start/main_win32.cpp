@@ -217,8 +217,7 @@ int run(Command cmd) {
     sources.stamp = read_local_time;  // written only with --stamp
     if (cmd.batch.facts.wanted)
         sources.facts = [o = with_cache(cmd.batch.facts)](const Text& path) {
-            return gather_run_facts(o, path,
-                                    [](const Text& line) { put_line(STD_ERROR_HANDLE, line); });
+            return gather_run_facts(o, path, [](const Text& line) { put_line(STD_ERROR_HANDLE, line); });
         };
     // A scan's live line only on a console; the console of Windows 7 knows no erase code, so
     // a shorter line is padded with blanks over the longer one before it.
