@@ -273,6 +273,12 @@ constexpr CatalogueEntry kCatalogue[] = {
       u"ФАЙЛ всегда либо прежний, либо новый целиком; при ошибке ФАЙЛ остаётся прежним (сам "
       u"отчёт только дополняется)"}},
     {u"-o needs a file name", nullptr, {u"-o нужно имя файла"}},
+    {u"kadmar: %1 run is not complete: %2, line %3",
+     u"kadmar: %1 runs are not complete, the first: %2, line %3",
+     {u"kadmar: %1 неполный запуск, первый: %2, строка %3",
+      u"kadmar: %1 неполных запуска, первый: %2, строка %3",
+      u"kadmar: %1 неполных запусков, первый: %2, строка %3"}},
+    {u"run %1 of the store", nullptr, {u"запуск %1 в хранилище"}},
     {u"-o goes with --read or --batch --format, not with --into",
      nullptr,
      {u"-o указывается с --read или --batch --format, не с --into"}},
