@@ -478,6 +478,11 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"kadmar: система отбросила часть ответов на эхо-запросы сканирования; не все адреса "
       u"проверены"}},
+    {u"kadmar: the system was too busy to tell whether some addresses answered the scan's echo "
+     u"requests; not every address was checked",
+     nullptr,
+     {u"kadmar: система была слишком занята, чтобы понять, ответили ли некоторые адреса на "
+      u"эхо-запросы сканирования; не все адреса проверены"}},
     {u"kadmar: the run ended early; the report has no closing rule",
      nullptr,
      {u"kadmar: запуск прервался; у отчёта нет закрывающей черты"}},

@@ -25,8 +25,8 @@ std::vector<EchoResult> PolledEcho::collect(std::chrono::milliseconds most) {
     return out;
 }
 
-void PolledEcho::finish(std::uint32_t token, PingStatuses statuses, bool refused) {
-    ready_.push_back({token, std::move(statuses), refused});
+void PolledEcho::finish(std::uint32_t token, PingStatuses statuses, bool refused, bool doubtful) {
+    ready_.push_back({token, std::move(statuses), refused, doubtful});
 }
 
 std::unique_ptr<Echo> probed_on_loopback(std::unique_ptr<Echo> echo,

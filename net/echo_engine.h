@@ -41,7 +41,8 @@ class PolledEcho : public Echo {
     virtual void wait_until(Clock::time_point until) = 0;
 
     Clock::time_point now() const { return now_(); }
-    void finish(std::uint32_t token, PingStatuses statuses, bool refused = false);
+    void finish(std::uint32_t token, PingStatuses statuses, bool refused = false,
+                bool doubtful = false);
     // Something showed that answers may be lost (see Echo::met_load).
     void note_load() { load_ = true; }
 

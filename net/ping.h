@@ -21,6 +21,9 @@ struct EchoResult {
     // The system refused to send the request for as long as the echo waited for it: the address
     // was never asked.
     bool refused = false;
+    // A silence the echo cannot vouch for: what waited for the answer was kept from running
+    // through much of its wait, so an answer may have come unseen.
+    bool doubtful = false;
 };
 
 class Echo {
@@ -32,7 +35,7 @@ class Echo {
     virtual void start(std::uint32_t token, const Text& address) = 0;
     // Waits at most `most` and returns the requests finished by then. Every started request
     // comes back exactly once, at the latest shortly after its time-out (the system ping's: after
-    // its own wait and a grace for a process that hangs).
+    // its own wait and a grace for a process that hangs; once load was met, that wait is longer).
     virtual std::vector<EchoResult> collect(std::chrono::milliseconds most) = 0;
     // Up to `in_flight` requests are about to be in flight at once: room is made for them where
     // the platform keeps it per socket.

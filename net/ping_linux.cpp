@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -74,6 +75,7 @@ class EchoBase : public PolledEcho {
         bool unsent = false;    // waiting for the socket to take it
         Clock::time_point sent_at;
         pid_t child = 0;  // the system ping's process, while it runs
+        std::chrono::seconds wait{};  // the system ping's own wait (-W) for its answer
     };
 
     void begin(std::uint32_t token, const Text& address) override {
@@ -111,8 +113,9 @@ class EchoBase : public PolledEcho {
     // Sends the echo request of a request whose address is known; may finish it at once.
     virtual void send(std::uint32_t token, Request& r) = 0;
     virtual void forget(Request&) {}
-    // Called before a request that ran out of time is finished.
-    virtual void timed_out(const Request&) {}
+    // Called before a request that ran out of time is finished; true when its silence cannot
+    // be vouched for.
+    virtual bool timed_out(const Request&) { return false; }
     // How long after its clock started a request runs out of time.
     virtual milliseconds time_allowed(const Request&) const { return timeout_; }
     // Work of the method's own that wants looking at every few milliseconds.
@@ -127,13 +130,14 @@ class EchoBase : public PolledEcho {
     // Waiting for something else first (the socket, a process): no time-out runs.
     static void stop_clock(Request& r) { r.deadline = Clock::time_point::max(); }
 
-    void finish(std::uint32_t token, std::int32_t status, bool refused = false) {
+    void finish(std::uint32_t token, std::int32_t status, bool refused = false,
+                bool doubtful = false) {
         if (const auto it = requests_.find(token); it != requests_.end()) {
             forget(it->second);
             requests_.erase(it);
         }
         naming_.erase(token);
-        PolledEcho::finish(token, {status}, refused);
+        PolledEcho::finish(token, {status}, refused, doubtful);
     }
 
     milliseconds timeout_;
@@ -171,8 +175,8 @@ class EchoBase : public PolledEcho {
             const auto it = requests_.find(token);
             // Passed over: finished already, or its clock started again later.
             if (it == requests_.end() || it->second.deadline != when) continue;
-            timed_out(it->second);
-            finish(token, kPingTimedOut);
+            const bool doubtful = timed_out(it->second);
+            finish(token, kPingTimedOut, false, doubtful);
         }
     }
 
@@ -341,8 +345,9 @@ class SocketEcho final : public EchoBase {
 
     // A request given up for its time-out is remembered a while, so that an answer still on its
     // way shows the load that delayed it.
-    void timed_out(const Request& r) override {
+    bool timed_out(const Request& r) override {
         if (r.seq_held && r.address) late_[r.seq] = {r.address->s_addr, now() + 2 * timeout_};
+        return false;
     }
 
     void forget_late() {
@@ -437,6 +442,23 @@ class SocketEcho final : public EchoBase {
 
 // ---- the system ping ----
 
+// How long process `pid` (exited, not yet reaped) waited on a run queue in all; nullopt where
+// the system does not tell.
+std::optional<std::chrono::nanoseconds> time_waiting_for_cpu(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/schedstat";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char text[128] = {};
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0) return std::nullopt;
+    // Time on a processor, time waiting for one, time slices (nanoseconds, nanoseconds, count).
+    unsigned long long on_cpu = 0, waiting = 0, slices = 0;
+    if (std::sscanf(text, "%llu %llu %llu", &on_cpu, &waiting, &slices) != 3 || slices == 0)
+        return std::nullopt;  // all zero: the kernel keeps no such account
+    return std::chrono::nanoseconds(waiting);
+}
+
 const char* ping_program() {
     for (const char* p : {"/usr/bin/ping", "/bin/ping"})
         if (access(p, X_OK) == 0) return p;
@@ -461,14 +483,21 @@ class CommandEcho final : public EchoBase {
     // A child's exit status is its verdict: it is stopped only when it is still running this
     // long after its own wait (-W) should have ended it, as a process that hangs.
     static constexpr std::chrono::seconds kChildGrace{5};
+    // A child's wait is judged by its own clock, and a busy machine holds up the child and the
+    // delivery of its answer alike. Once load was met, the children wait this long at least, so
+    // that a busy machine still gets a verdict it can trust.
+    static constexpr std::chrono::seconds kLoadedWait{3};
 
     // A name's lookup has the time-out; a running child its wait and the grace.
     milliseconds time_allowed(const Request& r) const override {
-        return r.child > 0 ? wait_ + kChildGrace : timeout_;
+        return r.child > 0 ? r.wait + kChildGrace : timeout_;
     }
-    // A child given up is the sign of a load that also held up its answer.
-    void timed_out(const Request& r) override {
-        if (r.child > 0) note_load();
+    // A child given up is the sign of a load that also held up its answer, and its silence
+    // tells nothing.
+    bool timed_out(const Request& r) override {
+        if (r.child <= 0) return false;
+        note_load();
+        return true;
     }
 
     void send(std::uint32_t token, Request& r) override {
@@ -486,7 +515,8 @@ class CommandEcho final : public EchoBase {
         // typed text ever reaches the command line.
         char dotted_text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &*r.address, dotted_text, sizeof dotted_text);
-        const std::string wait = std::to_string(wait_.count());
+        r.wait = met_load() ? std::max(wait_, kLoadedWait) : wait_;
+        const std::string wait = std::to_string(r.wait.count());
         std::vector<std::string> args = {"ping", "-n", "-q", "-c",       "1",
                                          "-W",   wait, "--", dotted_text};
         std::vector<char*> argv;
@@ -518,22 +548,48 @@ class CommandEcho final : public EchoBase {
     }
 
     void receive() override {
-        std::vector<std::pair<std::uint32_t, std::int32_t>> done;
+        struct Done {
+            std::uint32_t token;
+            std::int32_t status;
+            bool doubtful;
+        };
+        std::vector<Done> done;
         const auto now = this->now();
         for (auto& [token, r] : requests_) {
             if (r.child <= 0) continue;
+            // Seen exited but left unreaped, so that its scheduling can still be read.
+            siginfo_t info{};
+            const auto id = static_cast<id_t>(r.child);
+            if (waitid(P_PID, id, &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                info.si_pid != r.child)
+                continue;
+            const auto queued = time_waiting_for_cpu(r.child);
             int status = 0;
-            if (waitpid(r.child, &status, WNOHANG) == r.child) {
-                r.child = 0;
-                --running_;
-                const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-                // A silent address keeps its child for the wait and little more; much more
-                // shows that children are not scheduled, which may have cost an answer.
-                if (!ok && now - r.sent_at > 2 * wait_ + std::chrono::seconds(1)) note_load();
-                done.emplace_back(token, ok ? kPingSuccess : kPingTimedOut);
+            waitpid(r.child, &status, 0);
+            r.child = 0;
+            --running_;
+            const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            const auto lived = now - r.sent_at;
+            bool doubtful = false;
+            if (ok) {
+                // As with a socket's answer: one in the second half of the wait shows a load
+                // that may have held others up beyond it.
+                if (2 * lived >= r.wait) note_load();
+            } else {
+                // A silent address keeps its child for the wait and little more: more shows
+                // that children or their answers are not scheduled, which may have cost an
+                // answer. This time is also this process's own delay in seeing the exit, so it
+                // only asks again.
+                if (lived > r.wait + std::chrono::seconds(1)) note_load();
+                // A child that waited for a processor as long as its whole wait may have seen
+                // its answer only after its own clock had given up on it: its silence tells
+                // nothing.
+                doubtful = queued && *queued >= r.wait;
+                if (doubtful) note_load();
             }
+            done.push_back({token, ok ? kPingSuccess : kPingTimedOut, doubtful});
         }
-        for (const auto& [token, status] : done) finish(token, status);
+        for (const auto& d : done) finish(d.token, d.status, false, d.doubtful);
         while (!queue_.empty() && running_ < kMaxChildren) {
             const auto it = requests_.find(queue_.front());
             if (it != requests_.end() && !spawn(it->first, it->second)) {
@@ -553,7 +609,7 @@ class CommandEcho final : public EchoBase {
     }
 
     const char* program_;
-    milliseconds wait_;  // the system ping's own wait for its answer, whole seconds
+    std::chrono::seconds wait_;  // the system ping's own wait for its answer when unloaded
 
     int running_ = 0;
     std::deque<std::uint32_t> queue_;

@@ -124,6 +124,8 @@ class ScanWindow {
     }
 
     bool refused() const { return refused_; }
+    // Whether an address was left silent on a second ask whose silence could not be vouched for.
+    bool unsure() const { return unsure_; }
 
     // Whether an answer the system dropped may have gone unseen: drops rose while the addresses
     // were asked again, or drops came and an address was left silent without a second ask.
@@ -233,11 +235,12 @@ class ScanWindow {
             } else if (r.statuses.empty() || r.statuses.back() != kPingTimedOut) {
                 p.answered = false;  // an error, not a silence: no answer is on its way
                 p.retried = true;
-            } else if (load_ && !p.retried) {
+            } else if ((load_ || r.doubtful) && !p.retried) {
                 ask_again(index);
             } else {
                 p.answered = false;
                 p.settled = Clock::now();
+                if (r.doubtful) unsure_ = true;
             }
         }
     }
@@ -255,7 +258,7 @@ class ScanWindow {
     std::int64_t next_ = 1;           // the next address index to start
     std::int64_t first_open_ = 1;     // the index of pending_.front()
     std::size_t in_flight_ = 0;
-    bool load_ = false, refused_ = false;
+    bool load_ = false, refused_ = false, unsure_ = false;
     bool silent_unasked_ = false;                  // an address was written silent after one ask
     std::optional<std::uint64_t> drops_at_retry_;  // the system's drops when the first retry began
 };
@@ -289,6 +292,13 @@ bool FUN_IP(ReportLines& report, const std::function<Text()>& local_ip, Echo* ec
             note(
                 tr(u"kadmar: the system dropped answers to the scan's echo requests; not every "
                    u"address was checked"));
+        done = false;
+    }
+    if (scan.unsure()) {
+        if (note)
+            note(
+                tr(u"kadmar: the system was too busy to tell whether some addresses answered the "
+                   u"scan's echo requests; not every address was checked"));
         done = false;
     }
     return done;

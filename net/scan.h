@@ -37,7 +37,8 @@ void scan_box(View& view, const std::function<Text()>& local_ip);
 // are still walked through but none answers. `parallel` requests are in flight at most; 1 tries one
 // address after another. False when the scan could not do its work: no echo request could be
 // sent for the addresses it had to try, the system refused some of them for good, the system
-// dropped answers that the second ask could not make up for (Echo::dropped: said through
+// dropped answers that the second ask could not make up for (Echo::dropped), or a second ask
+// left an address silent without a verdict it could trust (EchoResult::doubtful; both said through
 // `note`, one line on standard error and never a box), or their count does not fit. A scan that
 // meets load (Echo::met_load) asks each unanswered address once more, without a progress character
 // and leaving IP as it was. `address_at` gives the address text of an index where the addresses are

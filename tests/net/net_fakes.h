@@ -101,7 +101,8 @@ class FakeEcho : public Echo {
 // address whose return makes met_load() true (empty: never; "*": from the start).
 class ScriptedEcho : public Echo {
   public:
-    enum Outcome { Answer, Silence, Error, Refused };
+    // Doubt: a silence the echo cannot vouch for.
+    enum Outcome { Answer, Silence, Doubt, Error, Refused };
     void start(std::uint32_t token, const Text& address) override {
         tried.push_back(address);
         if (ip) ip_at_start.push_back(ip());
@@ -122,6 +123,10 @@ class ScriptedEcho : public Echo {
                 break;
             case Silence:
                 r.statuses = {kPingTimedOut};
+                break;
+            case Doubt:
+                r.statuses = {kPingTimedOut};
+                r.doubtful = true;
                 break;
             case Error:
                 r.statuses = {kPingGeneralFailure};
