@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "store/into_linux.h"
 #include "store/store_target.h"
 #include "sysinfo/clock.h"
+#include "sysinfo/printer_fonts.h"
 #include "view/xlsx.h"
 
 using namespace kadmar;
@@ -196,7 +198,9 @@ int main(int argc, char** argv) {
             const std::string bytes = "\r" + to_native(line) + "\x1b[K";
             (void)!::write(STDERR_FILENO, bytes.data(), bytes.size());
         };
-    return output_ended(run_batch(
+    // --fonts where the fonts cannot be asked: the run as without them, then said, status 1.
+    const auto fonts_missing = cmd.batch.fonts ? printer_client_missing() : std::nullopt;
+    const int status = output_ended(run_batch(
                             cmd.batch, system_host(),
                             [](const Text& line, bool to_stdout) {
                                 put_line(to_stdout ? STDOUT_FILENO : STDERR_FILENO, line);
@@ -204,4 +208,7 @@ int main(int argc, char** argv) {
                             read_ahead(std::move(sources)), progress,
                             [&](std::string_view bytes) { return streams.write(bytes); }),
                         cmd, output, say);
+    if (!fonts_missing) return status;
+    say(fill(tr(u"kadmar: no printer fonts listed: %1"), {*fonts_missing}));
+    return std::max(status, kExitIncomplete);
 }

@@ -62,6 +62,31 @@ check "the report untouched" "$size" "$(stat -c %s Informations.txt)"
 check "-o into a missing folder: status" 2 $?
 check "-o into a missing folder: said" 1 "$(grep -c 'cannot write nowhere/out' err)"
 
+# -o, and the optional libraries a run needs: a missing one is said with its package.
+# A missing optional library (a machine without it: the program's loader told to find none)
+# names its package in one line and leaves no output file. WITHOUT|ARGS|PACKAGE|FILE
+while IFS='|' read -r without args package made; do
+  rm -f "$made"
+  # shellcheck disable=SC2086
+  KADMAR_WITHOUT_LIBRARIES=$without "$kadmar" $args 2>err >/dev/null
+  check "without $without: status" 2 $?
+  check "without $without: one line naming $package" "1 1" \
+    "$(wc -l <err) $(grep -c "install the package $package\$" err)"
+  check "without $without: no $made" no "$([ -e "$made" ] && echo yes || echo no)"
+  check "without $without: no temporary file" 0 "$(leftovers)"
+done <<CASES
+libsqlite3.so.0|--read Informations.txt --into $tmp/inventory.db|libsqlite3-0|inventory.db
+libpq.so.5|--read Informations.txt --into postgresql://kadmar@127.0.0.1:1/none|libpq5|none
+libxlsxwriter.so.4:libxlsxwriter.so|--read Informations.txt --format xlsx -o book.xlsx|libxlsxwriter4|book.xlsx
+CASES
+# --fonts without the CUPS client: the report still written, the fonts' absence said, status 1.
+mkdir nocups
+KADMAR_WITHOUT_LIBRARIES=libcups.so.2 env -u DISPLAY timeout 60 "$kadmar" --batch --fonts --quiet \
+  --folder nocups --name X 2>err
+check "--fonts without the CUPS client: status" 1 $?
+check "--fonts without the CUPS client: said with its package" 1 "$(grep -c 'install the package libcups2$' err)"
+check "--fonts without the CUPS client: the report written" yes "$([ -s nocups/Informations.txt ] && echo yes)"
+
 # Killed half-way: the input is a pipe that stops after the first run, so the program is seen
 # with its temporary file, then gets the signal. The old file stays whole and the temporary
 # file goes with the process, which ends by the signal as before. (A background job of a script
