@@ -14,6 +14,13 @@
 #include "ui/handlers.h"
 
 namespace kadmar {
+
+Text fit_progress(const Text& line, std::size_t columns) {
+    if (columns < 2 || line.size() < columns) return line;
+    std::size_t n = columns - 1;
+    if (line[n - 1] >= 0xD800 && line[n - 1] <= 0xDBFF) --n;  // never half a pair
+    return line.substr(0, n);
+}
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,7 +196,11 @@ int main(int argc, char** argv) {
     ProgressSink progress;
     if (::isatty(STDERR_FILENO))
         progress = [](const Text& line) {
-            const std::string bytes = "\r" + to_native(line) + "\x1b[K";
+            // The width asked at each drawing: the window may be resized during a scan.
+            winsize size{};
+            const std::size_t columns =
+                ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+            const std::string bytes = "\r" + to_native(fit_progress(line, columns)) + "\x1b[K";
             (void)!::write(STDERR_FILENO, bytes.data(), bytes.size());
         };
     // --fonts where the fonts cannot be asked: the run as without them, then said, status 1.

@@ -225,7 +225,13 @@ int run(Command cmd) {
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (usable(err) && GetConsoleMode(err, &mode))
-        progress = [err, drawn = std::size_t{0}](const Text& line) mutable {
+        progress = [err, drawn = std::size_t{0}](const Text& whole) mutable {
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            const std::size_t columns =
+                GetConsoleScreenBufferInfo(err, &info) && info.dwSize.X > 0
+                    ? static_cast<std::size_t>(info.dwSize.X)
+                    : 0;
+            const Text line = fit_progress(whole, columns);
             Text text = u"\r" + line;
             if (line.size() < drawn) text += Text(drawn - line.size(), u' ') + u"\r" + line;
             drawn = line.size();
