@@ -7,10 +7,12 @@
 #include <set>
 #include <tuple>
 
+#include "facts/addresses.h"
 #include "facts/edid.h"
 #include "facts/linux_files.h"
 #include "facts/placeholder.h"
 #include "facts/smbios.h"
+#include "facts/volumes.h"
 #include "facts/windows_formats.h"
 
 namespace kadmar::facts {
@@ -230,6 +232,17 @@ void linux_disks(const Sources& src, MachineFacts& out) {
     out.disks.set(std::move(disks));
 }
 
+void addresses(const Sources& src, const std::string& name, Adapter& a) {
+    const Source s = src.get(name);
+    if (s.bytes) {
+        apply_addresses(*s.bytes, a);
+        return;
+    }
+    a.ipv4.unknown(s.why);
+    a.ipv6.unknown(s.why);
+    a.dhcp.unknown(s.why);
+}
+
 void linux_network(const Sources& src, MachineFacts& out) {
     std::vector<Adapter> adapters;
     for (const std::string& name : src.children(linux_paths::kNet)) {
@@ -264,6 +277,7 @@ void linux_network(const Sources& src, MachineFacts& out) {
             a.speed_mbps.set(*n);
         else
             a.speed_mbps.unknown(speed.bytes ? "no link" : speed.why);
+        addresses(src, path(kLinuxAddresses, name), a);
         adapters.push_back(std::move(a));
     }
     out.network.set(std::move(adapters));
@@ -285,13 +299,19 @@ void linux_monitors(const Sources& src, MachineFacts& out) {
     out.monitors.set(std::move(monitors));
 }
 
+// dpkg's packages, then rpm's: a machine may have both (rpm beside dpkg on Debian).
 void linux_software(const Sources& src, MachineFacts& out) {
     const Source status = src.get(linux_paths::kDpkgStatus);
-    if (!status.bytes) {
+    const std::string* rpm = src.bytes(linux_paths::kRpmQuery);
+    if (!status.bytes && !rpm) {
         out.software.unknown(status.why);
         return;
     }
-    out.software.set(parse_dpkg_status(*status.bytes));
+    std::vector<Package> packages;
+    if (status.bytes) packages = parse_dpkg_status(*status.bytes);
+    if (rpm)
+        for (Package& p : parse_rpm_query(*rpm)) packages.push_back(std::move(p));
+    out.software.set(std::move(packages));
 }
 
 // ---- Windows ----
@@ -451,6 +471,7 @@ void windows_network(const Sources& src, MachineFacts& out) {
             a.speed_mbps.set(*v);
         else
             a.speed_mbps.unknown(speed ? "no link" : speed.why);
+        addresses(src, base + "/addresses", a);
         adapters.push_back(std::move(a));
     }
     out.network.set(std::move(adapters));
@@ -522,6 +543,7 @@ MachineFacts make_facts(const Sources& src, const FactsWanted& wanted) {
         linux_monitors(src, out);
         if (wanted.software) linux_software(src, out);
     }
+    out.volumes = volume_facts(src);
     if (!wanted.software) out.software.unknown("not asked");
     return out;
 }

@@ -25,6 +25,8 @@ inline constexpr std::string_view kNet = "sys/class/net";
 inline constexpr std::string_view kDrm = "sys/class/drm";
 inline constexpr std::string_view kUdev = "run/udev/data";
 inline constexpr std::string_view kDpkgStatus = "var/lib/dpkg/status";
+// What `rpm -qa` printed, where the root holds usr/bin/rpm.
+inline constexpr std::string_view kRpmQuery = "rpm/query";
 inline constexpr std::string_view kOsRelease = "etc/os-release";
 inline constexpr std::string_view kKernelRelease = "proc/sys/kernel/osrelease";
 inline constexpr std::string_view kKernelArch = "proc/sys/kernel/arch";

@@ -2,11 +2,13 @@
 
 #include <fstream>
 
+#include "facts/addresses.h"
 #include "facts/edid.h"
 #include "facts/facts_json.h"
 #include "facts/linux_files.h"
 #include "facts/placeholder.h"
 #include "facts/smbios.h"
+#include "facts/volumes.h"
 #include "facts/windows_formats.h"
 
 namespace kadmar::facts {
@@ -121,6 +123,11 @@ Sources masked(const Sources& sources) {
         } else if ((name.starts_with(linux_paths::kNet) && ends_with(name, "/address")) ||
                    (name.starts_with(windows_paths::kAdapters) && ends_with(name, "/mac"))) {
             v = masked_mac(++macs, b.ends_with('\n'));
+        } else if (name.starts_with(kLinuxAddresses) ||
+                   (name.starts_with(windows_paths::kAdapters) && ends_with(name, "/addresses"))) {
+            v = masked_addresses(b);
+        } else if (name.starts_with(kVolumes)) {
+            v = masked_volume_source(name, b);
         } else if (ends_with(name, "/edid")) {
             v = masked_edid(b);
         } else if (name.starts_with(windows_paths::kDisks) && ends_with(name, "/descriptor") &&

@@ -51,6 +51,16 @@ class Fields {
             each(inner, item);
         }
     }
+    // A list of texts, or null with its reason.
+    void texts(std::string_view name, const Fact<std::vector<std::string>>& f) {
+        JsonWriter& w = object_.key(name);
+        if (!f.value) {
+            w.put("null");
+            unknown_.emplace_back(std::string(name), f.why);
+            return;
+        }
+        json_list(w, *f.value);
+    }
     JsonWriter& key(std::string_view name) { return object_.key(name); }
     JsonWriter& writer() { return out_; }
 
@@ -146,11 +156,22 @@ void append_facts_json(std::string& out, const MachineFacts& facts) {
         d.fact("bus", v.bus);
         d.fact("health", v.health);
     });
+    top.list("volumes", facts.volumes, [](Fields& d, const Volume& v) {
+        d.fact("mount", v.mount);
+        d.fact("file_system", v.file_system);
+        d.fact("label", v.label);
+        d.fact("serial", v.serial);
+        d.fact("total_bytes", v.total_bytes);
+        d.fact("free_bytes", v.free_bytes);
+    });
     top.list("network", facts.network, [](Fields& a, const Adapter& v) {
         a.fact("name", v.name);
         a.fact("mac", v.mac);
         a.fact("kind", v.kind);
         a.fact("speed_mbps", v.speed_mbps);
+        a.texts("ipv4", v.ipv4);
+        a.texts("ipv6", v.ipv6);
+        a.fact("dhcp", v.dhcp);
     });
     top.list("monitors", facts.monitors, [](Fields& m, const Monitor& v) {
         m.fact("connector", v.connector);

@@ -1,14 +1,29 @@
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "facts/addresses.h"
 #include "facts/fetch.h"
+#include "facts/linux_files.h"
 
 namespace kadmar::facts {
 
@@ -94,6 +109,126 @@ std::string join(std::string_view a, std::string_view b) {
     return out;
 }
 
+// Every interface's addresses from the kernel's routing socket: an address with a lifetime was
+// leased (a DHCP client sets one; for IPv6 also router advertisements, so only IPv4 tells DHCP),
+// one without was set by hand. The interfaces named in sysfs get a source each, empty when
+// they have no address; none at all when the socket does not answer.
+void addresses(Sources& out, const std::vector<std::string>& interfaces) {
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) return;
+    const timeval wait{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    struct {
+        nlmsghdr header;
+        ifaddrmsg body;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = RTM_GETADDR;
+    ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    ask.header.nlmsg_seq = 1;
+    ask.body.ifa_family = AF_UNSPEC;
+    std::map<std::string, std::string> lines;
+    bool done = false;
+    if (::send(fd, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
+        alignas(nlmsghdr) char buf[16384];
+        for (int reads = 0; reads < 4096 && !done; ++reads) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            int left = static_cast<int>(n);
+            for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, left);
+                 h = NLMSG_NEXT(h, left)) {
+                if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+                    done = true;
+                    break;
+                }
+                if (h->nlmsg_type != RTM_NEWADDR) continue;
+                const auto* a = static_cast<const ifaddrmsg*>(NLMSG_DATA(h));
+                if (a->ifa_family != AF_INET && a->ifa_family != AF_INET6) continue;
+                const void* address = nullptr;
+                const void* local = nullptr;
+                std::uint32_t flags = a->ifa_flags;
+                int room = static_cast<int>(IFA_PAYLOAD(h));
+                for (auto* r = IFA_RTA(a); RTA_OK(r, room); r = RTA_NEXT(r, room)) {
+                    if (r->rta_type == IFA_ADDRESS) address = RTA_DATA(r);
+                    if (r->rta_type == IFA_LOCAL) local = RTA_DATA(r);
+                    if (r->rta_type == IFA_FLAGS && RTA_PAYLOAD(r) >= sizeof flags)
+                        std::memcpy(&flags, RTA_DATA(r), sizeof flags);
+                }
+                // On a point-to-point link IFA_ADDRESS is the peer's; the own one is IFA_LOCAL.
+                if (local) address = local;
+                char name[IF_NAMESIZE + 1] = {};
+                char text[INET6_ADDRSTRLEN] = {};
+                if (!address || !::if_indextoname(a->ifa_index, name) ||
+                    !::inet_ntop(a->ifa_family, address, text, sizeof text))
+                    continue;
+                const bool leased = !(flags & IFA_F_PERMANENT);
+                const char* origin = a->ifa_family == AF_INET6 ? "-" : leased ? "dhcp" : "static";
+                lines[name] += address_line(text, a->ifa_prefixlen, origin);
+            }
+        }
+    }
+    ::close(fd);
+    if (!done) return;
+    for (const std::string& i : interfaces) out.put(join(kLinuxAddresses, i), lines[i]);
+}
+
+// What a program printed on its standard output, run as a child (no shell: the arguments go as
+// they are), or nothing when it cannot be started, fails, or has not ended within `limit`: then
+// it is killed. At most `max_bytes` are kept.
+std::optional<std::string> run_bounded(const std::string& program, std::vector<std::string> args,
+                                       std::chrono::milliseconds limit, std::size_t max_bytes) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&files, ends[1], 1);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char* no_environment[] = {const_cast<char*>("LC_ALL=C"), nullptr};
+    pid_t pid = 0;
+    const int error =
+        ::posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), no_environment);
+    posix_spawn_file_actions_destroy(&files);
+    ::close(ends[1]);
+    if (error != 0) {
+        ::close(ends[0]);
+        return std::nullopt;
+    }
+    std::string out;
+    bool whole = false;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{ends[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char buf[65536];
+        const ssize_t n = ::read(ends[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            whole = n == 0;
+            break;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > max_bytes) break;
+    }
+    ::close(ends[0]);
+    if (!whole) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
 Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& wanted) {
@@ -140,12 +275,28 @@ Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& want
             }
         }
     }
+    // The kernel's answer is this machine's, not the root folder's.
+    if (std::filesystem::path(root).lexically_normal() == "/")
+        addresses(out, f.list(std::string(p::kNet)));
     for (const std::string& conn : f.list(std::string(p::kDrm))) {
         if (conn.find('-') == std::string::npos) continue;
         f.file(join(join(p::kDrm, conn), "status"));
         f.file(join(join(p::kDrm, conn), "edid"));
     }
-    if (wanted.software) f.file(std::string(p::kDpkgStatus), std::size_t(256) << 20);
+    if (wanted.software) {
+        f.file(std::string(p::kDpkgStatus), std::size_t(256) << 20);
+        // rpm where the root has it: by its path under the root, never looked up in PATH.
+        std::string rpm = root.native();
+        if (rpm.empty() || rpm.back() != '/') rpm += '/';
+        rpm += "usr/bin/rpm";
+        if (::access(rpm.c_str(), X_OK) == 0) {
+            if (auto listed = run_bounded(rpm, {"-qa", "--qf", kRpmQueryFormat},
+                                          std::chrono::seconds(20), std::size_t(64) << 20))
+                out.put(std::string(p::kRpmQuery), std::move(*listed));
+            else
+                out.deny(std::string(p::kRpmQuery), "rpm gave no answer");
+        }
+    }
     return out;
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/system_dll_win32.h"
 #include "base/text.h"
+#include "facts/addresses.h"
 #include "facts/fetch.h"
 #include "facts/linux_files.h"
 #include "facts/windows_formats.h"
@@ -300,6 +301,34 @@ void adapters(Sources& out) {
             out.put(base + "/speed_mbps", std::to_string(a->TransmitLinkSpeed / 1000000));
         else
             out.put(base + "/speed_mbps", "0");
+        std::string lines;
+        for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
+            const SOCKADDR* at = u->Address.lpSockaddr;
+            if (!at || (at->sa_family != AF_INET && at->sa_family != AF_INET6)) continue;
+            // The numeric form, by the system's own writer of IPv6's shortened form.
+            std::string address;
+            if (at->sa_family == AF_INET) {
+                const auto* b = reinterpret_cast<const unsigned char*>(
+                    &reinterpret_cast<const sockaddr_in*>(at)->sin_addr);
+                char text[16];
+                std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+                address = text;
+            } else {
+                using ToString = PWSTR(NTAPI*)(const IN6_ADDR*, PWSTR);
+                static const auto to_string =
+                    system_function<ToString>(L"ntdll.dll", "RtlIpv6AddressToStringW");
+                wchar_t text[64] = {};
+                if (!to_string ||
+                    !to_string(&reinterpret_cast<const sockaddr_in6*>(at)->sin6_addr, text))
+                    continue;
+                address = to_utf8(Text(text, text + wcslen(text)));
+            }
+            const char* origin = u->PrefixOrigin == IpPrefixOriginDhcp     ? "dhcp"
+                                 : u->PrefixOrigin == IpPrefixOriginManual ? "static"
+                                                                           : "-";
+            lines += address_line(address, u->OnLinkPrefixLength, at->sa_family == AF_INET6 ? "-" : origin);
+        }
+        out.put(base + "/addresses", lines);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "facts/linux_files.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -228,6 +230,51 @@ std::vector<Package> parse_dpkg_status(std::string_view bytes) {
             multi_arch = value;
     });
     flush();
+    return out;
+}
+
+std::vector<Package> parse_rpm_query(std::string_view bytes) {
+    std::vector<Package> out;
+    each_line(bytes, [&](std::string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::string_view field[5];
+        std::size_t n = 0;
+        for (; n < 5 && !line.empty(); ++n) {
+            const auto tab = line.find('\t');
+            field[n] = line.substr(0, tab);
+            line = tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
+        }
+        if (field[0].empty() || field[0] == "gpg-pubkey") return;
+        auto told = [](std::string_view v) { return !v.empty() && v != "(none)"; };
+        auto number = [&](std::string_view v) -> std::optional<std::uint64_t> {
+            std::uint64_t x = 0;
+            if (!told(v) || std::from_chars(v.data(), v.data() + v.size(), x).ptr != v.data() + v.size())
+                return std::nullopt;
+            return x;
+        };
+        Package p;
+        p.name.set(firmware_text(field[0]));
+        if (told(field[1]))
+            p.version.set(firmware_text(field[1]));
+        else
+            p.version.unknown("not recorded");
+        if (told(field[2]))
+            p.publisher.set(firmware_text(field[2]));
+        else
+            p.publisher.unknown("not recorded");
+        if (const auto t = number(field[3]))
+            p.install_date.set(iso_utc(*t));
+        else
+            p.install_date.unknown("not recorded");
+        if (const auto size = number(field[4]))
+            p.size_bytes.set(*size);
+        else
+            p.size_bytes.unknown("not recorded");
+        out.push_back(std::move(p));
+    });
+    std::stable_sort(out.begin(), out.end(), [](const Package& a, const Package& b) {
+        return *a.name.value < *b.name.value;
+    });
     return out;
 }
 

@@ -37,4 +37,10 @@ CpuInfo parse_cpuinfo(std::string_view bytes);
 // The installed packages of a dpkg status file, in its order.
 std::vector<Package> parse_dpkg_status(std::string_view bytes);
 
+// What `rpm -qa --qf` prints with kRpmQueryFormat: a package a line, sorted by name; rpm's
+// own key entries (gpg-pubkey) are no software and are left out.
+inline constexpr const char* kRpmQueryFormat =
+    "%{NAME}\t%{VERSION}-%{RELEASE}\t%{VENDOR}\t%{INSTALLTIME}\t%{SIZE}\n";
+std::vector<Package> parse_rpm_query(std::string_view bytes);
+
 }  // namespace kadmar::facts

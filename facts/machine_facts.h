@@ -76,9 +76,18 @@ struct Disk {
     TextFact health;  // "ok" or "failing"
 };
 
+// A mounted file system: a drive letter's, or a mount point's where there are no letters.
+struct Volume {
+    TextFact mount, file_system, label;
+    TextFact serial;  // "1A2B-3C4D"
+    NumberFact total_bytes, free_bytes;  // free: to the user running
+};
+
 struct Adapter {
     TextFact name, mac, kind;  // kind: wired, wireless, virtual, USB
     NumberFact speed_mbps;
+    Fact<std::vector<std::string>> ipv4, ipv6;  // "192.168.1.20/24"
+    Fact<bool> dhcp;  // the IPv4 address from a DHCP server, or set by hand
 };
 
 struct Monitor {
@@ -97,6 +106,7 @@ struct MachineFacts {
     Processor processor;
     Fact<std::vector<MemoryModule>> memory;
     Fact<std::vector<Disk>> disks;
+    Fact<std::vector<Volume>> volumes;
     Fact<std::vector<Adapter>> network;
     Fact<std::vector<Monitor>> monitors;
     Fact<std::vector<Package>> software;  // only when asked for

@@ -11,9 +11,11 @@
 #include "facts/capture.h"
 #include "facts/facts_json.h"
 #include "facts/fetch.h"
+#include "facts/volumes.h"
 #include "inventory/json.h"
 #include "read/facts_join.h"
 #include "sysinfo/clock.h"
+#include "sysinfo/drives.h"
 #include "sysinfo/identity.h"
 
 namespace kadmar {
@@ -54,6 +56,25 @@ std::string read_text(const std::filesystem::path& file) {
 
 // "<sha256>\t<facts file>" lines; the newest first, at most this many.
 constexpr std::size_t kCachedFiles = 64;
+
+// The volumes from the same reading the report's drive lines come from.
+std::vector<facts::VolumeReading> volume_readings(const std::vector<DriveFacts>& drives) {
+    std::vector<facts::VolumeReading> out;
+    for (const DriveFacts& d : drives) {
+        facts::VolumeReading v;
+        // Windows gives the letter alone ("C"); elsewhere it is the mount point.
+        const bool letter = d.letter && d.letter->size() == 1 && (*d.letter)[0] >= u'A' &&
+                            (*d.letter)[0] <= u'Z';
+        if (d.letter) v.mount = to_utf8(*d.letter) + (letter ? ":" : "");
+        if (d.file_system) v.file_system = to_utf8(*d.file_system);
+        if (d.volume_name) v.label = to_utf8(*d.volume_name);
+        if (d.serial) v.serial = static_cast<std::uint32_t>(*d.serial);
+        v.total_bytes = d.total_bytes;
+        v.free_bytes = d.free_bytes;
+        out.push_back(std::move(v));
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -114,7 +135,8 @@ RunFacts gather_run_facts(const FactsOptions& options, const Text& facts_path,
                           const std::function<void(const Text&)>& say) {
     const facts::FactsWanted wanted{.software = options.software};
     FactsLineParts parts;
-    const facts::Sources sources = facts::fetch_sources("/", wanted);
+    facts::Sources sources = facts::fetch_sources("/", wanted);
+    facts::put_volumes(sources, volume_readings(read_drives()));
     SoftwareCache cached =
         facts_against_cache(facts::make_facts(sources, wanted), options.software_cache, facts_path);
     parts.facts = std::move(cached.facts);

@@ -28,6 +28,9 @@ struct DriveFacts {
     std::optional<Text> share_name;           // network drives
     std::optional<Text> volume_name;          // the label; empty for an unlabeled volume
     std::optional<std::int32_t> serial;
+    // The volume's size, for the facts; not on the drive line. Last, and initialized here, so
+    // the drives written out member by member need not name it.
+    std::optional<std::uint64_t> total_bytes = std::nullopt;
 };
 
 // A drive whose queries do not answer within `deadline` (a stale network mount) still gets its

@@ -82,6 +82,13 @@ std::optional<std::uint64_t> free_space_here(const char* path) {
     return free_of(st);
 }
 
+std::optional<std::uint64_t> total_space_here(const char* path) {
+    struct statfs st {};
+    if (::statfs(path, &st) != 0) return std::nullopt;
+    const auto unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+    return static_cast<std::uint64_t>(st.f_blocks) * static_cast<std::uint64_t>(unit);
+}
+
 namespace {
 
 bool is_hex(std::string_view s) {
@@ -383,13 +390,14 @@ std::vector<DriveFacts> read_drives(std::chrono::milliseconds deadline) {
     // good, is asked by a child process of its own, each waited for by a worker of its own no
     // longer than the deadline: those workers never hang, so the bound has a little slack to
     // take an answer that came at the last moment.
-    std::vector<std::optional<std::uint64_t>> free(drives.size());
+    std::vector<std::optional<std::uint64_t>> free(drives.size()), total(drives.size());
     std::vector<std::string> points;
     std::vector<std::size_t> remote;
     for (std::size_t i = 0; i < drives.size(); ++i) {
         const auto& d = drives[i];
         if (d.type != kDriveNetwork && !d.mount.fs_type.starts_with("fuse")) {
             free[i] = linux_drives::free_space_here(d.mount.mount_point.c_str());
+            total[i] = linux_drives::total_space_here(d.mount.mount_point.c_str());
         } else {
             points.push_back(d.mount.mount_point);
             remote.push_back(i);
@@ -413,6 +421,7 @@ std::vector<DriveFacts> read_drives(std::chrono::milliseconds deadline) {
         d.type = drives[i].type;
         d.file_system = from_utf8(m.fs_type);
         d.free_bytes = free[i];
+        d.total_bytes = total[i];
         if (drives[i].type == kDriveNetwork) {
             d.share_name = from_utf8(m.source);
         } else if (m.source.starts_with("/dev/")) {

@@ -55,6 +55,8 @@ std::optional<Volume> probe_volume(const std::string& device_node);
 
 // The space free to the caller on the file system mounted at `path`, asked here.
 std::optional<std::uint64_t> free_space_here(const char* path);
+// The size of the file system mounted at `path`, asked here.
+std::optional<std::uint64_t> total_space_here(const char* path);
 
 // The space free to the caller on the file system mounted at `point`, asked in a child process
 // that is left behind if it has not answered within `deadline`: a dead FUSE or network mount can

@@ -52,6 +52,7 @@ std::vector<DriveFacts> read_all_within(const std::vector<std::wstring>& roots, 
             if (*from) *to = *from;
         if (p.type) d.type = p.type;
         if (p.free_bytes) d.free_bytes = p.free_bytes;
+        if (p.total_bytes) d.total_bytes = p.total_bytes;
         if (p.serial) d.serial = p.serial;
     }
     for (std::size_t i = 0; i < roots.size(); ++i)
@@ -99,9 +100,11 @@ DriveFacts read_part(const std::wstring& root, win32_drives::DrivePart part) {
             break;
         }
         case win32_drives::DrivePart::FreeSpace: {
-            ULARGE_INTEGER free_to_caller{};
-            if (GetDiskFreeSpaceExW(root.c_str(), &free_to_caller, nullptr, nullptr))
+            ULARGE_INTEGER free_to_caller{}, total{};
+            if (GetDiskFreeSpaceExW(root.c_str(), &free_to_caller, &total, nullptr)) {
                 d.free_bytes = free_to_caller.QuadPart;
+                d.total_bytes = total.QuadPart;
+            }
             break;
         }
     }

@@ -80,6 +80,9 @@ same=$(python3 -c '
 import json, sys
 line = json.loads(open(sys.argv[1]).readline())
 record = json.loads(open(sys.argv[2]).readline())
+for facts in line["facts"], record["facts"]:  # the free space changes between runs
+    for v in facts["volumes"] or []:
+        v.pop("free_bytes", None)
 print(line["facts"] == record["facts"], record["facts"]["software"] is None,
       record["facts"]["unknown"]["software"])' "$tmp/record/Informations.facts.jsonl" "$tmp/record.jsonl")
 check "the record's facts as the line's" "True True not asked" "$same"

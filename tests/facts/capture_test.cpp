@@ -30,7 +30,9 @@ std::vector<std::string> telling_values(const MachineFacts& f) {
     // A capture of a capture holds its masks again.
     auto mask = [](const std::string& v) {
         return v.starts_with("MASKED") || v.starts_with("02:4d:41:53:") ||
-               lowered(v).starts_with("4d4d4d4d-4d4d");
+               lowered(v).starts_with("4d4d4d4d-4d4d") || v == "4D4D-4D4D" ||
+               v.starts_with("/media/mask") || v.starts_with("192.0.2.") ||
+               v.starts_with("2001:db8::");
     };
     auto keep = [&](const TextFact& t) {
         if (t.value && !t.placeholder && t.value->size() >= 4 && !mask(*t.value))
@@ -42,8 +44,21 @@ std::vector<std::string> telling_values(const MachineFacts& f) {
         keep(*t);
     for (const auto& m : f.memory.value.value_or(std::vector<MemoryModule>{})) keep(m.serial);
     for (const auto& d : f.disks.value.value_or(std::vector<Disk>{})) keep(d.serial);
-    for (const auto& a : f.network.value.value_or(std::vector<Adapter>{})) keep(a.mac);
+    for (const auto& a : f.network.value.value_or(std::vector<Adapter>{})) {
+        keep(a.mac);
+        for (const auto* list : {&a.ipv4, &a.ipv6})
+            for (const std::string& cidr : list->value.value_or(std::vector<std::string>{})) {
+                TextFact address;
+                address.set(cidr.substr(0, cidr.find('/')));
+                keep(address);
+            }
+    }
     for (const auto& m : f.monitors.value.value_or(std::vector<Monitor>{})) keep(m.serial);
+    // A volume's serial, and a mount point that holds the user's name.
+    for (const auto& v : f.volumes.value.value_or(std::vector<Volume>{})) {
+        keep(v.serial);
+        if (v.mount.value && v.mount.value->starts_with("/media/")) keep(v.mount);
+    }
     return out;
 }
 

@@ -47,6 +47,33 @@ TEST(LinuxFetch, SoftwareReadOnlyWhenAsked) {
     EXPECT_TRUE(fetch_sources(folder, {.software = true}).bytes(linux_paths::kDpkgStatus));
 }
 
+// rpm is run from the root's usr/bin, as a child, only when the software is asked for; a
+// failing one is a reason, not a list.
+TEST(LinuxFetch, RpmRunFromTheRootWhenSoftwareIsAsked) {
+    const auto root = std::filesystem::temp_directory_path() / "kadmar-fetch-rpm";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "usr/bin");
+    const auto rpm = root / "usr/bin/rpm";
+    auto script = [&](const char* text) {
+        std::ofstream(rpm, std::ios::trunc) << text;
+        std::filesystem::permissions(rpm, std::filesystem::perms::owner_all);
+    };
+    // The arguments as given, the query format among them, unmangled by a shell.
+    script("#!/bin/sh\n[ \"$1 $2\" = \"-qa --qf\" ] || exit 3\n"
+           "case \"$3\" in *'%{NAME}'*) ;; *) exit 4 ;; esac\n"
+           "printf 'tool\\t1.0-1\\tACME\\t1799041110\\t4096\\n'\n");
+    EXPECT_FALSE(fetch_sources(root, {}).get(linux_paths::kRpmQuery).bytes);
+    const MachineFacts f = make_facts(fetch_sources(root, {.software = true}), {.software = true});
+    ASSERT_TRUE(f.software.value);
+    ASSERT_EQ(f.software.value->size(), 1u);
+    EXPECT_EQ(f.software.value->front().name.value, "tool");
+    EXPECT_EQ(f.software.value->front().publisher.value, "ACME");
+    script("#!/bin/sh\necho partial\nexit 1\n");
+    EXPECT_EQ(fetch_sources(root, {.software = true}).get(linux_paths::kRpmQuery).why,
+              "rpm gave no answer");
+    std::filesystem::remove_all(root);
+}
+
 std::set<std::string> names_in(const char* folder) {
     std::set<std::string> out;
     std::error_code ec;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "facts/addresses.h"
 #include "facts/edid.h"
+#include "facts/linux_files.h"
 #include "facts/placeholder.h"
 #include "facts/smbios.h"
 #include "facts/sources.h"
@@ -147,6 +150,51 @@ TEST(StorageDescriptor, OffsetsOutsideTheBytesAreNoText) {
     Disk short_one;
     apply_storage_descriptor("\1\0\0\0"s, short_one);
     EXPECT_EQ(short_one.model.why, "descriptor too short");
+}
+
+TEST(RpmQuery, ShortAndOddLines) {
+    const auto got = parse_rpm_query(
+        "b\t1-1\r\n"                       // fields missing
+        "\t2-1\tX\t1\t1\n"                 // no name
+        "a\t3-1\tV\t12x\t-5\n"              // numbers that are none
+        "gpg-pubkey\tk\t(none)\t1\t0\n");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].name.value, "a");  // sorted
+    EXPECT_EQ(got[0].install_date.why, "not recorded");
+    EXPECT_EQ(got[0].size_bytes.why, "not recorded");
+    EXPECT_EQ(got[1].name.value, "b");
+    EXPECT_EQ(got[1].version.value, "1-1");
+    EXPECT_EQ(got[1].publisher.why, "not recorded");
+}
+
+TEST(Addresses, DhcpOnlyWhereTheIpv4AddressesSayIt) {
+    struct Case {
+        const char* lines;
+        std::size_t v4, v6;
+        std::optional<bool> dhcp;
+        const char* why;
+    } cases[] = {
+        {"10.0.0.2/24 dhcp\n10.0.0.3/24 static\n", 2, 0, true, ""},  // one leased is enough
+        {"10.0.0.2/24 static\r\nfe80::1/64 -\r\n", 1, 1, false, ""},
+        {"10.0.0.2/24 static\n10.0.0.3/24 -\n", 2, 0, std::nullopt, "not told"},
+        {"fe80::1/64 -\n", 0, 1, std::nullopt, "no IPv4 address"},  // IPv6 tells no DHCP
+        {"", 0, 0, std::nullopt, "no IPv4 address"},
+        {"/24 dhcp\n\n10.0.0.9\n", 1, 0, std::nullopt, "not told"},  // no address; no prefix
+    };
+    for (const Case& c : cases) {
+        Adapter a;
+        apply_addresses(c.lines, a);
+        ASSERT_TRUE(a.ipv4.value && a.ipv6.value) << c.lines;
+        EXPECT_EQ(a.ipv4.value->size(), c.v4) << c.lines;
+        EXPECT_EQ(a.ipv6.value->size(), c.v6) << c.lines;
+        EXPECT_EQ(a.dhcp.value, c.dhcp) << c.lines;
+        EXPECT_EQ(a.dhcp.why, c.why) << c.lines;
+    }
+}
+
+TEST(Addresses, MaskedKeepsPrefixesAndOrigins) {
+    EXPECT_EQ(masked_addresses("10.1.2.3/8 dhcp\nfe80::aa:bbff:fecc:dd/64 -\n172.16.0.1/12 static\n"),
+              "192.0.2.1/8 dhcp\n2001:db8::1/64 -\n192.0.2.2/12 static\n");
 }
 
 TEST(Sources, FolderKeepsBytesAndReasons) {

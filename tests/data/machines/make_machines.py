@@ -78,8 +78,9 @@ def disk(name, model, serial, firmware, size, ssd, bus, health=ROOT):
                ("size_bytes", size), ("ssd", ssd), ("bus", bus), ("health", health))
 
 
-def adapter(name, mac, kind, speed):
-    return obj(("name", name), ("mac", mac), ("kind", kind), ("speed_mbps", speed))
+def adapter(name, mac, kind, speed, ipv4=NF, ipv6=NF, dhcp=NF):
+    return obj(("name", name), ("mac", mac), ("kind", kind), ("speed_mbps", speed),
+               ("ipv4", ipv4), ("ipv6", ipv6), ("dhcp", dhcp))
 
 
 def monitor(connector, e):
@@ -119,12 +120,18 @@ def windows_os(name=NS, edition=NS, version=NS, build=NS, architecture=NF, insta
                ("boot_time", boot_time), ("time_zone", time_zone))
 
 
-def facts(identity_, processor_, memory, disks, network, monitors, software, os_=None):
+def volume(mount, file_system, label, serial, total, free):
+    return obj(("mount", mount), ("file_system", file_system), ("label", label),
+               ("serial", serial), ("total_bytes", total), ("free_bytes", free))
+
+
+def facts(identity_, processor_, memory, disks, network, monitors, software, os_=None,
+          volumes=NF):
     if os_ is None:
         os_ = linux_os()
     return obj(("identity", identity_), ("os", os_), ("processor", processor_), ("memory", memory),
-               ("disks", disks), ("network", network), ("monitors", monitors),
-               ("software", software))
+               ("disks", disks), ("volumes", volumes), ("network", network),
+               ("monitors", monitors), ("software", software))
 
 # ---- SMBIOS -------------------------------------------------------------------------------
 
@@ -339,8 +346,11 @@ class Machine:
                      "S:disk/by-id/%s\nW:1\nI:1234567\n" % dev +
                      "".join("E:%s=%s\n" % kv for kv in udev.items()) + "G:systemd\n")
 
-    def net(self, name, ifindex, mac, type_=1, speed=None, devtype=None, device=None, udev=None):
+    def net(self, name, ifindex, mac, type_=1, speed=None, devtype=None, device=None, udev=None,
+            addresses=None):
         base = "sys/class/net/%s/" % name
+        if addresses is not None:
+            self.put("netlink/addresses/" + name, addresses)
         self.put(base + "address", mac + "\n")
         self.put(base + "type", "%d\n" % type_)
         self.put(base + "speed", "" if speed is None else "%s\n" % speed)
@@ -402,8 +412,20 @@ class Machine:
         else:
             self.put(base + "predict_failure", struct.pack("<I", failure) + b"\0" * 512)
 
-    def win_adapter(self, n, name, mac, kind, speed):
+    def volume(self, n, **attrs):
+        """A volume as the drives' reading gave it; an attribute given as None was not read."""
+        base = "volumes/%03d/" % n
+        for name in ("mount", "file_system", "label", "serial", "total_bytes", "free_bytes"):
+            value = attrs.get(name)
+            if value is None:
+                self.deny(base + name, "not told")
+            else:
+                self.put(base + name, "%s\n" % value)
+
+    def win_adapter(self, n, name, mac, kind, speed, addresses=None):
         base = "windows/adapters/%d/" % n
+        if addresses is not None:
+            self.put(base + "addresses", addresses)
         self.put(base + "name", name)
         self.put(base + "mac", mac)
         self.put(base + "kind", kind)
@@ -505,20 +527,32 @@ def oem_desktop():
     m.block("loop0", "7:0", 1024, 1)
     m.block("sr0", "11:0", 0, 1)
     m.net("lo", 1, "00:00:00:00:00:00", type_=772)
-    m.net("enp3s0", 2, "02:00:00:00:00:11", speed=1000, device="DRIVER=r8169\nPCI_ID=10EC:8168\n")
-    m.net("docker0", 3, "02:42:00:00:00:12", speed=-1, devtype="bridge")
+    m.net("enp3s0", 2, "02:00:00:00:00:11", speed=1000, device="DRIVER=r8169\nPCI_ID=10EC:8168\n",
+          addresses="192.168.1.20/24 dhcp\nfe80::4d:41ff:fe53:11/64 -\n")
+    m.net("docker0", 3, "02:42:00:00:00:12", speed=-1, devtype="bridge",
+          addresses="172.17.0.1/16 static\n")
     dell, dell_facts = edid("DEL", 0xA0C5, 2018, (1920, 1200), week=12, size=(52, 32),
                             name="DELL U2415", serial_text="7MT0186B000L")
     m.drm("card0-HDMI-A-1", dell)
     m.drm("card0-DP-1", b"", connected=False)
     m.drm("card0", b"")
     m.put("var/lib/dpkg/status", DPKG)
+    # rpm beside dpkg: its list as `rpm -qa --qf` printed it, in rpm's own order.
+    m.put("rpm/query", "zstd\t1.5.5-1.el9\tRed Hat, Inc.\t1799041110\t2098393\n"
+          "gpg-pubkey\tfd431d51-4ae0493b\t(none)\t1799041000\t0\n"
+          "alien-pkg\t2.1-3\t(none)\t(none)\t(none)\n")
     m.put("etc/os-release", 'PRETTY_NAME="Debian GNU/Linux 12 (bookworm)"\nNAME="Debian GNU/Linux"\n'
           'VERSION_ID="12"\nVERSION="12 (bookworm)"\nID=debian\n# a comment\n')
     m.put("proc/sys/kernel/osrelease", "6.1.0-18-amd64\n")
     m.put("proc/sys/kernel/arch", "x86_64\n")
     m.put("proc/stat", "cpu  1 2 3 4\nintr 5\nctxt 6\nbtime 1799041110\nprocesses 7\n")
     m.put("etc/timezone", "Europe/Moscow\n")
+    m.volume(0, mount="/", file_system="ext4", label="", serial="1A2B-3C4D",
+             total_bytes=490577010688, free_bytes=212000000000)
+    m.volume(1, mount="/media/ivan/KINGSTON", file_system="vfat", label="KINGSTON",
+             serial="0C3E-9A21", total_bytes=15502147584, free_bytes=15500000000)
+    # A share whose server did not answer: its size and free space not told.
+    m.volume(2, mount="/mnt/share", file_system="cifs", label=None, serial=None)
     return m, facts(
         identity(system={"manufacturer": P(oem), "product": P(oem), "version": P(oem), "serial": P(oem),
                          "uuid": P("03000200-0400-0500-0006-000700080009"), "sku": P(oem), "family": P(oem)},
@@ -531,12 +565,19 @@ def oem_desktop():
          module("DIMM 3", 8 * GIB, "DDR4", 3200, "Kingston", "KHX3200C16D4/8GX", "0A1B2C3E")],
         [disk("sda", "Samsung SSD 860", "S3Z0NB0K000001A", "RVT04B6Q", 976773168 * 512, True, "SATA"),
          disk("sdb", "WDC WD10EZEX-08W", "WD-WCC6Y0000001", "1A01", 1953525168 * 512, False, "SATA")],
-        [adapter("docker0", "02:42:00:00:00:12", "virtual", U("no link")),
-         adapter("enp3s0", "02:00:00:00:00:11", "wired", 1000)],
+        [adapter("docker0", "02:42:00:00:00:12", "virtual", U("no link"),
+                 ["172.17.0.1/16"], [], False),
+         adapter("enp3s0", "02:00:00:00:00:11", "wired", 1000,
+                 ["192.168.1.20/24"], ["fe80::4d:41ff:fe53:11/64"], True)],
         [monitor("HDMI-A-1", dell_facts)],
-        DPKG_FACTS,
+        DPKG_FACTS + [
+            package("alien-pkg", "2.1-3", U("not recorded"), U("not recorded"), U("not recorded")),
+            package("zstd", "1.5.5-1.el9", "Red Hat, Inc.", "2027-01-04T05:38:30Z", 2098393)],
         linux_os("Debian GNU/Linux 12 (bookworm)", NS, "12", "6.1.0-18-amd64", "x86_64",
-                 "2027-01-04T05:38:30Z", "Europe/Moscow"))
+                 "2027-01-04T05:38:30Z", "Europe/Moscow"),
+        [volume("/", "ext4", NS, "1A2B-3C4D", 490577010688, 212000000000),
+         volume("/media/ivan/KINGSTON", "vfat", "KINGSTON", "0C3E-9A21", 15502147584, 15500000000),
+         volume("/mnt/share", "cifs", NT, NT, NT, NT)])
 
 
 @machine
@@ -561,11 +602,15 @@ def laptop_user():
             {"device/model": "SAMSUNG MZVLW256HEHP-000L7              \n",
              "device/serial": "      S35ENX0J000001\n", "device/firmware_rev": "4L7QCXB7\n"},
             {"ID_SERIAL_SHORT": "S35ENX0J000001", "ID_PATH": "pci-0000:3c:00.0-nvme-1"})
-    m.net("wlp4s0", 3, "02:00:00:00:00:21", devtype="wlan", device="DRIVER=iwlwifi\n")
+    m.net("wlp4s0", 3, "02:00:00:00:00:21", devtype="wlan", device="DRIVER=iwlwifi\n",
+          addresses="")
     m.net("enx00e04c680001", 5, "02:00:00:00:00:22", speed=100,
-          device="DEVTYPE=usb_interface\nDRIVER=r8152\n", udev={"ID_BUS": "usb"})
+          device="DEVTYPE=usb_interface\nDRIVER=r8152\n", udev={"ID_BUS": "usb"},
+          addresses="192.168.1.20/24 dhcp\nfe80::4d:41ff:fe53:11/64 -\n")
     panel, panel_facts = edid("LGD", 0x0477, 2016, (1920, 1080), version=(1, 4), size=(31, 17))
     m.drm("card0-eDP-1", panel)
+    m.volume(0, mount="/", file_system="ext4", label="", serial="1A2B-3C4D",
+             total_bytes=250375106560, free_bytes=98234589184)
     return m, facts(
         identity(system={"manufacturer": "LENOVO", "product": "20HRCTO1WW",
                          "version": "ThinkPad X1 Carbon 5th", "serial": ROOT, "uuid": ROOT,
@@ -579,10 +624,12 @@ def laptop_user():
         ROOT,
         [disk("nvme0n1", "SAMSUNG MZVLW256HEHP-000L7", "S35ENX0J000001", "4L7QCXB7",
               500118192 * 512, True, "NVMe")],
-        [adapter("enx00e04c680001", "02:00:00:00:00:22", "USB", 100),
-         adapter("wlp4s0", "02:00:00:00:00:21", "wireless", U("no link"))],
+        [adapter("enx00e04c680001", "02:00:00:00:00:22", "USB", 100,
+                 ["192.168.1.20/24"], ["fe80::4d:41ff:fe53:11/64"], True),
+         adapter("wlp4s0", "02:00:00:00:00:21", "wireless", U("no link"), [], [],
+                 U("no IPv4 address"))],
         [monitor("eDP-1", panel_facts)],
-        NF)
+        NF, volumes=[volume("/", "ext4", NS, "1A2B-3C4D", 250375106560, 98234589184)])
 
 
 @machine
@@ -930,8 +977,9 @@ def windows_desktop():
                         version=(1, 4), size=(80, 34), name="LG ULTRAWIDE")
     m.put("windows/monitors/0/edid", p2419)
     m.put("windows/monitors/1/edid", lg + bytes(128))  # an extension block after the base one
-    m.win_adapter(0, "Ethernet", "02:00:00:00:00:a1", "wired", 1000)
-    m.win_adapter(1, "Wi-Fi", "02:00:00:00:00:a2", "wireless", 0)
+    m.win_adapter(0, "Ethernet", "02:00:00:00:00:a1", "wired", 1000,
+                  "10.20.30.40/24 static\n2001:db8:5::7/64 -\n")
+    m.win_adapter(1, "Wi-Fi", "02:00:00:00:00:a2", "wireless", 0, "")
     cv = "windows/registry/CurrentVersion/"
     m.reg_sz(cv + "ProductName", "Windows 10 Pro")
     m.reg_sz(cv + "EditionID", "Professional")
@@ -942,6 +990,10 @@ def windows_desktop():
     m.put("windows/system/architecture", "x64")
     m.put("windows/system/boot_time", "2027-01-04T05:00:00Z")
     m.put("windows/system/time_zone", "Russian Standard Time")
+    m.volume(0, mount="C:", file_system="NTFS", label="Windows", serial="8E3C-51F0",
+             total_bytes=255179702272, free_bytes=98765432832)
+    # An optical drive without a disc: only its letter.
+    m.volume(1, mount="D:")
     packages = uninstall_set(m)
     return m, facts(
         identity(system={"manufacturer": "Dell Inc.", "product": "OptiPlex 7060", "version": NS,
@@ -957,12 +1009,16 @@ def windows_desktop():
         [disk("PhysicalDrive0", "SAMSUNG MZ7LN256HAJQ-000H1", "S3TANX0K000009", "MVT04H1Q", 256060514304,
               True, "SATA", "ok"),
          disk("PhysicalDrive1", "Kingston DataTraveler 3.0", NS, "PMAP", 15502147584, NT, "USB", NT)],
-        [adapter("Ethernet", "02:00:00:00:00:a1", "wired", 1000),
-         adapter("Wi-Fi", "02:00:00:00:00:a2", "wireless", U("no link"))],
+        [adapter("Ethernet", "02:00:00:00:00:a1", "wired", 1000,
+                 ["10.20.30.40/24"], ["2001:db8:5::7/64"], False),
+         adapter("Wi-Fi", "02:00:00:00:00:a2", "wireless", U("no link"), [], [],
+                 U("no IPv4 address"))],
         [monitor("0", p2419_facts), monitor("1", lg_facts)],
         packages,
         windows_os("Windows 10 Pro", "Professional", "22H2", "19045.3803", "x64",
-                   "2020-01-01T00:00:00Z", "2027-01-04T05:00:00Z", "Russian Standard Time"))
+                   "2020-01-01T00:00:00Z", "2027-01-04T05:00:00Z", "Russian Standard Time"),
+        [volume("C:", "NTFS", "Windows", "8E3C-51F0", 255179702272, 98765432832),
+         volume("D:", NT, NT, NT, NT, NT)])
 
 
 @machine
