@@ -129,7 +129,12 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
         EXPECT_EQ(r.exit, c.exit);
         EXPECT_EQ(count(r.out, "\n"), c.lines);
         EXPECT_TRUE(r.out.starts_with(c.starts));
-        EXPECT_EQ(r.err.empty(), c.exit != 2);
+        // Status 1 says why in one line: how many runs, and the file the first is in.
+        EXPECT_EQ(r.err.empty(), c.exit == 0);
+        if (c.exit == 1) {
+            EXPECT_EQ(count(r.err, "\n"), 1u);
+            EXPECT_NE(r.err.find(to_utf8(io / u"three.txt") + ", "), std::string::npos);
+        }
     }
     const Result into = run_kadmar({u"--read", report, u"--into", io / u"s.db"}, io);
     // In either language the message names the option and the program that has it.
