@@ -28,7 +28,7 @@ check "on a terminal: the line drawn" yes \
 # What follows the last drawing of the line is its erasing, then the run's own words.
 check "on a terminal: erased at the end" yes \
   "$(tr '\n' '\r' <"$tmp/tty" | awk -v RS='\r' -v esc="$esc" '
-      /addresses tried|проверено адресов/ { last = NR } { r[NR] = $0 }
+      /addresses tried:|проверено адресов:/ { last = NR } { r[NR] = $0 }
       END { print (last && index(r[last + 1], esc "[K") == 1 ? "yes" : "no") }')"
 check "on a terminal: the scan wrote its lines" 20 "$(iconv -f CP1251 -t UTF-8 "$tmp/Informations.txt" | grep -c '^ IP -  127\.0\.0\.')"
 
@@ -52,6 +52,11 @@ rm -f "$tmp/Informations.txt"
 "${scan[@]}" >"$tmp/out" 2>"$tmp/err" </dev/null
 check "not a terminal: exit status" 0 $?
 check "not a terminal: no live line" 0 "$(cat "$tmp/err" "$tmp/out" | grep -acE "$line")"
+# The scan's closing line on standard error, as ping tools give one; --quiet leaves it out.
+closing="kadmar: scan: 20 addresses tried, [0-9]+ answered, |kadmar: сканирование: проверено 20 адресов, ответили [0-9]+, "
+check "not a terminal: the scan's closing line" 1 "$(grep -acE "$closing" "$tmp/err")"
+"${scan[@]}" --quiet >"$tmp/out" 2>"$tmp/err" </dev/null
+check "--quiet: no closing line" 0 "$(grep -acE "$closing" "$tmp/err")"
 check "not a terminal: no terminal codes" 0 "$(grep -v '^wine: ' "$tmp/err" | grep -ac "$esc")"
 
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }
