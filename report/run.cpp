@@ -85,9 +85,11 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     const ReportSources s = facts_without_controls(sources);
     const Text folder = s.choose_folder(view, chooser_start(host), host.path_separator());
     Report r(host, view, folder, s.lock_wait);
+    std::optional<std::vector<DriveFacts>> drives;  // read early where the facts take them too
     if (s.facts) {
         const Text path = folder + kFactsFileName;
-        RunFacts facts = s.facts(path);
+        drives = s.drives();
+        RunFacts facts = s.facts(path, *drives);
         if (facts.line) r.beside(path, std::move(facts.line), std::move(facts.written));
     }
     // A file that cannot be written shows each line's message as the line is reached.
@@ -119,7 +121,8 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     // Read once: the drive and memory figures are grouped with its separator, the drive
     // figures by its grouping too (the memory figures keep groups of three).
     const RegionalFacts regional = s.regional();
-    FUN_Disks(r, s.drives(), regional.group_separator, regional.grouping);
+    FUN_Disks(r, drives ? std::move(*drives) : s.drives(), regional.group_separator,
+              regional.grouping);
     r.write(label::kSystemHeader);
     r.write(without_controls(host.env(u"computername")));
     FUN_Separators(r, regional);

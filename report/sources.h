@@ -56,7 +56,8 @@ struct ReportSources {
     std::function<std::optional<LocalTime>()> stamp;
     // With --facts: called when the run starts, before the report is locked (it reads the facts
     // then), with the path of the facts file. Unset: the run writes no such file.
-    std::function<RunFacts(const Text& facts_path)> facts;
+    // The drives are the run's own reading, so a slow drive is waited for once.
+    std::function<RunFacts(const Text& facts_path, const std::vector<DriveFacts>& drives)> facts;
     // How long the run waits for another run to finish with the shared report.
     std::chrono::milliseconds lock_wait = kDefaultLockWait;
 };

@@ -321,10 +321,11 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
     std::optional<std::string> record_facts;
     if (sources.facts) {
         sources.facts = [facts = std::move(sources.facts), &steps, &record_facts,
-                         to_record = options.record_format.has_value()](const Text& path) {
+                         to_record = options.record_format.has_value()](
+                            const Text& path, const std::vector<DriveFacts>& drives) {
             const auto start = Clock::now();
             // The record names no file: its facts hold the whole software list.
-            RunFacts got = facts(to_record ? Text() : path);
+            RunFacts got = facts(to_record ? Text() : path, drives);
             steps.say(fill(tr(u"kadmar: facts beside the report: %1"),
                            {duration_text(Clock::now() - start)}));
             if (to_record) {

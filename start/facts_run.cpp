@@ -132,11 +132,12 @@ SoftwareCache facts_against_cache(facts::MachineFacts facts, const Text& cache_f
 }
 
 RunFacts gather_run_facts(const FactsOptions& options, const Text& facts_path,
+                          const std::vector<DriveFacts>& drives,
                           const std::function<void(const Text&)>& say) {
     const facts::FactsWanted wanted{.software = options.software};
     FactsLineParts parts;
     facts::Sources sources = facts::fetch_sources("/", wanted);
-    facts::put_volumes(sources, volume_readings(read_drives()));
+    facts::put_volumes(sources, volume_readings(drives));
     SoftwareCache cached =
         facts_against_cache(facts::make_facts(sources, wanted), options.software_cache, facts_path);
     parts.facts = std::move(cached.facts);

@@ -43,7 +43,9 @@ std::string facts_line(const FactsLineParts& parts, std::optional<std::uint64_t>
 // the capture too, saying on `say` when it could not. With --software the line for
 // `facts_path` holds the list's SHA-256, and the list itself only when this user did not write
 // that very list to that file last (`facts_path` empty: always the list).
+// The volumes come from `drives`, the run's own reading of them.
 RunFacts gather_run_facts(const FactsOptions& options, const Text& facts_path,
+                          const std::vector<DriveFacts>& drives,
                           const std::function<void(const Text&)>& say = nullptr);
 
 // The facts as a run writes them for `facts_path`: the software list replaced by its hash when

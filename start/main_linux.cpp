@@ -189,8 +189,10 @@ int main(int argc, char** argv) {
     ReportSources sources = machine_sources();
     sources.stamp = read_local_time;  // written only with --stamp
     if (cmd.batch.facts.wanted)
-        sources.facts = [o = with_cache(cmd.batch.facts)](const Text& path) {
-            return gather_run_facts(o, path, [](const Text& line) { put_line(STDERR_FILENO, line); });
+        sources.facts = [o = with_cache(cmd.batch.facts)](const Text& path,
+                                                          const std::vector<DriveFacts>& drives) {
+            return gather_run_facts(o, path, drives,
+                                    [](const Text& line) { put_line(STDERR_FILENO, line); });
         };
     // A scan's live line only where a person watches standard error.
     ProgressSink progress;

@@ -182,8 +182,9 @@ int run(Command cmd) {
     if (cmd.kind == CommandKind::Window) {
         ReportSources sources = machine_sources();
         if (cmd.batch.facts.wanted)
-            sources.facts = [o = with_cache(cmd.batch.facts)](const Text& path) {
-                return gather_run_facts(o, path,
+            sources.facts = [o = with_cache(cmd.batch.facts)](const Text& path,
+                                                              const std::vector<DriveFacts>& drives) {
+                return gather_run_facts(o, path, drives,
                                         [](const Text& line) { put_line(STD_ERROR_HANDLE, line); });
             };
         return run_window(0, nullptr, system_host(), std::move(sources));
@@ -216,8 +217,10 @@ int run(Command cmd) {
     ReportSources sources = machine_sources();
     sources.stamp = read_local_time;  // written only with --stamp
     if (cmd.batch.facts.wanted)
-        sources.facts = [o = with_cache(cmd.batch.facts)](const Text& path) {
-            return gather_run_facts(o, path, [](const Text& line) { put_line(STD_ERROR_HANDLE, line); });
+        sources.facts = [o = with_cache(cmd.batch.facts)](const Text& path,
+                                                          const std::vector<DriveFacts>& drives) {
+            return gather_run_facts(o, path, drives,
+                                    [](const Text& line) { put_line(STD_ERROR_HANDLE, line); });
         };
     // A scan's live line only on a console; the console of Windows 7 knows no erase code, so
     // a shorter line is padded with blanks over the longer one before it.

@@ -154,8 +154,10 @@ int start_window(int argc, char** argv, const FactsOptions& facts) {
     }
     ReportSources sources = machine_sources();
     if (facts.wanted)
-        sources.facts = [facts = with_cache(facts)](const Text& path) {
-            return gather_run_facts(facts, path, [](const Text& line) { put_line(STDERR_FILENO, line); });
+        sources.facts = [facts = with_cache(facts)](const Text& path,
+                                                    const std::vector<DriveFacts>& drives) {
+            return gather_run_facts(facts, path, drives,
+                                    [](const Text& line) { put_line(STDERR_FILENO, line); });
         };
     return run(argc, argv, system_host(), std::move(sources));
 }

@@ -30,10 +30,17 @@ TEST(GoldenReport, FactsBesideLeaveTheReportAsItIs) {
     m.host.files[folder + u"\\" + kReportFileName] = earlier;
     std::vector<std::pair<std::optional<std::uint64_t>, std::string>> asked;
     Text named;
-    int written = 0;
+    int written = 0, drive_reads = 0;
+    std::size_t drives_given = 0;
     m.prepare = [&](ReportSources s) {
-        s.facts = [&](const Text& path) {
+        // The facts take the run's own reading of the drives: a slow drive is waited for once.
+        s.drives = [&, read = s.drives] {
+            ++drive_reads;
+            return read();
+        };
+        s.facts = [&](const Text& path, const std::vector<DriveFacts>& drives) {
             named = path;
+            drives_given = drives.size();
             return RunFacts{"{}",
                             [&](std::optional<std::uint64_t> offset, std::string_view bytes) {
                                 asked.emplace_back(offset, std::string(bytes));
@@ -52,6 +59,8 @@ TEST(GoldenReport, FactsBesideLeaveTheReportAsItIs) {
     EXPECT_EQ(m.host.files[folder + u"\\" + kFactsFileName], u"{\"line\":1}\n");
     EXPECT_EQ(named, folder + u"\\" + kFactsFileName);
     EXPECT_EQ(written, 1);
+    EXPECT_EQ(drive_reads, 1);
+    EXPECT_EQ(drives_given, test::golden_machine().drives.size());
     const std::vector<Text> in_order = {u"lock", u"write", u"write", u"unlock"};
     EXPECT_TRUE(std::search(m.host.events.begin(), m.host.events.end(), in_order.begin(),
                             in_order.end()) != m.host.events.end());
@@ -62,7 +71,7 @@ TEST(GoldenReport, NoFactsLineWithoutItsReport) {
     test::Machine m(test::golden_machine());
     bool asked = false, written = false;
     m.prepare = [&](ReportSources s) {
-        s.facts = [&](const Text&) {
+        s.facts = [&](const Text&, const std::vector<DriveFacts>&) {
             return RunFacts{"{}",
                             [&](std::optional<std::uint64_t>, std::string_view) {
                                 asked = true;
