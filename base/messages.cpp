@@ -263,6 +263,30 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"--into читает файлы, а не стандартный ввод (\"-\")"}},
     {u"--into goes with --read", nullptr, {u"--into указывается с --read"}},
+    {u"write the records (of --read, or of --batch --format) to FILE instead of standard "
+     u"output, in UTF-8 whatever the shell: made beside it and put in its place once complete, "
+     u"so that FILE is either the old one or the new one whole; on a failure FILE is left as it "
+     u"was (the report itself is only ever appended to)",
+     nullptr,
+     {u"записать записи (--read или --batch --format) в ФАЙЛ вместо стандартного вывода, в "
+      u"UTF-8 при любой оболочке: файл готовится рядом и встаёт на место, когда дописан, так что "
+      u"ФАЙЛ всегда либо прежний, либо новый целиком; при ошибке ФАЙЛ остаётся прежним (сам "
+      u"отчёт только дополняется)"}},
+    {u"-o needs a file name", nullptr, {u"-o нужно имя файла"}},
+    {u"kadmar: %1 run is not complete: %2, line %3",
+     u"kadmar: %1 runs are not complete, the first: %2, line %3",
+     {u"kadmar: %1 неполный запуск, первый: %2, строка %3",
+      u"kadmar: %1 неполных запуска, первый: %2, строка %3",
+      u"kadmar: %1 неполных запусков, первый: %2, строка %3"}},
+    {u"run %1 of the store", nullptr, {u"запуск %1 в хранилище"}},
+    {u"kadmar: no printer fonts listed: %1", nullptr, {u"kadmar: шрифты принтера не перечислены: %1"}},
+    {u"-o goes with --read or --batch --format, not with --into",
+     nullptr,
+     {u"-o указывается с --read или --batch --format, не с --into"}},
+    {u"-o goes with --read or --batch --format, not with the report",
+     nullptr,
+     {u"-o указывается с --read или --batch --format, не с отчётом"}},
+    {u"kadmar: cannot write %1: %2", nullptr, {u"kadmar: не удаётся записать %1: %2"}},
     // --into
     {u"%1: %2 run stored, %3 already stored",
      u"%1: %2 runs stored, %3 already stored",
@@ -527,9 +551,6 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"cannot make a temporary file in %1", nullptr, {u"не удаётся создать временный файл в %1"}},
     {u"cannot start the workbook", nullptr, {u"не удаётся начать книгу"}},
     {u"cannot write the workbook: %1", nullptr, {u"не удаётся записать книгу: %1"}},
-    {u"the xlsx library (libxlsxwriter) cannot be loaded: %1",
-     nullptr,
-     {u"не удаётся загрузить библиотеку xlsx (libxlsxwriter): %1"}},
     {u"error %1", nullptr, {u"ошибка %1"}},
     {u"Not a regular file", nullptr, {u"Не обычный файл"}},
     {u"Symbolic link of another user in a shared folder",

@@ -47,6 +47,8 @@ bool RecordOutput::flush() {
 }
 
 void RecordOutput::add(const InventoryRecord& run) {
+    if (!run.complete && !summary_.first_incomplete)
+        summary_.first_incomplete = ReadSummary::Place{run.run, run.line, std::nullopt};
     if (summary_.write_failed) return;
     if (output_.format == ReadFormat::Html) {
         page_.add(run);

@@ -35,6 +35,13 @@ struct InputSummary {
 
 struct ReadSummary {
     std::size_t records = 0, incomplete = 0;
+    // Where the first run that is not complete is: its number, the line it starts at, and the
+    // input it is in (nothing for a store).
+    struct Place {
+        std::size_t run = 0, line = 0;
+        std::optional<std::size_t> input;
+    };
+    std::optional<Place> first_incomplete;
     bool read_failed = false, write_failed = false;
     std::optional<Text> output_failed;  // why the output could not be made
     std::vector<InputSummary> sources;

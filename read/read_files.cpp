@@ -63,6 +63,8 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
         summary.records += reader.records() - runs_before;
         runs_before = reader.records();
         summary.incomplete += reader.incomplete();
+        if (summary.first_incomplete && !summary.first_incomplete->input)
+            summary.first_incomplete->input = input;
         source.utf8_lines = reader.utf8_lines();
         source.cp1251_lines = reader.cp1251_lines();
         summary.sources.push_back(source);

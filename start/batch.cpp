@@ -14,6 +14,13 @@
 #include "ui/handlers.h"
 
 namespace kadmar {
+
+Text fit_progress(const Text& line, std::size_t columns) {
+    if (columns < 2 || line.size() < columns) return line;
+    std::size_t n = columns - 1;
+    if (line[n - 1] >= 0xD800 && line[n - 1] <= 0xDBFF) --n;  // never half a pair
+    return line.substr(0, n);
+}
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -50,6 +57,7 @@ struct Steps {
     void say(const Text& line) const {
         if (verbose) sink(line, false);
     }
+    bool quiet = false;  // a scan's closing line too is left out
 };
 
 // The report's lock of a batch run: how long it is held, and the writes through it.
@@ -147,10 +155,13 @@ class WatchedEcho final : public Echo {
         : echo_(std::move(echo)), view_(view), progress_(progress), steps_(steps) {}
     ~WatchedEcho() override {
         if (line_.drawn()) progress_(Text());
-        steps_.say(
-            fill(trn(u"kadmar: scan: %1 address tried, %2 answered, %3",
-                     u"kadmar: scan: %1 addresses tried, %2 answered, %3", tried_),
-                 {decimal(tried_), decimal(answered_), duration_text(Clock::now() - start_)}));
+        // The closing line of a scan, as ping tools give one, unless asked for quiet.
+        if (!steps_.quiet)
+            steps_.sink(
+                fill(trn(u"kadmar: scan: %1 address tried, %2 answered, %3",
+                         u"kadmar: scan: %1 addresses tried, %2 answered, %3", tried_),
+                     {decimal(tried_), decimal(answered_), duration_text(Clock::now() - start_)}),
+                false);
     }
     void start(std::uint32_t token, const Text& address) override {
         echo_->start(token, address);
@@ -277,6 +288,7 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
     KeptReport kept(machine);
     BatchView view(options, sink);
     Steps steps{options.verbose && !options.quiet, sink};
+    steps.quiet = options.quiet;
     TimedHost host(options.record_format ? static_cast<Host&>(kept) : machine, steps);
     sources.scan_parallel = options.scan_parallel;
     sources.lock_wait = options.lock_wait;

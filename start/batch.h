@@ -18,6 +18,9 @@ namespace kadmar {
 using LineSink = std::function<void(const Text& line, bool to_stdout)>;
 // Where a scan's live line goes on a terminal: each call redraws it; "" erases it.
 using ProgressSink = std::function<void(const Text& line)>;
+// The live line cut to a terminal `columns` wide (0: unknown, kept whole), one column short of
+// the edge, where a terminal would wrap and leave a line no erase reaches.
+Text fit_progress(const Text& line, std::size_t columns);
 
 // The live line of a scan: what to draw at `now`, at most ten times a second; the first call
 // always draws.

@@ -1,7 +1,9 @@
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 
 #include "base/host_linux.h"
 #include "base/messages.h"
+#include "base/replaced_file.h"
 #include "base/version.h"
 #include "read/read_store_linux.h"
 #include "facts/root_step.h"
@@ -23,6 +26,7 @@
 #include "store/into_linux.h"
 #include "store/store_target.h"
 #include "sysinfo/clock.h"
+#include "sysinfo/printer_fonts.h"
 #include "view/xlsx.h"
 
 using namespace kadmar;
@@ -65,7 +69,10 @@ class FdStreams final : public ReadStreams {
             return std::nullopt;
         }
     }
+    // -o FILE: the records go there instead.
+    void write_to(ReplacedFile* file) { file_ = file; }
     bool write(std::string_view bytes) override {
+        if (file_) return file_failed_ = !file_->write(bytes), !file_failed_;
         while (!bytes.empty()) {
             const ssize_t done = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
             if (done < 0 && errno == EINTR) continue;
@@ -78,13 +85,17 @@ class FdStreams final : public ReadStreams {
         return true;
     }
     Text read_error() const override { return error_text(read_errno_); }
-    Text write_error() const override { return error_text(write_errno_); }
+    Text write_error() const override {
+        return file_failed_ ? file_->error() : error_text(write_errno_);
+    }
     void say(const Text& line) override { put_line(STDERR_FILENO, line); }
     bool reader_gone() const override { return write_errno_ == EPIPE; }
 
   private:
     int fd_ = -1;
     int read_errno_ = 0, write_errno_ = 0;
+    ReplacedFile* file_ = nullptr;
+    bool file_failed_ = false;
 };
 
 // A PostgreSQL URI, or a file that begins as an SQLite database does; never standard input.
@@ -145,6 +156,17 @@ int main(int argc, char** argv) {
             cmd.read.facts_file ? std::optional(to_native(*cmd.read.facts_file)) : std::nullopt);
     }
     FdStreams streams;
+    std::optional<ReplacedFile> output;
+    if (cmd.output_file) {
+        output.emplace(*cmd.output_file);
+        if (!output->open()) {
+            put_line(STDERR_FILENO,
+                     fill(tr(u"kadmar: cannot write %1: %2"), {*cmd.output_file, output->error()}));
+            return kExitUsage;
+        }
+        streams.write_to(&*output);
+    }
+    const auto say = [](const Text& line) { put_line(STDERR_FILENO, line); };
     if (cmd.kind == CommandKind::Read) {
         ReadOptions options = cmd.read;
         options.output.russian = messages_language() == Language::Russian;
@@ -153,7 +175,7 @@ int main(int argc, char** argv) {
                                            const WriteBytes& write) {
                                return read_store_at(to_native(target), output, write);
                            }};
-        const int status = read_report(options, streams, stores);
+        const int status = output_ended(read_report(options, streams, stores), cmd, output, say);
         if (streams.reader_gone()) {
             // Ended as filters end, by the signal itself.
             ::signal(SIGPIPE, SIG_DFL);
@@ -177,14 +199,24 @@ int main(int argc, char** argv) {
     ProgressSink progress;
     if (::isatty(STDERR_FILENO))
         progress = [](const Text& line) {
-            const std::string bytes = "\r" + to_native(line) + "\x1b[K";
+            // The width asked at each drawing: the window may be resized during a scan.
+            winsize size{};
+            const std::size_t columns =
+                ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+            const std::string bytes = "\r" + to_native(fit_progress(line, columns)) + "\x1b[K";
             (void)!::write(STDERR_FILENO, bytes.data(), bytes.size());
         };
-    return run_batch(
-        cmd.batch, system_host(),
-        [](const Text& line, bool to_stdout) {
-            put_line(to_stdout ? STDOUT_FILENO : STDERR_FILENO, line);
-        },
-        read_ahead(std::move(sources)), progress,
-        [&](std::string_view bytes) { return streams.write(bytes); });
+    // --fonts where the fonts cannot be asked: the run as without them, then said, status 1.
+    const auto fonts_missing = cmd.batch.fonts ? printer_client_missing() : std::nullopt;
+    const int status = output_ended(run_batch(
+                            cmd.batch, system_host(),
+                            [](const Text& line, bool to_stdout) {
+                                put_line(to_stdout ? STDOUT_FILENO : STDERR_FILENO, line);
+                            },
+                            read_ahead(std::move(sources)), progress,
+                            [&](std::string_view bytes) { return streams.write(bytes); }),
+                        cmd, output, say);
+    if (!fonts_missing) return status;
+    say(fill(tr(u"kadmar: no printer fonts listed: %1"), {*fonts_missing}));
+    return std::max(status, kExitIncomplete);
 }

@@ -14,6 +14,7 @@
 
 #include "base/host_win32.h"
 #include "base/messages.h"
+#include "base/replaced_file.h"
 #include "base/system_dll_win32.h"
 #include "base/version.h"
 #include "start/batch.h"
@@ -101,7 +102,10 @@ class HandleStreams final : public ReadStreams {
         read_error_ = error;
         return std::nullopt;
     }
+    // -o FILE: the records go there instead, as the same bytes whatever the shell.
+    void write_to(ReplacedFile* file) { file_ = file; }
     bool write(std::string_view bytes) override {
+        if (file_) return file_failed_ = !file_->write(bytes), !file_failed_;
         DWORD done = 0;
         if (console_) {
             // The records come in blocks of many kilobytes; an older console refuses a long
@@ -133,7 +137,9 @@ class HandleStreams final : public ReadStreams {
         return false;
     }
     Text read_error() const override { return system_reason(read_error_); }
-    Text write_error() const override { return system_reason(write_error_); }
+    Text write_error() const override {
+        return file_failed_ ? file_->error() : system_reason(write_error_);
+    }
     void say(const Text& line) override { put_line(STD_ERROR_HANDLE, line); }
     bool reader_gone() const override {
         return write_error_ == ERROR_NO_DATA || write_error_ == ERROR_BROKEN_PIPE;
@@ -143,6 +149,8 @@ class HandleStreams final : public ReadStreams {
     HANDLE in_ = INVALID_HANDLE_VALUE, out_ = INVALID_HANDLE_VALUE;
     bool own_ = false, console_ = false;
     DWORD read_error_ = 0, write_error_ = 0;
+    ReplacedFile* file_ = nullptr;
+    bool file_failed_ = false;
 };
 
 // A PostgreSQL URI, or a file that begins as an SQLite database does: a store of the Linux
@@ -188,10 +196,22 @@ int run(Command cmd) {
         return reply->status;
     }
     HandleStreams streams;
+    std::optional<ReplacedFile> output;
+    if (cmd.output_file) {
+        output.emplace(*cmd.output_file);
+        if (!output->open()) {
+            put_line(STD_ERROR_HANDLE,
+                     fill(tr(u"kadmar: cannot write %1: %2"), {*cmd.output_file, output->error()}));
+            return kExitUsage;
+        }
+        streams.write_to(&*output);
+    }
+    const auto say = [](const Text& line) { put_line(STD_ERROR_HANDLE, line); };
     if (cmd.kind == CommandKind::Read) {
         ReadOptions options = cmd.read;
         options.output.russian = messages_language() == Language::Russian;
-        return read_report(options, streams, StoreAccess{names_store, {}});
+        return output_ended(read_report(options, streams, StoreAccess{names_store, {}}), cmd,
+                            output, say);
     }
     wait_spread(cmd.batch, system_random());
     ReportSources sources = machine_sources();
@@ -208,19 +228,27 @@ int run(Command cmd) {
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (usable(err) && GetConsoleMode(err, &mode))
-        progress = [err, drawn = std::size_t{0}](const Text& line) mutable {
+        progress = [err, drawn = std::size_t{0}](const Text& whole) mutable {
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            const std::size_t columns =
+                GetConsoleScreenBufferInfo(err, &info) && info.dwSize.X > 0
+                    ? static_cast<std::size_t>(info.dwSize.X)
+                    : 0;
+            const Text line = fit_progress(whole, columns);
             Text text = u"\r" + line;
             if (line.size() < drawn) text += Text(drawn - line.size(), u' ') + u"\r" + line;
             drawn = line.size();
             DWORD done = 0;
             WriteConsoleW(err, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
         };
-    return run_batch(
-        cmd.batch, system_host(),
-        [](const Text& line, bool to_stdout) {
-            put_line(to_stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, line);
-        },
-        std::move(sources), progress, [&](std::string_view bytes) { return streams.write(bytes); });
+    return output_ended(run_batch(
+                            cmd.batch, system_host(),
+                            [](const Text& line, bool to_stdout) {
+                                put_line(to_stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, line);
+                            },
+                            std::move(sources), progress,
+                            [&](std::string_view bytes) { return streams.write(bytes); }),
+                        cmd, output, say);
 }
 
 // A fault no code catches (in this program or in a library of the system's, on any thread) ends

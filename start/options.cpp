@@ -185,6 +185,17 @@ constexpr OptionRow kOptions[] = {
              u"a formula (leading zeros need xlsx)",
      .set = [](ParseState& s, const Text&, std::int64_t) { s.excel = true; }},
 
+    {.name = u"--output",
+     .short_name = u"-o",
+     .value = u"FILE",
+     .kind = K::Text,
+     .group = G::Read,
+     .help = u"write the records (of --read, or of --batch --format) to FILE instead of "
+             u"standard output, in UTF-8 whatever the shell: made beside it and put in its "
+             u"place once complete, so that FILE is either the old one or the new one whole; "
+             u"on a failure FILE is left as it was (the report itself is only ever appended to)",
+     .completion = C::Files,
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.output_file = v; }},
     {.name = u"--facts-file",
      .value = u"FILE",
      .kind = K::Text,
@@ -529,7 +540,8 @@ std::optional<Text> take_arguments(const std::vector<Text>& args, ParseState& s)
         s.batch_option =
             s.batch_option || (row->group == G::Batch && Text(row->name) != u"--lock-wait");
         // --format goes with --batch too (checked there).
-        s.read_option = s.read_option || (row->group == G::Read && Text(row->name) != u"--format");
+        s.read_option = s.read_option || (row->group == G::Read && Text(row->name) != u"--format" &&
+                                          Text(row->name) != u"--output");
         row->set(s, value, number);
         if (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version) break;
     }
@@ -546,8 +558,10 @@ std::optional<Text> check_read(ParseState& s) {
     s.cmd.kind = CommandKind::Read;
     if (s.lock_wait_given && !s.cmd.read.into)
         return tr(u"--lock-wait goes with --batch or --into");
+    if (s.cmd.output_file && s.cmd.output_file->empty()) return tr(u"-o needs a file name");
     if (const auto& into = s.cmd.read.into) {
         if (into->empty()) return tr(u"--into needs a database file or URI");
+        if (s.cmd.output_file) return tr(u"-o goes with --read or --batch --format, not with --into");
         if (s.format_given || s.latest || s.excel)
             return tr(u"--format goes with --read alone, not with --into");
         if (std::find(files.begin(), files.end(), u"-") != files.end())
@@ -580,6 +594,10 @@ std::optional<Text> check_batch(ParseState& s) {
             return tr(u"--batch --format writes no file to open or tell of");
         s.cmd.batch.record_format = f;
     }
+    // The report is only ever appended to, never replaced.
+    if (s.cmd.output_file && !s.cmd.batch.record_format)
+        return tr(u"-o goes with --read or --batch --format, not with the report");
+    if (s.cmd.output_file && s.cmd.output_file->empty()) return tr(u"-o needs a file name");
     if (!s.batch) {
         if (s.batch_option) return tr(u"options other than --help and --version need --batch");
         return std::nullopt;  // the window, whatever else it was handed

@@ -52,6 +52,9 @@ struct Command {
     ReadOptions read;
     Text error;  // for UsageError
     std::optional<Text> root_step;  // --root-step DIR: the root the boot-time step works under
+    // -o FILE: the records (--read, --batch --format) replace FILE whole instead of going to
+    // standard output.
+    std::optional<Text> output_file;
 };
 
 // What the parser knows while it goes through the arguments.

@@ -10,12 +10,22 @@
 namespace kadmar {
 namespace {
 
-// What is said after the records were written, and the status.
-int ended(const ReadSummary& summary, ReadStreams& io, bool failed) {
+// What is said after the records were written, and the status. A status of 1 says why: a daily
+// job that fails names the run to look at. `source` names the input a run was read from.
+int ended(const ReadSummary& summary, ReadStreams& io, bool failed,
+          const std::function<Text(const ReadSummary::Place&)>& source) {
     if (summary.output_failed) io.say(u"kadmar: " + *summary.output_failed);
     if (summary.write_failed)
         io.say(fill(tr(u"kadmar: cannot write the records: %1"), {io.write_error()}));
-    return failed ? kExitUsage : read_exit_status(summary);
+    const int status = failed ? kExitUsage : read_exit_status(summary);
+    if (status == kExitIncomplete && summary.first_incomplete) {
+        const auto n = static_cast<std::int64_t>(summary.incomplete);
+        const auto& first = *summary.first_incomplete;
+        io.say(fill(trn(u"kadmar: %1 run is not complete: %2, line %3",
+                        u"kadmar: %1 runs are not complete, the first: %2, line %3", n),
+                    {decimal(n), source(first), decimal(static_cast<std::int64_t>(first.line))}));
+    }
+    return status;
 }
 
 int read_stored(const ReadOptions& options, ReadStreams& io, const StoreAccess& stores) {
@@ -40,10 +50,26 @@ int read_stored(const ReadOptions& options, ReadStreams& io, const StoreAccess& 
     }
     const auto& summary = std::get<ReadSummary>(read);
     if (summary.write_failed && io.reader_gone()) return kExitOk;
-    return ended(summary, io, false);
+    // The line is the one of the report the run was imported from.
+    return ended(summary, io, false, [&](const ReadSummary::Place& first) {
+        return fill(tr(u"run %1 of the store"), {decimal(static_cast<std::int64_t>(first.run))});
+    });
 }
 
 }  // namespace
+
+int output_ended(int status, const Command& cmd, std::optional<ReplacedFile>& output,
+                 const std::function<void(const Text& line)>& say) {
+    if (!output) return status;
+    // A failed write was said where it happened.
+    if (status == kExitUsage || output->failed()) {
+        output->discard();
+        return status;
+    }
+    if (output->commit()) return status;
+    say(fill(tr(u"kadmar: cannot write %1: %2"), {*cmd.output_file, output->error()}));
+    return kExitUsage;
+}
 
 int read_report(const ReadOptions& options, ReadStreams& io, const StoreAccess& stores) {
     if (stores.is_store)
@@ -116,7 +142,9 @@ int read_report(const ReadOptions& options, ReadStreams& io, const StoreAccess& 
             io.say(fill(tr(u"kadmar: cannot read %1: %2"), {options.files[i], io.read_error()}));
         if (const auto note = encoding_note(options.files[i], summary.sources[i])) io.say(*note);
     }
-    return ended(summary, io, failed);
+    return ended(summary, io, failed, [&](const ReadSummary::Place& first) {
+        return first.input ? options.files[*first.input] : Text();
+    });
 }
 
 }  // namespace kadmar

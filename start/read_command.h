@@ -7,9 +7,11 @@
 #include <string_view>
 #include <variant>
 
+#include "base/replaced_file.h"
 #include "base/text.h"
 #include "read/output.h"
 #include "start/batch.h"
+#include "start/options.h"
 
 namespace kadmar {
 
@@ -48,5 +50,11 @@ struct StoreAccess {
 // away the run ends as a filter's does: no message, status 0 (Linux then ends by SIGPIPE).
 // A store named alone is read instead (`stores`).
 int read_report(const ReadOptions& options, ReadStreams& streams, const StoreAccess& stores = {});
+
+// -o FILE after the run that wrote into `output` ended with `status`: a run that did its work
+// (0, or 1 for runs not complete) puts the new file in place; a failed one (2) leaves the old
+// file as it was, as does a write that failed. The status, 2 when the file could not be put in place.
+int output_ended(int status, const Command& cmd, std::optional<ReplacedFile>& output,
+                 const std::function<void(const Text& line)>& say);
 
 }  // namespace kadmar

@@ -372,7 +372,8 @@ void quiet(void*, const char*) {}
 std::unique_ptr<Database> open_postgres(const std::string& uri,
                                         std::chrono::milliseconds lock_wait) {
     const Pq* api = pq();
-    if (!api) throw StoreError("the PostgreSQL client library (libpq.so.5) cannot be loaded");
+    if (!api)
+        throw StoreError(missing_library("the PostgreSQL client library", "libpq.so.5", "libpq5"));
     // Read first by the library without connecting: a URI it cannot read is said in the
     // program's words, and one it reads gives the password as meant.
     char* parse_error = nullptr;

@@ -198,7 +198,8 @@ std::unique_ptr<SqliteDatabase> opened(const Sqlite& api, const std::string& pat
 
 const Sqlite& loaded_sqlite() {
     const Sqlite* api = sqlite();
-    if (!api) throw StoreError("the SQLite library (libsqlite3.so.0) cannot be loaded");
+    if (!api)
+        throw StoreError(missing_library("the SQLite library", "libsqlite3.so.0", "libsqlite3-0"));
     return *api;
 }
 
@@ -223,6 +224,7 @@ std::unique_ptr<Database> open_sqlite_for_reading(const std::string& path) {
 
 std::unique_ptr<Database> open_sqlite(const std::string& path,
                                       const std::function<void(const std::string&)>& warn) {
+    loaded_sqlite();  // without the library no file is made
     const StoreFile file = judge_store_file(path, StoreUse::Write);
     const int setup = lock_store_setup(file, kStoreBusyMs);
     std::unique_ptr<SqliteDatabase> db;

@@ -13,4 +13,8 @@ namespace kadmar {
 std::optional<std::vector<Text>> read_printer_fonts(
     std::chrono::milliseconds timeout = std::chrono::seconds(6));
 
+// What is missing for the fonts to be asked at all: the printing system's client library on
+// Linux (said with its package); nothing where it is there, and on Windows.
+std::optional<Text> printer_client_missing();
+
 }  // namespace kadmar

@@ -129,6 +129,11 @@ std::optional<std::vector<Text>> ask(const Cups& cups, const Server& server, int
 
 }  // namespace
 
+std::optional<Text> printer_client_missing() {
+    if (cups()) return std::nullopt;
+    return from_utf8(missing_library("the CUPS client library", "libcups.so.2", "libcups2"));
+}
+
 std::optional<std::vector<Text>> read_printer_fonts(std::chrono::milliseconds timeout) {
     const Cups* c = cups();
     if (!c) return std::vector<Text>{};

@@ -50,6 +50,10 @@ std::vector<Text> default_printer_fonts() {
 
 }  // namespace
 
+std::optional<Text> printer_client_missing() {
+    return std::nullopt;  // the spooler's client is the system's own
+}
+
 std::optional<std::vector<Text>> read_printer_fonts(std::chrono::milliseconds timeout) {
     // The spooler has time-outs of its own: without a thread it is asked here.
     return within<std::vector<Text>>({timeout, NoThread::RunHere}, default_printer_fonts);

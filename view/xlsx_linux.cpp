@@ -99,8 +99,8 @@ class LibraryFile final : public XlsxFile {
     static std::variant<std::unique_ptr<XlsxFile>, Text> start() {
         auto f = std::unique_ptr<LibraryFile>(new LibraryFile);
         if (!f->lib_.load())
-            return fill(tr(u"the xlsx library (libxlsxwriter) cannot be loaded: %1"),
-                        {native_text(::dlerror())});
+            return from_utf8(
+                missing_library("the xlsx library", "libxlsxwriter.so.4", "libxlsxwriter4"));
         const char* tmp = std::getenv("TMPDIR");
         f->dir_ = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
         f->fd_ = nameless_file(f->dir_);

@@ -134,6 +134,17 @@ cat "$file" >>"$tmp/mixed.txt"
 head -n 20 "$file" >>"$tmp/mixed.txt"
 "$kadmar" --read "$tmp/mixed.txt" >"$tmp/records"
 check "--read a run cut short: exit status" 1 $?
+# Status 1 says why, in one line: how many runs are not complete and where the first starts.
+cut_at=$(($(wc -l <"$tmp/mixed.txt") - 20 + 1))
+while IFS='|' read -r name files said; do
+  # shellcheck disable=SC2086
+  "$kadmar" --read $files 2>"$tmp/stderr" >/dev/null
+  check "--read $name: status 1 says why" "$said" "$(cat "$tmp/stderr")"
+done <<CASES
+one run cut short|$tmp/mixed.txt|kadmar: 1 run is not complete: $tmp/mixed.txt, line $cut_at
+two, the first in the second file|$file $tmp/mixed.txt $tmp/mixed.txt|kadmar: 2 runs are not complete, the first: $tmp/mixed.txt, line $cut_at
+none|$file|
+CASES
 check "--read both programs' runs" "$(printf 'True %.0s' $(seq $((runs + 1))))False" \
   "$(json "$tmp/records" '" ".join(str(x["complete"]) for x in r)')"
 check "--read the golden run's fonts" "['Arial', 'Courier New', 'Times New Roman']" \

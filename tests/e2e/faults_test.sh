@@ -85,7 +85,8 @@ bounded_run 60 "$tmp/threads.result" unshare -m -n --propagation private sh -c \
   "$kadmar" --batch --folder "$d/" --scan --ip 127.0.0. --count 3 >"$tmp/threads.err" 2>&1
 read -r rc _ <"$tmp/threads.result"
 check "no threads: exit status" 0 "$rc"
-check "no threads: nothing on standard error" "" "$(grep -v '^Создан файл' "$tmp/threads.err")"
+check "no threads: nothing on standard error but the scan's closing line" "" \
+  "$(grep -v -e '^Создан файл' -e '^kadmar: scan: 3 addresses tried, ' "$tmp/threads.err")"
 check "no threads: the root's free space" 1 "$(report "$d" | grep -c '^ Диск: /	.*Своб\.: ')"
 check "no threads: the scan" "$scanned" "$(report "$d" | grep '^ IP -  ')"
 check "no threads: whole report" "$closing" "$(report "$d" | tail -n 1)"

@@ -129,7 +129,12 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
         EXPECT_EQ(r.exit, c.exit);
         EXPECT_EQ(count(r.out, "\n"), c.lines);
         EXPECT_TRUE(r.out.starts_with(c.starts));
-        EXPECT_EQ(r.err.empty(), c.exit != 2);
+        // Status 1 says why in one line: how many runs, and the file the first is in.
+        EXPECT_EQ(r.err.empty(), c.exit == 0);
+        if (c.exit == 1) {
+            EXPECT_EQ(count(r.err, "\n"), 1u);
+            EXPECT_NE(r.err.find(to_utf8(io / u"three.txt") + ", "), std::string::npos);
+        }
     }
     const Result into = run_kadmar({u"--read", report, u"--into", io / u"s.db"}, io);
     // In either language the message names the option and the program that has it.
@@ -251,4 +256,34 @@ TEST_F(Read, StampRecordAndWorkbook) {
 }
 
 }  // namespace
+
+// -o FILE: the bytes standard output would get, whatever the shell, put over the old file only
+// when the run did its work; otherwise the old file stays and nothing is left beside it.
+TEST_F(Read, OutputFileReplacedWholeOrNotAtAll) {
+    const Text page = io / u"inventory.html";
+    const Result want = run_kadmar({u"--read", report, u"--format", u"html"}, io);
+    ASSERT_EQ(want.exit, 0u) << want.err;
+    struct Case {
+        std::vector<Text> args;
+        DWORD exit;
+        bool replaced;
+    } cases[] = {
+        {{u"--read", report, u"--format", u"html", u"-o", page}, 0, true},
+        {{u"--read", report, u"--format", u"html", u"--output", page}, 0, true},
+        {{u"--read", report, io / u"missing.txt", u"--format", u"html", u"-o", page}, 2, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(test::write_bytes(page, "old page"));
+        const Result r = run_kadmar(c.args, io);
+        SCOPED_TRACE(to_utf8(c.args.back()) + "|" + r.err);
+        EXPECT_EQ(r.exit, c.exit);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(test::read_bytes(page), c.replaced ? want.out : std::string("old page"));
+        WIN32_FIND_DATAW found{};
+        const HANDLE left = FindFirstFileW(wide(io / u".inventory.html.*").c_str(), &found);
+        EXPECT_EQ(left, INVALID_HANDLE_VALUE) << "a temporary file is left";
+        if (left != INVALID_HANDLE_VALUE) FindClose(left);
+    }
+}
+
 }  // namespace kadmar
