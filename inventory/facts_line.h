@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/report_files.h"
+
 namespace kadmar {
 
 struct FactsLine {
@@ -14,10 +16,6 @@ struct FactsLine {
     std::string sha256;      // lowercase hex
     std::string_view facts;  // the raw JSON object, within the line
 };
-
-// The facts file's name beside its report (the writer's kFactsFileName, which lies in a layer
-// apart).
-inline constexpr char kFactsFileUtf8[] = "Informations.facts.jsonl";
 
 // The problem of a run that a facts file was read for and no line of it joined.
 inline constexpr char kNoFactsLine[] = "no line of the facts file belongs to this run";

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "base/host.h"
+#include "base/report_files.h"
 #include "base/report_lines.h"
 #include "base/view.h"
 
 namespace kadmar {
 
-inline constexpr char16_t kReportFileName[] = u"Informations.txt";
-inline constexpr char16_t kFactsFileName[] = u"Informations.facts.jsonl";
 
 // The line a run appends to a file beside the report, made under the report's lock from the
 // bytes it just appended there and the offset they went to (nothing where the size could not be
