@@ -9,7 +9,9 @@
 // clang-format on
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/system_dll_win32.h"
@@ -78,27 +80,32 @@ void machine_guid(Sources& out) {
     RegCloseKey(key);
 }
 
+// Each of `values` under the machine's key `path` that holds a type the parsers know, as the
+// source `<prefix>/<name>.<type>`.
+void put_registry_values(Sources& out, const wchar_t* path, REGSAM view,
+                         std::initializer_list<const wchar_t*> values, std::string_view prefix) {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS)
+        return;
+    for (const wchar_t* value : values) {
+        BYTE data[512];
+        DWORD size = sizeof data, type = 0;
+        if (RegQueryValueExW(key, value, nullptr, &type, data, &size) != ERROR_SUCCESS) continue;
+        const auto t = reg_type_of_code(type);
+        if (!t) continue;
+        out.put(std::string(prefix) + "/" + to_utf8(Text(value, value + wcslen(value))) + "." +
+                    std::string(reg_type_suffix(*t)),
+                bytes_of(data, size));
+    }
+    RegCloseKey(key);
+}
+
 // The installation's name, edition, version and build, and what the system calls tell of it.
 void os_facts(Sources& out) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0,
-                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
-        for (const wchar_t* value :
-             {L"ProductName", L"EditionID", L"DisplayVersion", L"ReleaseId", L"CurrentVersion",
-              L"CurrentBuildNumber", L"UBR", L"InstallDate"}) {
-            BYTE data[512];
-            DWORD size = sizeof data, type = 0;
-            if (RegQueryValueExW(key, value, nullptr, &type, data, &size) != ERROR_SUCCESS)
-                continue;
-            const auto t = reg_type_of_code(type);
-            if (!t) continue;
-            out.put(std::string(p::kCurrentVersion) + "/" +
-                        to_utf8(Text(value, value + wcslen(value))) + "." +
-                        std::string(reg_type_suffix(*t)),
-                    bytes_of(data, size));
-        }
-        RegCloseKey(key);
-    }
+    put_registry_values(out, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", KEY_WOW64_64KEY,
+                        {L"ProductName", L"EditionID", L"DisplayVersion", L"ReleaseId",
+                         L"CurrentVersion", L"CurrentBuildNumber", L"UBR", L"InstallDate"},
+                        p::kCurrentVersion);
     const std::string system(p::kSystem);
     SYSTEM_INFO info{};
     GetNativeSystemInfo(&info);
@@ -134,23 +141,8 @@ void os_facts(Sources& out) {
 
 // The processor as the registry and the system tell it, for a firmware table without one.
 void processor_facts(Sources& out) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0,
-                      KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
-        for (const wchar_t* value : {L"ProcessorNameString", L"~MHz"}) {
-            BYTE data[512];
-            DWORD size = sizeof data, type = 0;
-            if (RegQueryValueExW(key, value, nullptr, &type, data, &size) != ERROR_SUCCESS)
-                continue;
-            const auto t = reg_type_of_code(type);
-            if (!t) continue;
-            out.put(std::string(p::kCentralProcessor) + "/" +
-                        to_utf8(Text(value, value + wcslen(value))) + "." +
-                        std::string(reg_type_suffix(*t)),
-                    bytes_of(data, size));
-        }
-        RegCloseKey(key);
-    }
+    put_registry_values(out, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0,
+                        {L"ProcessorNameString", L"~MHz"}, p::kCentralProcessor);
     const std::string system(p::kSystem);
     DWORD size = 0;
     GetLogicalProcessorInformation(nullptr, &size);
