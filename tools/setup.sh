@@ -48,13 +48,14 @@ package_pkgs=(help2man locales dpkg-dev file)
 # tests (each test runs a cluster of its own). A minimal Debian has none of procps (sysctl for the
 # labs), e2fsprogs, file or man-db. The inventory page is tested in Debian's Chromium driven by
 # Node (puppeteer-core, installed below into tests/page/), with a screenshot in Firefox ESR; a
-# spreadsheet is read back by LibreOffice.
+# spreadsheet is read back by LibreOffice. The facts' service unit is checked by systemd-analyze
+# (a container's Debian has no systemd), and strace shows what a run without --facts opens.
 test_pkgs=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool openbox x11-utils
   x11-xserver-utils locales cups cups-client printer-driver-cups-pdf iproute2 util-linux procps
   chromium firefox-esr nodejs libreoffice-calc-nogui
   fping nmap inxi neofetch python3 time
   e2fsprogs ntfs-3g exfatprogs exfat-fuse libfuse3-dev fuse3
-  lintian desktop-file-utils appstream man-db file unzip zsh postgresql)
+  lintian desktop-file-utils appstream man-db file unzip zsh postgresql systemd strace)
 
 case $mode in
 run) want=("${run_pkgs[@]}") ;;

@@ -143,6 +143,8 @@ if command -v systemd-analyze >/dev/null; then
   sed "s|/usr/bin/kadmar|$kadmar|" "$unit" >"$tmp/kadmar-facts.service"
   check "the unit passes systemd-analyze verify" "" \
     "$(systemd-analyze verify --man=no "$tmp/kadmar-facts.service" 2>&1)"
+else
+  echo "SKIP: the unit's check: no systemd-analyze (tools/setup.sh test installs it)"
 fi
 
 # Light: without --facts the run opens none of the facts' sources.
