@@ -257,8 +257,8 @@ class SocketEcho final : public EchoBase {
     // three windows' packets of some 770 bytes each are held at once.
     static constexpr std::size_t kPerRequest = 2048;
     static constexpr std::size_t kDefaultRoom = 1024;
-    // The pace: one request every kSendInterval, up to kSendBurst at once after a pause. Waiting for
-    // it lets the system work through the replies meanwhile, so that their arrival stamps are
+    // The pace: one request every kSendInterval, up to kSendBurst at once after a pause. Waiting
+    // for it lets the system work through the replies meanwhile, so that their arrival stamps are
     // not held up by this process's own sending.
     static constexpr auto kSendInterval = std::chrono::nanoseconds(std::nano::den / kSendRate);
 
@@ -679,13 +679,15 @@ std::vector<Text> echo_room_limits(const EchoRoom& room) {
              {n(room.in_flight), n(static_cast<std::uint64_t>(kSendRate))})};
     // Each absent address on this machine's own networks holds an entry for the three seconds
     // its neighbour is asked for; past the limit, sends wait until entries fail and are freed.
-    if (!room.neighbours)
+    // Unread, it is only worth a word where the window is wider than Debian's default.
+    constexpr std::size_t kDefaultNeighbours = 1024;
+    if (!room.neighbours && room.in_flight > kDefaultNeighbours)
         lines.push_back(
             fill(tr(u"kadmar: scan: the neighbour table's limit (net.ipv4.neigh.default."
                     u"gc_thresh3) cannot be read here; where it is below %1, requests to absent "
                     u"addresses of this machine's own networks wait for room"),
                  {n(room.in_flight)}));
-    else if (static_cast<std::uint64_t>(*room.neighbours) < room.in_flight)
+    else if (room.neighbours && static_cast<std::uint64_t>(*room.neighbours) < room.in_flight)
         lines.push_back(fill(tr(u"kadmar: scan: the neighbour table holds %1 entries "
                                 u"(net.ipv4.neigh.default.gc_thresh3): requests to absent "
                                 u"addresses of this machine's own networks wait for room, about "
@@ -718,7 +720,8 @@ void EchoSocketCalls::wait(int fd, Clock::time_point until) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
     const timespec wait{
         static_cast<time_t>(seconds.count()),
-        static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+        static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
     pollfd p{fd, POLLIN, 0};
     ppoll(&p, 1, &wait, nullptr);
 }

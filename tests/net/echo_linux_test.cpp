@@ -348,8 +348,9 @@ TEST(EchoLinux, TheLimitsOfAWindowAreSaid) {
     struct Limit {
         const char* text;
         std::optional<long> read;
-    } const limits[] = {{"1024\n", 1024}, {"262144\n", 262144}, {"7", 7},     {"", std::nullopt},
-                        {"x\n", std::nullopt}, {"12 34\n", std::nullopt}, {"-1\n", std::nullopt}};
+    } const limits[] = {{"1024\n", 1024},      {"262144\n", 262144},  {"7", 7},
+                        {"", std::nullopt},    {"x\n", std::nullopt}, {"12 34\n", std::nullopt},
+                        {"-1\n", std::nullopt}};
     for (const auto& l : limits) EXPECT_EQ(neighbour_limit(l.text), l.read) << l.text;
 
     constexpr std::size_t kWanted = std::size_t{65534} * 2048;
@@ -362,6 +363,7 @@ TEST(EchoLinux, TheLimitsOfAWindowAreSaid) {
         {"a raised table", {65534, 262144, kWanted, kWanted}, {}},
         {"a /24 within the default table", {254, 1024, 520192, 520192}, {}},
         {"the table unreadable", {65534, std::nullopt, kWanted, kWanted}, {u"cannot be read"}},
+        {"unreadable, a /24", {254, std::nullopt, 520192, 520192}, {}},
         {"a capped send buffer",
          {65534, 262144, 8388608, kWanted},
          {u"got 8388608 bytes of the 134213632"}},
@@ -371,7 +373,8 @@ TEST(EchoLinux, TheLimitsOfAWindowAreSaid) {
         ASSERT_EQ(lines.size(), 1 + c.said.size()) << c.what;
         EXPECT_NE(lines[0].find(u"100000 sent a second"), Text::npos) << c.what;
         for (std::size_t i = 0; i < c.said.size(); ++i)
-            EXPECT_NE(lines[1 + i].find(c.said[i]), Text::npos) << c.what << ": " << test::utf8(lines[1 + i]);
+            EXPECT_NE(lines[1 + i].find(c.said[i]), Text::npos)
+                << c.what << ": " << test::utf8(lines[1 + i]);
     }
 }
 

@@ -147,7 +147,7 @@ class ScriptedEcho : public Echo {
     std::optional<std::uint64_t> dropped() const override { return drops; }
 
     std::size_t reserved = 0;
-    std::vector<Text> limit_lines;        // what bounds the window, as the system told
+    std::vector<Text> limit_lines;       // what bounds the window, as the system told
     std::optional<std::uint64_t> drops;  // answers the system dropped
     std::map<Text, std::vector<Outcome>> script;
     Text load_from;

@@ -498,8 +498,9 @@ TEST(BatchRun, ScanTicksTheBoxesAndRunsTheScanBoxHandler) {
 // is asked once more (and counted once), and the answers the system dropped.
 TEST(BatchRun, TheScanReachesTheEchoThroughTheRun) {
     const Text limit = u"kadmar: scan: the neighbour table holds 3 entries";
-    const Text lost = u"kadmar: the system dropped answers to the scan's echo requests; not every "
-                      u"address was checked";
+    const Text lost =
+        u"kadmar: the system dropped answers to the scan's echo requests; not every "
+        u"address was checked";
     struct Case {
         const char* what;
         bool load, verbose;

@@ -273,7 +273,7 @@ TEST(Help, EveryOptionOnItsOwnLineInEachLanguage) {
             EXPECT_NE(help.find(tr(row.help).substr(0, 10)), Text::npos) << test::utf8(left);
         }
         // The defaults are stated.
-        for (const char16_t* fact : {u"30", u"4096;", u"10;"})
+        for (const char16_t* fact : {u"30", u"65536;", u"10;"})
             EXPECT_NE(help.find(fact), Text::npos) << test::utf8(fact);
         if (language == Language::Russian) {
             for (const char16_t* english : {u"Usage", u"Options", u"the ", u"default"})
