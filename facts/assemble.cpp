@@ -11,6 +11,7 @@
 #include "facts/edid.h"
 #include "facts/linux_files.h"
 #include "facts/placeholder.h"
+#include "facts/printers.h"
 #include "facts/smbios.h"
 #include "facts/volumes.h"
 #include "facts/windows_formats.h"
@@ -532,6 +533,7 @@ MachineFacts make_facts(const Sources& src, const FactsWanted& wanted) {
         windows_disks(src, out);
         windows_network(src, out);
         windows_monitors(src, out);
+        out.printers = parse_printers(src.get(kWindowsPrinters));
         if (wanted.software) windows_software(src, out);
     } else {
         linux_identity(src, out, table);
@@ -541,6 +543,7 @@ MachineFacts make_facts(const Sources& src, const FactsWanted& wanted) {
         linux_disks(src, out);
         linux_network(src, out);
         linux_monitors(src, out);
+        out.printers = parse_printers(src.get(kLinuxPrinters));
         if (wanted.software) linux_software(src, out);
     }
     out.volumes = volume_facts(src);

@@ -24,6 +24,7 @@
 #include "facts/addresses.h"
 #include "facts/fetch.h"
 #include "facts/linux_files.h"
+#include "facts/printers.h"
 
 namespace kadmar::facts {
 
@@ -276,8 +277,13 @@ Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& want
         }
     }
     // The kernel's answer is this machine's, not the root folder's.
-    if (std::filesystem::path(root).lexically_normal() == "/")
-        addresses(out, f.list(std::string(p::kNet)));
+    const bool this_machine = std::filesystem::path(root).lexically_normal() == "/";
+    if (this_machine) addresses(out, f.list(std::string(p::kNet)));
+    // So is the print server's; a corpus folder holds its answer as a file.
+    if (this_machine)
+        fetch_printers(out);
+    else
+        f.file(std::string(kLinuxPrinters));
     for (const std::string& conn : f.list(std::string(p::kDrm))) {
         if (conn.find('-') == std::string::npos) continue;
         f.file(join(join(p::kDrm, conn), "status"));

@@ -19,6 +19,7 @@
 #include "facts/addresses.h"
 #include "facts/fetch.h"
 #include "facts/linux_files.h"
+#include "facts/printers.h"
 #include "facts/windows_formats.h"
 
 namespace kadmar::facts {
@@ -370,6 +371,7 @@ Sources fetch_sources(const std::filesystem::path&, const FactsWanted& wanted) {
     disks(out);
     monitors(out);
     adapters(out);
+    fetch_printers(out);
     if (wanted.software) {
         uninstall_view(out, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, "machine64");
         uninstall_view(out, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, "machine32");

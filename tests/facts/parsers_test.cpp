@@ -10,6 +10,7 @@
 #include "facts/edid.h"
 #include "facts/linux_files.h"
 #include "facts/placeholder.h"
+#include "facts/printers.h"
 #include "facts/smbios.h"
 #include "facts/sources.h"
 #include "facts/windows_formats.h"
@@ -195,6 +196,30 @@ TEST(Addresses, DhcpOnlyWhereTheIpv4AddressesSayIt) {
 TEST(Addresses, MaskedKeepsPrefixesAndOrigins) {
     EXPECT_EQ(masked_addresses("10.1.2.3/8 dhcp\nfe80::aa:bbff:fecc:dd/64 -\n172.16.0.1/12 static\n"),
               "192.0.2.1/8 dhcp\n2001:db8::1/64 -\n192.0.2.2/12 static\n");
+}
+
+// A value holding the separators comes back as it was; a line short of fields tells less.
+TEST(Printers, LinesBackAsWritten) {
+    const std::string odd = "Q\t\\n\"\r";
+    const std::string lines = printer_line(odd, true, "Drv\n2", "ipp://h/p\\x") +
+                              printer_line("", false, "none", "x") + "Short\n" +
+                              "Flag\tyes\tD\t\n";
+    const auto got = parse_printers({lines, {}});
+    ASSERT_TRUE(got.value);
+    ASSERT_EQ(got.value->size(), 3u);
+    const Printer& p = got.value->at(0);
+    EXPECT_EQ(p.name.value, odd);
+    EXPECT_EQ(p.is_default.value, true);
+    EXPECT_EQ(p.driver.value, "Drv\n2");
+    EXPECT_EQ(p.port.value, "ipp://h/p\\x");
+    const Printer& s = got.value->at(1);
+    EXPECT_EQ(s.name.value, "Short");
+    EXPECT_EQ(s.is_default.why, "not told");
+    EXPECT_EQ(s.driver.why, "not told");
+    EXPECT_EQ(got.value->at(2).is_default.why, "not told");
+    EXPECT_EQ(got.value->at(2).port.why, "not told");
+    EXPECT_EQ(parse_printers({std::nullopt, "no CUPS client installed"}).why,
+              "no CUPS client installed");
 }
 
 TEST(Sources, FolderKeepsBytesAndReasons) {

@@ -125,13 +125,17 @@ def volume(mount, file_system, label, serial, total, free):
                ("serial", serial), ("total_bytes", total), ("free_bytes", free))
 
 
+def printer(name, default, driver=NT, port=NT):
+    return obj(("name", name), ("driver", driver), ("port", port), ("default", default))
+
+
 def facts(identity_, processor_, memory, disks, network, monitors, software, os_=None,
-          volumes=NF):
+          volumes=NF, printers=NF):
     if os_ is None:
         os_ = linux_os()
     return obj(("identity", identity_), ("os", os_), ("processor", processor_), ("memory", memory),
                ("disks", disks), ("volumes", volumes), ("network", network),
-               ("monitors", monitors), ("software", software))
+               ("monitors", monitors), ("printers", printers), ("software", software))
 
 # ---- SMBIOS -------------------------------------------------------------------------------
 
@@ -327,6 +331,16 @@ class Machine:
 
     def deny(self, path, why="needs root"):
         self.files[path + ".denied"] = why.encode()
+
+    def printers(self, path, *printers):
+        """The printers' source: NAME, DEFAULT, DRIVER, PORT by tabs, a printer a line."""
+        def esc(t):
+            t = text_bytes(t)
+            for a, b in ((b"\\", b"\\\\"), (b"\t", b"\\t"), (b"\r", b"\\r"), (b"\n", b"\\n")):
+                t = t.replace(a, b)
+            return t
+        self.put(path, b"".join(esc(n) + b"\t" + (b"1" if d else b"0") + b"\t" + esc(dr) + b"\t" +
+                               esc(po) + b"\n" for n, d, dr, po in printers))
 
     # Linux
     def smbios(self, v, table_bytes, entry=None):
@@ -536,6 +550,10 @@ def oem_desktop():
     m.drm("card0-HDMI-A-1", dell)
     m.drm("card0-DP-1", b"", connected=False)
     m.drm("card0", b"")
+    m.printers("cups/printers",
+               ("HP_LaserJet_M404", True, "HP LaserJet Pro M404-M405, driverless, cups-filters 1.28.17",
+                "ipp://192.0.2.50/ipp/print"),
+               ("PDF", False, "Generic CUPS-PDF Printer (w/ options)", "cups-pdf:/"))
     m.put("var/lib/dpkg/status", DPKG)
     # rpm beside dpkg: its list as `rpm -qa --qf` printed it, in rpm's own order.
     m.put("rpm/query", "zstd\t1.5.5-1.el9\tRed Hat, Inc.\t1799041110\t2098393\n"
@@ -577,7 +595,10 @@ def oem_desktop():
                  "2027-01-04T05:38:30Z", "Europe/Moscow"),
         [volume("/", "ext4", NS, "1A2B-3C4D", 490577010688, 212000000000),
          volume("/media/ivan/KINGSTON", "vfat", "KINGSTON", "0C3E-9A21", 15502147584, 15500000000),
-         volume("/mnt/share", "cifs", NT, NT, NT, NT)])
+         volume("/mnt/share", "cifs", NT, NT, NT, NT)],
+        [printer("HP_LaserJet_M404", True, "HP LaserJet Pro M404-M405, driverless, cups-filters 1.28.17",
+                 "ipp://192.0.2.50/ipp/print"),
+         printer("PDF", False, "Generic CUPS-PDF Printer (w/ options)", "cups-pdf:/")])
 
 
 @machine
@@ -609,6 +630,7 @@ def laptop_user():
           addresses="192.168.1.20/24 dhcp\nfe80::4d:41ff:fe53:11/64 -\n")
     panel, panel_facts = edid("LGD", 0x0477, 2016, (1920, 1080), version=(1, 4), size=(31, 17))
     m.drm("card0-eDP-1", panel)
+    m.deny("cups/printers", "no CUPS client installed")
     m.volume(0, mount="/", file_system="ext4", label="", serial="1A2B-3C4D",
              total_bytes=250375106560, free_bytes=98234589184)
     return m, facts(
@@ -629,7 +651,8 @@ def laptop_user():
          adapter("wlp4s0", "02:00:00:00:00:21", "wireless", U("no link"), [], [],
                  U("no IPv4 address"))],
         [monitor("eDP-1", panel_facts)],
-        NF, volumes=[volume("/", "ext4", NS, "1A2B-3C4D", 250375106560, 98234589184)])
+        NF, volumes=[volume("/", "ext4", NS, "1A2B-3C4D", 250375106560, 98234589184)],
+        printers=U("no CUPS client installed"))
 
 
 @machine
@@ -868,6 +891,7 @@ def usb_server():
     m.put("run/kadmar/health/sda", "ok\n")
     m.put("run/kadmar/health/sdb", "failing\n")
     m.put("run/kadmar/health/sdc", "maybe\n")
+    m.printers("cups/printers")
     m.net("bond0", 4, "02:00:00:00:00:81", speed=1000, devtype="bond")
     m.net("eno1", 2, "02:00:00:00:00:81", speed=1000, device="DRIVER=e1000e\n")
     m.net("eno2", 3, "02:00:00:00:00:82", speed=-1, device="DRIVER=igb\n")
@@ -890,7 +914,7 @@ def usb_server():
         [adapter("bond0", "02:00:00:00:00:81", "virtual", 1000),
          adapter("eno1", "02:00:00:00:00:81", "wired", 1000),
          adapter("eno2", "02:00:00:00:00:82", "wired", U("no link"))],
-        [], DPKG_FACTS)
+        [], DPKG_FACTS, printers=[])
 
 
 def uninstall_set(m):
@@ -994,6 +1018,9 @@ def windows_desktop():
              total_bytes=255179702272, free_bytes=98765432832)
     # An optical drive without a disc: only its letter.
     m.volume(1, mount="D:")
+    m.printers("windows/printers",
+               ("Microsoft Print to PDF", False, "Microsoft Print To PDF", "PORTPROMPT:"),
+               ("\\\\PRINTSRV\\Office-3F", True, "", ""))
     packages = uninstall_set(m)
     return m, facts(
         identity(system={"manufacturer": "Dell Inc.", "product": "OptiPlex 7060", "version": NS,
@@ -1018,7 +1045,9 @@ def windows_desktop():
         windows_os("Windows 10 Pro", "Professional", "22H2", "19045.3803", "x64",
                    "2020-01-01T00:00:00Z", "2027-01-04T05:00:00Z", "Russian Standard Time"),
         [volume("C:", "NTFS", "Windows", "8E3C-51F0", 255179702272, 98765432832),
-         volume("D:", NT, NT, NT, NT, NT)])
+         volume("D:", NT, NT, NT, NT, NT)],
+        [printer("Microsoft Print to PDF", False, "Microsoft Print To PDF", "PORTPROMPT:"),
+         printer("\\\\PRINTSRV\\Office-3F", True)])
 
 
 @machine
@@ -1089,6 +1118,7 @@ def hostile_strings():
     bad_edid, bad_facts = edid("ABC", 0x1234, 2010, (1024, 768), week=1, size=(30, 20), name=name,
                                serial_text=b"S\x1f\\\"")
     m.drm("card0-DP-1", bad_edid)
+    m.printers("cups/printers", (HOSTILE, True, HOSTILE, b"ipp://h/\\\t\n"))
     m.put("var/lib/dpkg/status",
           b'Package: evil"pkg\\\nStatus: install ok installed\nVersion: 1.0\x01"\n'
           b'Maintainer: Mal \xff <a@b>\nInstalled-Size: 12x\n')
@@ -1107,7 +1137,8 @@ def hostile_strings():
          disk("sdb", 'Disk "Q"\\', NF, NF, 2048 * 512, False, "SCSI")],
         [adapter("eth0", "02:00:00:00:00:d1", "wired", 1000)],
         [monitor("DP-1", bad_facts)],
-        [package('evil"pkg\\', '1.0\x01"', "Mal \ufffd <a@b>", U("not recorded"), U("not recorded"))])
+        [package('evil"pkg\\', '1.0\x01"', "Mal \ufffd <a@b>", U("not recorded"), U("not recorded"))],
+        printers=[printer(HOSTILE_TEXT, True, HOSTILE_TEXT, "ipp://h/\\\t\n")])
 
 
 @machine
