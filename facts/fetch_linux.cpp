@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "facts/addresses.h"
+#include "facts/disk_health.h"
 #include "facts/fetch.h"
 #include "facts/linux_files.h"
 #include "facts/printers.h"
@@ -236,6 +237,7 @@ Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& want
     namespace p = linux_paths;
     Sources out;
     Fetcher f(root, out);
+    const bool this_machine = std::filesystem::path(root).lexically_normal() == "/";
     f.file(std::string(p::kEntryPoint));
     f.file(std::string(p::kTable));
     for (const char* attr :
@@ -262,6 +264,9 @@ Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& want
             if (id.find('/') == std::string::npos) f.file(join(p::kUdev, "b" + id));
         }
         f.file(join(join(p::kRootStep, "health"), dev));
+        // Only root may ask a disk; a corpus folder holds the answers as files.
+        if (is_whole_disk(dev) && (::geteuid() == 0 || !this_machine))
+            fetch_smart(root.native(), dev, out);
     }
     for (const std::string& dev : f.list(std::string(p::kNet))) {
         const std::string base = join(p::kNet, dev);
@@ -277,7 +282,6 @@ Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& want
         }
     }
     // The kernel's answer is this machine's, not the root folder's.
-    const bool this_machine = std::filesystem::path(root).lexically_normal() == "/";
     if (this_machine) addresses(out, f.list(std::string(p::kNet)));
     // So is the print server's; a corpus folder holds its answer as a file.
     if (this_machine)

@@ -218,7 +218,7 @@ void disks(Sources& out) {
             got >= sizeof failure.PredictFailure)
             out.put(base + "/predict_failure", bytes_of(&failure.PredictFailure, 4));
         else
-            out.deny(base + "/predict_failure", "not told");
+            out.deny(base + "/predict_failure", "not supported");
         CloseHandle(readable);
     }
 }

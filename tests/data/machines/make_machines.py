@@ -332,6 +332,24 @@ class Machine:
     def deny(self, path, why="needs root"):
         self.files[path + ".denied"] = why.encode()
 
+    def ata_sense(self, dev, mid, high, fixed=False):
+        """The sense bytes of SMART RETURN STATUS with the answer's LBA mid and high registers."""
+        if fixed:  # fixed format: "ATA pass through information available", LBA in bytes 9-11
+            b = bytearray(18)
+            b[0], b[2], b[7], b[12], b[13] = 0x70, 0x01, 10, 0x00, 0x1D
+            b[9], b[10], b[11] = high, mid, 0
+        else:  # descriptor format with the ATA Status Return descriptor
+            b = bytearray(8 + 14)
+            b[0], b[1], b[2], b[3], b[7] = 0x72, 0x01, 0x00, 0x1D, 14
+            b[8], b[9], b[17], b[19], b[21] = 0x09, 0x0C, mid, high, 0x50
+        self.put("smart/%s/ata_sense" % dev, bytes(b))
+
+    def nvme_log(self, dev, critical_warning):
+        """Log page 02h: the critical-warning byte, then a temperature of 310 K."""
+        b = bytearray(512)
+        b[0], b[1], b[2] = critical_warning, 310 & 0xFF, 310 >> 8
+        self.put("smart/%s/nvme_log" % dev, bytes(b))
+
     def printers(self, path, *printers):
         """The printers' source: NAME, DEFAULT, DRIVER, PORT by tabs, a printer a line."""
         def esc(t):
@@ -540,6 +558,8 @@ def oem_desktop():
             {"ID_BUS": "ata", "ID_ATA_SATA": "1", "ID_SERIAL_SHORT": "WD-WCC6Y0000001"})
     m.block("loop0", "7:0", 1024, 1)
     m.block("sr0", "11:0", 0, 1)
+    m.ata_sense("sda", 0x4F, 0xC2)
+    m.ata_sense("sdb", 0xF4, 0x2C, fixed=True)
     m.net("lo", 1, "00:00:00:00:00:00", type_=772)
     m.net("enp3s0", 2, "02:00:00:00:00:11", speed=1000, device="DRIVER=r8169\nPCI_ID=10EC:8168\n",
           addresses="192.168.1.20/24 dhcp\nfe80::4d:41ff:fe53:11/64 -\n")
@@ -581,8 +601,10 @@ def oem_desktop():
         processor("AMD Ryzen 5 3600 6-Core Processor", 6, 12, 3600),
         [module("DIMM 1", 8 * GIB, "DDR4", 3200, "Kingston", "KHX3200C16D4/8GX", "0A1B2C3D"),
          module("DIMM 3", 8 * GIB, "DDR4", 3200, "Kingston", "KHX3200C16D4/8GX", "0A1B2C3E")],
-        [disk("sda", "Samsung SSD 860", "S3Z0NB0K000001A", "RVT04B6Q", 976773168 * 512, True, "SATA"),
-         disk("sdb", "WDC WD10EZEX-08W", "WD-WCC6Y0000001", "1A01", 1953525168 * 512, False, "SATA")],
+        [disk("sda", "Samsung SSD 860", "S3Z0NB0K000001A", "RVT04B6Q", 976773168 * 512, True, "SATA",
+              "good"),
+         disk("sdb", "WDC WD10EZEX-08W", "WD-WCC6Y0000001", "1A01", 1953525168 * 512, False, "SATA",
+              "failing")],
         [adapter("docker0", "02:42:00:00:00:12", "virtual", U("no link"),
                  ["172.17.0.1/16"], [], False),
          adapter("enp3s0", "02:00:00:00:00:11", "wired", 1000,
@@ -663,7 +685,7 @@ def laptop_root_step():
     for k, val in (("product_serial", "PF0ABC01"), ("product_uuid", "0a1b2c3d-0000-4000-8000-00000000a1b2"),
                    ("board_serial", "L1HF00000001"), ("chassis_serial", "PF0ABC01")):
         m.put("run/kadmar/dmi/" + k, val + "\n")
-    m.put("run/kadmar/health/nvme0n1", "ok\n")
+    m.put("run/kadmar/health/nvme0n1", "good\n")
     system_ = expected["identity"]["system"]
     system_["serial"], system_["uuid"] = "PF0ABC01", "0A1B2C3D-0000-4000-8000-00000000A1B2"
     expected["identity"]["baseboard"]["serial"] = "L1HF00000001"
@@ -671,7 +693,7 @@ def laptop_root_step():
     for o in (system_, expected["identity"]["baseboard"], expected["identity"]["chassis"]):
         o.pop("unknown", None)
     d = expected["disks"][0]
-    d["health"] = "ok"
+    d["health"] = "good"
     d.pop("unknown", None)
     return m, expected
 
@@ -699,6 +721,8 @@ def workstation_smbios3():
     m.block("nvme1n1", "259:1", 1000215216, 0, {"device/model": "WD_BLACK SN850X 500GB\n",
                                               "device/serial": "22000000001\n",
                                               "device/firmware_rev": "620311WD\n"})
+    m.nvme_log("nvme0n1", 0x02)  # too warm at the moment: the disk itself is sound
+    m.nvme_log("nvme1n1", 0x04)  # reliability degraded
     m.net("eno1", 2, "02:00:00:00:00:31", speed=10000, device="DRIVER=ixgbe\n")
     m.net("eno2", 3, "02:00:00:00:00:32", speed="", device="DRIVER=ixgbe\n")
     u27, u27_facts = edid("DEL", 0x41A8, 2021, (3840, 2160), week=255, version=(1, 4),
@@ -724,8 +748,10 @@ def workstation_smbios3():
          module("DIMM_B1", 32 * GIB, "DDR5", 70000, "Micron Technology", "MTC20F2085S1RC48BA1", "E1000002"),
          module("DIMM_C1", 16 * GIB, "DDR5", 4800, "SK Hynix", "HMCG78MEBRA", "E1000003"),
          module("DIMM_D1", 16 * GIB, NT, NT, NS, NS, NS)],
-        [disk("nvme0n1", "Samsung SSD 980 PRO 2TB", "S69ENF0R000001", "5B2QGXA7", 3907029168 * 512, True, "NVMe"),
-         disk("nvme1n1", "WD_BLACK SN850X 500GB", "22000000001", "620311WD", 1000215216 * 512, True, "NVMe")],
+        [disk("nvme0n1", "Samsung SSD 980 PRO 2TB", "S69ENF0R000001", "5B2QGXA7", 3907029168 * 512, True, "NVMe",
+              "good"),
+         disk("nvme1n1", "WD_BLACK SN850X 500GB", "22000000001", "620311WD", 1000215216 * 512, True, "NVMe",
+              "failing")],
         [adapter("eno1", "02:00:00:00:00:31", "wired", 10000),
          adapter("eno2", "02:00:00:00:00:32", "wired", U("no link"))],
         [monitor("DP-1", u27_facts), monitor("DP-2", sam_facts)],
@@ -888,9 +914,11 @@ def usb_server():
              "ID_PATH": "pci-0000:00:14.0-usb-0:1:1.0-scsi-0:0:0:0"})
     m.block("sdc", "8:32", 62521344, 0, {"device/model": "Cruzer Blade    \n"},
             {"ID_PATH": "pci-0000:00:14.0-usb-0:2:1.0-scsi-0:0:0:0"})
-    m.put("run/kadmar/health/sda", "ok\n")
+    m.block("sdd", "8:48", 2097152, 1, {"device/model": "Virtual Disk\n"}, {"ID_BUS": "scsi"})
+    m.put("run/kadmar/health/sda", "good\n")
     m.put("run/kadmar/health/sdb", "failing\n")
     m.put("run/kadmar/health/sdc", "maybe\n")
+    m.put("run/kadmar/health/sdd", "not supported\n")
     m.printers("cups/printers")
     m.net("bond0", 4, "02:00:00:00:00:81", speed=1000, devtype="bond")
     m.net("eno1", 2, "02:00:00:00:00:81", speed=1000, device="DRIVER=e1000e\n")
@@ -907,10 +935,11 @@ def usb_server():
         processor("Intel(R) Xeon(R) E-2224 CPU @ 3.40GHz", 8, 8, 4600),
         [module("DIMMA1", 16 * GIB, "DDR4", 2666, "Samsung", "M391A2K43BB1-CTD", "00000001"),
          module("DIMMB1", 16 * GIB, "DDR4", 2666, "Samsung", "M391A2K43BB1-CTD", "00000002")],
-        [disk("sda", "ST1000NM0008-2F2", "ZFA00001", "SN03", 1953525168 * 512, False, "SATA", "ok"),
+        [disk("sda", "ST1000NM0008-2F2", "ZFA00001", "SN03", 1953525168 * 512, False, "SATA", "good"),
          disk("sdb", "Elements 25A2", "575800000000000000000001", "1021", 3906963456 * 512, False, "USB",
               "failing"),
-         disk("sdc", "Cruzer Blade", NF, NF, 62521344 * 512, True, "USB")],
+         disk("sdc", "Cruzer Blade", NF, NF, 62521344 * 512, True, "USB"),
+         disk("sdd", "Virtual Disk", NF, NF, 2097152 * 512, False, "SCSI", U("not supported"))],
         [adapter("bond0", "02:00:00:00:00:81", "virtual", 1000),
          adapter("eno1", "02:00:00:00:00:81", "wired", 1000),
          adapter("eno2", "02:00:00:00:00:82", "wired", U("no link"))],
@@ -1034,7 +1063,7 @@ def windows_desktop():
         processor("Intel(R) Core(TM) i5-8500T CPU @ 2.10GHz", 6, 6, 4100),
         [module("DIMM1", 8 * GIB, "DDR4", 2667, "80CE000080CE", "M471A1K43CB1-CTD", "00000009")],
         [disk("PhysicalDrive0", "SAMSUNG MZ7LN256HAJQ-000H1", "S3TANX0K000009", "MVT04H1Q", 256060514304,
-              True, "SATA", "ok"),
+              True, "SATA", "good"),
          disk("PhysicalDrive1", "Kingston DataTraveler 3.0", NS, "PMAP", 15502147584, NT, "USB", NT)],
         [adapter("Ethernet", "02:00:00:00:00:a1", "wired", 1000,
                  ["10.20.30.40/24"], ["2001:db8:5::7/64"], False),
