@@ -176,7 +176,8 @@ TextFact linux_health(const Sources& src, const std::string& dev) {
     if (left && (*left.value == kHealthGood || *left.value == kHealthFailing)) return left;
     if (left &&
         (*left.value == kNotSupported || *left.value == kRefused || *left.value == "not told")) {
-        left.unknown(*left.value);
+        const std::string why = *left.value;
+        left.unknown(why);
         return left;
     }
     left.unknown(!left && left.why != kNotFound ? left.why : std::string(kNeedsRoot));

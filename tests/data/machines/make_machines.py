@@ -918,7 +918,7 @@ def usb_server():
     m.put("run/kadmar/health/sda", "good\n")
     m.put("run/kadmar/health/sdb", "failing\n")
     m.put("run/kadmar/health/sdc", "maybe\n")
-    m.put("run/kadmar/health/sdd", "not supported\n")
+    m.put("run/kadmar/health/sdd", "refused by the system\n")
     m.printers("cups/printers")
     m.net("bond0", 4, "02:00:00:00:00:81", speed=1000, devtype="bond")
     m.net("eno1", 2, "02:00:00:00:00:81", speed=1000, device="DRIVER=e1000e\n")
@@ -939,7 +939,7 @@ def usb_server():
          disk("sdb", "Elements 25A2", "575800000000000000000001", "1021", 3906963456 * 512, False, "USB",
               "failing"),
          disk("sdc", "Cruzer Blade", NF, NF, 62521344 * 512, True, "USB"),
-         disk("sdd", "Virtual Disk", NF, NF, 2097152 * 512, False, "SCSI", U("not supported"))],
+         disk("sdd", "Virtual Disk", NF, NF, 2097152 * 512, False, "SCSI", U("refused by the system"))],
         [adapter("bond0", "02:00:00:00:00:81", "virtual", 1000),
          adapter("eno1", "02:00:00:00:00:81", "wired", 1000),
          adapter("eno2", "02:00:00:00:00:82", "wired", U("no link"))],
