@@ -65,6 +65,28 @@ cat "$tmp/copied/Informations.txt" "$tmp/storm/Informations.txt" >"$tmp/copied/o
 check "--read of a copy behind another run, with --facts-file" "14 12 2" \
   "$("$kadmar" --read "$tmp/copied/old.txt" --facts-file "$tmp/storm/Informations.facts.jsonl" 2>/dev/null | records)"
 
+# A run killed between its two writes (at the opening of the facts file, under the lock): its
+# report stays without a line, which --read names; the runs around it keep their own lines.
+if command -v strace >/dev/null && strace -f -qq -e trace=open,openat -o /dev/null true 2>/dev/null; then
+  mkdir "$tmp/killed"
+  "$kadmar" --batch --facts --folder "$tmp/killed" --name "before" >/dev/null 2>&1
+  { strace -f -qq -o /dev/null -P "$tmp/killed/Informations.facts.jsonl" -e trace=open,openat \
+      -e inject=open,openat:signal=SIGKILL \
+      "$kadmar" --batch --facts --folder "$tmp/killed" --name "killed" >/dev/null; } 2>/dev/null
+  check "killed at the seam: by SIGKILL" 137 $?
+  "$kadmar" --batch --facts --folder "$tmp/killed" --name "after" >/dev/null 2>&1
+  check "killed at the seam: each run its own line, the killed one none, named" \
+    "before line-1 []|killed none ['no line of the facts file belongs to this run']|after line-2 []" \
+    "$("$kadmar" --read "$tmp/killed/Informations.txt" 2>/dev/null | python3 -c '
+import json, sys
+lines = [json.loads(l)["facts"] for l in open(sys.argv[1])]
+out = []
+for r in map(json.loads, sys.stdin):
+    which = "none" if r["facts"] is None else "line-%d" % (lines.index(r["facts"]) + 1)
+    out.append("%s %s %s" % (r["organization"]["name"], which, r["problems"]))
+print("|".join(out))' "$tmp/killed/Informations.facts.jsonl")"
+fi
+
 # Without --facts: no facts file, and the report's lines are the same in number.
 mkdir "$tmp/plain"
 "$kadmar" --batch --folder "$tmp/plain" --name x >/dev/null 2>&1
