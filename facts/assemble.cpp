@@ -539,7 +539,7 @@ MachineFacts make_facts(const Sources& src, const FactsWanted& wanted) {
         windows_network(src, out);
         windows_monitors(src, out);
         out.printers = parse_printers(src.get(kWindowsPrinters));
-        if (wanted.software) windows_software(src, out);
+        if (wanted.software && !wanted.software_unchanged) windows_software(src, out);
     } else {
         linux_identity(src, out, table);
         linux_os(src, out);
@@ -549,10 +549,14 @@ MachineFacts make_facts(const Sources& src, const FactsWanted& wanted) {
         linux_network(src, out);
         linux_monitors(src, out);
         out.printers = parse_printers(src.get(kLinuxPrinters));
-        if (wanted.software) linux_software(src, out);
+        if (wanted.software && !wanted.software_unchanged) linux_software(src, out);
     }
     out.volumes = volume_facts(src);
     if (!wanted.software) out.software.unknown("not asked");
+    if (wanted.software && wanted.software_unchanged) {
+        out.software.unknown(kSoftwareLastWritten);
+        out.software_sha256.set(*wanted.software_unchanged);
+    }
     return out;
 }
 

@@ -362,6 +362,10 @@ void uninstall_view(Sources& out, HKEY root, REGSAM view, std::string_view name)
 
 }  // namespace
 
+std::optional<std::string> software_stamp(const std::filesystem::path&) {
+    return std::nullopt;  // the uninstall entries tell no time of change of the whole list
+}
+
 Sources fetch_sources(const std::filesystem::path&, const FactsWanted& wanted) {
     Sources out;
     firmware(out);
@@ -372,7 +376,7 @@ Sources fetch_sources(const std::filesystem::path&, const FactsWanted& wanted) {
     monitors(out);
     adapters(out);
     fetch_printers(out);
-    if (wanted.software) {
+    if (wanted.software && !wanted.software_unchanged) {
         uninstall_view(out, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, "machine64");
         uninstall_view(out, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, "machine32");
         uninstall_view(out, HKEY_CURRENT_USER, 0, "user");

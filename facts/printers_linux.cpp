@@ -2,9 +2,14 @@
 // set to, as `lpstat` asks it. No destination enumeration (that also browses the network for
 // printers), and the whole exchange runs on a worker within one deadline, so that a stopped or
 // trickling server cannot hold the run. The client library is loaded here, on the first query.
+#include <arpa/inet.h>
 #include <cups/cups.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -140,34 +145,81 @@ Answer ask(const Cups& cups, const Server& server, int ms) {
     return out;
 }
 
-}  // namespace
+constexpr int kMs = 3000;
 
-void fetch_printers(Sources& out) {
-    const std::string name(kLinuxPrinters);
+// Whether a print server may be there to ask, told without the client library (whose loading
+// costs a batch run more than all the other facts): a server named by the environment or a
+// client.conf, the local server's socket, or anything on this machine's IPP port. Only
+// loopback addresses are tried.
+bool server_may_answer() {
+    if (std::getenv("CUPS_SERVER") || std::getenv("IPP_PORT")) return true;
+    const char* home = std::getenv("HOME");
+    for (const std::string& f : {std::string(home ? home : "") + "/.cups/client.conf",
+                                 std::string("/etc/cups/client.conf"),
+                                 std::string("/run/cups/cups.sock"),
+                                 std::string("/var/run/cups/cups.sock")})
+        if (::access(f.c_str(), F_OK) == 0) return true;
+    for (const int family : {AF_INET, AF_INET6}) {
+        const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        sockaddr_storage at{};
+        socklen_t size = 0;
+        if (family == AF_INET) {
+            auto* a = reinterpret_cast<sockaddr_in*>(&at);
+            a->sin_family = AF_INET;
+            a->sin_port = htons(631);
+            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            size = sizeof *a;
+        } else {
+            auto* a = reinterpret_cast<sockaddr_in6*>(&at);
+            a->sin6_family = AF_INET6;
+            a->sin6_port = htons(631);
+            a->sin6_addr = in6addr_loopback;
+            size = sizeof *a;
+        }
+        // Loopback answers at once: a refusal, or a connection.
+        const bool listening = ::connect(fd, reinterpret_cast<sockaddr*>(&at), size) == 0;
+        ::close(fd);
+        if (listening) return true;
+    }
+    return false;
+}
+
+// The library loaded and the server asked, as the worker's own settings name it (the
+// environment's CUPS_SERVER, client.conf): the program sets none of its own.
+Answer load_and_ask() {
+    if (!server_may_answer()) return {std::nullopt, "no print server"};
     const Cups* c = cups();
-    if (!c) {
-        out.deny(name, "no CUPS client installed");
-        return;
-    }
-    const Server server{c->server(), c->port(), c->encryption()};
-    constexpr int kMs = 3000;
-    // A worker still talking to the server at the deadline is left behind with its own promise.
-    auto done = std::make_shared<std::promise<Answer>>();
-    auto result = done->get_future();
-    Answer answer;
-    try {
-        std::thread([done, c, server] { done->set_value(ask(*c, server, kMs)); }).detach();
-        if (result.wait_for(std::chrono::milliseconds(kMs)) != std::future_status::ready)
-            answer.why = "the print server did not answer";
-        else
-            answer = result.get();
-    } catch (const std::system_error&) {
-        answer = ask(*c, server, kMs);  // no thread to be had: each wait stays bounded
-    }
+    if (!c) return {std::nullopt, "no CUPS client installed"};
+    return ask(*c, Server{c->server(), c->port(), c->encryption()}, kMs);
+}
+
+void put(Sources& out, Answer answer) {
+    const std::string name(kLinuxPrinters);
     if (answer.lines)
         out.put(name, std::move(*answer.lines));
     else
         out.deny(name, answer.why);
+}
+
+}  // namespace
+
+std::function<void(Sources&)> ask_printers() {
+    // A worker still talking to the server at the deadline is left behind with its own promise.
+    auto done = std::make_shared<std::promise<Answer>>();
+    auto result = std::make_shared<std::future<Answer>>(done->get_future());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMs);
+    try {
+        std::thread([done] { done->set_value(load_and_ask()); }).detach();
+    } catch (const std::system_error&) {
+        return [](Sources& out) { put(out, load_and_ask()); };  // each wait stays bounded
+    }
+    return [result, until](Sources& out) {
+        if (result->wait_until(until) != std::future_status::ready)
+            put(out, {std::nullopt, "the print server did not answer"});
+        else
+            put(out, result->get());
+    };
 }
 
 }  // namespace kadmar::facts

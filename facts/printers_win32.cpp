@@ -40,7 +40,9 @@ std::vector<BYTE> enumerated(decltype(&EnumPrintersW) list, DWORD flags, DWORD l
 
 }  // namespace
 
-void fetch_printers(Sources& out) {
+namespace {
+
+void spooler_printers(Sources& out) {
     const std::string name(kWindowsPrinters);
     const auto list = system_function<decltype(&EnumPrintersW)>(L"winspool.drv", "EnumPrintersW");
     const auto get_default =
@@ -73,6 +75,13 @@ void fetch_printers(Sources& out) {
         lines += printer_line(utf8(p.pPrinterName), chosen == p.pPrinterName, {}, {});
     }
     out.put(name, std::move(lines));
+}
+
+}  // namespace
+
+// The spooler answers from its own lists at once: asked when the answer is wanted.
+std::function<void(Sources&)> ask_printers() {
+    return spooler_printers;
 }
 
 }  // namespace kadmar::facts

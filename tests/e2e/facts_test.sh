@@ -126,6 +126,17 @@ print(b["facts"]["software"], b["facts"]["unknown"]["software"],
   "$tmp/record/Informations.facts.jsonl")
 check "the same software list a second time: its hash alone" \
   "None the list last written to this file True" "$again"
+if [ ! -x /usr/bin/rpm ] && command -v strace >/dev/null &&
+  strace -f -qq -e trace=open,openat -o /dev/null true 2>/dev/null; then
+  strace -f -qq -e trace=open,openat -o "$tmp/opens" "$kadmar" --batch --facts --software \
+    --folder "$tmp/record" --name x >/dev/null 2>&1
+  check "dpkg's status unchanged since the list was written: not read again" \
+    "0 the list last written to this file" \
+    "$(grep -c 'var/lib/dpkg/status' "$tmp/opens") $(python3 -c '
+import json, sys
+print(json.loads(open(sys.argv[1]).read().splitlines()[-1])["facts"]["unknown"]["software"])' \
+      "$tmp/record/Informations.facts.jsonl")"
+fi
 
 # --capture: the sources and their facts, this machine's id and MAC addresses masked.
 "$kadmar" --batch --facts --capture "$tmp/capture" --folder "$tmp/record" --name x >/dev/null 2>&1

@@ -1,6 +1,5 @@
 // The Linux fetcher: pointed at a corpus machine it reads what the corpus holds, and on this
 // machine it finds the disks and adapters sysfs lists.
-#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -130,10 +129,11 @@ TEST(LinuxFetch, PrintersOfACupsServer) {
         fetch_printers(s);
         return parse_printers(s.get(kLinuxPrinters));
     };
-    cupsSetServer((dir + "/none.sock").c_str());
+    // The worker takes the server from the environment, as the program leaves it.
+    ::setenv("CUPS_SERVER", (dir + "/none.sock").c_str(), 1);
     EXPECT_EQ(printers().why, "no print server");
     ASSERT_EQ(std::system((lab + " start " + dir).c_str()), 0) << "cupsd did not start";
-    cupsSetServer((dir + "/cups.sock").c_str());
+    ::setenv("CUPS_SERVER", (dir + "/cups.sock").c_str(), 1);
     auto lpadmin = [&](const std::string& args) {
         return std::system(("lpadmin -h " + dir + "/cups.sock " + args + " 2>/dev/null").c_str());
     };
@@ -144,7 +144,7 @@ TEST(LinuxFetch, PrintersOfACupsServer) {
     EXPECT_EQ(lpadmin(std::string("-p Office_B -E -v cups-pdf:/ -P ") + kPpd), 0);
     EXPECT_EQ(lpadmin("-d Office_B"), 0);
     const auto two = printers();
-    cupsSetServer(nullptr);
+    ::unsetenv("CUPS_SERVER");
     std::system((lab + " stop " + dir).c_str());
     ASSERT_TRUE(two.value) << two.why;
     ASSERT_EQ(two.value->size(), 2u);
