@@ -27,13 +27,13 @@ std::string refused() {
 // The sense bytes of SMART RETURN STATUS, or why there are none.
 Source ata_status(int fd) {
     unsigned char cdb[16] = {};
-    cdb[0] = 0x85;        // ATA PASS-THROUGH (16)
-    cdb[1] = 3 << 1;      // non-data
-    cdb[2] = 0x20;        // CK_COND: the registers back in the sense bytes
-    cdb[4] = 0xda;        // feature: RETURN STATUS
-    cdb[10] = 0x4f;       // LBA mid
-    cdb[12] = 0xc2;       // LBA high
-    cdb[14] = 0xb0;       // SMART
+    cdb[0] = 0x85;    // ATA PASS-THROUGH (16)
+    cdb[1] = 3 << 1;  // non-data
+    cdb[2] = 0x20;    // CK_COND: the registers back in the sense bytes
+    cdb[4] = 0xda;    // feature: RETURN STATUS
+    cdb[10] = 0x4f;   // LBA mid
+    cdb[12] = 0xc2;   // LBA high
+    cdb[14] = 0xb0;   // SMART
     unsigned char sense[64] = {};
     sg_io_hdr_t io{};
     io.interface_id = 'S';

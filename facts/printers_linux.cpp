@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <optional>
@@ -91,8 +91,8 @@ Answer ask(const Cups& cups, const Server& server, int ms) {
     http_t* http = cups.connect(server.host.c_str(), server.port, nullptr, AF_UNSPEC,
                                 server.encryption, 1, ms, nullptr);
     if (!http)
-        return {std::nullopt, errno == ETIMEDOUT ? "the print server did not answer"
-                                                 : "no print server"};
+        return {std::nullopt,
+                errno == ETIMEDOUT ? "the print server did not answer" : "no print server"};
     bool ran_out = false;
     cups.set_timeout(
         http, ms / 1000.0,
@@ -154,10 +154,10 @@ constexpr int kMs = 3000;
 bool server_may_answer() {
     if (std::getenv("CUPS_SERVER") || std::getenv("IPP_PORT")) return true;
     const char* home = std::getenv("HOME");
-    for (const std::string& f : {std::string(home ? home : "") + "/.cups/client.conf",
-                                 std::string("/etc/cups/client.conf"),
-                                 std::string("/run/cups/cups.sock"),
-                                 std::string("/var/run/cups/cups.sock")})
+    for (const std::string& f :
+         {std::string(home ? home : "") + "/.cups/client.conf",
+          std::string("/etc/cups/client.conf"), std::string("/run/cups/cups.sock"),
+          std::string("/var/run/cups/cups.sock")})
         if (::access(f.c_str(), F_OK) == 0) return true;
     for (const int family : {AF_INET, AF_INET6}) {
         const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -64,8 +64,8 @@ void spooler_printers(Sources& out) {
     for (DWORD i = 0; i < count; ++i) {
         const PRINTER_INFO_2W& p = info2[i];
         if (!p.pPrinterName) continue;
-        lines += printer_line(utf8(p.pPrinterName), chosen == p.pPrinterName,
-                              utf8(p.pDriverName), utf8(p.pPortName));
+        lines += printer_line(utf8(p.pPrinterName), chosen == p.pPrinterName, utf8(p.pDriverName),
+                              utf8(p.pPortName));
     }
     const auto connections = enumerated(list, PRINTER_ENUM_CONNECTIONS, 4, count);
     const auto* info4 = reinterpret_cast<const PRINTER_INFO_4W*>(connections.data());

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace kadmar::facts {
 
@@ -22,7 +21,7 @@ std::string root_step_value(std::string_view bytes);
 struct RootStepFiles {
     // The group whose members alone may read the files (mode 0640); by default every local user
     // may (mode 0644).
-    std::optional<gid_t> readers;
+    std::optional<unsigned> readers;  // its id
 };
 
 // Reads the fields under `root` and writes them to `root`/run/kadmar/; the files written, or -1

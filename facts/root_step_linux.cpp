@@ -40,7 +40,8 @@ bool replace_file(int folder, const std::string& name, const std::string& text,
     const int fd = ::openat(folder, temporary.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    const bool owned = !files.readers || ::fchown(fd, static_cast<uid_t>(-1), *files.readers) == 0;
+    const bool owned = !files.readers || ::fchown(fd, static_cast<uid_t>(-1),
+                                                  static_cast<gid_t>(*files.readers)) == 0;
     const bool mode = owned && ::fchmod(fd, files.readers ? 0640 : 0644) == 0;
     const bool written =
         mode && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

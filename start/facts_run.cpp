@@ -157,9 +157,8 @@ SoftwareCache facts_against_cache(facts::MachineFacts facts, const Text& cache_f
         }
     }
     if (same) facts.software.unknown(facts::kSoftwareLastWritten);
-    const std::string line = hash + "\t" +
-                             (stamp ? std::string(kStampMark) + versioned(stamp) + "\t" : "") +
-                             key;
+    const std::string line =
+        hash + "\t" + (stamp ? std::string(kStampMark) + versioned(stamp) + "\t" : "") + key;
     // The same list under a new stamp: the cache learns the stamp, the file gets the hash.
     auto update = [cache_file, line, kept = std::move(kept)] {
         const std::filesystem::path file(cache_file);
@@ -175,8 +174,7 @@ SoftwareCache facts_against_cache(facts::MachineFacts facts, const Text& cache_f
         }
         std::filesystem::rename(temporary, file, ec);
     };
-    return {facts::facts_json(facts),
-            same && same_stamp ? nullptr : std::function<void()>(update)};
+    return {facts::facts_json(facts), same && same_stamp ? nullptr : std::function<void()>(update)};
 }
 
 RunFacts gather_run_facts(const FactsOptions& options, const Text& facts_path,

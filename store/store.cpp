@@ -426,8 +426,8 @@ class Import {
     // Stores the run, its lists, changes and flags, or passes over one stored already; takes
     // what it keeps of `r`.
     void take(InventoryRecord& r, const InventorySpan& span);
-    std::optional<std::int64_t> run_of_line(std::uint64_t from, std::uint64_t to,
-                                            std::uint64_t end, const std::string& sha256);
+    std::optional<std::int64_t> run_of_line(std::uint64_t from, std::uint64_t to, std::uint64_t end,
+                                            const std::string& sha256);
     // The machines' last runs, the flags of those not seen lately, where the source now stands.
     SourceSummary finish(const Read& read);
 

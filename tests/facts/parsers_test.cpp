@@ -258,8 +258,7 @@ TEST(DiskHealth, AtaSenseAndNvmeLog) {
 TEST(Printers, LinesBackAsWritten) {
     const std::string odd = "Q\t\\n\"\r";
     const std::string lines = printer_line(odd, true, "Drv\n2", "ipp://h/p\\x") +
-                              printer_line("", false, "none", "x") + "Short\n" +
-                              "Flag\tyes\tD\t\n";
+                              printer_line("", false, "none", "x") + "Short\n" + "Flag\tyes\tD\t\n";
     const auto got = parse_printers({lines, {}});
     ASSERT_TRUE(got.value);
     ASSERT_EQ(got.value->size(), 3u);

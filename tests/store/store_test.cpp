@@ -794,9 +794,10 @@ TEST_P(Store, FactsOfACopiedOrRotatedReportJoinByHash) {
     for (const Case& k : cases) {
         const fs::path copy = dir_.path / (std::string(k.what).substr(0, 6) + ".txt");
         write_file(copy, k.report);
-        EXPECT_EQ(read_into({copy.string()}, target_, [](const Text&) {}, kServerLockWait,
-                            original.string()),
-                  0)
+        EXPECT_EQ(
+            read_into(
+                {copy.string()}, target_, [](const Text&) {}, kServerLockWait, original.string()),
+            0)
             << k.what;
         EXPECT_EQ(rows("SELECT r.offset_bytes, f.facts FROM run_facts f JOIN runs r ON r.id ="
                        " f.run_id JOIN sources s ON s.id = r.source_id WHERE s.path LIKE '%" +
