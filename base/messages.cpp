@@ -426,6 +426,11 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"Drive gone", nullptr, {u"Диск пропал"}},
     {u"Drive file system", nullptr, {u"Файловая система диска"}},
     {u"Drive label", nullptr, {u"Метка диска"}},
+    // The page's "last seen", the machine's facts and the software view.
+    {u"Last seen", nullptr, {u"Последний раз"}},
+    {u"by its facts", nullptr, {u"по сведениям"}},
+    {u"by its stamp", nullptr, {u"по дате отчета"}},
+    {u"imported", nullptr, {u"при импорте"}},
     {u"kadmar: cannot read the store %1: %2",
      nullptr,
      {u"kadmar: не удаётся прочитать хранилище %1: %2"}},

@@ -34,6 +34,7 @@ std::vector<RunPages::Run> RunPages::next() {
         index[id] = page.size();
         ids.emplace_back(id);
         page.push_back({id, columns_.record(row)});
+        page.back().record.imported_at = row[columns_.at("imported_at")];
     }
     if (page.empty()) return page;
     auto of = [&](const SqlRow& child) -> InventoryRecord& {

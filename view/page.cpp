@@ -7,7 +7,9 @@
 #include "base/text.h"
 #include "inventory/byte_words.h"
 #include "inventory/json.h"
+#include "inventory/last_seen.h"
 #include "inventory/sha256.h"
+#include "inventory/windows_name.h"
 #include "view/format.h"
 
 namespace kadmar {
@@ -91,6 +93,7 @@ void machine_json(JsonWriter& out, const LatestRun& l, const std::string& histor
     m.field("inn", o.inn);
     m.field("computer", shown_computer(s.computer, s.computer_name));
     m.field("os", s.os);
+    m.field("os_name", s.os ? windows_name(*s.os, r.facts) : std::nullopt);
     m.field("processor", s.processor);
     m.field("memory_kb", s.physical_total_kb);
     if (s.screen)
@@ -109,6 +112,13 @@ void machine_json(JsonWriter& out, const LatestRun& l, const std::string& histor
         m.key("hosts").put("null");
     m.key("runs_seen").number(l.runs_seen);
     m.field("stamped_at", r.stamped_at);
+    if (const auto seen = last_seen(r)) {
+        JsonObject at(m.key("last_seen"));
+        at.key("at").string(seen->at);
+        at.key("from").string(last_seen_from_name(seen->from));
+    } else {
+        m.key("last_seen").put("null");
+    }
     m.key("complete").boolean(r.complete);
     {
         JsonArray list(m.key("flags"));
@@ -146,6 +156,7 @@ constexpr PageText kPageTexts[] = {
     {"drives", u"Drives (free)"},
     {"hosts", u"Hosts found"},
     {"runs_seen", u"Runs seen"},
+    {"last_seen", u"Last seen"},
     {"flags", u"Flags"},
     {"close", u"Close"},
     {"drive", u"Drive"},
@@ -179,6 +190,9 @@ constexpr PageText kPageTexts[] = {
     {"news_flags", u"Flags raised"},
     {"unseen", u"Machines not seen lately"},
     {"none", u"none"},
+    {"seen.facts", u"by its facts"},
+    {"seen.stamp", u"by its stamp"},
+    {"seen.import", u"imported"},
     {"kinds.low_free", u"Less than 5 GB free"},
     {"kinds.memory_decreased", u"Memory decreased"},
     {"kinds.drive_gone", u"A drive gone"},

@@ -16,6 +16,15 @@
   const gb = kb => kb === null || kb === undefined ? '' : kb < 1048576
     ? numbers.format(kb / 1024) + ' ' + T.mb : numbers.format(kb / 1048576) + ' ' + T.gb;
   const fixed = d => d.type === 2;
+  // Dates in the reader's own locale and time zone (the data keeps ISO 8601); a text that is no
+  // date shows as written.
+  const dates = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium', timeStyle: 'short' });
+  const dateText = iso => {
+    if (iso === null || iso === undefined) return '';
+    const t = Date.parse(iso);
+    return isNaN(t) ? iso : dates.format(new Date(t));
+  };
+  const seenTime = m => m.last_seen === null ? null : Date.parse(m.last_seen.at);
 
   document.title = T.title;
   const header = el('header');
@@ -39,11 +48,13 @@
     return (T.fields[c.field] || c.field) + (c.drive ? ' ' + c.drive : '') + ': ' +
       value(c.before) + ' → ' + value(c.after);
   };
+  // Windows by the name people know, the report's own text beside it.
+  const osText = m => m.os_name && m.os ? m.os_name + ' · ' + m.os : m.os;
   // Each column: its label, the text of a cell, the value it sorts by, whether it is a figure.
   const columns = [
     ['organization', m => m.organization, m => m.organization, false],
     ['computer', m => m.computer, m => m.computer, false],
-    ['os', m => m.os, m => m.os, false],
+    ['os', osText, m => m.os_name || m.os, false],
     ['processor', m => m.processor, m => m.processor, false],
     ['memory', m => gb(m.memory_kb), m => m.memory_kb, true],
     ['screen', m => m.screen, m => m.screen, false],
@@ -55,6 +66,8 @@
     }, true],
     ['hosts', m => m.hosts, m => m.hosts, true],
     ['runs_seen', m => m.runs_seen, m => m.runs_seen, true],
+    ['last_seen', m => m.last_seen === null ? null : dateText(m.last_seen.at) + ' · ' +
+      T.seen[m.last_seen.from], m => { const t = seenTime(m); return isNaN(t) ? null : t; }, true],
     ['flags', m => m.flags.length, m => m.flags.length, true]
   ];
 
@@ -64,10 +77,7 @@
   if (news) {
     const section = el('section', null, 'news');
     section.append(el('h2', T.news));
-    const when = new Date(news.imported_at);
-    const whenText = isNaN(when) ? news.imported_at : when.toLocaleString(ru ? 'ru-RU' : 'en-GB',
-      { dateStyle: 'medium', timeStyle: 'short' });
-    section.append(el('p', T.news_import + ' ' + whenText + ': ' + numbers.format(news.runs) + ' ' +
+    section.append(el('p', T.news_import + ' ' + dateText(news.imported_at) + ': ' + numbers.format(news.runs) + ' ' +
       T.news_runs + ' ' + T.news_from + ' ' + news.sources.join(', '), 'muted'));
     const who = n => (n.computer || '?') + (n.organization ? ' — ' + n.organization : '');
     const groups = [
@@ -121,7 +131,13 @@
   columns.forEach((c, i) => {
     const th = el('th', T[c[0]]);
     th.dataset.column = c[0];
+    th.tabIndex = 0;
     th.addEventListener('click', () => sortBy(i));
+    th.addEventListener('keydown', e => {
+      if (e.key !== 'Enter' && e.key !== ' ') return;
+      e.preventDefault();
+      sortBy(i);
+    });
     headRow.append(th);
   });
   thead.append(headRow);
@@ -130,9 +146,11 @@
   wrap.append(table);
   document.body.append(wrap);
 
-  const rows = machines.map((m, index) => {
+  // A machine's row: the one place a row is drawn.
+  function renderRow(m, index) {
     const tr = el('tr');
     tr.dataset.index = index;
+    tr.tabIndex = -1;
     if (m.flags.length) tr.className = 'flagged';
     const texts = [];
     for (const c of columns) {
@@ -153,12 +171,54 @@
       tr.append(td);
     }
     texts.push(m.inn || '');
-    tr.addEventListener('click', () => openDetail(m));
+    tr.addEventListener('click', () => { setCurrent(index); openDetail(m); });
     return { tr, m, search: texts.join('\n').toLowerCase() };
+  }
+  const rows = machines.map(renderRow);
+  let order = rows.slice();  // the rows in the order shown, filtered out ones too
+
+  // The keyboard: Tab reaches one row, the current machine's; the arrows move it, Enter opens
+  // it. The current machine stays current across sorting and filtering, and keeps the focus
+  // where its row had it.
+  let current = rows.length ? 0 : -1;
+  function setCurrent(index, focus) {
+    if (current >= 0) rows[current].tr.tabIndex = -1;
+    current = index;
+    if (current < 0) return;
+    rows[current].tr.tabIndex = 0;
+    if (focus) rows[current].tr.focus();
+  }
+  function redraw() {
+    const focused = current >= 0 && document.activeElement === rows[current].tr;
+    const f = document.createDocumentFragment();
+    for (const r of order) f.append(r.tr);
+    tbody.append(f);
+    if (current < 0 || rows[current].tr.hidden) {
+      const first = order.find(r => !r.tr.hidden);
+      setCurrent(first ? Number(first.tr.dataset.index) : -1);
+    } else {
+      setCurrent(current, focused);
+    }
+  }
+  tbody.addEventListener('keydown', e => {
+    const tr = e.target.closest('tr');
+    if (!tr || tr.parentNode !== tbody) return;
+    const visible = order.filter(r => !r.tr.hidden);
+    const at = visible.findIndex(r => r.tr === tr);
+    let to = null;
+    if (e.key === 'Enter') { openDetail(rows[Number(tr.dataset.index)].m); e.preventDefault(); return; }
+    if (e.key === 'ArrowDown') to = at + 1;
+    else if (e.key === 'ArrowUp') to = at - 1;
+    else if (e.key === 'Home') to = 0;
+    else if (e.key === 'End') to = visible.length - 1;
+    else if (e.key === 'PageDown') to = at + 10;
+    else if (e.key === 'PageUp') to = at - 10;
+    else return;
+    e.preventDefault();
+    to = Math.max(0, Math.min(visible.length - 1, to));
+    setCurrent(Number(visible[to].tr.dataset.index), true);
   });
-  const fragment = document.createDocumentFragment();
-  for (const r of rows) fragment.append(r.tr);
-  tbody.append(fragment);
+  redraw();
 
   const countShown = () => {
     const n = rows.reduce((a, r) => a + (r.tr.hidden ? 0 : 1), 0);
@@ -173,16 +233,14 @@
     sorted = i;
     const key = columns[i][2], figure = columns[i][3];
     const collator = new Intl.Collator(ru ? 'ru' : 'en', { numeric: true, sensitivity: 'base' });
-    const order = rows.slice().sort((a, b) => {
+    order = rows.slice().sort((a, b) => {
       const x = key(a.m), y = key(b.m);
       if (x === null || x === undefined || x === '') return y === null || y === undefined || y === '' ? 0 : 1;
       if (y === null || y === undefined || y === '') return -1;
       const c = figure ? x - y : collator.compare(String(x), String(y));
       return descending ? -c : c;
     });
-    const f = document.createDocumentFragment();
-    for (const r of order) f.append(r.tr);
-    tbody.append(f);
+    redraw();
     for (const th of headRow.children) th.removeAttribute('aria-sort');
     headRow.children[i].setAttribute('aria-sort', descending ? 'descending' : 'ascending');
   }
@@ -190,6 +248,7 @@
   filter.addEventListener('input', () => {
     const words = filter.value.toLowerCase().split(/\s+/).filter(w => w);
     for (const r of rows) r.tr.hidden = !words.every(w => r.search.includes(w));
+    redraw();
     const n = countShown();
     document.documentElement.dataset.filtered = String(n);
     performance.mark('inventory-filtered');
@@ -198,7 +257,15 @@
   // The detail of a machine, its history built only when it is opened.
   const aside = el('aside');
   aside.hidden = true;
+  aside.tabIndex = -1;
   document.body.append(aside);
+  let opener = null;  // what had the focus when the detail opened: it gets it back
+  function closeDetail() {
+    aside.hidden = true;
+    if (opener && opener.isConnected) opener.focus();
+    opener = null;
+  }
+  aside.addEventListener('keydown', e => { if (e.key === 'Escape') closeDetail(); });
   function cellRow(tag, values) {
     const tr = el('tr');
     for (const v of values) tr.append(el(tag, v === null || v === undefined ? '' : v));
@@ -214,12 +281,13 @@
     if (m) openDetail(m);
   }
   function openDetail(m) {
+    if (aside.hidden) opener = document.activeElement;
     aside.replaceChildren();
     const close = el('button', T.close);
     close.type = 'button';
-    close.addEventListener('click', () => { aside.hidden = true; });
+    close.addEventListener('click', closeDetail);
     aside.append(close, el('h2', (m.computer || '?') + ' — ' + (m.organization || '')));
-    const facts = el('p', [m.os, m.processor, gb(m.memory_kb), m.local_ip].filter(v => v).join(' · '), 'muted');
+    const facts = el('p', [osText(m), m.processor, gb(m.memory_kb), m.local_ip].filter(v => v).join(' · '), 'muted');
     aside.append(facts);
     if (m.flags.length) {
       aside.append(el('h2', T.flags_title));
@@ -238,7 +306,7 @@
     history.append(cellRow('th', [T.run, T.stamped_at, T.changes]));
     for (const h of m.history.slice().reverse()) {
       const tr = el('tr');
-      tr.append(el('td', h.run), el('td', h.stamped_at || ''));
+      tr.append(el('td', h.run), el('td', dateText(h.stamped_at)));
       const what = el('td');
       if (h.first) what.append(el('span', T.first_run, 'change muted'));
       for (const c of h.changes) what.append(el('span', changeText(c), 'change'));
@@ -250,6 +318,7 @@
     aside.append(history);
     aside.hidden = false;
     aside.dataset.machine = String(m.run);
+    close.focus();
   }
 
   // Charts: counts of the latest runs, as bars.
@@ -298,7 +367,7 @@
   };
   const labels = edges => [...edges.map((e, i) => (i ? edges[i - 1] : 0) + '–' + e + ' ' + T.gb),
     '≥ ' + edges[edges.length - 1] + ' ' + T.gb, T.unknown];
-  chart(T.os_chart, tally(machines.map(m => m.os || T.unknown)));
+  chart(T.os_chart, tally(machines.map(m => m.os_name || m.os || T.unknown)));
   const memoryEdges = [2, 4, 8, 16, 32, 64];
   chart(T.memory_chart, tally(machines.map(m => bucket(m.memory_kb, memoryEdges)), labels(memoryEdges)));
   const freeEdges = [5, 20, 50, 100, 500];

@@ -34,8 +34,11 @@ function check(name, expected, actual) {
   const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
     ignoreDefaultArgs: ['--headless=new'], defaultViewport: { width: 1400, height: 1000 } });
   try {
-    async function open(file) {
+    // A reader's locale and time zone, which the page's dates follow whatever its language.
+    async function open(file, reader = {}) {
       const page = await browser.newPage();
+      if (reader.locale) await (await page.createCDPSession()).send('Emulation.setLocaleOverride', { locale: reader.locale });
+      if (reader.timezone) await page.emulateTimezone(reader.timezone);
       const seen = { errors: [], requests: [], violations: [] };
       const url = 'file://' + path.resolve(file);
       page.on('console', m => { if (m.type() === 'error') seen.errors.push(m.text()); });
@@ -53,7 +56,7 @@ function check(name, expected, actual) {
     }
     const shot = async (page, name) => page.screenshot({ path: path.join(shots, name + '.png'), fullPage: false });
 
-    const { page, seen } = await open(pageEn);
+    const { page, seen } = await open(pageEn, { locale: 'de-DE', timezone: 'Asia/Tokyo' });
     await shot(page, 'page-en');
     // A cell's whole value: its tip where the cell shows it cut.
     const cells = () => page.$$eval('tbody tr', rows => rows.filter(r => !r.hidden)
@@ -68,9 +71,24 @@ function check(name, expected, actual) {
       await page.$eval('[data-summary="runs"] .figure', e => e.textContent));
     const rows = await cells();
     check('one row per machine', latest.length, rows.length);
-    check('rows: organization, computer, OS, address, runs seen as --read gives them',
-      latest.map(r => [r.organization.name, r.system.computer_name, r.system.os, r.system.local_ip, String(r.runs_seen)]),
-      rows.map(c => [c[col('Organization')], c[col('Computer')], c[col('OS')], c[col('Local address')], c[col('Runs seen')]]));
+    check('rows: organization, computer, address, runs seen as --read gives them',
+      latest.map(r => [r.organization.name, r.system.computer_name, r.system.local_ip, String(r.runs_seen)]),
+      rows.map(c => [c[col('Organization')], c[col('Computer')], c[col('Local address')], c[col('Runs seen')]]));
+    // Windows by its product name, the report's own text beside it; the facts' build where a
+    // run has them (even machines), else the report's.
+    check('rows: Windows by its name, beside the report\'s text',
+      latest.map(r => (/19045/.test(r.system.os) ? 'Windows 10 22H2 (10.0.19045)' : 'Windows 7 SP1 (6.1.7601)') +
+        ' · ' + r.system.os),
+      rows.map(c => c[col('OS')]));
+
+    // Last seen: the facts line's time, else the stamp, else nothing (a file has no import
+    // time); in the reader's locale and time zone (de-DE, Tokyo), not the page's language's.
+    const lastSeen = Object.fromEntries(rows.map(c => [c[col('Computer')], c[col('Last seen')]]));
+    check('last seen: by the facts line, in the reader\'s locale and zone', ['03.01.2026', '14:00', 'by its facts'],
+      ['03.01.2026', '14:00', 'by its facts'].filter(w => lastSeen['PC-00000'].includes(w)));
+    check('last seen: by the stamp where the run has no facts line', ['03.01.2026', '15:01', 'by its stamp'],
+      ['03.01.2026', '15:01', 'by its stamp'].filter(w => lastSeen['PC-00001'].includes(w)));
+    check('last seen: a run with neither shows none', '', lastSeen['PC-00005']);
 
     // Hostile texts show as typed and run nothing.
     check('a hostile name runs nothing', [undefined, 0],
@@ -89,6 +107,12 @@ function check(name, expected, actual) {
     }, col('Organization'));
     check('a long name: cut with an ellipsis, whole in its tip, every column in view',
       [121, true, long.length, true, true], cut);
+
+    await page.click('th[data-column="last_seen"]');
+    const seenOrder = (await cells()).map(c => c[col('Computer')]);
+    check('sort by last seen: the machine seen at no time last', 'PC-00005', seenOrder[seenOrder.length - 1]);
+    check('sort by last seen: by the time, not the text (08:00 by facts before 09:01 by stamp)',
+      true, seenOrder.indexOf('PC-00000') < seenOrder.indexOf('PC-00001'));
 
     // Sorting by memory, both ways; figures as numbers, not as text.
     const memory = async () => (await cells()).map(c => c[col('Memory')]);
@@ -134,6 +158,8 @@ function check(name, expected, actual) {
     await (await rowOf('PC-00001')).click();
     await page.waitForSelector('aside:not([hidden]) table.history');
     const history = await page.$$eval('aside table.history tr', rs => rs.slice(1).map(r => r.children[2].textContent));
+    check('history: the stamp\'s date in the reader\'s locale and zone', '03.01.2026, 15:01',
+      await page.$eval('aside table.history tr:nth-child(2)', r => r.children[1].textContent));
     check('history: one row per run, the latest first', 3, history.length);
     check('history: what changed', true, history[0].includes('Memory: 8 GB → 4 GB'));
     check('history: the first run', 'first run', history[2]);
@@ -147,6 +173,51 @@ function check(name, expected, actual) {
     check('a long name: whole in the detail, within it', [true, true], await page.$eval('aside',
       (a, name) => [a.querySelector('h2').textContent.endsWith(name), a.scrollWidth <= a.clientWidth], long));
     await page.click('aside button');
+
+    // The keyboard: headers sort with Enter and Space; Tab reaches the current machine's row,
+    // the arrows move it, Enter opens it, Escape gives the focus back; the current machine
+    // stays current when the table is sorted or filtered.
+    const focused = () => page.evaluate(() => {
+      const a = document.activeElement;
+      return a.tagName === 'TH' ? 'th:' + a.dataset.column : a.tagName === 'TR' ? 'tr:' + a.children[1].textContent
+        : a.tagName === 'BUTTON' ? 'button' : a.tagName;
+    });
+    const sortOf = column => page.$eval('th[data-column="' + column + '"]', th => th.getAttribute('aria-sort'));
+    await page.focus('th[data-column="processor"]');
+    await page.keyboard.press('Enter');
+    check('keyboard: Enter on a header sorts', 'ascending', await sortOf('processor'));
+    const scrolled = await page.evaluate(() => window.scrollY);
+    await page.keyboard.press(' ');
+    check('keyboard: Space on a header sorts the other way, the page not scrolled', ['descending', scrolled],
+      [await sortOf('processor'), await page.evaluate(() => window.scrollY)]);
+    await page.focus('th[data-column="computer"]');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press(' ');
+    await page.focus('th:last-child');
+    await page.keyboard.press('Tab');
+    check('keyboard: Tab from the headers reaches the row last opened', 'tr:PC-00002', await focused());
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('End');
+    await page.keyboard.press('ArrowUp');
+    check('keyboard: the arrows, Home and End move between rows', 'tr:PC-00001', await focused());
+    await page.keyboard.press('Enter');
+    check('keyboard: Enter opens the row\'s machine, the focus in its detail', ['PC-00001', 'button'],
+      [await page.$eval('aside:not([hidden]) h2', h => h.textContent.split(' — ')[0]), await focused()]);
+    await page.keyboard.press('Escape');
+    check('keyboard: Escape closes the detail and gives the focus back to its row', [true, 'tr:PC-00001'],
+      [await page.$eval('aside', a => a.hidden), await focused()]);
+    const tabRow = () => page.$$eval('tbody tr', rs => rs.filter(r => r.tabIndex === 0).map(r => r.children[1].textContent));
+    await page.focus('th[data-column="computer"]');
+    await page.keyboard.press('Enter');
+    await page.focus('th:last-child');
+    await page.keyboard.press('Tab');
+    check('keyboard: after sorting, Tab goes back to the same machine, not the first row', 'tr:PC-00001', await focused());
+    await page.type('input[type="search"]', 'pc-0000');
+    check('keyboard: a filter that keeps the machine keeps it current', ['PC-00001'], await tabRow());
+    await page.$eval('input[type="search"]', i => { i.value = 'pc-00007'; i.dispatchEvent(new Event('input')); });
+    check('keyboard: a filter that hides it makes the first row shown current', ['PC-00007'], await tabRow());
+    await page.$eval('input[type="search"]', i => { i.value = ''; i.dispatchEvent(new Event('input')); });
 
     check('charts drawn as inline SVG', 3, await page.$$eval('.chart svg', s => s.length));
     check('no console error', [], seen.errors);
@@ -177,9 +248,17 @@ function check(name, expected, actual) {
     const stored = await dataOf(store.page), fromFile = await dataOf(file.page);
     const news = stored.news;
     delete stored.news;
+    // A run with no time of its own is seen when the store imported it; a file has no such time.
+    const unstamped = stored.machines.find(m => m.computer === 'PC-00005');
+    check('store: a run without facts or stamp is seen at its import', { at: news.imported_at, from: 'import' },
+      unstamped.last_seen);
+    unstamped.last_seen = null;
     check('store: the data of the page from its file', fromFile, stored);
-    const bodyRows = p => p.$$eval('tbody tr', rs => rs.map(r => Array.from(r.children, td => td.textContent)));
+    const bodyRows = p => p.$$eval('tbody tr', rs => rs.map(r => Array.from(r.children, td => td.textContent)
+      .filter((t, i) => r.children[1].textContent !== 'PC-00005' || i !== 10)));
     check('store: the rows of the page from its file', await bodyRows(file.page), await bodyRows(store.page));
+    check('store: the import time marked so', true, await store.page.$$eval('tbody tr', rs =>
+      rs.find(r => r.children[1].textContent === 'PC-00005').children[10].textContent.endsWith('· imported')));
     check('store: the file page has no import section', 0, (await file.page.$$('section.news')).length);
     check('store: the import section leads, before the charts', ['HEADER', 'SECTION:news', 'SECTION:charts'],
       await store.page.evaluate(() => Array.from(document.body.children).filter(e => e.tagName !== 'SCRIPT').slice(0, 3)
