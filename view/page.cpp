@@ -31,10 +31,21 @@ void change_json(JsonWriter& out, const history::Change& c) {
 }
 
 // One run of a machine's history: when, whether whole, and what changed from its previous run.
+void seen_json(JsonObject& o, const InventoryRecord& r) {
+    if (const auto seen = last_seen(r)) {
+        JsonObject at(o.key("last_seen"));
+        at.key("at").string(seen->at);
+        at.key("from").string(last_seen_from_name(seen->from));
+    } else {
+        o.key("last_seen").put("null");
+    }
+}
+
 void history_json(JsonWriter& out, const InventoryRecord& r, const history::Tracker::Step& s) {
     JsonObject o(out);
     o.key("run").number(r.run);
     o.field("stamped_at", r.stamped_at);
+    seen_json(o, r);
     o.key("complete").boolean(r.complete);
     o.key("first").boolean(!s.previous);
     JsonArray changes(o.key("changes"));
@@ -112,13 +123,7 @@ void machine_json(JsonWriter& out, const LatestRun& l, const std::string& histor
         m.key("hosts").put("null");
     m.key("runs_seen").number(l.runs_seen);
     m.field("stamped_at", r.stamped_at);
-    if (const auto seen = last_seen(r)) {
-        JsonObject at(m.key("last_seen"));
-        at.key("at").string(seen->at);
-        at.key("from").string(last_seen_from_name(seen->from));
-    } else {
-        m.key("last_seen").put("null");
-    }
+    seen_json(m, r);
     m.key("complete").boolean(r.complete);
     {
         JsonArray list(m.key("flags"));
@@ -131,18 +136,24 @@ void machine_json(JsonWriter& out, const LatestRun& l, const std::string& histor
 }
 
 // The page's texts, by the names its script knows them by ("kinds.x": a flag's kind, "fields.x":
-// a change's field); in the catalogue with their Russian.
+// a change's field); in the catalogue with their Russian. A text with a count has its plural
+// key, and the page gets its language's forms as a list, in the catalogue's order.
 struct PageText {
     const char* name;
     const char16_t* text;
+    const char16_t* plural = nullptr;
 };
 constexpr PageText kPageTexts[] = {
     {"title", u"Inventory"},
-    {"machines", u"Machines"},
-    {"runs", u"Runs"},
-    {"organizations", u"Organizations"},
-    {"incomplete", u"Runs not complete"},
-    {"problems", u"Problems"},
+    {"counted.machines", u"machine", u"machines"},
+    {"counted.runs", u"run", u"runs"},
+    {"counted.organizations", u"organization", u"organizations"},
+    {"counted.incomplete", u"incomplete run", u"incomplete runs"},
+    {"counted.problems", u"problem", u"problems"},
+    {"counted.news_runs", u"%1 run", u"%1 runs"},
+    {"counted.unchanged", u"…and %1 run without change", u"…and %1 runs without change"},
+    {"counted.on_machines", u"on %1 machine", u"on %1 machines"},
+    {"counted.versions", u"%1 version", u"%1 versions"},
     {"filter", u"Filter: name, INN, OS, address…"},
     {"shown", u"shown"},
     {"of", u"of"},
@@ -172,6 +183,7 @@ constexpr PageText kPageTexts[] = {
     {"first_run", u"first run"},
     {"no_change", u"no change"},
     {"not_complete", u"run not complete"},
+    {"show_all", u"show every run"},
     {"unknown", u"none"},
     {"gb", u"GB"},
     {"mb", u"MB"},
@@ -183,13 +195,18 @@ constexpr PageText kPageTexts[] = {
     {"inn", u"INN"},
     {"news", u"What changed since the last import"},
     {"news_import", u"Import"},
-    {"news_runs", u"runs"},
     {"news_from", u"from"},
     {"new_machines", u"New machines"},
     {"news_changes", u"Changes"},
     {"news_flags", u"Flags raised"},
     {"unseen", u"Machines not seen lately"},
     {"none", u"none"},
+    {"drive_types.0", u"unknown"},
+    {"drive_types.1", u"removable"},
+    {"drive_types.2", u"fixed"},
+    {"drive_types.3", u"network"},
+    {"drive_types.4", u"CD"},
+    {"drive_types.5", u"RAM disk"},
     {"seen.facts", u"by its facts"},
     {"seen.stamp", u"by its stamp"},
     {"seen.import", u"imported"},
@@ -219,6 +236,22 @@ std::string page_text(const char16_t* msgid, bool russian) {
     return to_utf8(msgid);
 }
 
+// A text with a count: its forms in the page's language, as the catalogue orders them.
+void page_forms(JsonWriter& out, const PageText& t, bool russian) {
+    const Language language = russian ? Language::Russian : Language::English;
+    std::vector<std::string> forms;
+    for (int n = 0; n < plural_forms(language); ++n) forms.push_back(to_utf8(t.plural));
+    forms[0] = to_utf8(t.text);
+    if (russian)
+        for (const auto& e : catalogue())
+            if (e.msgid_plural && std::u16string_view(e.msgid) == t.text) {
+                for (int n = 0; n < plural_forms(language); ++n)
+                    if (e.russian[n]) forms[static_cast<std::size_t>(n)] = to_utf8(e.russian[n]);
+                break;
+            }
+    json_list(out, forms);
+}
+
 // {"title":"…",…,"kinds":{…},"fields":{…}} in the page's language.
 void texts_json(JsonWriter& out, bool russian) {
     JsonObject top(out);
@@ -233,9 +266,12 @@ void texts_json(JsonWriter& out, bool russian) {
             if (!in.empty()) nested.emplace(top.key(in));
             group = in;
         }
-        (nested ? *nested : top)
-            .key(name.substr(dot == std::string_view::npos ? 0 : dot + 1))
-            .string(page_text(t.text, russian));
+        JsonWriter& out = (nested ? *nested : top)
+                              .key(name.substr(dot == std::string_view::npos ? 0 : dot + 1));
+        if (t.plural)
+            page_forms(out, t, russian);
+        else
+            out.string(page_text(t.text, russian));
     }
 }
 

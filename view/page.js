@@ -12,6 +12,18 @@
     if (cls) e.className = cls;
     return e;
   };
+  // A text with a count in the form its language gives that count (the forms in the
+  // catalogue's order: English one, other; Russian one, few, many).
+  const plurals = new Intl.PluralRules(ru ? 'ru-RU' : 'en-US');
+  const formOf = ru ? { one: 0, few: 1, many: 2, other: 1 } : { one: 0, other: 1 };
+  const counted = (name, n) => T.counted[name][formOf[plurals.select(n)] || 0].replace('%1', numbers.format(n));
+  // Drives by their type's name; a code the page does not know, as written.
+  const driveType = t => t === null || t === undefined ? '' : T.drive_types[t] || String(t);
+  // One form of a screen's size wherever the page shows one.
+  const screenText = s => {
+    const wh = /^\s*(\d+)\s*[xX×]\s*(\d+)\s*$/.exec(s);
+    return wh ? wh[1] + ' × ' + wh[2] : s;
+  };
   const kCellChars = 120;  // the most of a value a cell of the table shows
   const gb = kb => kb === null || kb === undefined ? '' : kb < 1048576
     ? numbers.format(kb / 1024) + ' ' + T.mb : numbers.format(kb / 1048576) + ' ' + T.gb;
@@ -33,7 +45,7 @@
   for (const k of ['machines', 'runs', 'organizations', 'incomplete', 'problems']) {
     const li = el('li');
     li.dataset.summary = k;
-    li.append(el('span', numbers.format(data.summary[k]), 'figure'), el('span', T[k], 'label'));
+    li.append(el('span', numbers.format(data.summary[k]), 'figure'), el('span', counted(k, data.summary[k]).trim(), 'label'));
     summary.append(li);
   }
   header.append(summary);
@@ -44,7 +56,8 @@
     (d.free_kb === null ? '' : ' ' + gb(d.free_kb))).join('; ');
   const flagText = f => (T.kinds[f.kind] || f.kind) + (f.drive ? ' (' + f.drive + ')' : '');
   const changeText = c => {
-    const value = v => v === null ? T.unknown : (/_kb$/.test(c.field) ? gb(Number(v)) : v);
+    const value = v => v === null ? T.unknown : /_kb$/.test(c.field) ? gb(Number(v))
+      : c.field === 'screen' ? screenText(v) : v;
     return (T.fields[c.field] || c.field) + (c.drive ? ' ' + c.drive : '') + ': ' +
       value(c.before) + ' → ' + value(c.after);
   };
@@ -77,8 +90,8 @@
   if (news) {
     const section = el('section', null, 'news');
     section.append(el('h2', T.news));
-    section.append(el('p', T.news_import + ' ' + dateText(news.imported_at) + ': ' + numbers.format(news.runs) + ' ' +
-      T.news_runs + ' ' + T.news_from + ' ' + news.sources.join(', '), 'muted'));
+    section.append(el('p', T.news_import + ' ' + dateText(news.imported_at) + ': ' + counted('news_runs', news.runs) +
+      ' ' + T.news_from + ' ' + news.sources.join(', '), 'muted'));
     const who = n => (n.computer || '?') + (n.organization ? ' — ' + n.organization : '');
     const groups = [
       ['new_machines', T.new_machines, news.new_machines, () => ''],
@@ -299,23 +312,43 @@
     const drives = el('table', null, 'drives');
     drives.append(cellRow('th', [T.drive, T.type, T.fs, T.free, T.name, T.serial]));
     for (const d of m.drives)
-      drives.append(cellRow('td', [d.drive, d.type, d.fs, gb(d.free_kb), d.name, d.serial]));
+      drives.append(cellRow('td', [d.drive, driveType(d.type), d.fs, gb(d.free_kb), d.name, d.serial]));
     aside.append(drives);
     aside.append(el('h2', T.history));
     const history = el('table', null, 'history');
-    history.append(cellRow('th', [T.run, T.stamped_at, T.changes]));
-    for (const h of m.history.slice().reverse()) {
-      const tr = el('tr');
-      tr.append(el('td', h.run), el('td', dateText(h.stamped_at)));
-      const what = el('td');
-      if (h.first) what.append(el('span', T.first_run, 'change muted'));
-      for (const c of h.changes) what.append(el('span', changeText(c), 'change'));
-      if (!h.first && !h.changes.length) what.append(el('span', T.no_change, 'change muted'));
-      if (!h.complete) what.append(el('span', T.not_complete, 'change flag'));
-      tr.append(what);
-      history.append(tr);
-    }
     aside.append(history);
+    // The runs that changed something, the first and the latest; the others counted.
+    const fill = every => {
+      history.replaceChildren(cellRow('th', [T.run, T.last_seen, T.changes]));
+      const runs = m.history.slice().reverse();
+      let quiet = 0;
+      runs.forEach((h, i) => {
+        const plain = !h.first && !h.changes.length && h.complete;
+        if (plain && i > 0 && !every) { ++quiet; return; }
+        const tr = el('tr');
+        const when = el('td', h.last_seen ? dateText(h.last_seen.at) : '');
+        if (h.last_seen) when.append(el('span', ' · ' + T.seen[h.last_seen.from], 'seen'));
+        tr.append(el('td', h.run), when);
+        const what = el('td');
+        if (h.first) what.append(el('span', T.first_run, 'change muted'));
+        for (const c of h.changes) what.append(el('span', changeText(c), 'change'));
+        if (!h.first && !h.changes.length) what.append(el('span', T.no_change, 'change muted'));
+        if (!h.complete) what.append(el('span', T.not_complete, 'change flag'));
+        tr.append(what);
+        history.append(tr);
+      });
+      if (!quiet) return;
+      const tr = el('tr', null, 'unchanged');
+      const td = el('td', counted('unchanged', quiet) + ' ');
+      td.colSpan = 3;
+      const all = el('button', T.show_all);
+      all.type = 'button';
+      all.addEventListener('click', () => fill(true));
+      td.append(all);
+      tr.append(td);
+      history.append(tr);
+    };
+    fill(false);
     aside.hidden = false;
     aside.dataset.machine = String(m.run);
     close.focus();

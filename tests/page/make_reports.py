@@ -4,12 +4,13 @@ golden run's lines: each machine its own name, organization, memory, drives and 
 across its runs as real machines change.
 
   make_reports.py GOLDEN OUT MACHINES RUNS_PER_MACHINE [--hostile] [--stamp] [--runs A:B]
-                  [--late] [--unstamped M] [--facts FACTS_FILE]
+                  [--late] [--unstamped M] [--facts FACTS_FILE] [--steady]
 
 --runs A:B writes only the runs numbered A to B-1 of each machine (as two imports see a file:
 0:2, then 2:3 appended); --late makes the last machine appear in the last run only;
 --unstamped M leaves machine M's runs without their stamp; --facts writes the facts file of
-the even machines' runs (their serials, disks, modules, monitors, adapters and software, the
+the even machines' runs; --steady keeps each machine's address, so that most runs change
+nothing; the (their serials, disks, modules, monitors, adapters and software, the
 software list whole in a machine's first run only, as a run writes it when it is unchanged).
 """
 import hashlib
@@ -23,6 +24,7 @@ def main():
     stamp = "--stamp" in sys.argv
     late = "--late" in sys.argv
     unstamped = int(sys.argv[sys.argv.index("--unstamped") + 1]) if "--unstamped" in sys.argv else None
+    steady = "--steady" in sys.argv
     facts_file = sys.argv[sys.argv.index("--facts") + 1] if "--facts" in sys.argv else None
     first, last = 0, runs
     if "--runs" in sys.argv:
@@ -35,7 +37,7 @@ def main():
     at = {k: find(p) for k, p in {
         "name": " Наименование ", "inn": " ИНН: ", "address": " Адрес: ", "drives": " _______________________ Сведения о дисках",
         "env": "OFFICE-7", "computer": " Имя компьютера: ", "os": " Версия ОС ",
-        "memory": " Полная Физическая Память: ", "ip": " Локальный IP адрес:",
+        "memory": " Полная Физическая Память: ", "screen": " Разрешение экрана: ", "ip": " Локальный IP адрес:",
         "system": " _______________________ Сведения о системе"}.items()}
     drive_lines = base[at["drives"] + 1:at["system"]]
 
@@ -63,7 +65,9 @@ def main():
         if m % 5 == 1 and r == runs - 1 and runs > 1:
             gb //= 2  # memory decreased
         lines[at["memory"]] = " Полная Физическая Память: ____" + group(gb * 1024 * 1024) + "K"
-        lines[at["ip"]] = f" Локальный IP адрес:________10.{m // 250 % 250}.{m % 250}.{r % 250 + 1}"
+        lines[at["ip"]] = f" Локальный IP адрес:________10.{m // 250 % 250}.{m % 250}.{1 if steady else r % 250 + 1}"
+        if m % 6 == 5 and r == runs - 1 and runs > 1:
+            lines[at["screen"]] = " Разрешение экрана: __________1366 X 768"  # a screen changed
         drives = []
         for d in drive_lines:
             if d.startswith(" Диск: C"):

@@ -4,7 +4,7 @@
 // a store against the page of the same runs read from their file, and the section its newest
 // import leads with.
 //   node page_test.js PAGE_EN PAGE_RU LATEST_JSONL SHOTS_DIR PAGE_OF_NOTHING
-//                     STORE_PAGE STORE_PAGE_RU FILE_PAGE_OF_THE_STORES_RUNS
+//                     STORE_PAGE STORE_PAGE_RU FILE_PAGE_OF_THE_STORES_RUNS STEADY_PAGE_RU
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -12,7 +12,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 const puppeteer = require('puppeteer-core');
 
-const [pageEn, pageRu, latestFile, shots, pageEmpty, storePage, storePageRu, storeFilePage] =
+const [pageEn, pageRu, latestFile, shots, pageEmpty, storePage, storePageRu, storeFilePage, steadyPage] =
   process.argv.slice(2);
 const latest = fs.readFileSync(latestFile, 'utf8').trim().split('\n').map(l => JSON.parse(l));
 let failures = 0;
@@ -158,12 +158,14 @@ function check(name, expected, actual) {
     await (await rowOf('PC-00001')).click();
     await page.waitForSelector('aside:not([hidden]) table.history');
     const history = await page.$$eval('aside table.history tr', rs => rs.slice(1).map(r => r.children[2].textContent));
-    check('history: the stamp\'s date in the reader\'s locale and zone', '03.01.2026, 15:01',
+    check('history: the stamp\'s date in the reader\'s locale and zone', '03.01.2026, 15:01 · by its stamp',
       await page.$eval('aside table.history tr:nth-child(2)', r => r.children[1].textContent));
     check('history: one row per run, the latest first', 3, history.length);
     check('history: what changed', true, history[0].includes('Memory: 8 GB → 4 GB'));
     check('history: the first run', 'first run', history[2]);
     const drives = await page.$$eval('aside table.drives tr', rs => rs.slice(1).map(r => r.children[4].textContent));
+    check('detail: drive types by name', ['removable', 'fixed', 'CD', 'network'],
+      await page.$$eval('aside table.drives tr', rs => rs.slice(1).map(r => r.children[1].textContent)));
     check('detail: every drive, a hostile label as typed', latest[1].drives.map(d => d.name), drives);
     await shot(page, 'page-detail');
     await page.click('aside button');
@@ -172,6 +174,13 @@ function check(name, expected, actual) {
     await page.waitForSelector('aside:not([hidden])');
     check('a long name: whole in the detail, within it', [true, true], await page.$eval('aside',
       (a, name) => [a.querySelector('h2').textContent.endsWith(name), a.scrollWidth <= a.clientWidth], long));
+    await page.click('aside button');
+    // A screen's size in one form, the report's "1366 X 768" and the history's "1366x768" alike.
+    await (await rowOf('PC-00005')).click();
+    await page.waitForSelector('aside:not([hidden]) table.history');
+    check('a screen in one form, in its row and its history', ['1366 × 768', 'Screen: 1920 × 1080 → 1366 × 768'],
+      [(await cells()).find(c => c[col('Computer')] === 'PC-00005')[col('Screen')],
+        await page.$$eval('aside table.history .change', s => s.map(e => e.textContent).find(t => t.startsWith('Screen')))]);
     await page.click('aside button');
 
     // The keyboard: headers sort with Enter and Space; Tab reaches the current machine's row,
@@ -195,7 +204,7 @@ function check(name, expected, actual) {
     await page.keyboard.press(' ');
     await page.focus('th:last-child');
     await page.keyboard.press('Tab');
-    check('keyboard: Tab from the headers reaches the row last opened', 'tr:PC-00002', await focused());
+    check('keyboard: Tab from the headers reaches the row last opened', 'tr:PC-00005', await focused());
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('End');
@@ -252,7 +261,10 @@ function check(name, expected, actual) {
     const unstamped = stored.machines.find(m => m.computer === 'PC-00005');
     check('store: a run without facts or stamp is seen at its import', { at: news.imported_at, from: 'import' },
       unstamped.last_seen);
+    check('store: and so is each of its runs', [true, true, true],
+      unstamped.history.map(h => h.last_seen !== null && h.last_seen.from === 'import'));
     unstamped.last_seen = null;
+    for (const h of unstamped.history) h.last_seen = null;
     check('store: the data of the page from its file', fromFile, stored);
     const bodyRows = p => p.$$eval('tbody tr', rs => rs.map(r => Array.from(r.children, td => td.textContent)
       .filter((t, i) => r.children[1].textContent !== 'PC-00005' || i !== 10)));
@@ -296,6 +308,28 @@ function check(name, expected, actual) {
       'Новые машины', 'Изменения', 'Новые отметки', 'Давно не появлялись'],
       await storeRu.page.evaluate(() => [document.querySelector('section.news h2').textContent,
         ...Array.from(document.querySelectorAll('.news-group summary span:first-child'), s => s.textContent)]));
+
+    // Words for people: counts in their plural forms, a history of the runs that changed
+    // something and the count of the others (51 takes the singular form in Russian, 50 the
+    // plural's "many").
+    const steady = await open(steadyPage);
+    check('words: the summary\'s labels in the form of their count', ['2 машины', '106 запусков', '2 организации'],
+      await steady.page.$$eval('.summary li', ls => ls.slice(0, 3).map(l => l.children[0].textContent + ' ' + l.children[1].textContent)));
+    const historyOf = async name => {
+      await steady.page.evaluate(n => Array.from(document.querySelectorAll('tbody tr'))
+        .find(r => r.children[1].textContent === n).click(), name);
+      await steady.page.waitForSelector('aside:not([hidden]) table.history');
+      return steady.page.$$eval('aside table.history tr', rs => rs.slice(1).map(r =>
+        r.children.length === 1 ? r.children[0].firstChild.textContent.trim() : r.children[0].textContent));
+    };
+    check('words: only the runs that changed something, the latest and the first, then the others counted',
+      ['106', '2', '…и 51 запуск без изменений'], await historyOf('PC-00001'));
+    check('words: the latest run is shown though it changed nothing', ['105', '53', '1', '…и 50 запусков без изменений'],
+      await historyOf('PC-00000'));
+    await steady.page.click('aside tr.unchanged button');
+    check('words: every run on asking', 53, await steady.page.$$eval('aside table.history tr', rs => rs.length - 1));
+    await shot(steady.page, 'page-history');
+    check('words: no console error', [], steady.seen.errors);
   } finally {
     await browser.close();
   }
