@@ -6,6 +6,8 @@
 #include "base/messages.h"
 #include "base/text.h"
 #include "inventory/byte_words.h"
+#include "inventory/facts_line.h"
+#include "inventory/json_read.h"
 #include "inventory/json.h"
 #include "inventory/last_seen.h"
 #include "inventory/sha256.h"
@@ -92,9 +94,56 @@ void news_json(JsonWriter& out, const PageNews& n) {
         });
 }
 
+const JsonNode* member_of(const JsonNode* node, std::string_view name, JsonNode::Kind kind) {
+    const JsonNode* m = node ? node->member(name) : nullptr;
+    return m && m->kind == kind ? m : nullptr;
+}
+
+// Names the page writes as keys unescaped: a facts object's own members, a list's hash.
+bool plain_name(std::string_view name) {
+    return !name.empty() && name.size() <= 64 &&
+           name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
+               std::string_view::npos;
+}
+
+// The hash a facts object names its software list by: its own, else that of the list's text.
+std::optional<std::string> software_hash(const JsonNode& facts) {
+    if (const auto* sha = member_of(&facts, "software_sha256", JsonNode::Kind::String))
+        if (plain_name(sha->text)) return sha->text;
+    if (const auto* list = member_of(&facts, "software", JsonNode::Kind::Array))
+        return sha256_hex(json_text(*list));
+    return std::nullopt;
+}
+
+// A machine's facts as the page shows them: the object as written but its software list, which
+// is named by its hash (the lists are written once each, after the machines); nothing for facts
+// that are no object.
+void facts_json(JsonWriter& out, const std::optional<std::string>& facts,
+                const std::map<std::string, std::string>& software,
+                std::map<std::string, bool>& shown) {
+    const auto node = facts ? read_json(*facts) : std::nullopt;
+    if (!node || node->kind != JsonNode::Kind::Object) {
+        out.put("null");
+        return;
+    }
+    JsonObject o(out);
+    for (const auto& [name, value] : node->members)
+        if (name != "software" && name != "software_sha256" && plain_name(name))
+            o.key(name).put(json_text(value));
+    const auto sha = software_hash(*node);
+    if (sha && software.count(*sha)) {
+        o.key("software").string(*sha);
+        shown[*sha] = true;
+    } else {
+        o.key("software").put("null");
+    }
+}
+
 // The latest run of a machine as its row and detail show it.
 void machine_json(JsonWriter& out, const LatestRun& l, const std::string& history,
-                  const std::map<std::string, history::Flag>& flags) {
+                  const std::map<std::string, history::Flag>& flags,
+                  const std::map<std::string, std::string>& software,
+                  std::map<std::string, bool>& shown) {
     const InventoryRecord& r = l.record;
     const auto& o = r.organization;
     const auto& s = r.system;
@@ -129,6 +178,7 @@ void machine_json(JsonWriter& out, const LatestRun& l, const std::string& histor
         JsonArray list(m.key("flags"));
         for (const auto& [k, f] : flags) flag_json(list.item(), f);
     }
+    facts_json(m.key("facts"), r.facts, software, shown);
     JsonWriter& h = m.key("history");
     h.put('[');
     h.put(history);  // the runs' objects, written as they were read
@@ -201,6 +251,45 @@ constexpr PageText kPageTexts[] = {
     {"news_flags", u"Flags raised"},
     {"unseen", u"Machines not seen lately"},
     {"none", u"none"},
+    {"machines_view", u"Machines"},
+    {"software_title", u"Software"},
+    {"software_filter", u"Filter: program, version, publisher…"},
+    {"program", u"Program"},
+    {"versions", u"Versions"},
+    {"version", u"Version"},
+    {"publisher", u"Publisher"},
+    {"no_software", u"No software list"},
+    {"hardware", u"Hardware"},
+    {"model", u"Model"},
+    {"uuid", u"UUID"},
+    {"board", u"Board"},
+    {"bios", u"Firmware"},
+    {"disks_title", u"Physical disks"},
+    {"size", u"Size"},
+    {"kind", u"Kind"},
+    {"health", u"Health"},
+    {"health_values.ok", u"good"},
+    {"health_values.failing", u"failing"},
+    {"ssd", u"SSD"},
+    {"hdd", u"HDD"},
+    {"memory_title", u"Memory modules"},
+    {"slot", u"Slot"},
+    {"speed", u"Speed"},
+    {"maker", u"Maker"},
+    {"part", u"Part number"},
+    {"mts", u"MT/s"},
+    {"monitors_title", u"Monitors"},
+    {"resolution", u"Resolution"},
+    {"made", u"Made"},
+    {"adapters_title", u"Network adapters"},
+    {"name_adapter", u"Adapter"},
+    {"mac", u"MAC address"},
+    {"addresses", u"Addresses"},
+    {"adapter_kinds.wired", u"wired"},
+    {"adapter_kinds.wireless", u"wireless"},
+    {"adapter_kinds.virtual", u"virtual"},
+    {"adapter_kinds.USB", u"USB"},
+    {"mbps", u"Mbit/s"},
     {"drive_types.0", u"unknown"},
     {"drive_types.1", u"removable"},
     {"drive_types.2", u"fixed"},
@@ -313,6 +402,30 @@ std::string page_json_escaped(std::string_view json) {
     return out;
 }
 
+void Page::keep_software(std::string_view facts) {
+    const auto node = read_json(facts);
+    if (!node) return;
+    const auto* list = member_of(&*node, "software", JsonNode::Kind::Array);
+    const auto sha = software_hash(*node);
+    if (!list || !sha) return;
+    std::string out;
+    {
+        JsonWriter w(out);
+        JsonArray items(w);
+        for (const JsonNode& item : list->items) {
+            JsonArray fields(items.item());
+            for (const char* name : {"name", "version", "publisher"}) {
+                const auto* v = member_of(&item, name, JsonNode::Kind::String);
+                if (v)
+                    fields.item().string(v->text);
+                else
+                    fields.item().put("null");
+            }
+        }
+    }
+    software_[*sha] = std::move(out);
+}
+
 void Page::add(const InventoryRecord& run) {
     ++runs_;
     if (!run.complete) ++incomplete_;
@@ -326,6 +439,7 @@ void Page::add(const InventoryRecord& run) {
         history_json(out, run, step);
     }
     for (const auto& f : step.flags) m.flags[f.kind + "\n" + f.drive.value_or("")] = f;
+    if (run.facts && run.facts->find("\"software\":[") != std::string::npos) keep_software(*run.facts);
     latest_.add(run);
 }
 
@@ -345,13 +459,18 @@ std::string Page::html(bool russian) {
             summary.key("incomplete").number(incomplete_);
             summary.key("problems").number(problems_);
         }
+        std::map<std::string, bool> shown;  // the software lists the machines name
         {
             JsonArray machines(o.key("machines"), ",\n");
             for (const auto& l : latest) {
                 Machine& m = machines_[l.machine];
-                machine_json(machines.item(), l, m.history, m.flags);
+                machine_json(machines.item(), l, m.history, m.flags, software_, shown);
                 m = Machine{};
             }
+        }
+        {
+            JsonObject lists(o.key("software"));
+            for (const auto& [sha, shown_once] : shown) lists.key(sha).put(software_.at(sha));
         }
         if (news_) news_json(o.key("news"), *news_);
     }

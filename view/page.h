@@ -46,8 +46,12 @@ class Page {
         std::string history;                         // JSON objects of its runs, comma-separated
         std::map<std::string, history::Flag> flags;  // by kind and drive, the latest of each
     };
+    // A run's whole software list, kept by its SHA-256 as the page holds it: the latest run of a
+    // machine may name its list only by the hash (unchanged since it was last written whole).
+    void keep_software(std::string_view facts);
     history::Tracker tracker_;
     LatestRuns latest_;
+    std::map<std::string, std::string> software_;  // by SHA-256: [[name, version, publisher],…]
     std::map<std::string, Machine> machines_;  // by machine_key
     std::size_t runs_ = 0, incomplete_ = 0, problems_ = 0;
     std::map<std::string, bool> organizations_;

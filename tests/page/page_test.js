@@ -228,6 +228,81 @@ function check(name, expected, actual) {
     check('keyboard: a filter that hides it makes the first row shown current', ['PC-00007'], await tabRow());
     await page.$eval('input[type="search"]', i => { i.value = ''; i.dispatchEvent(new Event('input')); });
 
+    // The facts: the filter finds a machine by a serial, a MAC (either form), a monitor's
+    // serial, a program's name.
+    const findBy = async words => {
+      await page.$eval('input[type="search"]', (i, w) => { i.value = w; i.dispatchEvent(new Event('input')); }, words);
+      return (await cells()).map(c => c[col('Computer')]);
+    };
+    const found = [];
+    for (const words of ['SN00004X', 's3z00006w', '02:00:00:00:00:08', '02-00-00-00-00-08', 'MON00010', 'libreoffice',
+      'libreoffice pc-00006', 'M16KT42A'])
+      found.push(await findBy(words));
+    check('filter: by a system and a disk serial, a MAC, a monitor serial, a program, the firmware',
+      [['PC-00004'], ['PC-00006'], ['PC-00008'], ['PC-00008'], ['PC-00010'], ['PC-00002', 'PC-00006', 'PC-00010'],
+        ['PC-00006'], ['PC-00000', 'PC-00002', 'PC-00004', 'PC-00006', 'PC-00008', 'PC-00010']], found);
+    await findBy('');
+
+    // A machine's detail with its facts; its latest run names its software list by the hash
+    // alone, the list written whole in its first run.
+    await (await rowOf('PC-00002')).click();
+    await page.waitForSelector('aside:not([hidden]) table.about');
+    const table = sel => page.$$eval('aside ' + sel + ' tr', rs => rs.map(r => Array.from(r.children, c => c.textContent)));
+    check('detail: what the machine is', [['Model', 'LENOVO 10MQS0 ThinkCentre M702'], ['Serial', 'SN00002X'],
+      ['UUID', '4C4C4544-0000-4000-8000-000000000002'], ['Board', 'LENOVO 3102 · BB00002'],
+      ['Firmware', 'LENOVO M16KT42A (03/03/2024)'], ['OS', 'Windows 7 Professional Professional 6.1 7601']], await table('table.about'));
+    check('detail: its disks with their size and health', [['Model', 'Serial', 'Size', 'Kind', 'Health'],
+      ['Samsung SSD 860 EVO', 'S3Z00002W', '465.8 GB', 'SSD SATA', 'failing']], await table('table.disks'));
+    check('detail: its memory modules', [['DIMM1', '8 GB', 'DDR4', '2,666 MT/s', 'Samsung', 'M378A1K43CB2', 'MM000020'],
+      ['DIMM2', '8 GB', 'DDR4', '2,666 MT/s', 'Samsung', 'M378A1K43CB2', 'MM000021']], (await table('table.memory')).slice(1));
+    check('detail: its monitors and adapters', [[['DEL DELL P2419H', 'MON00002', '1920 × 1080', '2019']],
+      [['Ethernet', '02:00:00:00:00:02', 'wired', '1,000 Mbit/s', '10.0.0.2/24']]],
+      [(await table('table.monitors')).slice(1), (await table('table.adapters')).slice(1)]);
+    await page.click('aside details.software summary');
+    await page.waitForSelector('aside details.software table');
+    check('detail: its software, from the list its hash names', [['7-Zip', '19.00', 'Igor Pavlov'],
+      ['Mozilla Firefox', '115.6.0', 'Mozilla'], ['LibreOffice', '7.5.9', 'The Document Foundation']],
+      (await table('details.software table')).slice(1));
+    await shot(page, 'page-machine-facts');
+    await page.click('aside button');
+    await (await rowOf('PC-00001')).click();
+    check('detail: a machine without facts shows none', [0, 0],
+      [(await page.$$('aside table.about')).length, (await page.$$('aside details.software')).length]);
+    await page.click('aside button');
+
+    // The software view: each program, on how many machines, in which versions; a click opens
+    // its machines, and a machine there its detail. A hostile program name as typed.
+    await page.click('nav.views button[data-view="software"]');
+    await page.waitForSelector('section[data-view="software"]:not([hidden]) table.programs');
+    check('software view: the machines\' view hidden', true, await page.$eval('section[data-view="machines"]', s => s.hidden));
+    const programs = await page.$$eval('table.programs tbody tr', rs => rs.map(r => Array.from(r.children, c => c.textContent)));
+    check('software view: each program, its machines, its versions', [
+      ['7-Zip', '6', '19.00 (3), 23.01 (3)', 'Igor Pavlov'], ['Mozilla Firefox', '6', '115.6.0 (6)', 'Mozilla'],
+      ['LibreOffice', '3', '7.5.9 (3)', 'The Document Foundation'],
+      ['<img src=x onerror="window.__pwned=1">Tool', '1', 'none (1)', '']], programs);
+    await page.$eval('table.programs tbody tr:nth-child(3)', r => r.click());
+    check('software view: a program opens its machines', ['PC-00002', 'PC-00006', 'PC-00010'],
+      await page.$$eval('tr.program-machines button', bs => bs.map(b => b.textContent)));
+    await shot(page, 'page-software');
+    await page.$eval('tr.program-machines button', b => b.click());
+    await page.waitForSelector('aside:not([hidden])');
+    check('software view: a machine of the list opens its detail', 'PC-00002',
+      await page.$eval('aside h2', h => h.textContent.split(' — ')[0]));
+    await page.keyboard.press('Escape');
+    await page.focus('table.programs tbody tr');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    check('software view: from the keyboard too', ['Mozilla Firefox', 6],
+      [await page.evaluate(() => document.activeElement.children[0].textContent),
+        await page.$$eval('tr.program-machines', rs => rs[0].previousSibling.children[0].textContent === 'Mozilla Firefox'
+          ? rs[0].querySelectorAll('button').length : 0)]);
+    await page.type('section[data-view="software"] input[type="search"]', 'zip');
+    check('software view: its filter', ['7-Zip'], await page.$$eval('table.programs tbody > tr:not(.program-machines)',
+      rs => rs.filter(r => !r.hidden).map(r => r.children[0].textContent)));
+    check('software view: a hostile name runs nothing', [undefined, 0],
+      await page.evaluate(() => [window.__pwned, document.querySelectorAll('img, b').length]));
+    await page.click('nav.views button[data-view="machines"]');
+
     check('charts drawn as inline SVG', 3, await page.$$eval('.chart svg', s => s.length));
     check('no console error', [], seen.errors);
     check('no request beyond the page', [], seen.requests);
@@ -326,9 +401,9 @@ function check(name, expected, actual) {
       ['106', '2', '…и 51 запуск без изменений'], await historyOf('PC-00001'));
     check('words: the latest run is shown though it changed nothing', ['105', '53', '1', '…и 50 запусков без изменений'],
       await historyOf('PC-00000'));
+    await shot(steady.page, 'page-history');
     await steady.page.click('aside tr.unchanged button');
     check('words: every run on asking', 53, await steady.page.$$eval('aside table.history tr', rs => rs.length - 1));
-    await shot(steady.page, 'page-history');
     check('words: no console error', [], steady.seen.errors);
   } finally {
     await browser.close();
