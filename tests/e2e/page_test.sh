@@ -35,6 +35,9 @@ cat "$tmp/store/third.txt" >>"$tmp/store/store.txt"
 LANG=en_US.UTF-8 LC_ALL= "$kadmar" --read "$tmp/store/inventory.db" --format html >"$tmp/store-en.html" || exit 1
 LANG=ru_RU.UTF-8 LC_ALL= "$kadmar" --read "$tmp/store/inventory.db" --format html >"$tmp/store-ru.html" || exit 1
 LANG=en_US.UTF-8 LC_ALL= "$kadmar" --read "$tmp/store/store.txt" --format html >"$tmp/store-file.html" || exit 1
+# The runs with their facts through a store: the page gives the same facts.
+"$kadmar" --read "$tmp/Informations.txt" --into "$tmp/facts.db" 2>/dev/null || exit 1
+LANG=en_US.UTF-8 LC_ALL= "$kadmar" --read "$tmp/facts.db" --format html >"$tmp/facts-store.html" || exit 1
 # Two machines of 53 runs, most of which change nothing.
 mkdir "$tmp/steady"
 python3 "$here/make_reports.py" "$golden" "$tmp/steady/Informations.txt" 2 53 --steady || exit 1
@@ -43,7 +46,8 @@ cp "$tmp/en.html" "$shots/page-en.html"
 cp "$tmp/store-en.html" "$shots/readdb-store-en.html"
 # Chromium's profile and its other temporary files go under $tmp, so only this run's are removed.
 TMPDIR="$tmp" NODE_PATH="$here/node_modules" node "$here/page_test.js" "$tmp/en.html" "$tmp/ru.html" "$tmp/latest.jsonl" "$shots" "$tmp/empty.html" \
-  "$tmp/store-en.html" "$tmp/store-ru.html" "$tmp/store-file.html" "$tmp/steady-ru.html"
+  "$tmp/store-en.html" "$tmp/store-ru.html" "$tmp/store-file.html" "$tmp/steady-ru.html" \
+  "$tmp/facts-store.html"
 status=$?
 # The same page in Firefox ESR, for a screenshot beside Chromium's.
 if command -v firefox-esr >/dev/null; then

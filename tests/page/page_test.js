@@ -5,6 +5,7 @@
 // import leads with.
 //   node page_test.js PAGE_EN PAGE_RU LATEST_JSONL SHOTS_DIR PAGE_OF_NOTHING
 //                     STORE_PAGE STORE_PAGE_RU FILE_PAGE_OF_THE_STORES_RUNS STEADY_PAGE_RU
+//                     FACTS_STORE_PAGE
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -12,7 +13,8 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 const puppeteer = require('puppeteer-core');
 
-const [pageEn, pageRu, latestFile, shots, pageEmpty, storePage, storePageRu, storeFilePage, steadyPage] =
+const [pageEn, pageRu, latestFile, shots, pageEmpty, storePage, storePageRu, storeFilePage, steadyPage,
+  factsStorePage] =
   process.argv.slice(2);
 const latest = fs.readFileSync(latestFile, 'utf8').trim().split('\n').map(l => JSON.parse(l));
 let failures = 0;
@@ -383,6 +385,13 @@ function check(name, expected, actual) {
       'Новые машины', 'Изменения', 'Новые отметки', 'Давно не появлялись'],
       await storeRu.page.evaluate(() => [document.querySelector('section.news h2').textContent,
         ...Array.from(document.querySelectorAll('.news-group summary span:first-child'), s => s.textContent)]));
+
+    // The facts read back from a store: each machine's, and the software lists, as the file's
+    // page has them (a list named by its hash alone found in the store as in the file).
+    const factsStore = await open(factsStorePage);
+    const factsOf = d => [d.machines.map(m => [m.computer, m.facts]), d.software];
+    check('store: the facts and software lists of the file\'s page', factsOf(await dataOf(page)),
+      factsOf(await dataOf(factsStore.page)));
 
     // Words for people: counts in their plural forms, a history of the runs that changed
     // something and the count of the others (51 takes the singular form in Russian, 50 the
