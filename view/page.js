@@ -148,7 +148,9 @@
         for (const n of items) {
           const tr = el('tr');
           tr.append(el('td', who(n)), el('td', what(n)));
+          tr.tabIndex = 0;
           tr.addEventListener('click', () => openRun(n.run));
+          tr.addEventListener('keydown', e => { if (e.key === 'Enter') { e.preventDefault(); openRun(n.run); } });
           list.append(tr);
         }
         box.append(list);

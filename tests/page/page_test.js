@@ -377,6 +377,12 @@ function check(name, expected, actual) {
     check('store: an item opens its machine', news.flags[0].computer,
       await store.page.$eval('aside h2', h => h.textContent.split(' — ')[0]));
     await shot(store.page, 'readdb-store-detail');
+    await store.page.keyboard.press('Escape');
+    await store.page.$eval('.news-group[data-news="changes"]', d => { d.open = true; });
+    await store.page.focus('.news-group[data-news="changes"] tr');
+    await store.page.keyboard.press('Enter');
+    check('store: an item opens its machine from the keyboard too', news.changes[0].computer,
+      await store.page.$eval('aside:not([hidden]) h2', h => h.textContent.split(' — ')[0]));
     check('store: no console error, no request, nothing blocked', [[], [], []],
       [store.seen.errors, store.seen.requests, store.seen.violations]);
     const storeRu = await open(storePageRu);
