@@ -442,7 +442,6 @@ constexpr CatalogueEntry kCatalogue[] = {
      {u"…и %1 запуск без изменений", u"…и %1 запуска без изменений",
       u"…и %1 запусков без изменений"}},
     {u"on %1 machine", u"on %1 machines", {u"на %1 машине", u"на %1 машинах", u"на %1 машинах"}},
-    {u"%1 version", u"%1 versions", {u"%1 версия", u"%1 версии", u"%1 версий"}},
     {u"show every run", nullptr, {u"показать все запуски"}},
     {u"Software", nullptr, {u"Программы"}},
     {u"Filter: program, version, publisher…", nullptr, {u"Фильтр: программа, версия, издатель…"}},

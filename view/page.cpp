@@ -32,7 +32,7 @@ void change_json(JsonWriter& out, const history::Change& c) {
     o.field("after", c.after);
 }
 
-// One run of a machine's history: when, whether whole, and what changed from its previous run.
+// When the run was last seen, and by what: {"at":…,"from":"facts"|"stamp"|"import"} or null.
 void seen_json(JsonObject& o, const InventoryRecord& r) {
     if (const auto seen = last_seen(r)) {
         JsonObject at(o.key("last_seen"));
@@ -43,6 +43,7 @@ void seen_json(JsonObject& o, const InventoryRecord& r) {
     }
 }
 
+// One run of a machine's history: when, whether whole, and what changed from its previous run.
 void history_json(JsonWriter& out, const InventoryRecord& r, const history::Tracker::Step& s) {
     JsonObject o(out);
     o.key("run").number(r.run);
@@ -203,7 +204,6 @@ constexpr PageText kPageTexts[] = {
     {"counted.news_runs", u"%1 run", u"%1 runs"},
     {"counted.unchanged", u"…and %1 run without change", u"…and %1 runs without change"},
     {"counted.on_machines", u"on %1 machine", u"on %1 machines"},
-    {"counted.versions", u"%1 version", u"%1 versions"},
     {"filter", u"Filter: name, INN, OS, address…"},
     {"shown", u"shown"},
     {"of", u"of"},
