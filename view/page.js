@@ -17,8 +17,12 @@
   const plurals = new Intl.PluralRules(ru ? 'ru-RU' : 'en-US');
   const formOf = ru ? { one: 0, few: 1, many: 2, other: 1 } : { one: 0, other: 1 };
   const counted = (name, n) => T.counted[name][formOf[plurals.select(n)] || 0].replace('%1', numbers.format(n));
+  // A text by a value read from a machine: the page's own where it has one (never an
+  // object's inherited member), else the value as written.
+  const named = (texts, v) => v === null || v === undefined ? ''
+    : Object.prototype.hasOwnProperty.call(texts, v) ? texts[v] : String(v);
   // Drives by their type's name; a code the page does not know, as written.
-  const driveType = t => t === null || t === undefined ? '' : T.drive_types[t] || String(t);
+  const driveType = t => named(T.drive_types, t);
   // One form of a screen's size wherever the page shows one.
   const screenText = s => {
     const wh = /^\s*(\d+)\s*[xX×]\s*(\d+)\s*$/.exec(s);
@@ -27,7 +31,11 @@
   // The facts of a machine's latest run (--facts), where it has them.
   const factsOf = m => m.facts && typeof m.facts === 'object' ? m.facts : null;
   const listOf = (f, name) => f && Array.isArray(f[name]) ? f[name] : [];
-  const softwareOf = m => { const f = factsOf(m); return f && f.software ? data.software[f.software] || null : null; };
+  const softwareOf = m => {
+    const f = factsOf(m);
+    return f && typeof f.software === 'string' && Object.prototype.hasOwnProperty.call(data.software, f.software)
+      ? data.software[f.software] : null;
+  };
   const bytesText = b => typeof b === 'number' ? gb(b / 1024) : '';
   const joined = (...parts) => parts.filter(p => p !== null && p !== undefined && p !== '').join(' ');
   // What the filter finds a machine by beyond its row: serials, models, MACs (with colons or
@@ -49,17 +57,17 @@
   // A software list's names, lowercase, once per list however many machines have it.
   const softwareNames = new Map();
   const softwareSearch = m => {
-    const key = factsOf(m) && factsOf(m).software;
-    if (!key || !data.software[key]) return '';
+    const list = softwareOf(m), key = list && factsOf(m).software;
+    if (!list) return '';
     if (!softwareNames.has(key))
       softwareNames.set(key, data.software[key].map(p => p[0] || '').join('\n').toLowerCase());
     return softwareNames.get(key);
   };
-  const kCellChars = 120;
+  const kCellChars = 120;  // the most of a value a cell of the table shows
   const cut = text => {
     const chars = Array.from(text);
     return chars.length > kCellChars ? chars.slice(0, kCellChars).join('') + '…' : text;
-  };  // the most of a value a cell of the table shows
+  };
   const gb = kb => kb === null || kb === undefined ? '' : kb < 1048576
     ? numbers.format(kb / 1024) + ' ' + T.mb : numbers.format(kb / 1048576) + ' ' + T.gb;
   const fixed = d => d.type === 2;
@@ -510,7 +518,7 @@
     }
     detailTable('disks', T.disks_title, [T.model, T.serial, T.size, T.kind, T.health], listOf(f, 'disks'), d =>
       [d.model, d.serial, bytesText(d.size_bytes), joined(d.ssd === true ? T.ssd : d.ssd === false ? T.hdd : null, d.bus),
-        d.health === null || d.health === undefined ? '' : T.health_values[d.health] || d.health]);
+        named(T.health_values, d.health)]);
     detailTable('memory', T.memory_title, [T.slot, T.size, T.type, T.speed, T.maker, T.part, T.serial], listOf(f, 'memory'), d =>
       [d.slot, bytesText(d.size_bytes), d.type, typeof d.speed_mts === 'number' ? numbers.format(d.speed_mts) + ' ' + T.mts : '',
         d.manufacturer, d.part_number, d.serial]);
@@ -518,7 +526,7 @@
       [joined(d.maker, d.model), d.serial, typeof d.width_px === 'number' ? screenText(d.width_px + 'x' + d.height_px) : '',
         d.year === null || d.year === undefined ? '' : String(d.year)]);
     detailTable('adapters', T.adapters_title, [T.name_adapter, T.mac, T.kind, T.speed, T.addresses], listOf(f, 'network'), d =>
-      [d.name, d.mac, d.kind === null || d.kind === undefined ? '' : T.adapter_kinds[d.kind] || d.kind,
+      [d.name, d.mac, named(T.adapter_kinds, d.kind),
         typeof d.speed_mbps === 'number' ? numbers.format(d.speed_mbps) + ' ' + T.mbps : '',
         Array.isArray(d.ipv4) ? d.ipv4.join(', ') : '']);
     const software = softwareOf(m);

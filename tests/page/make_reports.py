@@ -118,7 +118,7 @@ def main():
                        for i in range(2)],
             "disks": [{"name": "PhysicalDrive0", "model": "Samsung SSD 860 EVO", "serial": "S3Z%05dW" % m,
                        "firmware": "RVT04B6Q", "size_bytes": 500107862016, "ssd": True, "bus": "SATA",
-                       "health": "failing" if m == 2 else "ok"}],
+                       "health": "failing" if m == 2 else "toString" if hostile and m == 0 else "ok"}],
             "volumes": [{"mount": "C:", "file_system": "NTFS", "label": "SYSTEM", "serial": "1A2B-%04X" % m,
                          "total_bytes": 499000000000, "free_bytes": 98765432832}],
             "network": [{"name": "Ethernet", "mac": "02:00:00:00:%02x:%02x" % (m // 256, m % 256), "kind": "wired",

@@ -267,6 +267,11 @@ function check(name, expected, actual) {
       (await table('details.software table')).slice(1));
     await shot(page, 'page-machine-facts');
     await page.click('aside button');
+    await (await rowOf('PC-00000')).click();
+    await page.waitForSelector('aside:not([hidden]) table.disks');
+    check('detail: a value named like a script\'s member shows as written', 'toString',
+      await page.$eval('aside table.disks tr:nth-child(2)', r => r.children[4].textContent));
+    await page.click('aside button');
     await (await rowOf('PC-00001')).click();
     check('detail: a machine without facts shows none', [0, 0],
       [(await page.$$('aside table.about')).length, (await page.$$('aside details.software')).length]);
