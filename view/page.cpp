@@ -1,5 +1,6 @@
 #include "view/page.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -119,8 +120,8 @@ std::optional<std::string> software_hash(const JsonNode& facts) {
 // A machine's facts as the page shows them: the object as written but its software list, which
 // is named by its hash (the lists are written once each, after the machines); nothing for facts
 // that are no object.
-void facts_json(JsonWriter& out, const std::optional<std::string>& facts,
-                const std::map<std::string, std::string>& software,
+template <class Lists>
+void facts_json(JsonWriter& out, const std::optional<std::string>& facts, const Lists& software,
                 std::map<std::string, bool>& shown) {
     const auto node = facts ? read_json(*facts) : std::nullopt;
     if (!node || node->kind != JsonNode::Kind::Object) {
@@ -141,9 +142,9 @@ void facts_json(JsonWriter& out, const std::optional<std::string>& facts,
 }
 
 // The latest run of a machine as its row and detail show it.
+template <class Lists>
 void machine_json(JsonWriter& out, const LatestRun& l, const std::string& history,
-                  const std::map<std::string, history::Flag>& flags,
-                  const std::map<std::string, std::string>& software,
+                  const std::map<std::string, history::Flag>& flags, const Lists& software,
                   std::map<std::string, bool>& shown) {
     const InventoryRecord& r = l.record;
     const auto& o = r.organization;
@@ -402,12 +403,26 @@ std::string page_json_escaped(std::string_view json) {
     return out;
 }
 
-void Page::keep_software(std::string_view facts) {
+void Page::keep_software(Machine& m, std::string_view facts) {
     const auto node = read_json(facts);
     if (!node) return;
     const auto* list = member_of(&*node, "software", JsonNode::Kind::Array);
     const auto sha = software_hash(*node);
     if (!list || !sha) return;
+    // The most recent last; a list held again moves there.
+    if (const auto at = std::find(m.software.begin(), m.software.end(), *sha); at != m.software.end()) {
+        std::rotate(at, at + 1, m.software.end());
+        return;
+    }
+    constexpr std::size_t kListsHeld = 8;
+    if (m.software.size() == kListsHeld) {
+        const auto held = software_.find(m.software.front());
+        if (held != software_.end() && --held->second.holders == 0) software_.erase(held);
+        m.software.erase(m.software.begin());
+    }
+    m.software.push_back(*sha);
+    SoftwareList& kept = software_[*sha];
+    if (kept.holders++) return;
     std::string out;
     {
         JsonWriter w(out);
@@ -423,7 +438,7 @@ void Page::keep_software(std::string_view facts) {
             }
         }
     }
-    software_[*sha] = std::move(out);
+    kept.text = std::move(out);
 }
 
 void Page::add(const InventoryRecord& run) {
@@ -439,7 +454,8 @@ void Page::add(const InventoryRecord& run) {
         history_json(out, run, step);
     }
     for (const auto& f : step.flags) m.flags[f.kind + "\n" + f.drive.value_or("")] = f;
-    if (run.facts && run.facts->find("\"software\":[") != std::string::npos) keep_software(*run.facts);
+    if (run.facts && run.facts->find("\"software\":[") != std::string::npos)
+        keep_software(m, *run.facts);
     latest_.add(run);
 }
 
@@ -470,7 +486,7 @@ std::string Page::html(bool russian) {
         }
         {
             JsonObject lists(o.key("software"));
-            for (const auto& [sha, shown_once] : shown) lists.key(sha).put(software_.at(sha));
+            for (const auto& [sha, shown_once] : shown) lists.key(sha).put(software_.at(sha).text);
         }
         if (news_) news_json(o.key("news"), *news_);
     }

@@ -122,6 +122,10 @@ TEST(Page, FactsOfAnyShapeKeepTheDataWhole) {
         add(pc, R"({"software":)" + list + R"(,"software_sha256":"0123abcd"})");
         add(pc, R"({"software":null,"software_sha256":"0123abcd"})");
     }
+    // Two users of one machine, each with a list of their own: the one named last is found.
+    add("C", R"({"software":[{"name":"mine"}],"software_sha256":"aa"})");
+    add("C", R"({"software":[{"name":"theirs"}],"software_sha256":"bb"})");
+    add("C", R"({"software":null,"software_sha256":"aa"})");
     const auto data = page_data(page.html(false));
     ASSERT_TRUE(data);
     const JsonNode* software = data->member("software");
@@ -130,6 +134,7 @@ TEST(Page, FactsOfAnyShapeKeepTheDataWhole) {
     for (const auto& [sha, l] : software->members) lists.push_back(sha + " " + json_text(l));
     // The empty list's hash is its text's; the hostile hash is not taken as one.
     std::vector<std::string> expected{R"(0123abcd [["7-Zip","19.00",null]])",
+                                      R"(aa [["mine",null,null]])",
                                       sha256_hex("[]") + " []",
                                       sha256_hex(R"([{"name":"<b>"}])") + R"( [["<b>",null,null]])"};
     std::sort(expected.begin(), expected.end());
@@ -141,7 +146,8 @@ TEST(Page, FactsOfAnyShapeKeepTheDataWhole) {
                          "null", R"({"software":null})",
                          R"({"identity":{"system":{"serial":"S1"}},"software":")" + sha256_hex("[]") + "\"}",
                          R"({"software":")" + sha256_hex(R"([{"name":"<b>"}])") + "\"}",
-                         R"({"software":"0123abcd"})", R"({"software":"0123abcd"})"}));
+                         R"({"software":"0123abcd"})", R"({"software":"0123abcd"})",
+                         R"({"software":"aa"})"}));
 }
 
 // The texts the page's script shows: {"name":"text",…} with nested groups, as name -> text.
