@@ -8,8 +8,8 @@
 #include "base/text.h"
 #include "inventory/byte_words.h"
 #include "inventory/facts_line.h"
-#include "inventory/json_read.h"
 #include "inventory/json.h"
+#include "inventory/json_read.h"
 #include "inventory/last_seen.h"
 #include "inventory/sha256.h"
 #include "inventory/windows_name.h"
@@ -104,7 +104,8 @@ const JsonNode* member_of(const JsonNode* node, std::string_view name, JsonNode:
 // Names the page writes as keys unescaped: a facts object's own members, a list's hash.
 bool plain_name(std::string_view name) {
     return !name.empty() && name.size() <= 64 &&
-           name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
+           name.find_first_not_of(
+               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
                std::string_view::npos;
 }
 
@@ -356,8 +357,8 @@ void texts_json(JsonWriter& out, bool russian) {
             if (!in.empty()) nested.emplace(top.key(in));
             group = in;
         }
-        JsonWriter& out = (nested ? *nested : top)
-                              .key(name.substr(dot == std::string_view::npos ? 0 : dot + 1));
+        JsonWriter& out =
+            (nested ? *nested : top).key(name.substr(dot == std::string_view::npos ? 0 : dot + 1));
         if (t.plural)
             page_forms(out, t, russian);
         else
@@ -410,7 +411,8 @@ void Page::keep_software(Machine& m, std::string_view facts) {
     const auto sha = software_hash(*node);
     if (!list || !sha) return;
     // The most recent last; a list held again moves there.
-    if (const auto at = std::find(m.software.begin(), m.software.end(), *sha); at != m.software.end()) {
+    if (const auto at = std::find(m.software.begin(), m.software.end(), *sha);
+        at != m.software.end()) {
         std::rotate(at, at + 1, m.software.end());
         return;
     }

@@ -37,8 +37,8 @@ TEST(WindowsName, NamesTheReportsVersionWithTheFacts) {
         {"Windows NT 6.1 (Build 7601)", R"({"os":{"name":"Windows Server 2008 R2 Standard"}})",
          "Windows Server 2008 R2 SP1 (6.1.7601)"},
         // Before Windows 10 the registry's "version" is CurrentVersion, no release.
-        {"Windows NT 6.1 (Build 7601)", R"({"os":{"name":"Windows 7 Professional","version":"6.1"}})",
-         "Windows 7 SP1 (6.1.7601)"},
+        {"Windows NT 6.1 (Build 7601)",
+         R"({"os":{"name":"Windows 7 Professional","version":"6.1"}})", "Windows 7 SP1 (6.1.7601)"},
         // Unknown values and facts of another shape leave the report's version alone.
         {"Windows NT 10.0 (Build 19045)", R"({"os":{"name":null,"version":null,"build":null}})",
          "Windows 10 22H2 (10.0.19045)"},
@@ -60,7 +60,8 @@ TEST(WindowsName, NamesTheReportsVersionWithTheFacts) {
         const auto facts = c.facts ? std::optional<std::string_view>(c.facts) : std::nullopt;
         const auto name = windows_name(c.os, facts);
         if (c.name)
-            EXPECT_EQ(name, std::optional<std::string>(c.name)) << c.os << " " << (c.facts ? c.facts : "");
+            EXPECT_EQ(name, std::optional<std::string>(c.name))
+                << c.os << " " << (c.facts ? c.facts : "");
         else
             EXPECT_EQ(name, std::nullopt) << c.os;
     }

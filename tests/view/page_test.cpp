@@ -103,7 +103,8 @@ TEST(Page, FactsOfAnyShapeKeepTheDataWhole) {
     const char* facts[] = {
         "not json",
         R"({"software":null,"software_sha256":"abc"})",  // its list never seen: none
-        R"({"odd\u000aname":1,"qu\"ote":2,"identity":{"system":{"serial":"S1"}},"software":)" "[]}",
+        R"({"odd\u000aname":1,"qu\"ote":2,"identity":{"system":{"serial":"S1"}},"software":)"
+        "[]}",
         R"({"software_sha256":"x\"</script>","software":[{"name":"<b>"}]})",
     };
     Page page;
@@ -133,21 +134,21 @@ TEST(Page, FactsOfAnyShapeKeepTheDataWhole) {
     std::vector<std::string> lists;
     for (const auto& [sha, l] : software->members) lists.push_back(sha + " " + json_text(l));
     // The empty list's hash is its text's; the hostile hash is not taken as one.
-    std::vector<std::string> expected{R"(0123abcd [["7-Zip","19.00",null]])",
-                                      R"(aa [["mine",null,null]])",
-                                      sha256_hex("[]") + " []",
-                                      sha256_hex(R"([{"name":"<b>"}])") + R"( [["<b>",null,null]])"};
+    std::vector<std::string> expected{
+        R"(0123abcd [["7-Zip","19.00",null]])", R"(aa [["mine",null,null]])",
+        sha256_hex("[]") + " []", sha256_hex(R"([{"name":"<b>"}])") + R"( [["<b>",null,null]])"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(lists, expected);
     std::vector<std::string> shown;
     for (const JsonNode& m : data->member("machines")->items)
         shown.push_back(json_text(*m.member("facts")));
-    EXPECT_EQ(shown, (std::vector<std::string>{
-                         "null", R"({"software":null})",
-                         R"({"identity":{"system":{"serial":"S1"}},"software":")" + sha256_hex("[]") + "\"}",
-                         R"({"software":")" + sha256_hex(R"([{"name":"<b>"}])") + "\"}",
-                         R"({"software":"0123abcd"})", R"({"software":"0123abcd"})",
-                         R"({"software":"aa"})"}));
+    EXPECT_EQ(
+        shown,
+        (std::vector<std::string>{
+            "null", R"({"software":null})",
+            R"({"identity":{"system":{"serial":"S1"}},"software":")" + sha256_hex("[]") + "\"}",
+            R"({"software":")" + sha256_hex(R"([{"name":"<b>"}])") + "\"}",
+            R"({"software":"0123abcd"})", R"({"software":"0123abcd"})", R"({"software":"aa"})"}));
 }
 
 // The texts the page's script shows: {"name":"text",…} with nested groups, as name -> text.
