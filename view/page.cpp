@@ -145,7 +145,7 @@ void facts_json(JsonWriter& out, const std::optional<std::string>& facts, const 
 // The latest run of a machine as its row and detail show it.
 template <class Lists>
 void machine_json(JsonWriter& out, const LatestRun& l, const std::string& history,
-                  const std::map<std::string, history::Flag>& flags, const Lists& software,
+                  const std::vector<history::Flag>& flags, const Lists& software,
                   std::map<std::string, bool>& shown) {
     const InventoryRecord& r = l.record;
     const auto& o = r.organization;
@@ -179,7 +179,7 @@ void machine_json(JsonWriter& out, const LatestRun& l, const std::string& histor
     m.key("complete").boolean(r.complete);
     {
         JsonArray list(m.key("flags"));
-        for (const auto& [k, f] : flags) flag_json(list.item(), f);
+        for (const auto& f : flags) flag_json(list.item(), f);
     }
     facts_json(m.key("facts"), r.facts, software, shown);
     JsonWriter& h = m.key("history");
@@ -366,6 +366,16 @@ void texts_json(JsonWriter& out, bool russian) {
     }
 }
 
+}  // namespace
+
+const char16_t* page_word(std::string_view name) {
+    for (const auto& t : kPageTexts)
+        if (name == t.name) return t.text;
+    return nullptr;
+}
+
+namespace {
+
 std::string hash_source(const std::string& text) {
     const auto h = sha256(text);
     return "'sha256-" + base64(h.data(), h.size()) + "'";
@@ -443,7 +453,7 @@ void Page::keep_software(Machine& m, std::string_view facts) {
     kept.text = std::move(out);
 }
 
-void Page::add(const InventoryRecord& run) {
+void Page::add(const InventoryRecord& run, std::size_t imports_since) {
     ++runs_;
     if (!run.complete) ++incomplete_;
     problems_ += run.problems.size();
@@ -455,7 +465,12 @@ void Page::add(const InventoryRecord& run) {
         if (!m.history.empty()) out.put(',');
         history_json(out, run, step);
     }
-    for (const auto& f : step.flags) m.flags[f.kind + "\n" + f.drive.value_or("")] = f;
+    for (auto& f : step.flags) {
+        if (history::lasting_of(f.kind) == history::Lasting::State)
+            m.states[run.run].push_back(std::move(f));
+        else
+            m.events[f.kind + "\n" + f.drive.value_or("")] = {std::move(f), imports_since};
+    }
     if (run.facts && run.facts->find("\"software\":[") != std::string::npos)
         keep_software(m, *run.facts);
     latest_.add(run);
@@ -477,18 +492,28 @@ std::string Page::html(bool russian) {
             summary.key("incomplete").number(incomplete_);
             summary.key("problems").number(problems_);
         }
-        std::map<std::string, bool> shown;  // the software lists the machines name
+        std::map<std::string, bool> lists_shown;  // the software lists the machines name
         {
             JsonArray machines(o.key("machines"), ",\n");
             for (const auto& l : latest) {
                 Machine& m = machines_[l.machine];
-                machine_json(machines.item(), l, m.history, m.flags, software_, shown);
+                // What the row shows: the states of its latest run, the events not aged out.
+                std::vector<history::Flag> on_row;
+                std::map<std::string, const history::Flag*> shown;
+                if (const auto it = m.states.find(l.record.run); it != m.states.end())
+                    for (const auto& f : it->second)
+                        shown[f.kind + "\n" + f.drive.value_or("")] = &f;
+                for (const auto& [key, event] : m.events)
+                    if (history::on_row(history::Lasting::Event, false, event.second))
+                        shown[key] = &event.first;
+                for (const auto& [key, f] : shown) on_row.push_back(*f);
+                machine_json(machines.item(), l, m.history, on_row, software_, lists_shown);
                 m = Machine{};
             }
         }
         {
             JsonObject lists(o.key("software"));
-            for (const auto& [sha, shown_once] : shown) lists.key(sha).put(software_.at(sha).text);
+            for (const auto& [sha, named] : lists_shown) lists.key(sha).put(software_.at(sha).text);
         }
         if (news_) news_json(o.key("news"), *news_);
     }
