@@ -435,9 +435,10 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"kadmar: a store made by --into is read by the Linux program",
      nullptr,
      {u"kadmar: хранилище, созданное --into, читает программа для Linux"}},
-    {u"--into is for the Linux program; kadmar.exe --read writes records only",
+    {u"a PostgreSQL store is the Linux program's; kadmar.exe keeps its store in an SQLite file",
      nullptr,
-     {u"--into есть только у программы для Linux; kadmar.exe --read выводит только записи"}},
+     {u"хранилище в PostgreSQL ведёт программа для Linux; kadmar.exe ведёт хранилище в файле "
+      u"SQLite"}},
     {u"options other than --help and --version need --batch",
      nullptr,
      {u"параметрам, кроме --help и --version, нужен --batch"}},

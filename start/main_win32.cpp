@@ -17,13 +17,17 @@
 #include "base/replaced_file.h"
 #include "base/system_dll_win32.h"
 #include "base/version.h"
+#include "read/read_store_win32.h"
 #include "start/batch.h"
 #include "start/facts_run.h"
 #include "start/machine.h"
 #include "start/read_command.h"
+#include "store/engines_win32.h"
+#include "store/into.h"
 #include "store/store_target.h"
 #include "sysinfo/clock.h"
 #include "ui/window.h"
+#include "view/xlsx.h"
 
 using namespace kadmar;
 
@@ -153,8 +157,7 @@ class HandleStreams final : public ReadStreams {
     bool file_failed_ = false;
 };
 
-// A PostgreSQL URI, or a file that begins as an SQLite database does: a store of the Linux
-// program's --into.
+// A PostgreSQL URI, or a file that begins as an SQLite database does: a store made by --into.
 bool names_store(const Text& file) {
     if (file == u"-") return false;
     if (is_postgres_uri(to_utf8(file))) return true;
@@ -170,10 +173,15 @@ bool names_store(const Text& file) {
 }
 
 int run(Command cmd) {
-    if (cmd.kind == CommandKind::Read && cmd.read.into) {
-        // The stores' client libraries are the Linux program's.
-        cmd.kind = CommandKind::UsageError;
-        cmd.error = tr(u"--into is for the Linux program; kadmar.exe --read writes records only");
+    if (cmd.kind == CommandKind::Read) {
+        // A server's store needs the client library of the Linux program.
+        const Text* store = cmd.read.into           ? &*cmd.read.into
+                            : cmd.read.files.empty() ? nullptr
+                                                     : &cmd.read.files.front();
+        if (store && is_postgres_uri(to_utf8(*store))) {
+            cmd.kind = CommandKind::UsageError;
+            cmd.error = server_store_is_linux();
+        }
     }
     if (cmd.kind == CommandKind::RootStep) {
         cmd.kind = CommandKind::UsageError;
@@ -207,11 +215,22 @@ int run(Command cmd) {
         streams.write_to(&*output);
     }
     const auto say = [](const Text& line) { put_line(STD_ERROR_HANDLE, line); };
+    if (cmd.kind == CommandKind::Read && cmd.read.into) {
+        std::vector<std::string> files;
+        for (const auto& f : cmd.read.files) files.push_back(to_utf8(f));
+        return read_into(
+            files, to_utf8(*cmd.read.into), say, cmd.read.lock_wait.value_or(kServerLockWait),
+            cmd.read.facts_file ? std::optional(to_utf8(*cmd.read.facts_file)) : std::nullopt);
+    }
     if (cmd.kind == CommandKind::Read) {
         ReadOptions options = cmd.read;
         options.output.russian = messages_language() == Language::Russian;
-        return output_ended(read_report(options, streams, StoreAccess{names_store, {}}), cmd,
-                            output, say);
+        options.output.xlsx = start_xlsx;
+        const StoreAccess stores{names_store, [](const Text& target, const ReadOutput& output,
+                                                 const WriteBytes& write) {
+                                     return read_store_at(to_utf8(target), output, write);
+                                 }};
+        return output_ended(read_report(options, streams, stores), cmd, output, say);
     }
     wait_spread(cmd.batch, system_random());
     ReportSources sources = machine_sources();
