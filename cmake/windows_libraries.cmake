@@ -70,9 +70,9 @@ target_compile_options(kadmar_xlsxwriter PRIVATE -w)
 find_library(KADMAR_MINGW_ZLIB NAMES libz.a REQUIRED)
 target_link_libraries(kadmar_xlsxwriter PUBLIC ${KADMAR_MINGW_ZLIB})
 
-# The licence notices that go into the zip beside the program.
+# The licence notices that go into the zip beside the program (NAME=FILE): Debian's copyright
+# file of each, which covers what libxlsxwriter bundles (minizip, MD5, tmpfileplus).
 set(KADMAR_WINDOWS_NOTICES
-  ${sqlite_src}/debian/copyright
-  ${xlsx_src}/License.txt
-  ${xlsx_src}/debian/copyright
-  /usr/share/doc/libz-mingw-w64-dev/copyright)
+  sqlite3=${sqlite_src}/debian/copyright
+  libxlsxwriter=${xlsx_src}/debian/copyright
+  zlib=/usr/share/doc/libz-mingw-w64-dev/copyright)

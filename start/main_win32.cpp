@@ -22,7 +22,6 @@
 #include "start/facts_run.h"
 #include "start/machine.h"
 #include "start/read_command.h"
-#include "store/engines_win32.h"
 #include "store/into.h"
 #include "store/store_target.h"
 #include "sysinfo/clock.h"
@@ -173,16 +172,6 @@ bool names_store(const Text& file) {
 }
 
 int run(Command cmd) {
-    if (cmd.kind == CommandKind::Read) {
-        // A server's store needs the client library of the Linux program.
-        const Text* store = cmd.read.into           ? &*cmd.read.into
-                            : cmd.read.files.empty() ? nullptr
-                                                     : &cmd.read.files.front();
-        if (store && is_postgres_uri(to_utf8(*store))) {
-            cmd.kind = CommandKind::UsageError;
-            cmd.error = server_store_is_linux();
-        }
-    }
     if (cmd.kind == CommandKind::RootStep) {
         cmd.kind = CommandKind::UsageError;
         cmd.error = tr(u"--root-step is for the Linux program");
