@@ -44,13 +44,14 @@ add_custom_command(OUTPUT ${sqlite_out}/sqlite3.c ${sqlite_out}/sqlite3.h
   VERBATIM)
 add_library(kadmar_sqlite3 STATIC ${sqlite_out}/sqlite3.c)
 target_include_directories(kadmar_sqlite3 SYSTEM PUBLIC ${sqlite_out})
-# Debian's options for its libsqlite3 (debian/rules), less the loading of extensions: the
-# program loads none, and a DLL from a share is not to be loaded by a statement.
+# Debian's options for its libsqlite3 (debian/rules), less the loading of extensions (the
+# program loads none, and a DLL from a share is not to be loaded by a statement) and less names
+# read as URIs: the name typed is always a file's.
 target_compile_definitions(kadmar_sqlite3 PRIVATE SQLITE_SECURE_DELETE
   SQLITE_ENABLE_COLUMN_METADATA SQLITE_ENABLE_FTS3 SQLITE_ENABLE_FTS3_PARENTHESIS
   SQLITE_ENABLE_RTREE=1 SQLITE_SOUNDEX=1 SQLITE_ENABLE_UNLOCK_NOTIFY SQLITE_OMIT_LOOKASIDE=1
   SQLITE_ENABLE_DBSTAT_VTAB SQLITE_ALLOW_ROWID_IN_VIEW SQLITE_ENABLE_JSON1
-  SQLITE_LIKE_DOESNT_MATCH_BLOBS SQLITE_THREADSAFE=1 SQLITE_USE_URI=1 SQLITE_MAX_SCHEMA_RETRY=25
+  SQLITE_LIKE_DOESNT_MATCH_BLOBS SQLITE_THREADSAFE=1 SQLITE_MAX_SCHEMA_RETRY=25
   SQLITE_ENABLE_PREUPDATE_HOOK SQLITE_ENABLE_SESSION SQLITE_ENABLE_STMTVTAB
   SQLITE_MAX_VARIABLE_NUMBER=250000 SQLITE_OMIT_LOAD_EXTENSION SQLITE_WIN32_NO_ANSI)
 target_compile_options(kadmar_sqlite3 PRIVATE -w -fno-strict-aliasing)
