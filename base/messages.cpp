@@ -435,6 +435,15 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"kadmar: a store made by --into is read by the Linux program",
      nullptr,
      {u"kadmar: хранилище, созданное --into, читает программа для Linux"}},
+    {u"a device, not a file", nullptr, {u"устройство, а не файл"}},
+    {u"a link in a folder that others may write, made by someone else than you or the folder's "
+     u"owner",
+     nullptr,
+     {u"ссылка в папке, куда могут писать другие, созданная не вами и не владельцем папки"}},
+    {u"a store in a folder that others may write, whose files others could delete or replace",
+     nullptr,
+     {u"хранилище в папке, куда могут писать другие: его файлы другие могли бы удалить или "
+      u"подменить"}},
     {u"a PostgreSQL store is the Linux program's; kadmar.exe keeps its store in an SQLite file",
      nullptr,
      {u"хранилище в PostgreSQL ведёт программа для Linux; kadmar.exe ведёт хранилище в файле "

@@ -4,6 +4,7 @@
 
 #include "base/host_win32.h"
 #include "base/messages.h"
+#include "base/path_check_win32.h"
 #include "store/engines_win32.h"
 #include "store/sqlite_database.h"
 #include "store/store.h"
@@ -26,7 +27,7 @@ std::wstring wide(TextView t) {
     return std::wstring(t.begin(), t.end());
 }
 
-// The full path of `path`, as the engine is to be given it.
+// The full path of `path`, as the engine is to be given it, once the path rule let it be used.
 Text full_path(const std::string& path) {
     const std::wstring name = wide(from_utf8(path));
     const DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
@@ -34,7 +35,10 @@ Text full_path(const std::string& path) {
     const DWORD got = n ? GetFullPathNameW(name.c_str(), n, full.data(), nullptr) : 0;
     if (got == 0 || got >= n) refuse_error(GetLastError());
     full.resize(got);
-    return Text(full.begin(), full.end());
+    Text path_text(full.begin(), full.end());
+    // Before the engine opens anything there.
+    if (const auto why = refused_path(path_text, PathUse::Store)) throw StoreError(to_utf8(*why));
+    return path_text;
 }
 
 // The drive's root ("C:\") of a full path, for its type.

@@ -4,7 +4,8 @@
 # device, the import's time); either store read by either program gives the same bytes in every
 # format; the workbooks read back by LibreOffice hold the same cells; a store on a drive that
 # Windows sees as a network drive keeps a rollback journal, on a local one a write-ahead log; and
-# imports killed at random moments lose nothing.
+# imports killed at random moments lose nothing; devices and folders that others may change are
+# refused.
 #   store_win32_test.sh KADMAR KADMAR.EXE WINE_RUN
 set -uo pipefail
 export LC_ALL=C.UTF-8
@@ -113,6 +114,25 @@ check "a store on a network drive: said in a line before the summary" 2 "$(wc -l
 check "a store on a network drive: every run" 3001 "$(sql share/inventory.db 'SELECT count(*) FROM runs')"
 WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1
 prefix=
+
+# The path rule: no device for a store or the report; no store in a folder whose access list
+# lets others delete or replace its files (Wine gives a folder's Unix mode as its list: 0777
+# lets everyone). Wine shows no reparse point (a Unix link is a plain file to it): that part of
+# the rule is left to the table of its function.
+for device in NUL 'nul.db' 'COM1' 'C:\inventory\lpt1.db' '\\.\C:'; do
+  win --read runs.txt --into "$device" >out 2>err
+  check "a store named $device: exit status, one line, nothing written" "2 1 0" \
+    "$? $(wc -l <err) $(wc -c <out)"
+done
+win --batch --folder '\\.\pipe' --name x >/dev/null 2>err
+check "a report in the device namespace: refused" yes "$(grep -q 'pipe.Informations.txt' err && echo yes)"
+mkdir -m 0777 open
+mkdir -m 0755 mine
+win --read runs.txt --into 'open\inventory.db' 2>err
+check "a store where everyone may delete: exit status" 2 $?
+check "a store where everyone may delete: nothing made" "" "$(ls open)"
+win --read runs.txt --into 'mine\inventory.db' 2>err
+check "a store in a folder of its owner's: exit status" 0 $?
 
 # Killed at random moments during a large import, then imported once more: every run once.
 python3 "$here/make_runs.py" Informations.txt 20000 big.txt
