@@ -26,6 +26,7 @@
 #include "store/store_target.h"
 #include "sysinfo/clock.h"
 #include "ui/window.h"
+#include "view/news_lines.h"
 #include "view/xlsx.h"
 
 using namespace kadmar;
@@ -171,6 +172,23 @@ bool names_store(const Text& file) {
     return read && is_sqlite_header(std::string_view(head, got));
 }
 
+// How far east of UTC the local time was at `t`, by the zone's rule of then (summer time too).
+int local_offset_minutes(const SinceTime& t) {
+    SYSTEMTIME local{};
+    local.wYear = static_cast<WORD>(t.year);
+    local.wMonth = static_cast<WORD>(t.month);
+    local.wDay = static_cast<WORD>(t.day);
+    local.wHour = static_cast<WORD>(t.hour);
+    local.wMinute = static_cast<WORD>(t.minute);
+    local.wSecond = static_cast<WORD>(t.second);
+    SYSTEMTIME utc{};
+    if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc)) return 0;
+    SinceTime as_utc{utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond, 0};
+    SinceTime as_local = t;
+    as_local.offset_minutes = 0;
+    return static_cast<int>((since_epoch(as_local) - since_epoch(as_utc)) / 60);
+}
+
 int run(Command cmd) {
     if (cmd.kind == CommandKind::RootStep) {
         cmd.kind = CommandKind::UsageError;
@@ -215,6 +233,8 @@ int run(Command cmd) {
         ReadOptions options = cmd.read;
         options.output.russian = messages_language() == Language::Russian;
         options.output.xlsx = start_xlsx;
+        if (auto& since = options.output.since; since && !since->offset_minutes)
+            since->offset_minutes = local_offset_minutes(*since);
         const StoreAccess stores{names_store, [](const Text& target, const ReadOutput& output,
                                                  const WriteBytes& write) {
                                      return read_store_at(to_utf8(target), output, write);

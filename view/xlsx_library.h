@@ -19,10 +19,18 @@ struct XlsxApi {
     decltype(&workbook_add_format) add_format = nullptr;
     decltype(&format_set_bold) set_bold = nullptr;
     decltype(&format_set_num_format) set_num_format = nullptr;
+    decltype(&format_set_text_wrap) set_text_wrap = nullptr;
+    decltype(&format_set_align) set_align = nullptr;
     decltype(&worksheet_write_string) write_string = nullptr;
     decltype(&worksheet_write_number) write_number = nullptr;
     decltype(&worksheet_freeze_panes) freeze_panes = nullptr;
     decltype(&worksheet_set_column) set_column = nullptr;
+    decltype(&worksheet_set_row) set_row = nullptr;
+    decltype(&worksheet_set_landscape) set_landscape = nullptr;
+    decltype(&worksheet_set_paper) set_paper = nullptr;
+    decltype(&worksheet_fit_to_pages) fit_to_pages = nullptr;
+    decltype(&worksheet_repeat_rows) repeat_rows = nullptr;
+    decltype(&worksheet_set_footer) set_footer = nullptr;
     decltype(&workbook_close) close = nullptr;
     decltype(&lxw_strerror) error_text = nullptr;
 };

@@ -22,10 +22,18 @@ bool bind(LoadedLibrary& lib, XlsxApi& api) {
     lib.bind(api.add_format, "workbook_add_format");
     lib.bind(api.set_bold, "format_set_bold");
     lib.bind(api.set_num_format, "format_set_num_format");
+    lib.bind(api.set_text_wrap, "format_set_text_wrap");
+    lib.bind(api.set_align, "format_set_align");
     lib.bind(api.write_string, "worksheet_write_string");
     lib.bind(api.write_number, "worksheet_write_number");
     lib.bind(api.freeze_panes, "worksheet_freeze_panes");
     lib.bind(api.set_column, "worksheet_set_column");
+    lib.bind(api.set_row, "worksheet_set_row");
+    lib.bind(api.set_landscape, "worksheet_set_landscape");
+    lib.bind(api.set_paper, "worksheet_set_paper");
+    lib.bind(api.fit_to_pages, "worksheet_fit_to_pages");
+    lib.bind(api.repeat_rows, "worksheet_repeat_rows");
+    lib.bind(api.set_footer, "worksheet_set_footer");
     lib.bind(api.close, "workbook_close");
     lib.bind(api.error_text, "lxw_strerror");
     return lib.complete();

@@ -10,10 +10,13 @@
 namespace kadmar {
 namespace {
 
-const XlsxApi kLinked{&workbook_new_opt,       &workbook_add_worksheet, &workbook_add_format,
-                      &format_set_bold,        &format_set_num_format,  &worksheet_write_string,
-                      &worksheet_write_number, &worksheet_freeze_panes, &worksheet_set_column,
-                      &workbook_close,         &lxw_strerror};
+const XlsxApi kLinked{&workbook_new_opt,        &workbook_add_worksheet,  &workbook_add_format,
+                      &format_set_bold,         &format_set_num_format,   &format_set_text_wrap,
+                      &format_set_align,        &worksheet_write_string,  &worksheet_write_number,
+                      &worksheet_freeze_panes,  &worksheet_set_column,    &worksheet_set_row,
+                      &worksheet_set_landscape, &worksheet_set_paper,     &worksheet_fit_to_pages,
+                      &worksheet_repeat_rows,   &worksheet_set_footer,    &workbook_close,
+                      &lxw_strerror};
 
 // The library opens its files by ANSI name (fopen): a path that the ANSI code page cannot spell
 // is given in its short form, which can always be.

@@ -74,6 +74,25 @@ for f in jsonl csv drives-csv; do
   check "both stores as $f: the same bytes" "$(sha256sum <linux.$f)" "$(sha256sum <windows.$f)"
 done
 
+# The digest of either store, by both programs: the same bytes; --since in local time (Moscow's
+# here, three hours east of UTC, so that a time read as UTC would fall after the import).
+export TZ=Europe/Moscow
+before=$(date -d '-30 min' +%Y-%m-%dT%H:%M) after=$(date -d '+30 min' +%Y-%m-%dT%H:%M)
+for db in linux windows; do
+  for args in "--digest" "--digest --format jsonl" "--digest --since $before" "--digest --since $after"; do
+    # shellcheck disable=SC2086
+    lin --read $db.db $args >l.digest
+    # shellcheck disable=SC2086
+    win --read $db.db $args >w.digest
+    check "the $db store's $args by both programs: the same bytes" "$(sha256sum <l.digest)" "$(sha256sum <w.digest)"
+  done
+  lin --read $db.db --digest --since "$before" >l.digest
+  win --read $db.db --digest --since "$after" >w.digest
+  check "the $db store's digest since before the import has its machines, since after it none" \
+    "300 0" "$(grep -c 'PC-' l.digest) $(wc -l <w.digest)"
+done
+unset TZ
+
 # The workbooks, cell by cell as LibreOffice reads them.
 if command -v soffice >/dev/null; then
   lin --read linux.db --format xlsx >linux.xlsx
