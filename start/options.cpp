@@ -37,7 +37,9 @@ constexpr OptionRow kOptions[] = {
          [](ParseState& s, const Text& v, std::int64_t) {
              s.read = true;
              s.cmd.read.files.push_back(v);
-         }},
+         },
+     .windows_help = u"write the runs of the report FILE, and of any more FILEs after it, as "
+                     u"records in UTF-8 on standard output (FILE \"-\": standard input)"},
 
     {.name = u"--root-step",
      .value = u"DIR",
@@ -47,7 +49,8 @@ constexpr OptionRow kOptions[] = {
              u"the UUID that only root may read from DIR/sys/class/dmi/id to DIR/run/kadmar/dmi/, "
              u"where the --facts runs of users read them (DIR: / on a machine)",
      .completion = C::Folders,
-     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.root_step = v; }},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.root_step = v; },
+     .linux_only = true},
 
     {.name = u"--folder",
      .value = u"DIR",
@@ -132,7 +135,10 @@ constexpr OptionRow kOptions[] = {
              s.cmd.batch.lock_wait = std::chrono::seconds(n);
              s.cmd.read.lock_wait = std::chrono::seconds(n);
              s.lock_wait_given = true;
-         }},
+         },
+     .windows_help = u"how long to wait for other runs writing the same report, 0 to 86400 "
+                     u"(default: 30); then the report is written anyway, said on standard error, "
+                     u"and the exit status is 1"},
     {.name = u"--spread",
      .value = u"SECONDS",
      .kind = K::Number,
@@ -174,7 +180,10 @@ constexpr OptionRow kOptions[] = {
          [](ParseState& s, const Text& v, std::int64_t) {
              s.cmd.read.output.format = read_format(v).value_or(ReadFormat::Jsonl);
              s.format_given = true;
-         }},
+         },
+     .windows_help = u"jsonl (the default), csv, drives-csv or html (one page: the latest run of "
+                     u"each machine, its flags and its history); with --batch, jsonl or csv: "
+                     u"this run's record on standard output instead of a line in the report"},
     {.name = u"--latest",
      .group = G::Read,
      .help = u"one record per machine: its last run, with runs_seen",
@@ -183,15 +192,17 @@ constexpr OptionRow kOptions[] = {
      .group = G::Read,
      .help = u"CSV for Excel: a byte-order mark, \";\" between the cells, no cell that starts "
              u"a formula (leading zeros need xlsx)",
-     .set = [](ParseState& s, const Text&, std::int64_t) { s.excel = true; }},
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.excel = true; },
+     .windows_help = u"CSV for Excel: a byte-order mark, \";\" between the cells, no cell that "
+                     u"starts a formula"},
 
     {.name = u"--output",
      .short_name = u"-o",
      .value = u"FILE",
      .kind = K::Text,
      .group = G::Read,
-     .help = u"write the records (of --read, or of --batch --format) or the digest to FILE "
-             u"instead of standard output, in UTF-8 whatever the shell: made beside it and put in its "
+     .help = u"write the output of --read (or of --batch --format) to FILE instead of "
+             u"standard output, in UTF-8 whatever the shell: made beside it and put in its "
              u"place once complete, so that FILE is either the old one or the new one whole; "
              u"on a failure FILE is left as it was (the report itself is only ever appended to)",
      .completion = C::Files,
@@ -212,14 +223,16 @@ constexpr OptionRow kOptions[] = {
              u"machines, changes, flags, machines not seen lately), one line each in the "
              u"messages' language, nothing when nothing changed (the form cron mails); --format "
              u"jsonl: one JSON object each",
-     .set = [](ParseState& s, const Text&, std::int64_t) { s.digest = true; }},
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.digest = true; },
+     .linux_only = true},
     {.name = u"--since",
      .value = u"DATE",
      .kind = K::Text,
      .group = G::Read,
      .help = u"with --digest: what every import from DATE on brought; DATE is 2027-01-03 or "
              u"2027-01-03T09:00, in the local time unless it ends in Z or an offset (+03:00)",
-     .set = [](ParseState& s, const Text& v, std::int64_t) { s.since = v; }},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.since = v; },
+     .linux_only = true},
 
     {.name = u"--into",
      .value = u"DB",
@@ -229,7 +242,8 @@ constexpr OptionRow kOptions[] = {
              u"when missing) or a postgresql:// URI, the PG* variables and ~/.pgpass as for "
              u"psql; several files may be read (Linux only)",
      .completion = C::Files,
-     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.read.into = v; }},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.read.into = v; },
+     .linux_only = true},
 
     {.name = u"--facts",
      .group = G::Other,
@@ -452,10 +466,11 @@ Text wrapped(TextView text, std::size_t first_column, std::size_t indent, std::s
 
 constexpr std::size_t kHelpWidth = 79, kHelpColumn = 24;
 
-Text option_lines(OptionGroup group) {
+Text option_lines(OptionGroup group, Program program) {
+    const bool windows = program == Program::Windows;
     Text out;
     for (const auto& row : kOptions) {
-        if (row.group != group) continue;
+        if (row.group != group || (windows && row.linux_only)) continue;
         Text left = u"  ";
         if (row.short_name) left += Text(row.short_name) + u", ";
         left += row.name;
@@ -465,7 +480,8 @@ Text option_lines(OptionGroup group) {
             left += u"\n" + Text(kHelpColumn, u' ');
         else
             left += Text(kHelpColumn - left.size(), u' ');
-        out += left + wrapped(tr(row.help), kHelpColumn, kHelpColumn, kHelpWidth) + u"\n";
+        const char16_t* help = windows && row.windows_help ? row.windows_help : row.help;
+        out += left + wrapped(tr(help), kHelpColumn, kHelpColumn, kHelpWidth) + u"\n";
     }
     return out;
 }
@@ -480,14 +496,18 @@ std::span<const OptionRow> option_table() {
     return kOptions;
 }
 
-Text usage_text() {
+Text usage_text(Program program) {
     Text out = fill(tr(u"Usage: kadmar [--batch [%1]...]\n"
                        u"  or:  kadmar --read %2... [--latest] [--format %3] [--excel]\n"),
                     {tr(u"OPTION"), tr(u"FILE"), tr(u"FORMAT")});
-    out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
-    out += fill(tr(u"  or:  kadmar --read %1 [--latest] [--format %2]\n"), {tr(u"DB"), tr(u"FORMAT")});
-    out += fill(tr(u"  or:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n"),
-                {tr(u"DB"), tr(u"DATE")});
+    // The stores are the Linux program's.
+    if (program == Program::Linux) {
+        out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
+        out += fill(tr(u"  or:  kadmar --read %1 [--latest] [--format %2]\n"),
+                    {tr(u"DB"), tr(u"FORMAT")});
+        out += fill(tr(u"  or:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n"),
+                    {tr(u"DB"), tr(u"DATE")});
+    }
     out += wrapped(tr(u"Without options, open the window. With --batch, append the report to "
                       u"Informations.txt without a window: each message of the window goes to "
                       u"standard error as one line (a message repeated for many lines once, "
@@ -495,10 +515,10 @@ Text usage_text() {
                       u"run ends with a summary. With --read, write the runs of a report as "
                       u"records."),
                    0, 0, kHelpWidth);
-    out += u"\n\n" + tr(u"Options:") + u"\n" + option_lines(G::Mode);
-    out += u"\n" + tr(u"Options of --batch:") + u"\n" + option_lines(G::Batch);
-    out += u"\n" + tr(u"Options of --read:") + u"\n" + option_lines(G::Read);
-    out += u"\n" + tr(u"Other options:") + u"\n" + option_lines(G::Other);
+    out += u"\n\n" + tr(u"Options:") + u"\n" + option_lines(G::Mode, program);
+    out += u"\n" + tr(u"Options of --batch:") + u"\n" + option_lines(G::Batch, program);
+    out += u"\n" + tr(u"Options of --read:") + u"\n" + option_lines(G::Read, program);
+    out += u"\n" + tr(u"Other options:") + u"\n" + option_lines(G::Other, program);
     out += u"\n" + tr(u"Exit status:") + u"\n";
     const char16_t* statuses[] = {
         u"every line written (--read: every run complete)",
@@ -680,10 +700,10 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     return s.cmd;
 }
 
-std::optional<TextReply> text_reply(const Command& cmd, TextView version) {
+std::optional<TextReply> text_reply(const Command& cmd, TextView version, Program program) {
     switch (cmd.kind) {
         case CommandKind::Help:
-            return TextReply{{usage_text()}, {}, kExitOk};
+            return TextReply{{usage_text(program)}, {}, kExitOk};
         case CommandKind::Version:
             return TextReply{{u"kadmar " + Text(version)}, {}, kExitOk};
         case CommandKind::UsageError:

@@ -87,14 +87,21 @@ struct OptionRow {
     ValueCompletion completion = ValueCompletion::None;
     // Takes the checked value; `number` is its value as a number for ValueKind::Number.
     void (*set)(ParseState& state, const Text& value, std::int64_t number) = nullptr;
+    // Something only the Linux program does: kadmar.exe refuses it and its --help leaves it out.
+    bool linux_only = false;
+    // What kadmar.exe's --help says instead (msgid), where the Linux program does more.
+    const char16_t* windows_help = nullptr;
 };
+
+// Which program's --help: kadmar.exe's lists only what it does.
+enum class Program { Linux, Windows };
 
 std::span<const OptionRow> option_table();
 
 // `args` without the program name; `current_folder` is the default of --folder.
 Command parse_command(const std::vector<Text>& args, const Text& current_folder);
 // --help, in the current messages' language.
-Text usage_text();
+Text usage_text(Program program = Program::Linux);
 
 // The shell completions, made from the table: bash's (a function _kadmar) and zsh's (#compdef).
 std::string bash_completion();
@@ -108,6 +115,7 @@ struct TextReply {
     std::vector<Text> out, err;
     int status = kExitOk;
 };
-std::optional<TextReply> text_reply(const Command& cmd, TextView version);
+std::optional<TextReply> text_reply(const Command& cmd, TextView version,
+                                    Program program = Program::Linux);
 
 }  // namespace kadmar
