@@ -69,7 +69,9 @@ class RecordOutput {
     // the summary.
     bool start();
     // Runs in the order read, numbered from 1 across the inputs. Passed over once a write failed.
-    void add(const InventoryRecord& run);
+    // `imports_since`: of a stored run, the imports of its source after its own (the page's
+    // events age by them).
+    void add(const InventoryRecord& run, std::size_t imports_since = 0);
     // Writes the streamed records held back; called before input that may be slow to come.
     // False once a write failed.
     bool flush();

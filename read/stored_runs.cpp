@@ -36,11 +36,11 @@ ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& 
         std::unordered_map<std::int64_t, std::size_t> page_runs;  // store id -> run number
         if (records.start()) {
             for (; !runs.empty() && !summary.write_failed; runs = stored.next()) {
-                for (auto& [id, r] : runs) {
+                for (auto& [id, r, imports_since] : runs) {
                     r.run = ++summary.records;
                     if (page) page_runs[id] = r.run;
                     if (!r.complete) ++summary.incomplete;
-                    records.add(r);
+                    records.add(r, imports_since);
                 }
                 records.flush();
             }

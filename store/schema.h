@@ -13,7 +13,7 @@ namespace kadmar::schema {
 
 // The version this program writes. A store of a newer one is refused; an older one is brought
 // up to this by the steps of migrations().
-inline constexpr int kVersion = 2;
+inline constexpr int kVersion = 3;
 
 // The statements that create the store at kVersion, in order.
 std::vector<std::string> create(Engine engine);
@@ -65,6 +65,7 @@ extern const std::string kPastRuns;        // machine -> kRunColumns, newest fir
 extern const std::string kPastDrives;      // run id -> drive_columns()
 extern const char* const kMachineUpsert;   // machine, last_run, source, import_seq
 extern const char* const kMachinesUnseen;  // source, import_seq -> machine, last_run
+extern const char* const kImportsSince;    // -> import id, the source's imports after it
 
 // Reading the store back (--read DB), a page of runs at a time: by source, then in the order
 // imported (the file's own, as each import reads on where the last stopped), the order the
