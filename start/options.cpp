@@ -42,7 +42,9 @@ constexpr OptionRow kOptions[] = {
          [](ParseState& s, const Text& v, std::int64_t) {
              s.read = true;
              s.cmd.read.files.push_back(v);
-         }},
+         },
+     .windows_help = u"write the runs of the report FILE, and of any more FILEs after it, as "
+                     u"records in UTF-8 on standard output (FILE \"-\": standard input)"},
 
     {.name = u"--root-step",
      .value = u"DIR",
@@ -150,7 +152,10 @@ constexpr OptionRow kOptions[] = {
              s.cmd.batch.lock_wait = std::chrono::seconds(n);
              s.cmd.read.lock_wait = std::chrono::seconds(n);
              s.lock_wait_given = true;
-         }},
+         },
+     .windows_help = u"how long to wait for other runs writing the same report, 0 to 86400 "
+                     u"(default: 30); then the report is written anyway, said on standard error, "
+                     u"and the exit status is 1"},
     {.name = u"--spread",
      .value = u"SECONDS",
      .kind = K::Number,
@@ -193,7 +198,10 @@ constexpr OptionRow kOptions[] = {
          [](ParseState& s, const Text& v, std::int64_t) {
              s.cmd.read.output.format = read_format(v).value_or(ReadFormat::Jsonl);
              s.format_given = true;
-         }},
+         },
+     .windows_help = u"jsonl (the default), csv, drives-csv or html (one page: the latest run of "
+                     u"each machine, its flags and its history); with --batch, jsonl or csv: "
+                     u"this run's record on standard output instead of a line in the report"},
     {.name = u"--latest",
      .group = G::Read,
      .help = u"one record per machine: its last run, with runs_seen",
@@ -202,15 +210,17 @@ constexpr OptionRow kOptions[] = {
      .group = G::Read,
      .help = u"CSV for Excel: a byte-order mark, \";\" between the cells, no cell that starts "
              u"a formula (leading zeros need xlsx)",
-     .set = [](ParseState& s, const Text&, std::int64_t) { s.excel = true; }},
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.excel = true; },
+     .windows_help = u"CSV for Excel: a byte-order mark, \";\" between the cells, no cell that "
+                     u"starts a formula"},
 
     {.name = u"--output",
      .short_name = u"-o",
      .value = u"FILE",
      .kind = K::Text,
      .group = G::Read,
-     .help = u"write the records (of --read, or of --batch --format) or the digest to FILE "
-             u"instead of standard output, in UTF-8 whatever the shell: made beside it and put in its "
+     .help = u"write the output of --read (or of --batch --format) to FILE instead of "
+             u"standard output, in UTF-8 whatever the shell: made beside it and put in its "
              u"place once complete, so that FILE is either the old one or the new one whole; "
              u"on a failure FILE is left as it was (the report itself is only ever appended to)",
      .completion = C::Files,
@@ -518,10 +528,14 @@ Text usage_text(Program program) {
     Text out = fill(tr(u"Usage: kadmar [--batch [%1]...]\n"
                        u"  or:  kadmar --read %2... [--latest] [--format %3] [--excel]\n"),
                     {tr(u"OPTION"), tr(u"FILE"), tr(u"FORMAT")});
-    out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
-    out += fill(tr(u"  or:  kadmar --read %1 [--latest] [--format %2]\n"), {tr(u"DB"), tr(u"FORMAT")});
-    out += fill(tr(u"  or:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n"),
-                {tr(u"DB"), tr(u"DATE")});
+    // The stores are the Linux program's.
+    if (program == Program::Linux) {
+        out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
+        out += fill(tr(u"  or:  kadmar --read %1 [--latest] [--format %2]\n"),
+                    {tr(u"DB"), tr(u"FORMAT")});
+        out += fill(tr(u"  or:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n"),
+                    {tr(u"DB"), tr(u"DATE")});
+    }
     out += wrapped(tr(u"Without options, open the window. With --batch, append the report to "
                       u"Informations.txt without a window: each message of the window goes to "
                       u"standard error as one line (a message repeated for many lines once, "
@@ -724,10 +738,10 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     return s.cmd;
 }
 
-std::optional<TextReply> text_reply(const Command& cmd, TextView version) {
+std::optional<TextReply> text_reply(const Command& cmd, TextView version, Program program) {
     switch (cmd.kind) {
         case CommandKind::Help:
-            return TextReply{{usage_text()}, {}, kExitOk};
+            return TextReply{{usage_text(program)}, {}, kExitOk};
         case CommandKind::Version:
             return TextReply{{u"kadmar " + Text(version)}, {}, kExitOk};
         case CommandKind::UsageError:
