@@ -528,14 +528,11 @@ Text usage_text(Program program) {
     Text out = fill(tr(u"Usage: kadmar [--batch [%1]...]\n"
                        u"  or:  kadmar --read %2... [--latest] [--format %3] [--excel]\n"),
                     {tr(u"OPTION"), tr(u"FILE"), tr(u"FORMAT")});
-    // The stores are the Linux program's.
-    if (program == Program::Linux) {
-        out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
-        out += fill(tr(u"  or:  kadmar --read %1 [--latest] [--format %2]\n"),
-                    {tr(u"DB"), tr(u"FORMAT")});
-        out += fill(tr(u"  or:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n"),
-                    {tr(u"DB"), tr(u"DATE")});
-    }
+    out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
+    out += fill(tr(u"  or:  kadmar --read %1 [--latest] [--format %2]\n"),
+                {tr(u"DB"), tr(u"FORMAT")});
+    out += fill(tr(u"  or:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n"),
+                {tr(u"DB"), tr(u"DATE")});
     out += wrapped(tr(u"Without options, open the window. With --batch, append the report to "
                       u"Informations.txt without a window: each message of the window goes to "
                       u"standard error as one line (a message repeated for many lines once, "
