@@ -42,9 +42,7 @@ constexpr OptionRow kOptions[] = {
          [](ParseState& s, const Text& v, std::int64_t) {
              s.read = true;
              s.cmd.read.files.push_back(v);
-         },
-     .windows_help = u"write the runs of the report FILE, and of any more FILEs after it, as "
-                     u"records in UTF-8 on standard output (FILE \"-\": standard input)"},
+         }},
 
     {.name = u"--root-step",
      .value = u"DIR",
@@ -152,10 +150,7 @@ constexpr OptionRow kOptions[] = {
              s.cmd.batch.lock_wait = std::chrono::seconds(n);
              s.cmd.read.lock_wait = std::chrono::seconds(n);
              s.lock_wait_given = true;
-         },
-     .windows_help = u"how long to wait for other runs writing the same report, 0 to 86400 "
-                     u"(default: 30); then the report is written anyway, said on standard error, "
-                     u"and the exit status is 1"},
+         }},
     {.name = u"--spread",
      .value = u"SECONDS",
      .kind = K::Number,
@@ -198,10 +193,7 @@ constexpr OptionRow kOptions[] = {
          [](ParseState& s, const Text& v, std::int64_t) {
              s.cmd.read.output.format = read_format(v).value_or(ReadFormat::Jsonl);
              s.format_given = true;
-         },
-     .windows_help = u"jsonl (the default), csv, drives-csv or html (one page: the latest run of "
-                     u"each machine, its flags and its history); with --batch, jsonl or csv: "
-                     u"this run's record on standard output instead of a line in the report"},
+         }},
     {.name = u"--latest",
      .group = G::Read,
      .help = u"one record per machine: its last run, with runs_seen",
@@ -210,9 +202,7 @@ constexpr OptionRow kOptions[] = {
      .group = G::Read,
      .help = u"CSV for Excel: a byte-order mark, \";\" between the cells, no cell that starts "
              u"a formula (leading zeros need xlsx)",
-     .set = [](ParseState& s, const Text&, std::int64_t) { s.excel = true; },
-     .windows_help = u"CSV for Excel: a byte-order mark, \";\" between the cells, no cell that "
-                     u"starts a formula"},
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.excel = true; }},
 
     {.name = u"--output",
      .short_name = u"-o",

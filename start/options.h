@@ -90,12 +90,7 @@ struct OptionRow {
     ValueCompletion completion = ValueCompletion::None;
     // Takes the checked value; `number` is its value as a number for ValueKind::Number.
     void (*set)(ParseState& state, const Text& value, std::int64_t number) = nullptr;
-    // What kadmar.exe's --help says instead (msgid), where the Linux program does more.
-    const char16_t* windows_help = nullptr;
 };
-
-// Which program's --help: kadmar.exe's lists only what it does.
-enum class Program { Linux, Windows };
 
 std::span<const OptionRow> option_table();
 
