@@ -290,28 +290,6 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"  или:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n"}},
     {u"DATE", nullptr, {u"ДАТА"}},
-    {u"how long to wait for other runs writing the same report, 0 to 86400 (default: 30); then "
-     u"the report is written anyway, said on standard error, and the exit status is 1",
-     nullptr,
-     {u"сколько секунд ждать другие запуски, пишущие тот же отчёт, от 0 до 86400 (по "
-      u"умолчанию: 30); затем отчёт пишется всё равно, об этом сообщается в стандартный поток "
-      u"ошибок, и код завершения 1"}},
-    {u"CSV for Excel: a byte-order mark, \";\" between the cells, no cell that starts a formula",
-     nullptr,
-     {u"CSV для Excel: метка порядка байтов, \";\" между ячейками, ни одна ячейка не начинает "
-      u"формулу"}},
-    {u"write the runs of the report FILE, and of any more FILEs after it, as records in UTF-8 "
-     u"on standard output (FILE \"-\": standard input)",
-     nullptr,
-     {u"вывести запуски отчёта ФАЙЛ и следующих за ним ФАЙЛов как записи в UTF-8 в стандартный "
-      u"вывод (ФАЙЛ \"-\": стандартный ввод)"}},
-    {u"jsonl (the default), csv, drives-csv or html (one page: the latest run of each machine, "
-     u"its flags and its history); with --batch, jsonl or csv: this run's record on standard "
-     u"output instead of a line in the report",
-     nullptr,
-     {u"jsonl (по умолчанию), csv, drives-csv или html (одна страница: последний запуск каждого "
-      u"компьютера, его отметки и история); с --batch — jsonl или csv: запись этого запуска в "
-      u"стандартный вывод вместо строки в отчёте"}},
     {u"with --read DB: only what the newest --into brought that needs a look (new machines, "
      u"changes, flags, machines not seen lately), one line each in the messages' language, "
      u"nothing when nothing changed (the form cron mails); --format jsonl: one JSON object each",
