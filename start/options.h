@@ -121,6 +121,6 @@ struct TextReply {
     int status = kExitOk;
 };
 std::optional<TextReply> text_reply(const Command& cmd, TextView version,
-                                    Program program = Program::Linux);
+                                    Program program = kThisProgram);
 
 }  // namespace kadmar
