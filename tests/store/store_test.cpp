@@ -607,6 +607,18 @@ std::string without_news(std::string page) {
     return page.erase(at, page.find("}</script>", at) - at);
 }
 
+// The page without its machines' "last seen", the one thing a store knows that a file does not
+// (when it imported a run), and which a store cannot give (the facts line's time); other forms
+// are as they are.
+std::string without_seen(std::string page) {
+    for (auto at = page.find("\"last_seen\":"); at != std::string::npos;
+         at = page.find("\"last_seen\":", at)) {
+        const auto end = page[at + 12] == '{' ? page.find('}', at) + 1 : at + 16;
+        page.erase(at, end - at);
+    }
+    return page;
+}
+
 TEST_P(Store, ReadBackGivesWhatTheReportFilesGiveInEveryFormat) {
     // Runs of every kind in two files: whole, cut short, another machine, an OS change and a
     // drive gone, identical twice, a hostile name; a run with a scan that found nothing.
@@ -639,8 +651,12 @@ TEST_P(Store, ReadBackGivesWhatTheReportFilesGiveInEveryFormat) {
         ASSERT_TRUE(stored.read) << stored.text;
         const std::string from_files = read_files({report_.string(), second.string()}, output);
         EXPECT_FALSE(from_files.empty());
-        EXPECT_EQ(without_news(stored.text), from_files)
+        EXPECT_EQ(without_seen(without_news(stored.text)), without_seen(from_files))
             << "format " << static_cast<int>(c.format) << (c.latest ? " --latest" : "");
+        // The runs have no time of their own: the store's page sees them at their import.
+        if (c.format == ReadFormat::Html) {
+            EXPECT_NE(stored.text.find(R"(","from":"import"})"), std::string::npos);
+        }
     }
     // The page from a store is led by its newest import, the file's page is not.
     ReadOutput page;
@@ -738,7 +754,8 @@ TEST_P(Store, FactsGoToTheirRunsAsTheyComeAndReadBackAsTheFilesGive) {
         output.format = format;
         const auto back = read_back(output);
         ASSERT_TRUE(back.read) << back.text;
-        EXPECT_EQ(without_news(back.text), read_files({report_.string()}, output, true));
+        EXPECT_EQ(without_seen(without_news(back.text)),
+                  without_seen(read_files({report_.string()}, output, true)));
     }
     // A run without its line: null and why, as --read of the files says.
     append_file(report_, a);
