@@ -248,11 +248,11 @@
         texts.push(m.flags.map(flagText).join(' '));
       } else if (c[0] === 'last_seen' && m.last_seen) {
         // The time, and under it where it comes from.
-        td.append(el('span', dateText(m.last_seen.at)), el('span', ' · ', 'sep'), el('span', T.seen[m.last_seen.from], 'os-report'));
+        td.append(el('span', dateText(m.last_seen.at), 'whole'), el('span', ' · ', 'sep'), el('span', T.seen[m.last_seen.from], 'under'));
         texts.push(c[1](m));
       } else if (c[0] === 'os' && m.os_name && m.os) {
         // The name, the report's own text under it.
-        td.append(el('span', m.os_name, 'os-name'), el('span', ' · ', 'sep'), el('span', cut(m.os), 'os-report'));
+        td.append(el('span', m.os_name, 'whole'), el('span', ' · ', 'sep'), el('span', cut(m.os), 'under'));
         texts.push(osText(m));
       } else {
         const t = c[1](m);
