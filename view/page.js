@@ -508,7 +508,8 @@
       [T.uuid, known(sys, 'uuid')],
       [T.board, joined(board.manufacturer, board.product, board.serial ? '· ' + board.serial : null)],
       [T.bios, joined(bios.vendor, bios.version, bios.date ? '(' + bios.date + ')' : null)],
-      [T.os, joined(os.name, os.edition, os.version, os.build)]
+      // The edition is the registry's code for what the name says ("Professional").
+      [T.os, joined(os.name, os.version, os.build)]
     ].filter(r => r[1]);
     if (about.length) {
       aside.append(el('h2', T.hardware));
@@ -519,9 +520,9 @@
     detailTable('disks', T.disks_title, [T.model, T.serial, T.size, T.kind, T.health], listOf(f, 'disks'), d =>
       [d.model, d.serial, bytesText(d.size_bytes), joined(d.ssd === true ? T.ssd : d.ssd === false ? T.hdd : null, d.bus),
         named(T.health_values, d.health)]);
-    detailTable('memory', T.memory_title, [T.slot, T.size, T.type, T.speed, T.maker, T.part, T.serial], listOf(f, 'memory'), d =>
-      [d.slot, bytesText(d.size_bytes), d.type, typeof d.speed_mts === 'number' ? numbers.format(d.speed_mts) + ' ' + T.mts : '',
-        d.manufacturer, d.part_number, d.serial]);
+    detailTable('memory', T.memory_title, [T.slot, T.size, T.type, T.maker, T.serial], listOf(f, 'memory'), d =>
+      [d.slot, bytesText(d.size_bytes), joined(d.type, typeof d.speed_mts === 'number' ? numbers.format(d.speed_mts) + ' ' + T.mts : null),
+        joined(d.manufacturer, d.part_number), d.serial]);
     detailTable('monitors', T.monitors_title, [T.model, T.serial, T.resolution, T.made], listOf(f, 'monitors'), d =>
       [joined(d.maker, d.model), d.serial, typeof d.width_px === 'number' ? screenText(d.width_px + 'x' + d.height_px) : '',
         d.year === null || d.year === undefined ? '' : String(d.year)]);
