@@ -283,11 +283,14 @@
     rows[current].tr.tabIndex = 0;
     if (focus) rows[current].tr.focus();
   }
-  function redraw() {
+  // The rows in their order (after a sort; a filter only hides rows), the current machine kept.
+  function redraw(reordered) {
     const focused = current >= 0 && document.activeElement === rows[current].tr;
-    const f = document.createDocumentFragment();
-    for (const r of order) f.append(r.tr);
-    tbody.append(f);
+    if (reordered) {
+      const f = document.createDocumentFragment();
+      for (const r of order) f.append(r.tr);
+      tbody.append(f);
+    }
     if (current < 0 || rows[current].tr.hidden) {
       const first = order.find(r => !r.tr.hidden);
       setCurrent(first ? Number(first.tr.dataset.index) : -1);
@@ -313,7 +316,7 @@
     to = Math.max(0, Math.min(visible.length - 1, to));
     setCurrent(Number(visible[to].tr.dataset.index), true);
   });
-  redraw();
+  redraw(true);
 
   const countShown = () => {
     const n = rows.reduce((a, r) => a + (r.tr.hidden ? 0 : 1), 0);
@@ -335,7 +338,7 @@
       const c = figure ? x - y : collator.compare(String(x), String(y));
       return descending ? -c : c;
     });
-    redraw();
+    redraw(true);
     for (const th of headRow.children) th.removeAttribute('aria-sort');
     headRow.children[i].setAttribute('aria-sort', descending ? 'descending' : 'ascending');
   }
@@ -343,7 +346,7 @@
   filter.addEventListener('input', () => {
     const words = filter.value.toLowerCase().split(/\s+/).filter(w => w);
     for (const r of rows) r.tr.hidden = !words.every(w => r.search.includes(w) || r.software.includes(w));
-    redraw();
+    redraw(false);
     const n = countShown();
     document.documentElement.dataset.filtered = String(n);
     performance.mark('inventory-filtered');
