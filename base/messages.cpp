@@ -178,12 +178,23 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"kadmar: %1 нельзя безопасно создать (это ссылка или папка не только root)"}},
     {u"Linux, as root, at boot (the kadmar-facts service): copy the serial numbers and the UUID "
-     u"that only root may read from DIR/sys/class/dmi/id to DIR/run/kadmar/dmi/, where the "
-     u"--facts runs of users read them (DIR: / on a machine)",
+     u"that only root may read from DIR/sys/class/dmi/id to DIR/run/kadmar/dmi/, and each "
+     u"disk's health (SMART) to DIR/run/kadmar/health/, where the --facts runs of users read "
+     u"them (DIR: / on a machine)",
      nullptr,
      {u"Linux, от имени root при загрузке (служба kadmar-facts): скопировать серийные номера и "
       u"UUID, доступные для чтения только root, из DIR/sys/class/dmi/id в DIR/run/kadmar/dmi/, "
-      u"откуда их читают запуски --facts пользователей (DIR: / на компьютере)"}},
+      u"а состояние каждого диска (SMART) в DIR/run/kadmar/health/, откуда их читают запуски "
+      u"--facts пользователей (DIR: / на компьютере)"}},
+    {u"with --root-step: the copied files readable by root and the members of GROUP only (mode "
+     u"0640), not by every local user (mode 0644)",
+     nullptr,
+     {u"с --root-step: скопированные файлы доступны для чтения только root и членам группы "
+      u"GROUP (режим 0640), а не всем локальным пользователям (режим 0644)"}},
+    {u"--readers goes with --root-step and names a group",
+     nullptr,
+     {u"--readers используется вместе с --root-step и называет группу"}},
+    {u"kadmar: there is no group %1", nullptr, {u"kadmar: группы %1 нет"}},
     {u"kadmar: %1: line %2 belongs to no run of the report",
      nullptr,
      {u"kadmar: %1: строка %2 не относится ни к одному запуску в отчёте"}},

@@ -792,6 +792,41 @@ TEST_P(Store, FactsFileNamedIsTheOneTaken) {
               (std::vector<std::vector<std::optional<std::string>>>{{"{\"os\":\"named\"}"}}));
 }
 
+// A copy of a report with the facts file of the original: a line whose offset is not its run's
+// goes to the first run of its bytes without its line, so two byte-identical runs take one line
+// each, in order; a line of a run the copy lacks goes nowhere.
+TEST_P(Store, FactsOfACopiedOrRotatedReportJoinByHash) {
+    const std::string a = run_of(), x = run_of({named("SKLAD")}), c = run_of({kNewOs});
+    ASSERT_NE(a.size(), x.size());
+    const fs::path original = dir_.path / "original.jsonl";
+    write_file(original, facts_line(0, a, R"({"n":"a"})") + facts_line(a.size(), x, R"({"n":1})") +
+                             facts_line(a.size() + x.size(), x, R"({"n":2})"));
+    struct Case {
+        const char* what;
+        std::string report;
+        std::size_t x_at;  // where the first of the two runs of x starts in the copy
+    } cases[] = {
+        {"copied behind another run", c + x + x, c.size()},
+        {"rotated: the first run cut off", x + x, 0},
+    };
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    for (const Case& k : cases) {
+        const fs::path copy = dir_.path / (std::string(k.what).substr(0, 6) + ".txt");
+        write_file(copy, k.report);
+        EXPECT_EQ(
+            read_into(
+                {copy.string()}, target_, [](const Text&) {}, kServerLockWait, original.string()),
+            0)
+            << k.what;
+        EXPECT_EQ(rows("SELECT r.offset_bytes, f.facts FROM run_facts f JOIN runs r ON r.id ="
+                       " f.run_id JOIN sources s ON s.id = r.source_id WHERE s.path LIKE '%" +
+                       copy.filename().string() + "' ORDER BY r.offset_bytes"),
+                  (Rows{{std::to_string(k.x_at), R"({"n":1})"},
+                        {std::to_string(k.x_at + x.size()), R"({"n":2})"}}))
+            << k.what;
+    }
+}
+
 // Each kind of fact in its table; what no column holds (members a newer writer adds, the
 // reasons) in `other`; a software list given by its hash alone taken from the run that held it.
 TEST_P(Store, FactsAreTakenApartByKind) {
