@@ -557,7 +557,6 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"Slot", nullptr, {u"Разъём"}},
     {u"Speed", nullptr, {u"Скорость"}},
     {u"Maker", nullptr, {u"Производитель"}},
-    {u"Part number", nullptr, {u"Номер детали"}},
     {u"MT/s", nullptr, {u"МТ/с"}},
     {u"Monitors", nullptr, {u"Мониторы"}},
     {u"Resolution", nullptr, {u"Разрешение"}},

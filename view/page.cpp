@@ -278,7 +278,6 @@ constexpr PageText kPageTexts[] = {
     {"slot", u"Slot"},
     {"speed", u"Speed"},
     {"maker", u"Maker"},
-    {"part", u"Part number"},
     {"mts", u"MT/s"},
     {"monitors_title", u"Monitors"},
     {"resolution", u"Resolution"},
