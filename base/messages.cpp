@@ -96,6 +96,23 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"сколько эхо-запросов самое большее ждут ответа одновременно, от 1 до 4096 (по умолчанию: "
       u"4096; 1: адреса по одному)"}},
+    {u"with --scan: after the sweep, ask each host that answered for its names, at most one "
+     u"second more: its reverse-DNS name (of this machine's name servers), its NetBIOS name and "
+     u"workgroup (one request to UDP port 137), its MAC from the neighbour table (directly "
+     u"connected networks only) and the MAC's maker; into the facts (--facts) and the record "
+     u"(--format jsonl), the report as without it",
+     nullptr,
+     {u"с --scan: после опроса спросить у каждого ответившего узла его имена, не больше чем "
+      u"на секунду дольше: имя по обратному DNS (у серверов имён этой машины), имя NetBIOS и "
+      u"рабочую группу (один запрос на UDP-порт 137), MAC-адрес из таблицы соседей (только в "
+      u"непосредственно подключённых сетях) и производителя по MAC-адресу; в сведения (--facts) "
+      u"и запись (--format jsonl), отчёт такой же, как без него"}},
+    {u"MAC makers: the IEEE register of %1",
+     nullptr,
+     {u"производители по MAC-адресам: реестр IEEE от %1"}},
+    {u"kadmar: names of the scan's hosts: %1",
+     nullptr,
+     {u"kadmar: имена найденных узлов: %1"}},
     {u"list the default printer's fonts", nullptr, {u"перечислить шрифты принтера по умолчанию"}},
     {u"how long to wait for other runs writing the same report, 0 to 86400 (default: 30); then "
      u"the report is written anyway, said on standard error, and the exit status is 1; with "
@@ -160,6 +177,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"%1 needs a number from %2 to %3: %4", nullptr, {u"%1 требует числа от %2 до %3: %4"}},
     {u"%1 needs one of %2: %3", nullptr, {u"%1 требует одно из: %2: %3"}},
     {u"--read takes no options of --batch", nullptr, {u"--read не принимает параметров --batch"}},
+    {u"--names goes with --scan", nullptr, {u"--names используется вместе с --scan"}},
     {u"--software and --user go with --facts",
      nullptr,
      {u"--software и --user используются вместе с --facts"}},

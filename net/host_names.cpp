@@ -111,15 +111,44 @@ std::vector<HostNames> name_hosts(const std::vector<Ipv4>& hosts, const HostName
     const auto end = start + bound;
     std::vector<HostNames> out(hosts.size());
     const Neighbours neighbours = s.neighbours ? s.neighbours() : Neighbours{};
+    std::vector<std::string> macs;
     for (std::size_t i = 0; i < hosts.size(); ++i) {
         out[i].address = hosts[i];
         const auto mac = neighbours.find(host_order(hosts[i]));
         if (mac == neighbours.end()) continue;
         out[i].mac = mac->second;
-        if (s.maker) out[i].maker = s.maker(mac->second);
+        macs.push_back(mac->second);
     }
+    // The makers on a worker while the answers come: the register's first reading takes a while.
+    using Makers = std::vector<std::optional<std::string>>;
+    auto find_makers = [macs, maker = s.maker] {
+        Makers found;
+        for (const auto& mac : macs) found.push_back(maker ? maker(mac) : std::nullopt);
+        return found;
+    };
+    std::optional<Pending<Makers>> makers;
+    std::optional<Makers> makers_here;
+    if (!macs.empty() && s.maker) {
+        makers = Pending<Makers>::start(find_makers, s.start);
+        if (!makers) makers_here = find_makers();
+    }
+    auto put_makers = [&] {
+        if (makers) {
+            // Within what is left of the bound, by the bound's own clock.
+            const auto left = end - s.now();
+            makers->wait_until(Clock::now() + std::max(left, Clock::duration::zero()));
+            makers_here = makers->answer();
+        }
+        if (!makers_here) return;
+        std::size_t k = 0;
+        for (auto& h : out)
+            if (h.mac && k < makers_here->size()) h.maker = (*makers_here)[k++];
+    };
     const auto socket = hosts.empty() || !s.open ? nullptr : s.open();
-    if (!socket) return out;
+    if (!socket) {
+        put_makers();
+        return out;
+    }
     Lookup l{hosts, s, out, *socket, s.name_servers ? s.name_servers() : std::vector<Ipv4>{},
              {}, {}, {}, 0, {}};
     l.ptr.assign(hosts.size(), l.servers.empty() ? Asked::Done : Asked::Waiting);
@@ -159,6 +188,7 @@ std::vector<HostNames> name_hosts(const std::vector<Ipv4>& hosts, const HostName
         if (l.by_address[host_order(hosts[i])] == i) continue;
         out[i] = out[l.by_address[host_order(hosts[i])]];
     }
+    put_makers();
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bounded.h"
 #include "net/datagrams.h"
 #include "net/ipv4.h"
 #include "net/maker_register.h"
@@ -38,6 +39,9 @@ struct HostNameSources {
     std::function<Datagrams::Clock::time_point()> now = Datagrams::Clock::now;
     std::uint16_t dns_port = 53, netbios_port = 137;
     std::uint16_t first_id = 0;  // the first query's id, one more for each after it
+    // The makers are found on a worker (the register's first reading takes a while); where none
+    // can be had, here.
+    WorkerStart start = start_worker;
 };
 
 // The whole of the lookups, from the first request to the last answer taken.

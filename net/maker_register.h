@@ -45,5 +45,7 @@ std::optional<std::string> register_date(std::string_view lastupdate);
 // table built in) and its date; nullopt where there is none.
 std::optional<std::string> mac_maker(const std::string& mac);
 std::optional<std::string> mac_register_date();
+// Starts reading the register on a worker, so that it is there when the scan's hosts are named.
+void read_mac_register_ahead();
 
 }  // namespace kadmar

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "base/bounded.h"
 #include "net/maker_register.h"
 
 namespace kadmar {
@@ -15,18 +16,23 @@ std::string file_text(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Never destroyed: a worker reading it ahead may still be at it when the program ends.
 const MakerRegister& system_register() {
-    static MakerRegister r;
+    static MakerRegister* r = new MakerRegister;
     static std::once_flag read;
     std::call_once(read, [] {
         for (const char* file : {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"})
-            r.add_csv(file_text(std::string(kFolder) + file));
-        r.finish();
+            r->add_csv(file_text(std::string(kFolder) + file));
+        r->finish();
     });
-    return r;
+    return *r;
 }
 
 }  // namespace
+
+void read_mac_register_ahead() {
+    start_worker([] { system_register(); });
+}
 
 std::optional<std::string> mac_maker(const std::string& mac) {
     return maker_of(system_register(), mac);

@@ -8,6 +8,8 @@ std::optional<std::string> mac_maker(const std::string& mac) {
     return table_maker(mac);
 }
 
+void read_mac_register_ahead() {}
+
 std::optional<std::string> mac_register_date() {
     return table_date();
 }

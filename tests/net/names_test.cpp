@@ -279,6 +279,7 @@ class FakeNet {
         };
         s.now = [this] { return now; };
         s.first_id = 100;
+        s.start = [](std::function<void()>) { return false; };  // the makers found in place
         return s;
     }
     // The server at `server` answers each PTR query for `host` with `name` (or `flags` alone).
