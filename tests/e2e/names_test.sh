@@ -3,10 +3,15 @@
 # server (dnsmasq) answering PTR queries, real NetBIOS name servers (nmbd) on two hosts, hosts of
 # set MACs, one that answers echo requests and nothing else, and one behind a router. Every name,
 # MAC and maker comes out as the lab has it, in the facts line and in the record; the report's
-# scan lines are the same bytes as without --names. Root only; skipped otherwise.
-#   names_test.sh KADMAR
+# scan lines are the same bytes as without --names. With the Windows program too: it runs under
+# Wine in a copy of the prefix whose wineserver runs in the scanner's namespace (Wine's
+# neighbour table and name servers are those of the wineserver's namespace). Root only; skipped
+# otherwise.
+#   names_test.sh KADMAR [KADMAR_EXE WINE_RUN]
 set -uo pipefail
 kadmar=$(realpath "$1")
+exe=${2:+$(realpath "$2")}
+wine_run=${3:-}
 for tool in dnsmasq nmbd nmblookup python3; do
   command -v $tool >/dev/null || { echo "SKIP: no $tool (tools/setup.sh test)"; exit 77; }
 done
@@ -21,7 +26,11 @@ here=$(dirname "$0")
 . "$here/names_lab.sh"
 . "$here/../support/conditions.sh"
 tmp=$(scratch_dir names)
-trap 'names_down; rm -rf "$tmp"' EXIT
+prefix=
+wine_down() {
+  [ -z "$prefix" ] || ip netns exec "$NAMES_S" env WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+}
+trap 'wine_down; names_down; rm -rf "$tmp"' EXIT
 names_up "names$$" "$tmp" || { echo "FAIL: the lab did not come up"; exit 1; }
 
 # run FOLDER OPTIONS...: a batch run in the scanner's namespace, where the resolver asks the
@@ -93,5 +102,23 @@ check "one PTR query per host and run" 0 \
   "$(grep -o 'query\[PTR\] [^ ]*9\.254\.10[^ ]*' "$tmp/dnsmasq.log" | sort | uniq -c | awk '$1 != 2' | wc -l)"
 check "--names without --scan is a usage error" 2 \
   "$("$kadmar" --batch --names --folder "$tmp/" >/dev/null 2>&1; echo $?)"
+
+if [ -n "$exe" ]; then
+  # The Windows program: Wine gives the name servers (from resolv.conf), the neighbour table and
+  # the node-status and DNS answers; the makers are the table built into the program.
+  prefix=$tmp/wine
+  cp -a "${WINEPREFIX:-$HOME/.wine-kadmar}" "$prefix" || { echo "FAIL: no Wine prefix"; exit 1; }
+  ip netns exec "$NAMES_S" env WINEPREFIX="$prefix" wineserver -p </dev/null >/dev/null 2>&1
+  mkdir -p "$tmp/win"
+  record=$(ip netns exec "$NAMES_S" env WINEPREFIX="$prefix" timeout -k 5 120 "$wine_run" "$exe" \
+    --batch --folder "Z:${tmp//\//\\}\\win\\" --name lab --quiet "${net[@]}" --names --format jsonl \
+    2>"$tmp/win.err" | tr -d '\r')
+  check "the Windows program: every name, MAC and maker in the record" "$want" \
+    "$(hosts_of <<<"$record")"
+  check "the Windows program: --version gives the register's date" \
+    "MAC makers: the IEEE register of $(date -u -d "@$(cat /usr/share/ieee-data/.lastupdate)" +%F)" \
+    "$(ip netns exec "$NAMES_S" env WINEPREFIX="$prefix" KADMAR_WINE_LANG=en_US.UTF-8 \
+      timeout 60 "$wine_run" "$exe" --version | tr -d '\r' | tail -1)"
+fi
 
 [ "$failures" = 0 ] || exit 1
