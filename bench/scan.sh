@@ -2,7 +2,10 @@
 # Times the subnet scan against fping and nmap on the same namespace labs (tests/net/lab.sh): a
 # /24, a /20 and a /16 with live hosts spread over each, cold neighbour caches before every run,
 # kadmar by default and at --scan-parallel 1, 256 and 4096. Prints each run's time beside the
-# hosts it found, and the time in echo time-outs (1 s). Needs root. Not a pass/fail test.
+# hosts it found, and the time in echo time-outs (1 s). Then the names lab
+# (tests/e2e/names_lab.sh) with every address of its /24 answering: kadmar --scan with and
+# without --names against nmap -sn (ARP, reverse DNS, MAC makers), time and what each found.
+# Needs root. Not a pass/fail test.
 #   bench/scan.sh [ROUNDS]     (default 1; the median of each is shown)
 # Runs that would take more than a few minutes are left out and say so: one request at a time
 # waits a whole time-out for every absent address (4 057 s for the /20), and nmap's ping scan
@@ -12,7 +15,7 @@ cd "$(dirname "$0")/.."
 rounds=${1:-1}
 slow=${BENCH_SCAN_SLOW:-0}
 [ "$(id -u)" = 0 ] || { echo "bench/scan.sh needs root (network namespaces)" >&2; exit 2; }
-for tool in fping nmap ip iconv awk; do
+for tool in fping nmap ip iconv awk python3 dnsmasq nmbd nmblookup; do
     command -v $tool >/dev/null || { echo "missing $tool: run tools/setup.sh test" >&2; exit 2; }
 done
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=OFF >/dev/null
@@ -20,8 +23,9 @@ cmake --build build-bench --target kadmar >/dev/null
 kadmar=$PWD/build-bench/kadmar
 
 . tests/net/lab.sh
+. tests/e2e/names_lab.sh
 tmp=$(mktemp -d)
-trap 'lab_down; rm -rf "$tmp"' EXIT
+trap 'lab_down; names_down; rm -rf "$tmp"' EXIT
 
 now() { date +%s.%N; }
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -102,12 +106,84 @@ lab() {  # lab BITS HOSTS
     lab_down
 }
 
+# What one names run found: "seconds hosts names netbios macs makers".
+names_found() {  # names_found KIND FILE
+    python3 - "$1" "$2" <<'PY'
+import json, sys
+import xml.etree.ElementTree as ET
+kind, path = sys.argv[1], sys.argv[2]
+hosts = names = netbios = macs = makers = 0
+if kind == "nmap":
+    for h in ET.parse(path).getroot().iter("host"):
+        if h.find("status").get("state") != "up": continue
+        hosts += 1
+        names += any(n.get("name") for n in h.iter("hostname"))
+        for a in h.iter("address"):
+            if a.get("addrtype") == "mac":
+                macs += 1
+                makers += bool(a.get("vendor"))
+else:
+    r = json.loads(open(path).read())
+    hosts = len(r.get("hosts") or [])
+    for h in (r.get("facts") or {}).get("hosts", []):
+        names += h["name"] is not None
+        netbios += h["netbios"] is not None
+        macs += h["mac"] is not None
+        makers += h["maker"] is not None
+print(hosts, names, netbios if kind != "nmap" else "-", macs, makers)
+PY
+}
+names_run() {  # names_run NAME KIND COMMAND...: appends "seconds found..." to $tmp/NAME.names
+    local name=$1 kind=$2
+    shift 2
+    ip -n "$NAMES_S" neigh flush all
+    sleep 0.5
+    local t0 t1
+    t0=$(now)
+    timeout 600 ip netns exec "$NAMES_S" "$@" >"$tmp/names.out" 2>/dev/null || true
+    t1=$(now)
+    echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}') $(names_found "$kind" "$tmp/names.out")" \
+        >>"$tmp/$name.names"
+}
+names_lab() {
+    mkdir -p "$tmp/nameslab"
+    names_up "namesb$$" "$tmp/nameslab" 1 || { echo "cannot build the names lab" >&2; exit 2; }
+    local want=$((1 + ${#NAMES_HOSTS[@]} + ${#NAMES_BULK[@]})) r
+    local scan=("$kadmar" --batch --folder "$tmp/" --name bench --quiet --scan --ip "${NAMES_NET}0/24"
+        --format jsonl)
+    rm -f "$tmp"/*.names
+    for ((r = 0; r < rounds; r++)); do
+        names_run "kadmar --scan" kadmar "${scan[@]}"
+        names_run "kadmar --scan --names" kadmar "${scan[@]}" --names
+        names_run "nmap -sn" nmap nmap -sn "${NAMES_NET}0/24" -oX -
+    done
+    echo "names lab: /24, all $want addresses answering (${#NAMES_NETBIOS[@]} with NetBIOS," \
+        "${#NAMES_PTR[@]} with a PTR name, $((${#NAMES_MAC[@]} - 1)) set MACs); median of $rounds round(s)"
+    printf '  %-24s %8s %6s %6s %8s %5s %7s %16s\n' program seconds hosts names NetBIOS MACs makers \
+        "kadmar --names / it"
+    local f name t base
+    base=$(awk '{print $1}' "$tmp/kadmar --scan --names.names" | median)
+    for f in "$tmp/kadmar --scan.names" "$tmp/kadmar --scan --names.names" "$tmp/nmap -sn.names"; do
+        name=$(basename "$f" .names)
+        t=$(awk '{print $1}' "$f" | median)
+        # The fewest of the rounds, each column on its own.
+        read -r -a found <<<"$(awk '{for (i = 2; i <= NF; i++) if (NR == 1 || $i < m[i]) m[i] = $i}
+            END {for (i = 2; i <= NF; i++) printf "%s ", m[i]}' "$f")"
+        printf '  %-24s %8.2f %6s %6s %8s %5s %7s %15.2fx\n' "$name" "$t" "${found[@]}" \
+            "$(awk -v a="$base" -v b="$t" 'BEGIN {print a / b}')"
+    done
+    echo "  (kadmar --scan gives the addresses only; nmap -sn asks no NetBIOS names)"
+    echo
+    names_down
+}
+
 echo "Scan benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores; hosts found is the fewest of the rounds."
 echo
-for bits in ${BENCH_SCAN_LABS:-24 20 16}; do
+for bits in ${BENCH_SCAN_LABS:-24 20 16 names}; do
     case $bits in
         24) lab 24 20 ;;
         20) lab 20 37 ;;
         16) lab 16 64 ;;
+        names) names_lab ;;
     esac
 done

@@ -18,14 +18,16 @@ declare -A NAMES_PTR=([2]=two.kadlab.test [3]=three.kadlab.test [5]=five.kadlab.
 NAMES_FAR_PTR=far.kadlab.test
 NAMES_NS=()
 NAMES_PIDS=()
+NAMES_BULK=()  # the addresses of the full /24's other hosts
 
 names_ns() { echo "$NAMES_ID-h$1"; }  # the namespace of host N
 
-# names_up ID DIR [EXTRA]: the lab; DIR keeps the servers' files; EXTRA more hosts that answer
-# echo requests and nothing else, .6 onwards (for the /24 of the benchmark).
+# names_up ID DIR [FULL]: the lab; DIR keeps the servers' files; FULL 1: every other address of
+# the /24 answers echo requests too (and nothing else), on four more namespaces, for the
+# benchmark's /24 with every host answering.
 names_up() {
   NAMES_ID=$1
-  local dir=$2 extra=${3:-0} h ns ptrs=()
+  local dir=$2 full=${3:-0} h ns ptrs=()
   NAMES_S=$NAMES_ID-s
   ip netns add "$NAMES_S" || return 1
   NAMES_NS+=("$NAMES_S")
@@ -37,7 +39,6 @@ names_up() {
   ip -n "$NAMES_S" link set br0 up
   ip -n "$NAMES_S" addr add "${NAMES_NET}1/24" dev br0
   NAMES_HOSTS=("${!NAMES_MAC[@]}")
-  for ((h = 6; h < 6 + extra; h++)); do NAMES_HOSTS+=("$h"); done
   for h in "${NAMES_HOSTS[@]}"; do
     ns=$(names_ns "$h")
     ip netns add "$ns" || return 1
@@ -49,6 +50,23 @@ names_up() {
     ip -n "$ns" link set eth0 up
     ip -n "$ns" addr add "${NAMES_NET}$h/24" dev eth0
   done
+  if [ "$full" = 1 ]; then
+    local k=0
+    for h in 0 1 2 3; do
+      ns=$(names_ns "bulk$h")
+      ip netns add "$ns" || return 1
+      NAMES_NS+=("$ns")
+      ip link add "b$h" netns "$NAMES_S" type veth peer name eth0 netns "$ns" || return 1
+      ip -n "$NAMES_S" link set "b$h" master br0 up
+      ip -n "$ns" link set lo up
+      ip -n "$ns" link set eth0 up
+    done
+    for h in $(seq 6 253); do
+      [ -z "${NAMES_MAC[$h]:-}" ] || continue
+      ip -n "$(names_ns "bulk$((k++ % 4))")" addr add "${NAMES_NET}$h/24" dev eth0 || return 1
+      NAMES_BULK+=("$h")
+    done
+  fi
   # The router and the host behind it.
   local r far
   r=$(names_ns 254) far=$(names_ns far)
