@@ -47,9 +47,8 @@ class LinuxDatagrams final : public Datagrams {
                 return d;
             }
             if (got < 0 && errno == EINTR) continue;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  until - Clock::now())
-                                  .count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
             if (left <= 0) return std::nullopt;
             pollfd p{fd_, POLLIN, 0};
             ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)) + 1);

@@ -30,8 +30,7 @@ class WinDatagrams final : public Datagrams {
         a.sin_port = htons(port);
         std::memcpy(&a.sin_addr.s_addr, to.data(), 4);
         return sendto(s_, bytes.data(), static_cast<int>(bytes.size()), 0,
-                      reinterpret_cast<sockaddr*>(&a),
-                      sizeof a) == static_cast<int>(bytes.size());
+                      reinterpret_cast<sockaddr*>(&a), sizeof a) == static_cast<int>(bytes.size());
     }
 
     std::optional<Datagram> receive(Clock::time_point until) override {
@@ -40,8 +39,7 @@ class WinDatagrams final : public Datagrams {
             FD_ZERO(&set);
             FD_SET(s_, &set);
             const auto left =
-                std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now())
-                    .count();
+                std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now()).count();
             timeval wait{0, 0};
             if (left > 0) {
                 wait.tv_sec = static_cast<long>(left / 1000000);
@@ -55,8 +53,7 @@ class WinDatagrams final : public Datagrams {
             char buf[1500];
             sockaddr_in a{};
             int len = sizeof a;
-            const int got =
-                recvfrom(s_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&a), &len);
+            const int got = recvfrom(s_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&a), &len);
             // A port-unreachable answer to an earlier send fails one receive: go on.
             if (got < 0 || a.sin_family != AF_INET) {
                 if (Clock::now() >= until) return std::nullopt;

@@ -27,9 +27,7 @@ struct Lookup {
     std::size_t open = 0;                             // requests not yet answered for good
     Ipv4 ptr_server{};                                // the server asked now
 
-    std::uint16_t ptr_id(std::size_t i) const {
-        return static_cast<std::uint16_t>(s.first_id + i);
-    }
+    std::uint16_t ptr_id(std::size_t i) const { return static_cast<std::uint16_t>(s.first_id + i); }
     std::uint16_t nbstat_id(std::size_t i) const {
         return static_cast<std::uint16_t>(s.first_id + hosts.size() + i);
     }
@@ -65,7 +63,8 @@ struct Lookup {
             const auto answer = m::parse_ptr_answer(d.bytes, *id, hosts[i]);
             if (!answer) continue;
             if (answer->kind == m::PtrAnswer::Kind::Name) out[i].name = answer->name;
-            settle(ptr, i, answer->kind == m::PtrAnswer::Kind::Failed ? Asked::Failed : Asked::Done);
+            settle(ptr, i,
+                   answer->kind == m::PtrAnswer::Kind::Failed ? Asked::Failed : Asked::Done);
             return;
         }
     }
@@ -149,8 +148,8 @@ std::vector<HostNames> name_hosts(const std::vector<Ipv4>& hosts, const HostName
         put_makers();
         return out;
     }
-    Lookup l{hosts, s, out, *socket, s.name_servers ? s.name_servers() : std::vector<Ipv4>{},
-             {}, {}, {}, 0, {}};
+    Lookup l{hosts, s,  out, *socket, s.name_servers ? s.name_servers() : std::vector<Ipv4>{},
+             {},    {}, {},  0,       {}};
     l.ptr.assign(hosts.size(), l.servers.empty() ? Asked::Done : Asked::Waiting);
     l.nbstat.assign(hosts.size(), Asked::Waiting);
     l.open = hosts.size() * (l.servers.empty() ? 1 : 2);

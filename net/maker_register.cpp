@@ -104,7 +104,7 @@ std::optional<std::uint64_t> mac_bits(std::string_view mac) {
 
 std::optional<std::uint32_t> find_maker(std::span<const MakerEntry> entries, std::uint64_t mac) {
     if ((mac >> 40) & 0x03) return std::nullopt;  // locally administered, or a group
-    const std::uint64_t top = mac >> 12;           // the first 36 bits
+    const std::uint64_t top = mac >> 12;          // the first 36 bits
     for (const unsigned bits : {36u, 28u, 24u}) {
         const std::uint64_t key = (top >> (36 - bits)) << (36 - bits);
         const std::uint64_t block = key << 8 | bits;  // an entry >> 20

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     }
     out += "\"\";\nconst std::uint32_t kMakerNameAt[] = {\n" + offsets + "0};\n";
     out += "const std::size_t kMakerNameCount = " + std::to_string(r.names.size()) + ";\n";
-    out += "const char kMakerDate[] = " + literal(date.value_or("")) + ";\n\n}  // namespace kadmar\n";
+    out +=
+        "const char kMakerDate[] = " + literal(date.value_or("")) + ";\n\n}  // namespace kadmar\n";
     std::ofstream f(argv[1], std::ios::binary | std::ios::trunc);
     f << out;
     return f ? 0 : 1;

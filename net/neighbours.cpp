@@ -78,8 +78,8 @@ Neighbours parse_proc_net_arp(std::string_view text) {
     while (start != std::string_view::npos && start < text.size()) {
         ++start;
         std::size_t end = text.find('\n', start);
-        const std::string_view line =
-            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::string_view line = text.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
         start = end;
         // IP address, HW type, Flags, HW address, Mask, Device
         const auto w = words(line);

@@ -35,10 +35,11 @@ TEST(MakerTable, EveryBlockOfTheFilesAsTheRunTimeRegister) {
         for (const std::uint64_t mac : {first, last}) {
             if ((mac >> 40) & 0x03) continue;
             char text[18];
-            std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x",
-                          static_cast<unsigned>(mac >> 40 & 0xff), static_cast<unsigned>(mac >> 32 & 0xff),
-                          static_cast<unsigned>(mac >> 24 & 0xff), static_cast<unsigned>(mac >> 16 & 0xff),
-                          static_cast<unsigned>(mac >> 8 & 0xff), static_cast<unsigned>(mac & 0xff));
+            std::snprintf(
+                text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x",
+                static_cast<unsigned>(mac >> 40 & 0xff), static_cast<unsigned>(mac >> 32 & 0xff),
+                static_cast<unsigned>(mac >> 24 & 0xff), static_cast<unsigned>(mac >> 16 & 0xff),
+                static_cast<unsigned>(mac >> 8 & 0xff), static_cast<unsigned>(mac & 0xff));
             ASSERT_EQ(table_maker(text), mac_maker(text)) << text;
             ++checked;
         }

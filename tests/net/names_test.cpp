@@ -37,8 +37,8 @@ std::string labels(std::string_view dotted) {
 std::string answer(std::uint16_t id, const Ipv4& address, std::uint16_t flags,
                    const std::vector<std::string>& records) {
     std::string query = m::ptr_query(id, address);
-    std::string out = u16(id) + u16(flags) + u16(1) + u16(static_cast<std::uint16_t>(records.size())) +
-                      u16(0) + u16(0);
+    std::string out = u16(id) + u16(flags) + u16(1) +
+                      u16(static_cast<std::uint16_t>(records.size())) + u16(0) + u16(0);
     out += query.substr(12);
     for (const auto& r : records) out += r;
     return out;
@@ -139,9 +139,12 @@ std::string node_status(std::uint16_t id, const std::vector<NbName>& names) {
 }
 
 TEST(NodeStatus, TheMachinesNameAndWorkgroup) {
-    const std::string whole = node_status(
-        9, {{"\x01\x02__MSBROWSE__\x02", 0x01, true}, {"HOST2", 0x20, false}, {"LAB", 0x00, true},
-            {"HOST2", 0x00, false}, {"LAB", 0x1e, true}, {"OTHER", 0x00, false}});
+    const std::string whole = node_status(9, {{"\x01\x02__MSBROWSE__\x02", 0x01, true},
+                                              {"HOST2", 0x20, false},
+                                              {"LAB", 0x00, true},
+                                              {"HOST2", 0x00, false},
+                                              {"LAB", 0x1e, true},
+                                              {"OTHER", 0x00, false}});
     const auto got = m::parse_node_status(whole, 9);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->name, "HOST2");
@@ -166,7 +169,9 @@ TEST(NodeStatus, TheMachinesNameAndWorkgroup) {
 TEST(NodeStatus, TheRequestAsksForStar) {
     const std::string r = m::node_status_request(0x0102);
     ASSERT_EQ(r.size(), 50u);
-    EXPECT_EQ(r.substr(12, 3), std::string("\x20" "CK", 3));
+    EXPECT_EQ(r.substr(12, 3), std::string("\x20"
+                                           "CK",
+                                           3));
     EXPECT_EQ(r.substr(15, 31), std::string(30, 'A') + '\0');
     EXPECT_EQ(r.substr(46), u16(0x21) + u16(1));
 }
@@ -289,8 +294,9 @@ class FakeNet {
             {after, server, 53, [host, name, flags](std::string_view q) {
                  const std::uint16_t id = *m::message_id(q);
                  if (m::ptr_query(id, host) != q) return std::string();  // not for this host
-                 return answer(id, host, flags, name ? std::vector{record(12, labels(*name))}
-                                                     : std::vector<std::string>{});
+                 return answer(
+                     id, host, flags,
+                     name ? std::vector{record(12, labels(*name))} : std::vector<std::string>{});
              }});
     }
     void netbios(const Ipv4& host, const std::string& name, std::chrono::milliseconds after,
@@ -321,8 +327,8 @@ TEST(HostNames, EveryNameThatCameInTime) {
     EXPECT_EQ(got[0], (HostNames{kA, "a.lab", "HOST-A", "LAB", "00:11:22:00:00:02", "Maker One"}));
     EXPECT_EQ(got[1], (HostNames{kB, std::nullopt, std::nullopt, std::nullopt, "02:00:00:00:00:05",
                                  std::nullopt}));
-    EXPECT_EQ(got[2], (HostNames{kC, "c.lab", std::nullopt, std::nullopt, std::nullopt,
-                                 std::nullopt}));
+    EXPECT_EQ(got[2],
+              (HostNames{kC, "c.lab", std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(net.now - start, milliseconds(800)) << "never past the bound";
     for (const Ipv4& h : {kA, kB, kC}) EXPECT_EQ((net.sent[{host_order(h), 137}]), 1);
 }
