@@ -133,8 +133,9 @@ std::vector<HostNames> name_hosts(const std::vector<Ipv4>& hosts, const HostName
     }
     auto put_makers = [&] {
         if (makers) {
-            // Within what is left of the bound, by the bound's own clock.
-            const auto left = end - s.now();
+            // The register is a file of this machine, no lookup: its reading has a bound of its
+            // own, measured by the bound's clock.
+            const auto left = start + std::max<Clock::duration>(bound, kMakersBound) - s.now();
             makers->wait_until(Clock::now() + std::max(left, Clock::duration::zero()));
             makers_here = makers->answer();
         }

@@ -46,6 +46,9 @@ struct HostNameSources {
 
 // The whole of the lookups, from the first request to the last answer taken.
 inline constexpr std::chrono::milliseconds kNamesBound{800};
+// How long the MAC register's first reading is waited for, from the names' start: a file of
+// this machine, read on a worker during the sweep, which a busy machine may not have finished.
+inline constexpr std::chrono::milliseconds kMakersBound{5000};
 // When the names not come yet are asked of the next name server (the same one where there is
 // one only): once, at this share of the bound.
 inline constexpr double kNamesRetryAt = 0.4;

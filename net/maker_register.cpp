@@ -7,30 +7,38 @@
 namespace kadmar {
 namespace {
 
-// One CSV record from `at` (quotes as RFC 4180 gives them); `at` moves past its line end.
+// The first three fields of the CSV record at `at` (quotes as RFC 4180 gives them; a quoted
+// field may hold line ends); `at` moves past the record's line end.
 std::vector<std::string> csv_record(std::string_view csv, std::size_t& at) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
+    std::vector<std::string> fields;
     while (at < csv.size()) {
-        const char c = csv[at++];
-        if (quoted) {
-            if (c == '"' && at < csv.size() && csv[at] == '"') {
-                fields.back() += '"';
-                ++at;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                fields.back() += c;
+        std::string field;
+        if (csv[at] == '"') {
+            ++at;
+            while (at < csv.size()) {
+                const auto quote = csv.find('"', at);
+                if (quote == std::string_view::npos) {
+                    field.append(csv.substr(at));
+                    at = csv.size();
+                    break;
+                }
+                field.append(csv.substr(at, quote - at));
+                at = quote + 1;
+                if (at < csv.size() && csv[at] == '"') {
+                    field += '"';
+                    ++at;
+                } else {
+                    break;
+                }
             }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else if (c == '\n') {
-            break;
-        } else if (c != '\r') {
-            fields.back() += c;
         }
+        const auto end = csv.find_first_of(",\n", at);
+        const auto stop = end == std::string_view::npos ? csv.size() : end;
+        field.append(csv.substr(at, stop - at));
+        if (!field.empty() && field.back() == '\r') field.pop_back();
+        if (fields.size() < 3) fields.push_back(std::move(field));
+        at = stop + 1;
+        if (end == std::string_view::npos || csv[end] == '\n') break;
     }
     return fields;
 }

@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "inventory/digest.h"
 #include "inventory/facts_line.h"
+#include "inventory/json_read.h"
 #include "inventory/history.h"
 #include "inventory/json.h"
 #include "inventory/reader.h"
@@ -616,6 +617,21 @@ void Import::store_facts(std::int64_t run, std::string_view facts) {
         items.flush();
     }
     if (software_from) db_.exec(fact_tables::software_copy(), {run, *software_from});
+    // The scan's hosts take their names (--names) from the line, by address.
+    const auto tree = read_json(facts);
+    const JsonNode* hosts = tree ? tree->member("hosts") : nullptr;
+    if (!hosts || hosts->kind != JsonNode::Kind::Array) return;
+    for (const JsonNode& h : hosts->items) {
+        auto text = [&](std::string_view key) -> SqlValue {
+            const JsonNode* n = h.member(key);
+            if (!n || n->kind != JsonNode::Kind::String) return {};
+            return n->text;
+        };
+        const SqlValue address = text("address");
+        if (std::holds_alternative<std::monostate>(address)) continue;
+        db_.exec(schema::kHostNamesUpdate, {text("name"), text("netbios"), text("workgroup"),
+                                            text("mac"), text("maker"), run, address});
+    }
 }
 
 void Import::take_facts(std::uint64_t end) {
