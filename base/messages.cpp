@@ -470,6 +470,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"Flags raised", nullptr, {u"Новые отметки"}},
     {u"Machines not seen lately", nullptr, {u"Давно не появлялись"}},
     {u"Less than 5 GB free", nullptr, {u"Меньше 5 ГБ свободно"}},
+    {u"Unknown device on the network", nullptr, {u"Неизвестное устройство в сети"}},
     {u"Memory decreased", nullptr, {u"Памяти стало меньше"}},
     {u"A drive gone", nullptr, {u"Диск пропал"}},
     {u"OS changed", nullptr, {u"ОС сменилась"}},

@@ -65,7 +65,7 @@ std::string kind_list(history::Lasting lasting) {
     std::string out;
     for (const auto kind : {history::kLowFree, history::kMemoryDecreased, history::kDriveGone,
                             history::kOsChanged, history::kSharedName, history::kNotSeen,
-                            history::kIncomplete})
+                            history::kIncomplete, history::kUnknownDevice})
         if (history::lasting_of(kind) == lasting)
             out += (out.empty() ? "'" : ", '") + std::string(kind) + "'";
     return out;
@@ -355,6 +355,8 @@ const char* const kFactsFileUpdate = "UPDATE fact_files SET offset_bytes = ? WHE
 const char* const kRunAt =
     "SELECT id FROM runs WHERE source_id = ? AND offset_bytes = ? AND end_bytes = ?";
 const char* const kRunHasFacts = "SELECT count(*) FROM run_facts WHERE run_id = ?";
+const char* const kRunMachine = "SELECT machine FROM runs WHERE id = ?";
+const char* const kAdaptersWithMac = "SELECT count(*) FROM network_adapters WHERE mac = ?";
 const char* const kHostNamesUpdate =
     "UPDATE hosts SET name = ?, netbios = ?, workgroup = ?, mac = ?, maker = ? WHERE run_id = ?"
     " AND address = ?";

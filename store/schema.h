@@ -102,6 +102,8 @@ extern const char* const kRunAt;            // source, offset, end -> id
 extern const char* const kRunHasFacts;      // run id -> 1 when it has its facts
 // name, netbios, workgroup, mac, maker, run id, address: a scan host's names from its facts line
 extern const char* const kHostNamesUpdate;
+extern const char* const kRunMachine;        // run id -> machine
+extern const char* const kAdaptersWithMac;   // mac -> how many stored adapters have it
 // n run ids -> run_id, facts
 std::string facts_of(std::size_t n);
 

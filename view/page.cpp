@@ -186,6 +186,7 @@ constexpr PageText kPageTexts[] = {
     {"kinds.shared_name", u"Two machines, one name"},
     {"kinds.not_seen", u"Not seen lately"},
     {"kinds.incomplete", u"Run not complete"},
+    {"kinds.unknown_device", u"Unknown device on the network"},
     {"fields.physical_total_kb", u"Memory"},
     {"fields.virtual_total_kb", u"Virtual memory"},
     {"fields.processor", u"Processor"},

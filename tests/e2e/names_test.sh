@@ -100,6 +100,20 @@ check "a host behind a router has its name and no MAC" "${NAMES_FAR}2|$NAMES_FAR
 # Each PTR was asked once per run with --names (the server answered in time: no second ask).
 check "one PTR query per host and run" 0 \
   "$(grep -o 'query\[PTR\] [^ ]*9\.254\.10[^ ]*' "$tmp/dnsmasq.log" | sort | uniq -c | awk '$1 != 2' | wc -l)"
+# Into a store: the hosts take their names from the facts line; every MAC the run saw is no
+# inventoried machine's adapter (its own address has none), so each is an unknown device, in the
+# store's flags and in the digest.
+"$kadmar" --read "$tmp/names/Informations.txt" --into "$tmp/store.db" >/dev/null 2>&1
+check "the store's hosts hold the names" "$want" "$(python3 - "$tmp/store.db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for row in db.execute("SELECT address, name, netbios, workgroup, mac, maker FROM hosts ORDER BY pos"):
+    print("|".join("null" if v is None else v for v in row))
+PY
+)"
+check "every MAC seen is an unknown device, in the digest" \
+  "$(grep -v '|null|null$' <<<"$want" | grep -c '|..:..:..:..:..:..|')" \
+  "$(LANG=C.UTF-8 "$kadmar" --read "$tmp/store.db" --digest 2>&1 | grep -c 'Unknown device on the network')"
 check "--names without --scan is a usage error" 2 \
   "$("$kadmar" --batch --names --folder "$tmp/" >/dev/null 2>&1; echo $?)"
 

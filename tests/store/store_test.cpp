@@ -906,6 +906,37 @@ TEST_P(Store, HostsTakeTheirNamesFromTheFactsLine) {
                      std::nullopt}}));
 }
 
+// A MAC that answered a scan and is no stored adapter's is an unknown device: a state of the run
+// that saw it, gone from the row once the machine's next run no longer sees it, kept in the
+// history.
+TEST_P(Store, AnUnknownDeviceHoldsWhileTheLatestRunSeesIt) {
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    const std::string a = run_of(), b = run_of({kOtherSerial});
+    const std::string own = "{\"address\":\"192.168.1.1\",\"mac\":\"00:1b:21:00:00:01\"}";
+    const std::string adapters = "\"network\":[{\"name\":\"eth0\",\"mac\":\"00:1b:21:00:00:01\"}]";
+    const fs::path facts = dir_.path / "Informations.facts.jsonl";
+    write_file(report_, a);
+    write_file(facts, facts_line(0, a,
+                                 "{" + adapters + ",\"hosts\":[" + own +
+                                     ",{\"address\":\"192.168.1.4\",\"mac\":"
+                                     "\"02:00:00:00:00:04\",\"maker\":null},{\"address\":"
+                                     "\"192.168.1.5\",\"mac\":\"00:00:0c:00:00:05\",\"maker\":"
+                                     "\"Cisco Systems, Inc\"}]}"));
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    const Rows seen{{"office-7", "unknown_device", "02:00:00:00:00:04 192.168.1.4"},
+                    {"office-7", "unknown_device", "00:00:0c:00:00:05 192.168.1.5 (Cisco Systems, Inc)"}};
+    EXPECT_EQ(rows("SELECT machine, kind, detail FROM current_flags WHERE kind = 'unknown_device'"
+                   " ORDER BY detail DESC"),
+              seen);
+    append_file(report_, b);
+    append_file(facts, facts_line(a.size(), b, "{" + adapters + ",\"hosts\":[" + own + "]}"));
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    EXPECT_EQ(rows("SELECT kind FROM current_flags WHERE kind = 'unknown_device'"), Rows{});
+    EXPECT_EQ(rows("SELECT machine, kind, detail FROM flags WHERE kind = 'unknown_device'"
+                   " ORDER BY detail DESC"),
+              seen);
+}
+
 // A state is on the row while the machine's latest run shows it; an event for the imports of
 // its source after it up to the threshold; both stay in the flags' history. The page made from
 // the store shows the same.
