@@ -179,6 +179,7 @@ constexpr PageText kPageTexts[] = {
     {"news_flags", u"Flags raised"},
     {"unseen", u"Machines not seen lately"},
     {"none", u"none"},
+    {"network_title", u"Addresses on the network"},
     {"kinds.low_free", u"Less than 5 GB free"},
     {"kinds.memory_decreased", u"Memory decreased"},
     {"kinds.drive_gone", u"A drive gone"},
@@ -197,6 +198,19 @@ constexpr PageText kPageTexts[] = {
     {"fields.drive_gone", u"Drive gone"},
     {"fields.drive_fs", u"Drive file system"},
     {"fields.drive_label", u"Drive label"},
+    {"network.address", u"IP address"},
+    {"network.name", u"DNS name"},
+    {"network.netbios", u"NetBIOS name"},
+    {"network.workgroup", u"Workgroup"},
+    {"network.mac", u"MAC address"},
+    {"network.maker", u"MAC maker"},
+    {"network.first_seen", u"First seen"},
+    {"network.last_seen", u"Last seen"},
+    {"network.seen_by", u"Seen by"},
+    {"network.inventoried", u"Inventoried"},
+    {"network.run", u"Run no."},
+    {"network.yes", u"yes"},
+    {"network.no", u"no"},
 };
 
 std::string page_text(const char16_t* msgid, bool russian) {
@@ -293,6 +307,7 @@ void Page::add(const InventoryRecord& run, std::size_t imports_since) {
             m.events[f.kind + "\n" + f.drive.value_or("")] = {std::move(f), imports_since};
     }
     latest_.add(run);
+    network_.add(run, shown_computer(run.system.computer, run.system.computer_name));
 }
 
 std::string Page::html(bool russian) {
@@ -330,6 +345,7 @@ std::string Page::html(bool russian) {
             }
         }
         if (news_) news_json(o.key("news"), *news_);
+        if (!network_.empty()) network_.json(o.key("network"));
     }
     const std::string& style = page_style();
     const std::string& script = page_script();

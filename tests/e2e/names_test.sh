@@ -114,6 +114,38 @@ PY
 check "every MAC seen is an unknown device, in the digest" \
   "$(grep -v '|null|null$' <<<"$want" | grep -c '|..:..:..:..:..:..|')" \
   "$(LANG=C.UTF-8 "$kadmar" --read "$tmp/store.db" --digest 2>&1 | grep -c 'Unknown device on the network')"
+# The page of the store shows the network view in Chromium: every address with its names, MAC,
+# maker, and whether it is an inventoried machine.
+page_tests=$here/../page
+if command -v chromium >/dev/null && [ -d "$page_tests/node_modules/puppeteer-core" ]; then
+  LANG=C.UTF-8 "$kadmar" --read "$tmp/store.db" --format html >"$tmp/page.html"
+  shown=$(cd "$page_tests" && TMPDIR=$tmp timeout 120 node - "$tmp/page.html" <<'JS'
+const path = require('path'), os = require('os'), fs = require('fs');
+const puppeteer = require('puppeteer-core');
+const { execFileSync } = require('child_process');
+(async () => {
+  const chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kadmar-names-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
+    ignoreDefaultArgs: ['--headless=new'] });
+  try {
+    const page = await browser.newPage();
+    await page.goto('file://' + path.resolve(process.argv[2]), { waitUntil: 'load' });
+    await page.waitForFunction(() => document.documentElement.dataset.ready === '1', { timeout: 60000 });
+    const rows = await page.$$eval('.network-table tbody tr', trs => trs.map(tr =>
+      Array.from(tr.children, td => td.textContent)));
+    for (const r of rows) console.log([r[0], r[1], r[2], r[3], r[4], r[5], r[8] !== '', r[9]].join('|'));
+  } finally { await browser.close(); }
+})().catch(e => { console.error(e); process.exit(1); });
+JS
+)
+  check "the page's network view in Chromium" \
+    "$(sed 's/null//g; s/$/|true|no/' <<<"$want")" "$shown"
+fi
+
 check "--names without --scan is a usage error" 2 \
   "$("$kadmar" --batch --names --folder "$tmp/" >/dev/null 2>&1; echo $?)"
 
