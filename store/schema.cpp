@@ -360,6 +360,9 @@ const char* const kAdaptersWithMac = "SELECT count(*) FROM network_adapters WHER
 const char* const kHostNamesUpdate =
     "UPDATE hosts SET name = ?, netbios = ?, workgroup = ?, mac = ?, maker = ? WHERE run_id = ?"
     " AND address = ?";
+const char* const kRunsOfLengthWithoutFacts =
+    "SELECT id, offset_bytes FROM runs r WHERE source_id = ? AND end_bytes - offset_bytes = ?"
+    " AND NOT EXISTS (SELECT 1 FROM run_facts f WHERE f.run_id = r.id) ORDER BY offset_bytes";
 
 std::string facts_of(std::size_t n) {
     std::string sql = "SELECT run_id, facts FROM run_facts WHERE run_id IN (";

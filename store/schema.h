@@ -104,6 +104,8 @@ extern const char* const kRunHasFacts;      // run id -> 1 when it has its facts
 extern const char* const kHostNamesUpdate;
 extern const char* const kRunMachine;        // run id -> machine
 extern const char* const kAdaptersWithMac;   // mac -> how many stored adapters have it
+// source, length -> id, offset of each run of that length without its facts, in the file's order
+extern const char* const kRunsOfLengthWithoutFacts;
 // n run ids -> run_id, facts
 std::string facts_of(std::size_t n);
 
