@@ -664,6 +664,34 @@
   const freeEdges = [5, 20, 50, 100, 500];
   chart(T.free_chart, tally(machines.flatMap(m => m.drives.filter(fixed).map(d => bucket(d.free_kb, freeEdges))), labels(freeEdges)));
 
+  // The network: every address a run's scan named (--names), each value as text.
+  const networkSection = list => {
+    const section = el('section', null, 'network');
+    section.append(el('h2', T.network_title));
+    const when = (seen, run) => seen || T.network.run + ' ' + numbers.format(run);
+    const cells = [
+      h => h.address, h => h.name, h => h.netbios, h => h.workgroup, h => h.mac, h => h.maker,
+      h => when(h.first_seen, h.first_run), h => when(h.last_seen, h.last_run),
+      h => h.seen_by.join(', '), h => h.inventoried ? T.network.yes : T.network.no
+    ];
+    const table = el('table', null, 'network-table');
+    const head = el('tr');
+    for (const k of ['address', 'name', 'netbios', 'workgroup', 'mac', 'maker', 'first_seen',
+      'last_seen', 'seen_by', 'inventoried']) head.append(el('th', T.network[k]));
+    table.append(el('thead'));
+    table.firstChild.append(head);
+    const body = el('tbody');
+    for (const h of list) {
+      const tr = el('tr');
+      for (const cell of cells) tr.append(el('td', cell(h)));
+      body.append(tr);
+    }
+    table.append(body);
+    section.append(table);
+    return section;
+  };
+  if (data.network && data.network.length) document.body.append(networkSection(data.network));
+
   document.documentElement.dataset.ready = '1';
   performance.mark('inventory-ready');
 })();
