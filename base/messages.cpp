@@ -45,11 +45,19 @@ constexpr CatalogueEntry kCatalogue[] = {
      {u"дописать отчёт в Informations.txt без окна"}},
     {u"write the runs of the report FILE, and of any more FILEs after it, as records in UTF-8 on "
      u"standard output (FILE \"-\": standard input); FILE may be a store made by --into "
-     u"instead, an SQLite file or a postgresql:// URI, read without changing it (Linux only)",
+     u"instead, an SQLite file or a postgresql:// URI, read without changing it",
      nullptr,
      {u"вывести запуски отчёта ФАЙЛ и следующих за ним ФАЙЛов как записи в UTF-8 в стандартный "
       u"вывод (ФАЙЛ \"-\": стандартный ввод); вместо ФАЙЛа может быть хранилище, созданное "
-      u"--into, файл SQLite или URI postgresql://, оно читается без изменений (только Linux)"}},
+      u"--into, файл SQLite или URI postgresql://, оно читается без изменений"}},
+    {u"write the runs of the report FILE, and of any more FILEs after it, as records in UTF-8 on "
+     u"standard output (FILE \"-\": standard input); FILE may be an SQLite store made by --into "
+     u"instead (by this program or the Linux one), read without changing it",
+     nullptr,
+     {u"вывести запуски отчёта ФАЙЛ и следующих за ним ФАЙЛов как записи в UTF-8 в стандартный "
+      u"вывод (ФАЙЛ \"-\": стандартный ввод); вместо ФАЙЛа может быть хранилище SQLite, "
+      u"созданное --into (этой программой или программой для Linux), оно читается без "
+      u"изменений"}},
     {u"add the run's local date, time and UTC offset (ISO 8601) as the organization block's "
      u"last line",
      nullptr,
@@ -107,6 +115,12 @@ constexpr CatalogueEntry kCatalogue[] = {
       u"умолчанию: 30); затем отчёт пишется всё равно, об этом сообщается в стандартный поток "
       u"ошибок, и код завершения 1; с --read --into и URI postgresql:// — сколько импорт ждёт "
       u"другой импорт в то же хранилище, после чего ничего не сохраняет, и код завершения 2"}},
+    {u"how long to wait for other runs writing the same report, 0 to 86400 (default: 30); then "
+     u"the report is written anyway, said on standard error, and the exit status is 1",
+     nullptr,
+     {u"сколько секунд ждать другие запуски, пишущие тот же отчёт, от 0 до 86400 (по "
+      u"умолчанию: 30); затем отчёт пишется всё равно, об этом сообщается в стандартный поток "
+      u"ошибок, и код завершения 1"}},
     {u"first wait a random time from 0 to SECONDS, 0 to 86400, so that machines started at once "
      u"by a logon script do not all write at the same moment",
      nullptr,
@@ -115,6 +129,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"open the report when done (needs a display)",
      nullptr,
      {u"открыть отчёт по завершении (нужен дисплей)"}},
+    {u"open the report in Notepad when done", nullptr, {u"открыть отчёт в Блокноте по завершении"}},
     {u"say whether the report file exists (\"Создан файл ...\" on standard output)",
      nullptr,
      {u"сообщить, создан ли файл отчёта (\"Создан файл ...\" в стандартный вывод)"}},
@@ -125,12 +140,12 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"выводить также каждый шаг запуска с его временем"}},
     {u"jsonl (the default), csv, drives-csv, html (one page: the latest run of each machine, "
-     u"its flags and its history) or xlsx (Linux: sheets of the runs, drives and hosts); with "
+     u"its flags and its history) or xlsx (sheets of the runs, drives and hosts); with "
      u"--batch, jsonl or csv: this run's record on standard output instead of a line in the "
      u"report",
      nullptr,
      {u"jsonl (по умолчанию), csv, drives-csv, html (одна страница: последний запуск каждого "
-      u"компьютера, его отметки и история) или xlsx (Linux: листы запусков, дисков и узлов); с "
+      u"компьютера, его отметки и история) или xlsx (листы запусков, дисков и узлов); с "
       u"--batch — jsonl или csv: запись этого запуска в стандартный вывод вместо строки в "
       u"отчёте"}},
     {u"show this help and exit", nullptr, {u"показать эту справку и выйти"}},
@@ -151,6 +166,17 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"a usage error (--read: or a file that cannot be read); the window without a display",
      nullptr,
      {u"ошибка вызова (--read: или файл не читается); окно без дисплея"}},
+    {u"a line not written, the run ended early, the scan could not run, --fonts and the print "
+     u"server did not answer in time, --open could not open the report, or the report was "
+     u"written without its lock after --lock-wait (--read: some run cut short or not as "
+     u"written)",
+     nullptr,
+     {u"строка не записана, запуск прервался, сканирование не выполнено, при --fonts сервер "
+      u"печати не ответил вовремя, при --open не удалось открыть отчёт, или отчёт записан без "
+      u"блокировки после --lock-wait (--read: какой-то запуск оборван или записан не так)"}},
+    {u"a usage error (--read: or a file that cannot be read)",
+     nullptr,
+     {u"ошибка вызова (--read: или файл не читается)"}},
 
     // Usage errors
     {u"Try 'kadmar --help'.", nullptr, {u"Справка: 'kadmar --help'."}},
@@ -178,12 +204,23 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"kadmar: %1 нельзя безопасно создать (это ссылка или папка не только root)"}},
     {u"Linux, as root, at boot (the kadmar-facts service): copy the serial numbers and the UUID "
-     u"that only root may read from DIR/sys/class/dmi/id to DIR/run/kadmar/dmi/, where the "
-     u"--facts runs of users read them (DIR: / on a machine)",
+     u"that only root may read from DIR/sys/class/dmi/id to DIR/run/kadmar/dmi/, and each "
+     u"disk's health (SMART) to DIR/run/kadmar/health/, where the --facts runs of users read "
+     u"them (DIR: / on a machine)",
      nullptr,
      {u"Linux, от имени root при загрузке (служба kadmar-facts): скопировать серийные номера и "
       u"UUID, доступные для чтения только root, из DIR/sys/class/dmi/id в DIR/run/kadmar/dmi/, "
-      u"откуда их читают запуски --facts пользователей (DIR: / на компьютере)"}},
+      u"а состояние каждого диска (SMART) в DIR/run/kadmar/health/, откуда их читают запуски "
+      u"--facts пользователей (DIR: / на компьютере)"}},
+    {u"with --root-step: the copied files readable by root and the members of GROUP only (mode "
+     u"0640), not by every local user (mode 0644)",
+     nullptr,
+     {u"с --root-step: скопированные файлы доступны для чтения только root и членам группы "
+      u"GROUP (режим 0640), а не всем локальным пользователям (режим 0644)"}},
+    {u"--readers goes with --root-step and names a group",
+     nullptr,
+     {u"--readers используется вместе с --root-step и называет группу"}},
+    {u"kadmar: there is no group %1", nullptr, {u"kadmar: группы %1 нет"}},
     {u"kadmar: %1: line %2 belongs to no run of the report",
      nullptr,
      {u"kadmar: %1: строка %2 не относится ни к одному запуску в отчёте"}},
@@ -249,13 +286,63 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"  или:  kadmar --read %1 [--latest] [--format %2]\n"}},
     {u"DB", nullptr, {u"БД"}},
+    {u"  or:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n",
+     nullptr,
+     {u"  или:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n"}},
+    {u"DATE", nullptr, {u"ДАТА"}},
+    {u"with --read DB: only what the newest --into brought that needs a look (new machines, "
+     u"changes, flags, machines not seen lately), one line each in the messages' language, "
+     u"nothing when nothing changed (the form cron mails); --format jsonl: one JSON object each",
+     nullptr,
+     {u"с --read БД: только то, что принёс последний --into и что требует внимания (новые "
+      u"компьютеры, изменения, отметки, давно не появлявшиеся компьютеры), по строке на каждое, "
+      u"на языке сообщений; ничего, если ничего не изменилось (в таком виде cron присылает "
+      u"письмо); --format jsonl: по объекту JSON на каждое"}},
+    {u"with --read DB: only what the newest --into brought that needs a look (new machines, "
+     u"changes, flags, machines not seen lately), one line each in the messages' language, "
+     u"nothing when nothing changed (with -o, the file a scheduled task keeps); --format jsonl: "
+     u"one JSON object each",
+     nullptr,
+     {u"с --read БД: только то, что принёс последний --into и что требует внимания (новые "
+      u"компьютеры, изменения, отметки, давно не появлявшиеся компьютеры), по строке на каждое, "
+      u"на языке сообщений; ничего, если ничего не изменилось (с -o — файл, который ведёт "
+      u"задание планировщика); --format jsonl: по объекту JSON на каждое"}},
+    {u"with --digest: what every import from DATE on brought; DATE is 2027-01-03 or "
+     u"2027-01-03T09:00, in the local time unless it ends in Z or an offset (+03:00)",
+     nullptr,
+     {u"с --digest: что принесли все импорты начиная с ДАТЫ; ДАТА — 2027-01-03 или "
+      u"2027-01-03T09:00, по местному времени, если в конце нет Z или смещения (+03:00)"}},
+    {u"--since goes with --digest", nullptr, {u"--since указывается с --digest"}},
+    {u"--digest reads a store: --read DB --digest",
+     nullptr,
+     {u"--digest читает хранилище: --read БД --digest"}},
+    {u"--latest and --excel do not go with --digest",
+     nullptr,
+     {u"--latest и --excel не указываются с --digest"}},
+    {u"--digest writes lines, or JSON Lines with --format jsonl",
+     nullptr,
+     {u"--digest выводит строки, или JSON Lines с --format jsonl"}},
+    {u"--since needs a date as 2027-01-03 or a time as 2027-01-03T09:00: %1",
+     nullptr,
+     {u"--since требует дату вида 2027-01-03 или время вида 2027-01-03T09:00: %1"}},
+    {u"--digest and --since go with --read", nullptr, {u"--digest и --since указываются с --read"}},
+    {u"kadmar: --digest reads a store made by --into, not report files",
+     nullptr,
+     {u"kadmar: --digest читает хранилище, созданное --into, а не файлы отчёта"}},
+    {u"%1: new machine (%2)", nullptr, {u"%1: новый компьютер (%2)"}},
+    {u"%1: new machine", nullptr, {u"%1: новый компьютер"}},
     {u"store the runs not stored yet in a database instead: an SQLite file (created when "
      u"missing) or a postgresql:// URI, the PG* variables and ~/.pgpass as for psql; several "
-     u"files may be read (Linux only)",
+     u"files may be read",
      nullptr,
      {u"сохранить ещё не сохранённые запуски в базу данных: файл SQLite (создаётся, если его "
       u"нет) или URI postgresql://, переменные PG* и ~/.pgpass — как для psql; можно читать "
-      u"несколько файлов (только в Linux)"}},
+      u"несколько файлов"}},
+    {u"store the runs not stored yet in an SQLite file instead (created when missing; a "
+     u"postgresql:// URI is the Linux program's); several files may be read",
+     nullptr,
+     {u"сохранить ещё не сохранённые запуски в файл SQLite (создаётся, если его нет; URI "
+      u"postgresql:// — для программы для Linux); можно читать несколько файлов"}},
     {u"--into needs a database file or URI", nullptr, {u"--into нужен файл базы данных или URI"}},
     {u"--format goes with --read alone, not with --into",
      nullptr,
@@ -264,12 +351,13 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"--into читает файлы, а не стандартный ввод (\"-\")"}},
     {u"--into goes with --read", nullptr, {u"--into указывается с --read"}},
-    {u"write the records (of --read, or of --batch --format) to FILE instead of standard "
-     u"output, in UTF-8 whatever the shell: made beside it and put in its place once complete, "
+    {u"write the records (of --read, or of --batch --format) or the digest to FILE instead of "
+     u"standard output, in UTF-8 whatever the shell: made beside it and put in its place once complete, "
      u"so that FILE is either the old one or the new one whole; on a failure FILE is left as it "
      u"was (the report itself is only ever appended to)",
      nullptr,
-     {u"записать записи (--read или --batch --format) в ФАЙЛ вместо стандартного вывода, в "
+     {u"записать записи (--read или --batch --format) или сводку в ФАЙЛ вместо стандартного "
+      u"вывода, в "
       u"UTF-8 при любой оболочке: файл готовится рядом и встаёт на место, когда дописан, так что "
       u"ФАЙЛ всегда либо прежний, либо новый целиком; при ошибке ФАЙЛ остаётся прежним (сам "
       u"отчёт только дополняется)"}},
@@ -368,7 +456,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"Machines", nullptr, {u"Машины"}},
     {u"Runs", nullptr, {u"Запуски"}},
     {u"Organizations", nullptr, {u"Организации"}},
-    {u"Runs not complete", nullptr, {u"Запуски не полные"}},
+    {u"Runs not complete", nullptr, {u"Неполные запуски"}},
     {u"Problems", nullptr, {u"Проблемы"}},
     {u"Filter: name, INN, OS, address…", nullptr, {u"Фильтр: имя, ИНН, ОС, адрес…"}},
     {u"shown", nullptr, {u"показано"}},
@@ -397,7 +485,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"What changed", nullptr, {u"Что изменилось"}},
     {u"first run", nullptr, {u"первый запуск"}},
     {u"no change", nullptr, {u"без изменений"}},
-    {u"run not complete", nullptr, {u"запуск не полный"}},
+    {u"run not complete", nullptr, {u"неполный запуск"}},
     {u"none", nullptr, {u"нет"}},
     {u"GB", nullptr, {u"ГБ"}},
     {u"MB", nullptr, {u"МБ"}},
@@ -421,12 +509,75 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"OS changed", nullptr, {u"ОС сменилась"}},
     {u"Two machines, one name", nullptr, {u"Два компьютера под одним именем"}},
     {u"Not seen lately", nullptr, {u"Давно не появлялся"}},
-    {u"Run not complete", nullptr, {u"Запуск не полный"}},
+    {u"Run not complete", nullptr, {u"Неполный запуск"}},
     {u"Virtual memory", nullptr, {u"Виртуальная память"}},
     {u"Drive added", nullptr, {u"Диск добавлен"}},
     {u"Drive gone", nullptr, {u"Диск пропал"}},
     {u"Drive file system", nullptr, {u"Файловая система диска"}},
     {u"Drive label", nullptr, {u"Метка диска"}},
+    // The page's "last seen", the machine's facts and the software view.
+    {u"Last seen", nullptr, {u"Последний раз"}},
+    {u"by its facts", nullptr, {u"по сведениям"}},
+    {u"by its stamp", nullptr, {u"по дате отчета"}},
+    {u"imported", nullptr, {u"при импорте"}},
+    {u"machine", u"machines", {u"машина", u"машины", u"машин"}},
+    {u"run", u"runs", {u"запуск", u"запуска", u"запусков"}},
+    {u"organization", u"organizations", {u"организация", u"организации", u"организаций"}},
+    {u"incomplete run",
+     u"incomplete runs",
+     {u"неполный запуск", u"неполных запуска", u"неполных запусков"}},
+    {u"problem", u"problems", {u"проблема", u"проблемы", u"проблем"}},
+    {u"%1 run", u"%1 runs", {u"%1 запуск", u"%1 запуска", u"%1 запусков"}},
+    {u"…and %1 run without change",
+     u"…and %1 runs without change",
+     {u"…и %1 запуск без изменений", u"…и %1 запуска без изменений",
+      u"…и %1 запусков без изменений"}},
+    {u"on %1 machine", u"on %1 machines", {u"на %1 машине", u"на %1 машинах", u"на %1 машинах"}},
+    {u"show every run", nullptr, {u"показать все запуски"}},
+    {u"Software", nullptr, {u"Программы"}},
+    {u"Filter: program, version, publisher…", nullptr, {u"Фильтр: программа, версия, издатель…"}},
+    {u"Program", nullptr, {u"Программа"}},
+    {u"Versions", nullptr, {u"Версии"}},
+    {u"Version", nullptr, {u"Версия"}},
+    {u"Publisher", nullptr, {u"Издатель"}},
+    {u"No software list", nullptr, {u"Нет списка программ"}},
+    {u"Hardware", nullptr, {u"Оборудование"}},
+    {u"Model", nullptr, {u"Модель"}},
+    {u"UUID", nullptr, {u"Идентификатор (UUID)"}},
+    {u"Board", nullptr, {u"Системная плата"}},
+    {u"Firmware", nullptr, {u"Микропрограмма (BIOS)"}},
+    {u"Physical disks", nullptr, {u"Физические диски"}},
+    {u"Size", nullptr, {u"Объём"}},
+    {u"Kind", nullptr, {u"Вид"}},
+    {u"Health", nullptr, {u"Состояние"}},
+    {u"good", nullptr, {u"исправен"}},
+    {u"failing", nullptr, {u"неисправен"}},
+    {u"SSD", nullptr, {u"твердотельный (SSD)"}},
+    {u"HDD", nullptr, {u"жёсткий (HDD)"}},
+    {u"Memory modules", nullptr, {u"Модули памяти"}},
+    {u"Slot", nullptr, {u"Разъём"}},
+    {u"Speed", nullptr, {u"Скорость"}},
+    {u"Maker", nullptr, {u"Производитель"}},
+    {u"Part number", nullptr, {u"Номер детали"}},
+    {u"MT/s", nullptr, {u"МТ/с"}},
+    {u"Monitors", nullptr, {u"Мониторы"}},
+    {u"Resolution", nullptr, {u"Разрешение"}},
+    {u"Made", nullptr, {u"Выпущен"}},
+    {u"Network adapters", nullptr, {u"Сетевые адаптеры"}},
+    {u"Adapter", nullptr, {u"Адаптер"}},
+    {u"MAC address", nullptr, {u"MAC-адрес"}},
+    {u"Addresses", nullptr, {u"Адреса"}},
+    {u"wired", nullptr, {u"проводной"}},
+    {u"wireless", nullptr, {u"беспроводной"}},
+    {u"virtual", nullptr, {u"виртуальный"}},
+    {u"USB", nullptr, {u"USB-адаптер"}},
+    {u"Mbit/s", nullptr, {u"Мбит/с"}},
+    {u"unknown", nullptr, {u"неизвестный"}},
+    {u"removable", nullptr, {u"съёмный"}},
+    {u"fixed", nullptr, {u"жёсткий"}},
+    {u"network", nullptr, {u"сетевой"}},
+    {u"CD", nullptr, {u"компакт-диск"}},
+    {u"RAM disk", nullptr, {u"RAM-диск"}},
     {u"kadmar: cannot read the store %1: %2",
      nullptr,
      {u"kadmar: не удаётся прочитать хранилище %1: %2"}},
@@ -436,9 +587,19 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"kadmar: a store made by --into is read by the Linux program",
      nullptr,
      {u"kadmar: хранилище, созданное --into, читает программа для Linux"}},
-    {u"--into is for the Linux program; kadmar.exe --read writes records only",
+    {u"a device, not a file", nullptr, {u"устройство, а не файл"}},
+    {u"a link in a folder that others may write, made by someone else than you or the folder's "
+     u"owner",
      nullptr,
-     {u"--into есть только у программы для Linux; kadmar.exe --read выводит только записи"}},
+     {u"ссылка в папке, куда могут писать другие, созданная не вами и не владельцем папки"}},
+    {u"a store in a folder that others may write, whose files others could delete or replace",
+     nullptr,
+     {u"хранилище в папке, куда могут писать другие: его файлы другие могли бы удалить или "
+      u"подменить"}},
+    {u"a PostgreSQL store is the Linux program's; kadmar.exe keeps its store in an SQLite file",
+     nullptr,
+     {u"хранилище в PostgreSQL ведёт программа для Linux; kadmar.exe ведёт хранилище в файле "
+      u"SQLite"}},
     {u"options other than --help and --version need --batch",
      nullptr,
      {u"параметрам, кроме --help и --version, нужен --batch"}},

@@ -32,7 +32,11 @@ constexpr OptionRow kOptions[] = {
      .help = u"write the runs of the report FILE, and of any more FILEs after it, as records "
              u"in UTF-8 on standard output (FILE \"-\": standard input); FILE may be a store "
              u"made by --into instead, an SQLite file or a postgresql:// URI, read without "
-             u"changing it (Linux only)",
+             u"changing it",
+     .windows_help = u"write the runs of the report FILE, and of any more FILEs after it, as "
+                     u"records in UTF-8 on standard output (FILE \"-\": standard input); FILE "
+                     u"may be an SQLite store made by --into instead (by this program or the "
+                     u"Linux one), read without changing it",
      .completion = C::Files,
      .set =
          [](ParseState& s, const Text& v, std::int64_t) {
@@ -46,9 +50,19 @@ constexpr OptionRow kOptions[] = {
      .group = G::Mode,
      .help = u"Linux, as root, at boot (the kadmar-facts service): copy the serial numbers and "
              u"the UUID that only root may read from DIR/sys/class/dmi/id to DIR/run/kadmar/dmi/, "
-             u"where the --facts runs of users read them (DIR: / on a machine)",
+             u"and each disk's health (SMART) to DIR/run/kadmar/health/, where the --facts runs "
+             u"of users read them (DIR: / on a machine)",
+     .windows_help = kNotOnWindows,
      .completion = C::Folders,
      .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.root_step = v; }},
+    {.name = u"--readers",
+     .value = u"GROUP",
+     .kind = K::Text,
+     .group = G::Mode,
+     .help = u"with --root-step: the copied files readable by root and the members of GROUP "
+             u"only (mode 0640), not by every local user (mode 0644)",
+     .windows_help = kNotOnWindows,
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.root_step_readers = v; }},
 
     {.name = u"--folder",
      .value = u"DIR",
@@ -126,6 +140,9 @@ constexpr OptionRow kOptions[] = {
              u"the exit status is 1; with --read --into a postgresql:// URI, how long an "
              u"import waits for another import into the same store, then it stores nothing and "
              u"the exit status is 2",
+     .windows_help = u"how long to wait for other runs writing the same report, 0 to 86400 "
+                     u"(default: 30); then the report is written anyway, said on standard "
+                     u"error, and the exit status is 1",
      .min = 0,
      .max = kMaxLockWait,
      .set =
@@ -145,6 +162,7 @@ constexpr OptionRow kOptions[] = {
                std::int64_t n) { s.cmd.batch.spread = std::chrono::seconds(n); }},
     {.name = u"--open",
      .help = u"open the report when done (needs a display)",
+     .windows_help = u"open the report in Notepad when done",
      .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.open = true; }},
     {.name = u"--tell",
      .help = u"say whether the report file exists (\"Создан файл ...\" on standard output)",
@@ -166,7 +184,7 @@ constexpr OptionRow kOptions[] = {
      .kind = K::Choice,
      .group = G::Read,
      .help = u"jsonl (the default), csv, drives-csv, html (one page: the latest run of each "
-             u"machine, its flags and its history) or xlsx (Linux: sheets of the runs, drives "
+             u"machine, its flags and its history) or xlsx (sheets of the runs, drives "
              u"and hosts); with --batch, jsonl or csv: this run's record on standard output "
              u"instead of a line in the report",
      .choices = u"jsonl csv drives-csv html xlsx",
@@ -191,8 +209,8 @@ constexpr OptionRow kOptions[] = {
      .value = u"FILE",
      .kind = K::Text,
      .group = G::Read,
-     .help = u"write the records (of --read, or of --batch --format) to FILE instead of "
-             u"standard output, in UTF-8 whatever the shell: made beside it and put in its "
+     .help = u"write the records (of --read, or of --batch --format) or the digest to FILE "
+             u"instead of standard output, in UTF-8 whatever the shell: made beside it and put in its "
              u"place once complete, so that FILE is either the old one or the new one whole; "
              u"on a failure FILE is left as it was (the report itself is only ever appended to)",
      .completion = C::Files,
@@ -207,13 +225,35 @@ constexpr OptionRow kOptions[] = {
      .completion = C::Files,
      .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.read.facts_file = v; }},
 
+    {.name = u"--digest",
+     .group = G::Read,
+     .help = u"with --read DB: only what the newest --into brought that needs a look (new "
+             u"machines, changes, flags, machines not seen lately), one line each in the "
+             u"messages' language, nothing when nothing changed (the form cron mails); --format "
+             u"jsonl: one JSON object each",
+     .windows_help = u"with --read DB: only what the newest --into brought that needs a look "
+                     u"(new machines, changes, flags, machines not seen lately), one line each in "
+                     u"the messages' language, nothing when nothing changed (with -o, the file a "
+                     u"scheduled task keeps); --format jsonl: one JSON object each",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.digest = true; }},
+    {.name = u"--since",
+     .value = u"DATE",
+     .kind = K::Text,
+     .group = G::Read,
+     .help = u"with --digest: what every import from DATE on brought; DATE is 2027-01-03 or "
+             u"2027-01-03T09:00, in the local time unless it ends in Z or an offset (+03:00)",
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.since = v; }},
+
     {.name = u"--into",
      .value = u"DB",
      .kind = K::Text,
      .group = G::Read,
      .help = u"store the runs not stored yet in a database instead: an SQLite file (created "
              u"when missing) or a postgresql:// URI, the PG* variables and ~/.pgpass as for "
-             u"psql; several files may be read (Linux only)",
+             u"psql; several files may be read",
+     .windows_help = u"store the runs not stored yet in an SQLite file instead (created when "
+                     u"missing; a postgresql:// URI is the Linux program's); several files may "
+                     u"be read",
      .completion = C::Files,
      .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.read.into = v; }},
 
@@ -438,10 +478,17 @@ Text wrapped(TextView text, std::size_t first_column, std::size_t indent, std::s
 
 constexpr std::size_t kHelpWidth = 79, kHelpColumn = 24;
 
-Text option_lines(OptionGroup group) {
+// A row's description in `program`'s --help; nullptr where it lists none.
+const char16_t* help_of(const OptionRow& row, Program program) {
+    if (program == Program::Windows && row.windows_help)
+        return *row.windows_help ? row.windows_help : nullptr;
+    return row.help;
+}
+
+Text option_lines(OptionGroup group, Program program) {
     Text out;
     for (const auto& row : kOptions) {
-        if (row.group != group) continue;
+        if (row.group != group || !help_of(row, program)) continue;
         Text left = u"  ";
         if (row.short_name) left += Text(row.short_name) + u", ";
         left += row.name;
@@ -451,7 +498,8 @@ Text option_lines(OptionGroup group) {
             left += u"\n" + Text(kHelpColumn, u' ');
         else
             left += Text(kHelpColumn - left.size(), u' ');
-        out += left + wrapped(tr(row.help), kHelpColumn, kHelpColumn, kHelpWidth) + u"\n";
+        out += left + wrapped(tr(help_of(row, program)), kHelpColumn, kHelpColumn, kHelpWidth) +
+               u"\n";
     }
     return out;
 }
@@ -466,12 +514,14 @@ std::span<const OptionRow> option_table() {
     return kOptions;
 }
 
-Text usage_text() {
+Text usage_text(Program program) {
     Text out = fill(tr(u"Usage: kadmar [--batch [%1]...]\n"
                        u"  or:  kadmar --read %2... [--latest] [--format %3] [--excel]\n"),
                     {tr(u"OPTION"), tr(u"FILE"), tr(u"FORMAT")});
     out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
     out += fill(tr(u"  or:  kadmar --read %1 [--latest] [--format %2]\n"), {tr(u"DB"), tr(u"FORMAT")});
+    out += fill(tr(u"  or:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n"),
+                {tr(u"DB"), tr(u"DATE")});
     out += wrapped(tr(u"Without options, open the window. With --batch, append the report to "
                       u"Informations.txt without a window: each message of the window goes to "
                       u"standard error as one line (a message repeated for many lines once, "
@@ -479,10 +529,10 @@ Text usage_text() {
                       u"run ends with a summary. With --read, write the runs of a report as "
                       u"records."),
                    0, 0, kHelpWidth);
-    out += u"\n\n" + tr(u"Options:") + u"\n" + option_lines(G::Mode);
-    out += u"\n" + tr(u"Options of --batch:") + u"\n" + option_lines(G::Batch);
-    out += u"\n" + tr(u"Options of --read:") + u"\n" + option_lines(G::Read);
-    out += u"\n" + tr(u"Other options:") + u"\n" + option_lines(G::Other);
+    out += u"\n\n" + tr(u"Options:") + u"\n" + option_lines(G::Mode, program);
+    out += u"\n" + tr(u"Options of --batch:") + u"\n" + option_lines(G::Batch, program);
+    out += u"\n" + tr(u"Options of --read:") + u"\n" + option_lines(G::Read, program);
+    out += u"\n" + tr(u"Other options:") + u"\n" + option_lines(G::Other, program);
     out += u"\n" + tr(u"Exit status:") + u"\n";
     const char16_t* statuses[] = {
         u"every line written (--read: every run complete)",
@@ -492,6 +542,14 @@ Text usage_text() {
         u"or not as written)",
         u"a usage error (--read: or a file that cannot be read); the window without a display",
     };
+    if (program == Program::Windows) {
+        statuses[1] =
+            u"a line not written, the run ended early, the scan could not run, --fonts and the "
+            u"print server did not answer in time, --open could not open the report, or the "
+            u"report was written without its lock after --lock-wait (--read: some run cut short "
+            u"or not as written)";
+        statuses[2] = u"a usage error (--read: or a file that cannot be read)";
+    }
     for (int i = 0; i < 3; ++i)
         out += u"  " + decimal(i) + u"  " + wrapped(tr(statuses[i]), 5, 5, kHelpWidth) +
                (i < 2 ? u"\n" : u"");
@@ -560,6 +618,8 @@ std::optional<Text> check_read(ParseState& s) {
     if (s.lock_wait_given && !s.cmd.read.into)
         return tr(u"--lock-wait goes with --batch or --into");
     if (s.cmd.output_file && s.cmd.output_file->empty()) return tr(u"-o needs a file name");
+    if (s.since && !s.digest) return tr(u"--since goes with --digest");
+    if (s.digest && s.cmd.read.into) return tr(u"--digest reads a store: --read DB --digest");
     if (const auto& into = s.cmd.read.into) {
         if (into->empty()) return tr(u"--into needs a database file or URI");
         if (s.cmd.output_file) return tr(u"-o goes with --read or --batch --format, not with --into");
@@ -570,6 +630,21 @@ std::optional<Text> check_read(ParseState& s) {
         return std::nullopt;
     }
     const ReadFormat f = s.cmd.read.output.format;
+    if (s.digest) {
+        if (s.latest || s.excel) return tr(u"--latest and --excel do not go with --digest");
+        if (s.format_given && f != ReadFormat::Jsonl)
+            return tr(u"--digest writes lines, or JSON Lines with --format jsonl");
+        s.cmd.read.output.digest =
+            s.format_given ? ReadOutput::Digest::Jsonl : ReadOutput::Digest::Lines;
+        if (s.since) {
+            s.cmd.read.output.since = parse_since(*s.since);
+            if (!s.cmd.read.output.since)
+                return fill(tr(u"--since needs a date as 2027-01-03 or a time as "
+                               u"2027-01-03T09:00: %1"),
+                            {*s.since});
+        }
+        return std::nullopt;
+    }
     if (s.excel && f != ReadFormat::Csv && f != ReadFormat::DrivesCsv)
         return tr(u"--excel goes with --format csv or drives-csv");
     s.cmd.read.output.latest = s.latest;
@@ -584,6 +659,7 @@ std::optional<Text> check_batch(ParseState& s) {
     const auto& operands = s.operands;
     if (std::find(operands.begin(), operands.end(), u"-") != operands.end())
         return fill(tr(u"unknown option: %1"), {u"-"});
+    if (s.digest || s.since) return tr(u"--digest and --since go with --read");
     if (s.read_option) return tr(u"--latest and --excel go with --read");
     if (s.format_given) {
         if (!s.batch) return tr(u"--format goes with --read, or jsonl and csv with --batch");
@@ -629,6 +705,8 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     std::optional<Text> why = take_arguments(args, s);
     if (!why && (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version))
         return s.cmd;
+    if (!why && s.cmd.root_step_readers && (!s.cmd.root_step || s.cmd.root_step_readers->empty()))
+        why = tr(u"--readers goes with --root-step and names a group");
     if (!why && s.cmd.root_step) {
         if (s.batch || s.read || s.batch_option || s.read_option || s.cmd.batch.facts.wanted ||
             !s.operands.empty() || s.cmd.root_step->empty())

@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "base/cp1251.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "inventory/history.h"
 #include "inventory/reader.h"
@@ -65,6 +66,7 @@ const std::pair<std::string, std::string> kOtherCpu{"Intel(R) Core(TM) i5-2400 C
 const std::pair<std::string, std::string> kMoreMemory{"8\u00a0286\u00a0208K",
                                                       "16\u00a0572\u00a0416K"};
 const std::pair<std::string, std::string> kOtherSerial{"SN: -2023406815", "SN: 77"};
+const std::pair<std::string, std::string> kLowFreeC{"51\u00a0380\u00a0224", "1\u00a0024"};
 std::pair<std::string, std::string> named(const std::string& name) {
     return {"_____________OFFICE-7", "_____________" + name};
 }
@@ -605,6 +607,18 @@ std::string without_news(std::string page) {
     return page.erase(at, page.find("}</script>", at) - at);
 }
 
+// The page without its machines' "last seen", the one thing a store knows that a file does not
+// (when it imported a run), and which a store cannot give (the facts line's time); other forms
+// are as they are.
+std::string without_seen(std::string page) {
+    for (auto at = page.find("\"last_seen\":"); at != std::string::npos;
+         at = page.find("\"last_seen\":", at)) {
+        const auto end = page[at + 12] == '{' ? page.find('}', at) + 1 : at + 16;
+        page.erase(at, end - at);
+    }
+    return page;
+}
+
 TEST_P(Store, ReadBackGivesWhatTheReportFilesGiveInEveryFormat) {
     // Runs of every kind in two files: whole, cut short, another machine, an OS change and a
     // drive gone, identical twice, a hostile name; a run with a scan that found nothing.
@@ -637,8 +651,12 @@ TEST_P(Store, ReadBackGivesWhatTheReportFilesGiveInEveryFormat) {
         ASSERT_TRUE(stored.read) << stored.text;
         const std::string from_files = read_files({report_.string(), second.string()}, output);
         EXPECT_FALSE(from_files.empty());
-        EXPECT_EQ(without_news(stored.text), from_files)
+        EXPECT_EQ(without_seen(without_news(stored.text)), without_seen(from_files))
             << "format " << static_cast<int>(c.format) << (c.latest ? " --latest" : "");
+        // The runs have no time of their own: the store's page sees them at their import.
+        if (c.format == ReadFormat::Html) {
+            EXPECT_NE(stored.text.find(R"(","from":"import"})"), std::string::npos);
+        }
     }
     // The page from a store is led by its newest import, the file's page is not.
     ReadOutput page;
@@ -736,7 +754,8 @@ TEST_P(Store, FactsGoToTheirRunsAsTheyComeAndReadBackAsTheFilesGive) {
         output.format = format;
         const auto back = read_back(output);
         ASSERT_TRUE(back.read) << back.text;
-        EXPECT_EQ(without_news(back.text), read_files({report_.string()}, output, true));
+        EXPECT_EQ(without_seen(without_news(back.text)),
+                  without_seen(read_files({report_.string()}, output, true)));
     }
     // A run without its line: null and why, as --read of the files says.
     append_file(report_, a);
@@ -771,6 +790,41 @@ TEST_P(Store, FactsFileNamedIsTheOneTaken) {
               0);
     EXPECT_EQ(rows("SELECT facts FROM run_facts"),
               (std::vector<std::vector<std::optional<std::string>>>{{"{\"os\":\"named\"}"}}));
+}
+
+// A copy of a report with the facts file of the original: a line whose offset is not its run's
+// goes to the first run of its bytes without its line, so two byte-identical runs take one line
+// each, in order; a line of a run the copy lacks goes nowhere.
+TEST_P(Store, FactsOfACopiedOrRotatedReportJoinByHash) {
+    const std::string a = run_of(), x = run_of({named("SKLAD")}), c = run_of({kNewOs});
+    ASSERT_NE(a.size(), x.size());
+    const fs::path original = dir_.path / "original.jsonl";
+    write_file(original, facts_line(0, a, R"({"n":"a"})") + facts_line(a.size(), x, R"({"n":1})") +
+                             facts_line(a.size() + x.size(), x, R"({"n":2})"));
+    struct Case {
+        const char* what;
+        std::string report;
+        std::size_t x_at;  // where the first of the two runs of x starts in the copy
+    } cases[] = {
+        {"copied behind another run", c + x + x, c.size()},
+        {"rotated: the first run cut off", x + x, 0},
+    };
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    for (const Case& k : cases) {
+        const fs::path copy = dir_.path / (std::string(k.what).substr(0, 6) + ".txt");
+        write_file(copy, k.report);
+        EXPECT_EQ(
+            read_into(
+                {copy.string()}, target_, [](const Text&) {}, kServerLockWait, original.string()),
+            0)
+            << k.what;
+        EXPECT_EQ(rows("SELECT r.offset_bytes, f.facts FROM run_facts f JOIN runs r ON r.id ="
+                       " f.run_id JOIN sources s ON s.id = r.source_id WHERE s.path LIKE '%" +
+                       copy.filename().string() + "' ORDER BY r.offset_bytes"),
+                  (Rows{{std::to_string(k.x_at), R"({"n":1})"},
+                        {std::to_string(k.x_at + x.size()), R"({"n":2})"}}))
+            << k.what;
+    }
 }
 
 // Each kind of fact in its table; what no column holds (members a newer writer adds, the
@@ -821,31 +875,98 @@ TEST_P(Store, FactsAreTakenApartByKind) {
     EXPECT_EQ(count("memory_modules") + count("monitors"), 0u);
 }
 
-// A store made before the facts had tables of their own: read as it is, then brought up in one
-// step by the next import, its runs then taking their facts.
-TEST_P(Store, StoreWithoutTheFactsTablesGainsThem) {
-    const std::string a = run_of();
-    write_file(report_, a);
+// A store as earlier versions left it (before the facts had tables of their own; before each
+// flag was a state or an event): read as it is, then brought up in one step by the next import,
+// its runs then taking their facts and its flags their lasting.
+TEST_P(Store, StoreOfAnEarlierVersionIsBroughtUpByTheNextImport) {
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    for (const std::int64_t version : {1, 2}) {
+        SetUp();
+        const std::string a = run_of({kLowFreeC}), b = run_of({kLowFreeC, kNewOs});
+        write_file(report_, a);
+        import(report_);
+        append_file(report_, b);
+        import(report_);
+        // As the program of that version left it: a low drive flagged only where it fell low.
+        raw("DROP VIEW current_flags");
+        raw("ALTER TABLE flags DROP COLUMN lasting");
+        raw("DELETE FROM flags WHERE kind = 'low_free' AND run_id = (SELECT max(id) FROM runs)");
+        for (const auto& o : schema::own_objects(GetParam()))
+            if (!std::ranges::any_of(
+                    schema::own_objects(GetParam(), version),
+                    [&](const schema::Object& old) { return old.name == o.name; }) &&
+                o.kind != "view")
+                raw((o.kind == "table" ? "DROP TABLE IF EXISTS " : "DROP INDEX IF EXISTS ") +
+                    o.name);
+        raw("UPDATE meta SET value = '" + std::to_string(version) +
+            "' WHERE key = 'schema_version'");
+        ReadOutput jsonl;
+        jsonl.format = ReadFormat::Jsonl;
+        auto back = read_back(jsonl);
+        ASSERT_TRUE(back.read) << back.text;
+        EXPECT_EQ(back.text, read_files({report_.string()}, jsonl));
+        write_file(dir_.path / "Informations.facts.jsonl",
+                   facts_line(0, a, "{\"os\":null}") + facts_line(a.size(), b, "{\"os\":null}"));
+        EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+        EXPECT_EQ(raw("SELECT value FROM meta WHERE key = 'schema_version'")[0][0],
+                  std::to_string(schema::kVersion));
+        EXPECT_EQ(rows("SELECT facts FROM run_facts"),
+                  (Rows{{"{\"os\":null}"}, {"{\"os\":null}"}}))
+            << "version " << version;
+        back = read_back(jsonl);
+        EXPECT_EQ(back.text, read_files({report_.string()}, jsonl, true)) << "version " << version;
+        EXPECT_EQ(rows("SELECT run_id, kind, lasting FROM flags ORDER BY run_id, kind"),
+                  (Rows{{"1", "low_free", "state"},
+                        {"2", "low_free", "state"},
+                        {"2", "os_changed", "event"}}))
+            << "version " << version;
+        EXPECT_EQ(rows("SELECT run_id, kind, drive FROM current_flags ORDER BY kind"),
+                  (Rows{{"2", "low_free", "C"}, {"2", "os_changed", std::nullopt}}))
+            << "version " << version;
+        fs::remove(report_);
+        fs::remove(dir_.path / "Informations.facts.jsonl");
+    }
+}
+
+// A state is on the row while the machine's latest run shows it; an event for the imports of
+// its source after it up to the threshold; both stay in the flags' history. The page made from
+// the store shows the same.
+TEST_P(Store, FlagsOnTheRowsAreTheLatestRunsStatesAndTheRecentEvents) {
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    const std::size_t n = history::kRules.event_imports;
+    auto on_row = [&] {
+        return rows("SELECT kind, drive FROM current_flags WHERE machine = 'office-7' ORDER BY kind");
+    };
+    auto page_kinds = [&] {
+        ReadOutput html;
+        html.format = ReadFormat::Html;
+        const std::string page = without_news(read_back(html).text);
+        std::vector<std::string> kinds;
+        for (const char* kind : {"low_free", "memory_decreased"})
+            if (page.find(std::string("\"kind\":\"") + kind + "\"") != std::string::npos)
+                kinds.push_back(kind);
+        return kinds;
+    };
+    write_file(report_, run_of({kLowFreeC}));
     import(report_);
-    // As the program before them left it.
-    for (const auto& o : schema::own_objects(GetParam()))
-        if (!std::ranges::any_of(schema::own_objects(GetParam(), 1),
-                                 [&](const schema::Object& old) { return old.name == o.name; }))
-            raw((o.kind == "table" ? "DROP TABLE IF EXISTS " : "DROP INDEX IF EXISTS ") + o.name);
-    raw("UPDATE meta SET value = '1' WHERE key = 'schema_version'");
-    ReadOutput jsonl;
-    jsonl.format = ReadFormat::Jsonl;
-    auto back = read_back(jsonl);
-    ASSERT_TRUE(back.read) << back.text;
-    EXPECT_EQ(back.text, read_files({report_.string()}, jsonl));
-    write_file(dir_.path / "Informations.facts.jsonl", facts_line(0, a, "{\"os\":null}"));
-    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
-    EXPECT_EQ(raw("SELECT value FROM meta WHERE key = 'schema_version'")[0][0],
-              std::to_string(schema::kVersion));
-    EXPECT_EQ(rows("SELECT facts FROM run_facts"),
-              (std::vector<std::vector<std::optional<std::string>>>{{"{\"os\":null}"}}));
-    back = read_back(jsonl);
-    EXPECT_EQ(back.text, read_files({report_.string()}, jsonl, true));
+    EXPECT_EQ(on_row(), (Rows{{"low_free", "C"}}));
+    EXPECT_EQ(page_kinds(), std::vector<std::string>{"low_free"});
+    append_file(report_, run_of({kLessMemory}));
+    import(report_);
+    EXPECT_EQ(on_row(), (Rows{{"memory_decreased", std::nullopt}})) << "the space is back";
+    EXPECT_EQ(page_kinds(), std::vector<std::string>{"memory_decreased"});
+    for (std::size_t i = 1; i <= n; ++i) {
+        append_file(report_, run_of({named("SKLAD-" + std::to_string(i))}));
+        import(report_);
+        // The import that ages the event out is the one the machine has missed too many of.
+        const Rows expected = i < n ? Rows{{"memory_decreased", std::nullopt}}
+                                    : Rows{{"not_seen", std::nullopt}};
+        EXPECT_EQ(on_row(), expected) << i << " imports after the event";
+    }
+    EXPECT_EQ(page_kinds(), std::vector<std::string>{});
+    EXPECT_EQ(rows("SELECT kind FROM flags WHERE machine = 'office-7' ORDER BY run_id, kind"),
+              (Rows{{"low_free"}, {"memory_decreased"}, {"not_seen"}}))
+        << "the history keeps them all";
 }
 
 TEST_P(Store, StoreMadeEarlierIsReadAndWrittenByItsColumnsNames) {
@@ -903,6 +1024,59 @@ TEST_P(Store, NewestImportHoldsExactlyWhatItBrought) {
     EXPECT_TRUE(news->unseen.empty());
 }
 
+// --digest: what the newest call of --into brought, a line per item in the messages' language,
+// and nothing at all once a call brings nothing (stores nothing, or runs without a change).
+TEST_P(Store, DigestSaysWhatTheNewestCallBroughtAndNothingWhenNothingChanged) {
+    write_file(report_, run_of() + run_of({named("SKLAD")}));
+    import(report_);
+    append_file(report_, run_of({kLessMemory}) + run_of({named("SKLAD"), kNoDriveD}) +
+                             run_of({named("NEWPC")}) + run_of({named("NEWPC"), kNewOs}));
+    import(report_);
+    auto digest = [&](ReadOutput::Digest form, std::optional<SinceTime> since = std::nullopt) {
+        ReadOutput output;
+        output.digest = form;
+        output.since = since;
+        const auto back = read_back(output);
+        EXPECT_TRUE(back.read) << back.text;
+        return back.text;
+    };
+    const auto lines = ReadOutput::Digest::Lines;
+    EXPECT_EQ(digest(lines),
+              "NEWPC: new machine (ООО «Ромашка»)\n"
+              "OFFICE-7: Memory: 7.9 GB → 4 GB\n"
+              "SKLAD: Drive gone D\n"
+              "NEWPC: OS: Windows NT 6.1 (Build 7601) → Windows NT 10.0 (Build 19045)\n"
+              "OFFICE-7: Memory decreased: physical 8286208 KB -> 4143104 KB\n"
+              "SKLAD: A drive gone (D): unknown\n"
+              "NEWPC: OS changed: Windows NT 6.1 (Build 7601) -> Windows NT 10.0 (Build 19045)\n");
+    set_messages_language(Language::Russian);
+    const std::string russian = digest(lines);
+    set_messages_language(Language::English);
+    EXPECT_EQ(russian.substr(0, russian.find("SKLAD:")),
+              "NEWPC: новый компьютер (ООО «Ромашка»)\n"
+              "OFFICE-7: Память: 7,9 ГБ → 4 ГБ\n");
+    const std::string tools = digest(ReadOutput::Digest::Jsonl);
+    EXPECT_EQ(tools.substr(0, tools.find('\n')),
+              R"({"item":"new_machine","run":5,"computer":"OFFICE-7","computer_name":"NEWPC",)"
+              R"("organization":"ООО «Ромашка»"})");
+    EXPECT_EQ(std::count(tools.begin(), tools.end(), '\n'), 7);
+    // From the first call's second on, both calls: the first call's machines are new too.
+    const std::string both = digest(lines, SinceTime{2026, 12, 25, 10, 0, 0, 0});
+    EXPECT_EQ(both.substr(0, both.find("NEWPC")),
+              "OFFICE-7: new machine (ООО «Ромашка»)\nSKLAD: new machine (ООО «Ромашка»)\n");
+    EXPECT_EQ(digest(lines, SinceTime{2026, 12, 25, 13, 0, 1, 180}), digest(lines));
+    EXPECT_EQ(digest(lines, SinceTime{2026, 12, 26, 0, 0, 0, 0}), "");
+
+    append_file(report_, run_of({kLessMemory}) + run_of({named("NEWPC"), kNewOs}));
+    import(report_);  // runs that change nothing
+    EXPECT_EQ(digest(lines), "");
+    EXPECT_EQ(digest(ReadOutput::Digest::Jsonl), "");
+    append_file(report_, run_of({kNewOs, kLessMemory}));
+    import(report_);
+    import(report_);  // stores nothing: it brought nothing, whatever the call before brought
+    EXPECT_EQ(digest(lines), "");
+}
+
 TEST_P(Store, NewestImportNamesTheMachinesNotSeenLately) {
     write_file(report_, run_of({named("GONE")}));
     import(report_);
@@ -916,6 +1090,11 @@ TEST_P(Store, NewestImportNamesTheMachinesNotSeenLately) {
     EXPECT_EQ(news->unseen[0].first.computer_name, "GONE");
     EXPECT_EQ(news->unseen[0].first.run, 1u);  // its last run
     EXPECT_TRUE(news->flags.empty());
+    ReadOutput output;
+    output.digest = ReadOutput::Digest::Lines;
+    const auto digest = read_back(output);
+    EXPECT_EQ(digest.text.substr(0, digest.text.find(':', 6) + 1), "GONE: Not seen lately:");
+    EXPECT_EQ(std::count(digest.text.begin(), digest.text.end(), '\n'), 1);
 }
 
 TEST_P(Store, ReadingChangesNothing) {
