@@ -13,12 +13,19 @@ Text signed_number(std::int32_t n) {
     return n < 0 ? u"-" + decimal(-static_cast<std::int64_t>(n)) : u" " + decimal(n);
 }
 
+// A name the machine's own files answer at once is asked on the asking thread.
+bool asked_in_place(const SocketFacts& facts, const std::string& name) {
+    return facts.answered_here && facts.answered_here(name);
+}
+
 // The bytes of the local address for the host entry of `name`. An entry whose first address is
 // not IPv4 gives that address as it is. A name the resolver does not know, a lookup that did not
 // answer in time, or an entry without an address still leaves the default route's address, the
 // machine's own.
+
 std::optional<HostAddresses> bounded_lookup(View& view, const SocketFacts& facts,
                                             const std::string& name) {
+    if (asked_in_place(facts, name)) return facts.lookup(name);
     // Asked on a worker: it gets its own copy of the reader and the name, as it may outlive us.
     const auto answer = within<std::optional<HostAddresses>>(
         {kLookupBound, NoThread::RunHere, [&view] { view.repaint(); }, start_worker, facts.clock},
@@ -48,6 +55,10 @@ std::optional<std::vector<std::uint8_t>> local_address(View& view, const SocketF
 }  // namespace
 
 HostLookupOnce::HostLookupOnce(const SocketFacts& facts, std::string name) {
+    if (asked_in_place(facts, name)) {
+        settled_.emplace(name, facts.lookup(name));
+        return;
+    }
     // The worker gets its own copy of the reader and the name, as it may outlive us.
     if (auto asked = Pending<std::optional<HostAddresses>>::start(
             [lookup = facts.lookup, name] { return lookup(name); }))

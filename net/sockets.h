@@ -43,6 +43,10 @@ struct SocketFacts {
     std::function<std::optional<Ipv4>()> default_route;
     // What the wait for the lookup is measured in; tests hand in a clock of their own.
     const WaitClock* clock = &steady_wait_clock();
+    // Whether the lookup of `name` is answered from this machine's own files at once, asking no
+    // name server and no cache daemon: then it is asked in place, as a worker would cost more
+    // than it saves. Null: not known, so always asked on a worker.
+    std::function<bool(const std::string& name)> answered_here = nullptr;
 };
 
 SocketFacts system_sockets();

@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/small_file_linux.h"
 #include "net/sockets.h"
@@ -113,6 +115,65 @@ std::optional<std::string> default_route_interface(std::string_view route_table)
     return best;
 }
 
+namespace {
+
+// The text's lines, each without its comment, as blank-parted words.
+template <class F>
+void for_each_line_words(std::string_view text, F&& f) {
+    while (!text.empty()) {
+        const auto end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        line = line.substr(0, line.find('#'));
+        std::vector<std::string_view> words;
+        while (true) {
+            const auto b = line.find_first_not_of(" \t\r");
+            if (b == std::string_view::npos) break;
+            line.remove_prefix(b);
+            const auto e = std::min(line.find_first_of(" \t\r"), line.size());
+            words.push_back(line.substr(0, e));
+            line.remove_prefix(e);
+        }
+        if (!words.empty()) f(words);
+    }
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+               };
+               return lower(x) == lower(y);
+           });
+}
+
+}  // namespace
+
+bool hosts_file_first(std::string_view nsswitch) {
+    bool first = false;
+    for_each_line_words(nsswitch, [&](const std::vector<std::string_view>& w) {
+        // "hosts:" and its sources; the last hosts line is the one the C library takes.
+        if (w[0] == "hosts:")
+            first = w.size() > 1 && w[1] == "files";
+        else if (w[0] == "hosts" && w.size() > 1 && w[1] == ":")
+            first = w.size() > 2 && w[2] == "files";
+        else if (w[0].starts_with("hosts:") && w[0].size() > 6)
+            first = w[0].substr(6) == "files";
+    });
+    return first;
+}
+
+bool hosts_file_names(std::string_view hosts, std::string_view name) {
+    bool found = false;
+    for_each_line_words(hosts, [&](const std::vector<std::string_view>& w) {
+        in_addr a{};
+        if (found || w.size() < 2 || inet_pton(AF_INET, std::string(w[0]).c_str(), &a) != 1) return;
+        found = std::any_of(w.begin() + 1, w.end(),
+                            [&](std::string_view n) { return same_name(n, name); });
+    });
+    return !name.empty() && found;
+}
+
 }  // namespace linux_sockets
 
 std::optional<Ipv4> resolve_ipv4(const std::string& name) {
@@ -124,7 +185,14 @@ std::optional<Ipv4> resolve_ipv4(const std::string& name) {
 }
 
 SocketFacts system_sockets() {
-    return {startup, [] { return true; }, host_name, lookup, default_route_address};
+    SocketFacts facts{startup, [] { return true; }, host_name, lookup, default_route_address};
+    facts.answered_here = [](const std::string& name) {
+        // A cache daemon is asked before the files, and may not answer.
+        return ::access("/var/run/nscd/socket", F_OK) != 0 &&
+               linux_sockets::hosts_file_first(read_small_file("/etc/nsswitch.conf")) &&
+               linux_sockets::hosts_file_names(read_small_file("/etc/hosts"), name);
+    };
+    return facts;
 }
 
 }  // namespace kadmar

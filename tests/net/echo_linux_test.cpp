@@ -471,6 +471,37 @@ TEST(SocketsLinux, DefaultRouteIsTheLowestMetricOfTheUpDefaults) {
     EXPECT_EQ(linux_sockets::default_route_interface(""), std::nullopt);
 }
 
+// Whether the own name's lookup is answered from the files: the hosts line asks them first, and
+// the hosts file gives the name an IPv4 address.
+TEST(SocketsLinux, ANameIsAnsweredHereWhenTheFilesComeFirstAndHoldIt) {
+    struct Switch {
+        const char* text;
+        bool files_first;
+    } const switches[] = {
+        {"passwd: files\nhosts:          files dns\n", true},
+        {"hosts: files mdns4_minimal [NOTFOUND=return] dns myhostname", true},
+        {"hosts: dns files\n", false},
+        {"hosts: files dns\nhosts: dns\n", false},  // the last line counts
+        {"# hosts: files\nhosts: nis\n", false},
+        {"hosts:files dns", true},
+        {"passwd: files\n", false},  // no hosts line: a name server first
+        {"", false},
+    };
+    for (const auto& s : switches)
+        EXPECT_EQ(linux_sockets::hosts_file_first(s.text), s.files_first) << s.text;
+    const char* hosts =
+        "127.0.0.1\tlocalhost\n127.0.1.1 Office-7.example.org office-7 # the machine\n"
+        "::1 ip6-only\n# 10.0.0.9 commented\n10.0.0.5 short\r\n";
+    struct Name {
+        const char* name;
+        bool held;
+    } const names[] = {{"office-7", true},   {"OFFICE-7", true}, {"office-7.example.org", true},
+                       {"localhost", true},  {"short", true},    {"ip6-only", false},
+                       {"commented", false}, {"office", false},  {"", false}};
+    for (const auto& n : names)
+        EXPECT_EQ(linux_sockets::hosts_file_names(hosts, n.name), n.held) << n.name;
+}
+
 bool has_default_route() {
     std::ifstream in("/proc/net/route");
     std::string line;

@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/net/net_fakes.h"
 #include "tests/support/fakes.h"
@@ -207,6 +211,37 @@ TEST(LocalIp, ALookupThatDoesNotAnswerInTimeFailsWhileTheWindowRepaints) {
 // messages its result calls for. A lookup asked early (--batch) is that one lookup, a hanging one
 // waited for once from the first asker on. Without a run's lookup (each tick of the window's box)
 // every asker looks up anew.
+// A name the machine's own files answer is asked on the asking thread, early or not, and once
+// for a run; any other on a worker.
+TEST(LocalIp, ANameTheFilesAnswerIsAskedInPlace) {
+    for (const bool here : {true, false}) {
+        for (const bool early : {true, false}) {
+            SCOPED_TRACE(std::string(here ? "answered here" : "asked of a server") +
+                         (early ? ", early" : ""));
+            auto threads = std::make_shared<std::vector<std::thread::id>>();
+            auto m = std::make_shared<std::mutex>();
+            SocketFacts s;
+            s.startup = [] { return SocketsStartup{true, 0x0202, 100}; };
+            s.cleanup = [] { return true; };
+            s.host_name = [] { return HostName{std::string("vm"), 0}; };
+            s.lookup = [threads, m](const std::string&) {
+                std::lock_guard lock(*m);
+                threads->push_back(std::this_thread::get_id());
+                return std::optional<HostAddresses>({{192, 168, 1, 33}});
+            };
+            s.answered_here = [here](const std::string& name) { return here && name == "vm"; };
+            s.default_route = [] { return std::optional<Ipv4>(); };
+            FakeView view;
+            HostLookupOnce run = early ? HostLookupOnce(s, "vm") : HostLookupOnce();
+            for (int asker = 0; asker < 2; ++asker)
+                EXPECT_EQ(FUN_Local_IP(view, s, &run), u"192.168.1.33");
+            std::lock_guard lock(*m);
+            ASSERT_EQ(threads->size(), 1u);
+            EXPECT_EQ(threads->front() == std::this_thread::get_id(), here);
+        }
+    }
+}
+
 TEST(LocalIp, OneLookupServesEveryAskerOfARun) {
     const Text kNoHost =
         u"Windows Sockets are not responding. Unable to successfully get Host Name.";
