@@ -32,15 +32,17 @@ constexpr OptionRow kOptions[] = {
      .help = u"write the runs of the report FILE, and of any more FILEs after it, as records "
              u"in UTF-8 on standard output (FILE \"-\": standard input); FILE may be a store "
              u"made by --into instead, an SQLite file or a postgresql:// URI, read without "
-             u"changing it (Linux only)",
+             u"changing it",
+     .windows_help = u"write the runs of the report FILE, and of any more FILEs after it, as "
+                     u"records in UTF-8 on standard output (FILE \"-\": standard input); FILE "
+                     u"may be an SQLite store made by --into instead (by this program or the "
+                     u"Linux one), read without changing it",
      .completion = C::Files,
      .set =
          [](ParseState& s, const Text& v, std::int64_t) {
              s.read = true;
              s.cmd.read.files.push_back(v);
-         },
-     .windows_help = u"write the runs of the report FILE, and of any more FILEs after it, as "
-                     u"records in UTF-8 on standard output (FILE \"-\": standard input)"},
+         }},
 
     {.name = u"--root-step",
      .value = u"DIR",
@@ -50,17 +52,17 @@ constexpr OptionRow kOptions[] = {
              u"the UUID that only root may read from DIR/sys/class/dmi/id to DIR/run/kadmar/dmi/, "
              u"and each disk's health (SMART) to DIR/run/kadmar/health/, where the --facts runs "
              u"of users read them (DIR: / on a machine)",
+     .windows_help = kNotOnWindows,
      .completion = C::Folders,
-     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.root_step = v; },
-     .linux_only = true},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.root_step = v; }},
     {.name = u"--readers",
      .value = u"GROUP",
      .kind = K::Text,
      .group = G::Mode,
      .help = u"with --root-step: the copied files readable by root and the members of GROUP "
              u"only (mode 0640), not by every local user (mode 0644)",
-     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.root_step_readers = v; },
-     .linux_only = true},
+     .windows_help = kNotOnWindows,
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.root_step_readers = v; }},
 
     {.name = u"--folder",
      .value = u"DIR",
@@ -138,6 +140,9 @@ constexpr OptionRow kOptions[] = {
              u"the exit status is 1; with --read --into a postgresql:// URI, how long an "
              u"import waits for another import into the same store, then it stores nothing and "
              u"the exit status is 2",
+     .windows_help = u"how long to wait for other runs writing the same report, 0 to 86400 "
+                     u"(default: 30); then the report is written anyway, said on standard "
+                     u"error, and the exit status is 1",
      .min = 0,
      .max = kMaxLockWait,
      .set =
@@ -145,10 +150,7 @@ constexpr OptionRow kOptions[] = {
              s.cmd.batch.lock_wait = std::chrono::seconds(n);
              s.cmd.read.lock_wait = std::chrono::seconds(n);
              s.lock_wait_given = true;
-         },
-     .windows_help = u"how long to wait for other runs writing the same report, 0 to 86400 "
-                     u"(default: 30); then the report is written anyway, said on standard error, "
-                     u"and the exit status is 1"},
+         }},
     {.name = u"--spread",
      .value = u"SECONDS",
      .kind = K::Number,
@@ -160,6 +162,7 @@ constexpr OptionRow kOptions[] = {
                std::int64_t n) { s.cmd.batch.spread = std::chrono::seconds(n); }},
     {.name = u"--open",
      .help = u"open the report when done (needs a display)",
+     .windows_help = u"open the report in Notepad when done",
      .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.open = true; }},
     {.name = u"--tell",
      .help = u"say whether the report file exists (\"Создан файл ...\" on standard output)",
@@ -181,7 +184,7 @@ constexpr OptionRow kOptions[] = {
      .kind = K::Choice,
      .group = G::Read,
      .help = u"jsonl (the default), csv, drives-csv, html (one page: the latest run of each "
-             u"machine, its flags and its history) or xlsx (Linux: sheets of the runs, drives "
+             u"machine, its flags and its history) or xlsx (sheets of the runs, drives "
              u"and hosts); with --batch, jsonl or csv: this run's record on standard output "
              u"instead of a line in the report",
      .choices = u"jsonl csv drives-csv html xlsx",
@@ -190,10 +193,7 @@ constexpr OptionRow kOptions[] = {
          [](ParseState& s, const Text& v, std::int64_t) {
              s.cmd.read.output.format = read_format(v).value_or(ReadFormat::Jsonl);
              s.format_given = true;
-         },
-     .windows_help = u"jsonl (the default), csv, drives-csv or html (one page: the latest run of "
-                     u"each machine, its flags and its history); with --batch, jsonl or csv: "
-                     u"this run's record on standard output instead of a line in the report"},
+         }},
     {.name = u"--latest",
      .group = G::Read,
      .help = u"one record per machine: its last run, with runs_seen",
@@ -202,17 +202,15 @@ constexpr OptionRow kOptions[] = {
      .group = G::Read,
      .help = u"CSV for Excel: a byte-order mark, \";\" between the cells, no cell that starts "
              u"a formula (leading zeros need xlsx)",
-     .set = [](ParseState& s, const Text&, std::int64_t) { s.excel = true; },
-     .windows_help = u"CSV for Excel: a byte-order mark, \";\" between the cells, no cell that "
-                     u"starts a formula"},
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.excel = true; }},
 
     {.name = u"--output",
      .short_name = u"-o",
      .value = u"FILE",
      .kind = K::Text,
      .group = G::Read,
-     .help = u"write the output of --read (or of --batch --format) to FILE instead of "
-             u"standard output, in UTF-8 whatever the shell: made beside it and put in its "
+     .help = u"write the records (of --read, or of --batch --format) or the digest to FILE "
+             u"instead of standard output, in UTF-8 whatever the shell: made beside it and put in its "
              u"place once complete, so that FILE is either the old one or the new one whole; "
              u"on a failure FILE is left as it was (the report itself is only ever appended to)",
      .completion = C::Files,
@@ -233,16 +231,18 @@ constexpr OptionRow kOptions[] = {
              u"machines, changes, flags, machines not seen lately), one line each in the "
              u"messages' language, nothing when nothing changed (the form cron mails); --format "
              u"jsonl: one JSON object each",
-     .set = [](ParseState& s, const Text&, std::int64_t) { s.digest = true; },
-     .linux_only = true},
+     .windows_help = u"with --read DB: only what the newest --into brought that needs a look "
+                     u"(new machines, changes, flags, machines not seen lately), one line each in "
+                     u"the messages' language, nothing when nothing changed (with -o, the file a "
+                     u"scheduled task keeps); --format jsonl: one JSON object each",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.digest = true; }},
     {.name = u"--since",
      .value = u"DATE",
      .kind = K::Text,
      .group = G::Read,
      .help = u"with --digest: what every import from DATE on brought; DATE is 2027-01-03 or "
              u"2027-01-03T09:00, in the local time unless it ends in Z or an offset (+03:00)",
-     .set = [](ParseState& s, const Text& v, std::int64_t) { s.since = v; },
-     .linux_only = true},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.since = v; }},
 
     {.name = u"--into",
      .value = u"DB",
@@ -250,10 +250,12 @@ constexpr OptionRow kOptions[] = {
      .group = G::Read,
      .help = u"store the runs not stored yet in a database instead: an SQLite file (created "
              u"when missing) or a postgresql:// URI, the PG* variables and ~/.pgpass as for "
-             u"psql; several files may be read (Linux only)",
+             u"psql; several files may be read",
+     .windows_help = u"store the runs not stored yet in an SQLite file instead (created when "
+                     u"missing; a postgresql:// URI is the Linux program's); several files may "
+                     u"be read",
      .completion = C::Files,
-     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.read.into = v; },
-     .linux_only = true},
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.read.into = v; }},
 
     {.name = u"--facts",
      .group = G::Other,
@@ -476,11 +478,17 @@ Text wrapped(TextView text, std::size_t first_column, std::size_t indent, std::s
 
 constexpr std::size_t kHelpWidth = 79, kHelpColumn = 24;
 
+// A row's description in `program`'s --help; nullptr where it lists none.
+const char16_t* help_of(const OptionRow& row, Program program) {
+    if (program == Program::Windows && row.windows_help)
+        return *row.windows_help ? row.windows_help : nullptr;
+    return row.help;
+}
+
 Text option_lines(OptionGroup group, Program program) {
-    const bool windows = program == Program::Windows;
     Text out;
     for (const auto& row : kOptions) {
-        if (row.group != group || (windows && row.linux_only)) continue;
+        if (row.group != group || !help_of(row, program)) continue;
         Text left = u"  ";
         if (row.short_name) left += Text(row.short_name) + u", ";
         left += row.name;
@@ -490,8 +498,8 @@ Text option_lines(OptionGroup group, Program program) {
             left += u"\n" + Text(kHelpColumn, u' ');
         else
             left += Text(kHelpColumn - left.size(), u' ');
-        const char16_t* help = windows && row.windows_help ? row.windows_help : row.help;
-        out += left + wrapped(tr(help), kHelpColumn, kHelpColumn, kHelpWidth) + u"\n";
+        out += left + wrapped(tr(help_of(row, program)), kHelpColumn, kHelpColumn, kHelpWidth) +
+               u"\n";
     }
     return out;
 }
@@ -510,14 +518,10 @@ Text usage_text(Program program) {
     Text out = fill(tr(u"Usage: kadmar [--batch [%1]...]\n"
                        u"  or:  kadmar --read %2... [--latest] [--format %3] [--excel]\n"),
                     {tr(u"OPTION"), tr(u"FILE"), tr(u"FORMAT")});
-    // The stores are the Linux program's.
-    if (program == Program::Linux) {
-        out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
-        out += fill(tr(u"  or:  kadmar --read %1 [--latest] [--format %2]\n"),
-                    {tr(u"DB"), tr(u"FORMAT")});
-        out += fill(tr(u"  or:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n"),
-                    {tr(u"DB"), tr(u"DATE")});
-    }
+    out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
+    out += fill(tr(u"  or:  kadmar --read %1 [--latest] [--format %2]\n"), {tr(u"DB"), tr(u"FORMAT")});
+    out += fill(tr(u"  or:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n"),
+                {tr(u"DB"), tr(u"DATE")});
     out += wrapped(tr(u"Without options, open the window. With --batch, append the report to "
                       u"Informations.txt without a window: each message of the window goes to "
                       u"standard error as one line (a message repeated for many lines once, "
@@ -538,6 +542,14 @@ Text usage_text(Program program) {
         u"or not as written)",
         u"a usage error (--read: or a file that cannot be read); the window without a display",
     };
+    if (program == Program::Windows) {
+        statuses[1] =
+            u"a line not written, the run ended early, the scan could not run, --fonts and the "
+            u"print server did not answer in time, --open could not open the report, or the "
+            u"report was written without its lock after --lock-wait (--read: some run cut short "
+            u"or not as written)";
+        statuses[2] = u"a usage error (--read: or a file that cannot be read)";
+    }
     for (int i = 0; i < 3; ++i)
         out += u"  " + decimal(i) + u"  " + wrapped(tr(statuses[i]), 5, 5, kHelpWidth) +
                (i < 2 ? u"\n" : u"");
@@ -712,10 +724,10 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     return s.cmd;
 }
 
-std::optional<TextReply> text_reply(const Command& cmd, TextView version, Program program) {
+std::optional<TextReply> text_reply(const Command& cmd, TextView version) {
     switch (cmd.kind) {
         case CommandKind::Help:
-            return TextReply{{usage_text(program)}, {}, kExitOk};
+            return TextReply{{usage_text()}, {}, kExitOk};
         case CommandKind::Version:
             return TextReply{{u"kadmar " + Text(version)}, {}, kExitOk};
         case CommandKind::UsageError:

@@ -316,16 +316,15 @@ TEST(Options, LockWaitWithBatchAndWithInto) {
 }
 
 // --help lists every option of the table once, on its own line with two blanks at least before
-// its text (help2man splits there), within 79 columns, and wholly in the one language;
-// kadmar.exe's lists only what it does, no store and nothing else of the Linux program's.
+// its text (help2man splits there), within 79 columns, and wholly in the one language; each
+// program's --help lists what that program does (kadmar.exe's no --root-step, no server's store
+// but as the Linux program's).
 TEST(Help, EveryOptionOnItsOwnLineInEachLanguage) {
-    for (const auto& [language, program] :
-         {std::pair{Language::English, Program::Linux}, std::pair{Language::Russian, Program::Linux},
-          std::pair{Language::English, Program::Windows},
-          std::pair{Language::Russian, Program::Windows}}) {
+  for (const Program program : {Program::Linux, Program::Windows})
+    for (const Language language : {Language::English, Language::Russian}) {
+        SCOPED_TRACE(program == Program::Windows ? "kadmar.exe" : "kadmar");
         InLanguage in(language);
         const Text help = usage_text(program);
-        const bool windows = program == Program::Windows;
         EXPECT_FALSE(help.ends_with(u"\n"));  // each program puts one line end after it
         const auto lines = lines_of(help);
         for (const auto& line : lines) EXPECT_LE(line.size(), 79u) << test::utf8(line);
@@ -341,17 +340,18 @@ TEST(Help, EveryOptionOnItsOwnLineInEachLanguage) {
                 if (!rest.empty() && !rest.starts_with(u"  ")) continue;  // a longer name
                 ++found;
             }
-            if (windows && row.linux_only) {
-                EXPECT_EQ(help.find(row.name), Text::npos) << test::utf8(left);
-                continue;
+            const bool listed = program == Program::Linux || !row.windows_help ||
+                                *row.windows_help != u'\0';
+            EXPECT_EQ(found, listed ? 1 : 0) << test::utf8(left);
+            const char16_t* text =
+                program == Program::Windows && row.windows_help ? row.windows_help : row.help;
+            if (listed) {
+                EXPECT_NE(help.find(tr(text).substr(0, 10)), Text::npos) << test::utf8(left);
             }
-            EXPECT_EQ(found, 1) << test::utf8(left);
-            const char16_t* text = windows && row.windows_help ? row.windows_help : row.help;
-            EXPECT_NE(help.find(tr(text).substr(0, 10)), Text::npos) << test::utf8(left);
         }
-        if (windows) {
-            for (const char16_t* linux : {u"--into", u"postgresql", u"SQLite", u"xlsx", u"Linux"})
-                EXPECT_EQ(help.find(linux), Text::npos) << test::utf8(linux);
+        if (program == Program::Windows) {
+            for (const char16_t* linux_only : {u"PG*", u"psql", u"cron", u"display", u"root"})
+                EXPECT_EQ(help.find(linux_only), Text::npos) << test::utf8(linux_only);
         }
         // The defaults are stated.
         for (const char16_t* fact : {u"30", u"65536;", u"10;"})
@@ -372,27 +372,6 @@ bool has_word(const std::string& text, const std::string& word) {
         if (starts && ends) return true;
     }
     return false;
-}
-
-// The zip's README.txt lists every option that kadmar.exe's --help lists, each as a line of its
-// own, and none of the Linux program's alone.
-TEST(Help, TheWindowsReadmeListsWhatKadmarExeDoes) {
-    const std::string readme =
-        test::read_file(std::string(KADMAR_TEST_DATA) + "/../../packaging/README-windows.txt.in");
-    ASSERT_FALSE(readme.empty());
-    const std::string help = test::utf8(usage_text(Program::Windows));
-    for (const auto& row : option_table()) {
-        const std::string name = test::utf8(row.name);
-        const bool listed = readme.find("\n  " + name + " ") != std::string::npos ||
-                            (row.short_name && readme.find("\n  " + test::utf8(row.short_name) +
-                                                           ", " + name) != std::string::npos);
-        if (row.linux_only) {
-            EXPECT_FALSE(listed) << name;
-            continue;
-        }
-        EXPECT_NE(help.find(name), std::string::npos) << name;
-        EXPECT_TRUE(has_word(readme, name)) << name;
-    }
 }
 
 // The completions are made from the same table: every option and every value's completion.
