@@ -12,6 +12,7 @@ skip() { echo "SKIP: $*"; exit 77; }
 for tool in ip unshare setpriv prlimit iconv; do
   command -v $tool >/dev/null || skip "$tool is missing"
 done
+unshare -m -n --propagation private true 2>/dev/null || skip "no mount namespace can be made here (a chroot, whose root is no mount point)"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/faults.sh"
 . "$here/../support/conditions.sh"

@@ -14,7 +14,8 @@ socket_runs=${2:-200}
 command_runs=${3:-30}
 answering=${4:-60}
 hosts=$((socket_runs + command_runs))
-if [ "$(id -u)" != 0 ] || ! ip netns add "kdscanstorm-probe$$" 2>/dev/null; then
+if [ "$(id -u)" != 0 ] || ! ip netns add "kdscanstorm-probe$$" 2>/dev/null ||
+  ! { ip netns exec "kdscanstorm-probe$$" true 2>/dev/null || { ip netns del "kdscanstorm-probe$$"; false; }; }; then
   echo "SKIP: the storm needs root and network namespaces"
   exit 77
 fi

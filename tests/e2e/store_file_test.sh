@@ -152,7 +152,10 @@ mkdir readonly; cp good.db readonly/; chmod 555 readonly; chmod 644 readonly/goo
 mkdir ro ro-src; cp good.db ro-src/
 mkdir theirs; cp good.db theirs/; chown -R "$other" theirs
 while IFS='|' read -r name who store; do
-  if [ "$name" = "a read-only medium" ]; then
+  if [ "$name" = "a read-only medium" ] && ! unshare -m true 2>/dev/null; then
+    echo "skip $name: no mount namespace can be made here (a chroot, whose root is no mount point)"
+    continue
+  elif [ "$name" = "a read-only medium" ]; then
     unshare -m sh -c "mount --bind '$tmp/ro-src' '$tmp/ro' && mount -o remount,ro,bind '$tmp/ro' && \
       exec runuser -u $who -- '$kadmar' --read '$store'" >stdout 2>stderr
   else

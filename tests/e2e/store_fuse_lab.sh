@@ -15,6 +15,7 @@ for tool in unshare losetup mkfs.ntfs ntfs-3g python3; do
   command -v $tool >/dev/null || skip "$tool is not installed"
 done
 [ -c /dev/fuse ] || skip "no /dev/fuse"
+unshare -m --propagation private true 2>/dev/null || skip "no mount namespace can be made here (a chroot, whose root is no mount point)"
 . "$(dirname "$0")/check.sh"
 
 tmp=$(mktemp -d /tmp/kadmar-store-fuse-$$.XXXXXX)

@@ -13,7 +13,8 @@ wine_run=${3:-}
 machines=${4:-50}
 wine_machines=${5:-3}
 [ -n "$exe" ] || wine_machines=0
-if [ "$(id -u)" != 0 ] || ! ip netns add "kdstorm-probe$$" 2>/dev/null; then
+if [ "$(id -u)" != 0 ] || ! ip netns add "kdstorm-probe$$" 2>/dev/null ||
+  ! { ip netns exec "kdstorm-probe$$" true 2>/dev/null || { ip netns del "kdstorm-probe$$"; false; }; }; then
   echo "SKIP: the storm needs root and network namespaces"
   exit 77
 fi

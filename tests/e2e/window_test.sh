@@ -117,7 +117,7 @@ done
 # The window module comes only from the program's own folder. Where that folder cannot be known
 # (/proc hidden in a mount namespace of the test's own), window mode says so and ends with 2; a
 # module in the current folder or on LD_LIBRARY_PATH is never loaded.
-if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
+if [ "$(id -u)" = 0 ] && unshare -m --propagation private true 2>/dev/null; then
   mkdir -p "$tmp/plant/lib" "$tmp/plant/cwd"
   cp "$planted" "$tmp/plant/cwd/kadmar-window.so"
   cp "$planted" "$tmp/plant/lib/kadmar-window.so"
@@ -132,7 +132,7 @@ if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
   check "/proc hidden: says the program's folder is unknown" 1 "$(grep -c 'папка программы' "$tmp/log")"
   check "/proc hidden: no planted module loaded" no "$([ -e "$tmp/plant/mark" ] && echo yes || echo no)"
 else
-  echo "skip the hidden /proc: needs root and unshare"
+  echo "skip the hidden /proc: needs root and a mount namespace (none in a chroot)"
 fi
 
 # Выход ends the program at once, writing nothing.

@@ -121,7 +121,9 @@ wait "$pid"
 check "SIGTERM during xlsx: ended by it" 143 $?
 check "SIGTERM during xlsx: no temporary file left" "" "$(ls -A "$tmp/t")"
 # A full temporary folder: the library's own lines are not shown, the program's one line is.
-if [ "$(id -u)" -eq 0 ]; then
+if [ "$(id -u)" -eq 0 ] && ! unshare -m true 2>/dev/null; then
+  echo "skip full temporary folder: no mount namespace can be made here (a chroot, whose root is no mount point)"
+elif [ "$(id -u)" -eq 0 ]; then
   unshare -m sh -c "mount -t tmpfs -o size=96k tmpfs '$tmp/t' &&     TMPDIR='$tmp/t' '$kadmar' --read '$tmp/big.txt' --format xlsx" >"$tmp/full.xlsx" 2>"$tmp/full.err"
   check "full temporary folder: exit status" 2 $?
   check "full temporary folder: one line of the program's" 1 "$(wc -l <"$tmp/full.err")"

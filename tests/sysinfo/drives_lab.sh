@@ -7,6 +7,7 @@ facts=$1
 skip() { echo "SKIP: $*"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "needs root to mount"
 command -v unshare >/dev/null || skip "unshare is missing"
+unshare -m --propagation private true 2>/dev/null || skip "no mount namespace can be made here (a chroot, whose root is no mount point)"
 tmp=$(mktemp -d /tmp/kadmar-drives-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/small" "$tmp/large"

@@ -194,6 +194,8 @@ TEST(LinuxDrives, MatchFindmnt) {
     }
     EXPECT_TRUE(std::is_sorted(points.begin(), points.end()));
     EXPECT_EQ(std::adjacent_find(points.begin(), points.end()), points.end());
+    // In a chroot the root is no mount point, and neither findmnt nor a run lists it.
+    if (!findmnt.count("/")) GTEST_SKIP() << "the root is no mount point here (a chroot)";
     const auto root = std::find(points.begin(), points.end(), "/");
     ASSERT_NE(root, points.end());
     EXPECT_EQ(*drives[static_cast<std::size_t>(root - points.begin())].type, 2);

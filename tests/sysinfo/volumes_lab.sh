@@ -17,6 +17,7 @@ for tool in unshare losetup iconv mkfs.ext4 mkfs.ntfs ntfslabel ntfs-3g mkfs.exf
   command -v $tool >/dev/null || skip "$tool is not installed"
 done
 [ -c /dev/fuse ] || skip "no /dev/fuse"
+unshare -m --propagation private true 2>/dev/null || skip "no mount namespace can be made here (a chroot, whose root is no mount point)"
 
 tmp=$(mktemp -d /tmp/kadmar-volumes-XXXXXX)
 loops=()
