@@ -108,7 +108,7 @@ PY
 # machine finds it; output to /dev/null. Wine's floor is cmd's `type` of the same file.
 [ "$wine" = 1 ] || exit 0
 export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-kadmar} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineserver -p
+wineserver -p 2>/dev/null || true  # one may be running already
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$out"' EXIT
 wine cmd /c exit </dev/null >/dev/null 2>&1
 python3 - "$out" "$runs" "$rounds" <<'PY'
