@@ -4,8 +4,8 @@
 # same file, measured in the same run on every core and on one; prints wall and CPU time, the
 # ratios, and the peak memory of each format for two file sizes (RUNS/10 and RUNS runs), each
 # beside its goal. Not a pass/fail test.
-# With KADMAR_WINE=1, also kadmar.exe --read under Wine (its server already running) beside the
-# Linux program and Wine's own floor, `wine cmd /c type` of the same file.
+# With KADMAR_WINE=1, kadmar.exe --read under Wine (its server already running) instead, beside
+# the Linux program and Wine's own floor, `wine cmd /c type` of the same file.
 #   bench/read.sh [runs] [rounds]     (default 100000 runs, 5 rounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -108,7 +108,7 @@ PY
 # machine finds it; output to /dev/null. Wine's floor is cmd's `type` of the same file.
 [ "$wine" = 1 ] || exit 0
 export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-kadmar} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineserver -p
+wineserver -p 2>/dev/null || true  # one may be running already
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$out"' EXIT
 wine cmd /c exit </dev/null >/dev/null 2>&1
 python3 - "$out" "$runs" "$rounds" <<'PY'

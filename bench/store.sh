@@ -152,7 +152,7 @@ PY
 
 [ "$wine" = 1 ] || exit 0
 export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-kadmar} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineserver -p
+wineserver -p 2>/dev/null || true  # one may be running already
 trap 'wineserver -k 2>/dev/null || true; pg_stop; rm -rf "$out"' EXIT
 wine cmd /c exit </dev/null >/dev/null 2>&1
 python3 - "$out" "$runs" "$rounds" <<'PY'
