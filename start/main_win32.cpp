@@ -207,7 +207,7 @@ int run(Command cmd) {
         return run_window(0, nullptr, system_host(), std::move(sources));
     }
     attach_parent_console();
-    if (auto reply = text_reply(cmd, kVersion, Program::Windows)) {
+    if (auto reply = text_reply(cmd, kVersion)) {
         // The makers' table was made when the program was built: its register's date with it.
         if (cmd.kind == CommandKind::Version)
             if (const auto date = mac_register_date())

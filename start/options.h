@@ -121,7 +121,6 @@ struct TextReply {
     std::vector<Text> out, err;
     int status = kExitOk;
 };
-std::optional<TextReply> text_reply(const Command& cmd, TextView version,
-                                    Program program = kThisProgram);
+std::optional<TextReply> text_reply(const Command& cmd, TextView version);
 
 }  // namespace kadmar
