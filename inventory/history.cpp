@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "inventory/fields.h"
+#include "inventory/history_words.h"
 
 namespace kadmar::history {
 namespace {
@@ -35,10 +36,6 @@ Identity identity(const InventoryRecord& r) {
         if (d.type == kFixedDrive && d.serial) id.serials.push_back(*d.serial);
     std::sort(id.serials.begin(), id.serials.end());
     return id;
-}
-
-std::string shown(const std::optional<std::string>& v) {
-    return v ? *v : std::string("unknown");
 }
 
 // A run cut short before its drives has no list to compare.
@@ -138,35 +135,36 @@ std::vector<Change> compare(const InventoryRecord& before, const InventoryRecord
 std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previous,
                         const InventoryRecord* before_previous, const Rules& rules) {
     std::vector<Flag> out;
+    auto raise = [&](std::string_view kind, const std::optional<std::string>& drive,
+                     std::optional<std::string> before, std::optional<std::string> after) {
+        Flag f{std::string(kind), drive, {}, std::move(before), std::move(after)};
+        f.detail = to_utf8(flag_words(f));
+        out.push_back(std::move(f));
+    };
+    auto figure = [](const std::optional<std::uint64_t>& v) { return std::to_string(*v); };
     for (const auto& d : run.drives)
-        if (low(d, rules))
-            out.push_back({std::string(kLowFree), d.drive, std::to_string(*d.free_kb) + " KB free"});
+        if (low(d, rules)) raise(kLowFree, d.drive, std::nullopt, figure(d.free_kb));
     if (previous) {
         const auto& x = previous->system;
         const auto& y = run.system;
         auto decreased = [](const std::optional<std::uint64_t>& a,
                             const std::optional<std::uint64_t>& b) { return a && b && *b < *a; };
         if (decreased(x.physical_total_kb, y.physical_total_kb))
-            out.push_back({std::string(kMemoryDecreased), std::nullopt,
-                           "physical " + std::to_string(*x.physical_total_kb) + " KB -> " +
-                               std::to_string(*y.physical_total_kb) + " KB"});
+            raise(kMemoryDecreased, std::nullopt, figure(x.physical_total_kb),
+                  figure(y.physical_total_kb));
         for (const auto& d : previous->drives)
             if (d.drive && !drives_unread(run) && !find_drive(run, *d.drive))
-                out.push_back({std::string(kDriveGone), d.drive, shown(d.fs)});
-        if (x.os && y.os && x.os != y.os)
-            out.push_back({std::string(kOsChanged), std::nullopt, *x.os + " -> " + *y.os});
+                raise(kDriveGone, d.drive, d.fs, std::nullopt);
+        if (x.os && y.os && x.os != y.os) raise(kOsChanged, std::nullopt, x.os, y.os);
         if (before_previous) {
             const Identity a = identity(*before_previous), b = identity(*previous),
                            c = identity(run);
-            if (a != b && c == a)
-                out.push_back(
-                    {std::string(kSharedName), std::nullopt,
-                     "facts alternate: " + shown(*b.processor) + " / " + shown(*c.processor)});
+            if (a != b && c == a) raise(kSharedName, std::nullopt, *b.processor, *c.processor);
         }
     }
     if (!run.complete)
-        out.push_back({std::string(kIncomplete), std::nullopt,
-                       run.problems.empty() ? std::string("cut short") : run.problems.front()});
+        raise(kIncomplete, std::nullopt, std::nullopt,
+              run.problems.empty() ? std::nullopt : std::optional(run.problems.front()));
     return out;
 }
 
@@ -180,8 +178,10 @@ bool newly_unseen(std::size_t last_seen, std::size_t now, const Rules& rules) {
 }
 
 Flag unseen_flag(const Rules& rules) {
-    return {std::string(kNotSeen), std::nullopt,
-            "not in the last " + std::to_string(rules.unseen_imports) + " imports of its source"};
+    Flag f{std::string(kNotSeen), std::nullopt, {}, std::nullopt,
+           std::to_string(rules.unseen_imports)};
+    f.detail = to_utf8(flag_words(f));
+    return f;
 }
 
 Tracker::Tracker(Earlier earlier, Rules rules) : earlier_(std::move(earlier)), rules_(rules) {}

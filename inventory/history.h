@@ -82,7 +82,11 @@ bool on_row(Lasting lasting, bool of_latest_run, std::size_t imports_since,
 struct Flag {
     std::string kind;
     std::optional<std::string> drive;
-    std::string detail;  // for a person: the figures or values behind the flag
+    std::string detail;  // for a person, in the messages' language (history_words.h)
+    // The values behind it, as a change holds them: memory in KB before and after, the free KB
+    // (after), the OS lines, the drive's file system (before), the alternating processors, the
+    // imports missed (after), the run's first problem (after).
+    std::optional<std::string> before, after;
     bool operator==(const Flag&) const = default;
 };
 

@@ -13,7 +13,7 @@ namespace kadmar::schema {
 
 // The version this program writes. A store of a newer one is refused; an older one is brought
 // up to this by the steps of migrations().
-inline constexpr int kVersion = 3;
+inline constexpr int kVersion = 4;
 
 // The statements that create the store at kVersion, in order.
 std::vector<std::string> create(Engine engine);
@@ -85,7 +85,8 @@ extern const char* const kImportsAt;       // imported_at -> id, path, runs_stor
 extern const char* const
     kNewMachines;  // import id -> run id, computer, computer_name, organization
 extern const char* const kChangesSince;  // import id -> ... , field, drive, old_value, new_value
-extern const char* const kFlagsSince;    // import id -> ... , kind, drive, detail
+// import id -> ... , kind, drive, detail (and old_value, new_value from version 4 on)
+std::string flags_since(bool values);
 
 // The facts lines beside a report: where reading its facts file stopped, and each run's facts
 // object as its line gave it.

@@ -574,7 +574,8 @@ void Import::take(InventoryRecord& r, const InventorySpan& span) {
                       sql_value(c.before), sql_value(c.after)});
     for (const auto& f : step.flags)
         flags_.add({sql_value(step.machine), id, import_id_, f.kind, sql_value(f.drive), f.detail,
-                    std::string(history::lasting_name(history::lasting_of(f.kind)))});
+                    std::string(history::lasting_name(history::lasting_of(f.kind))),
+                    sql_value(f.before), sql_value(f.after)});
     if (step.machine) last_run_[*step.machine] = id;
     // Children reference their run: the runs go first whenever anything goes.
     for (const Inserter* i : {&runs_, &drives_, &hosts_, &fonts_, &changes_, &flags_})
@@ -676,7 +677,8 @@ SourceSummary Import::finish(const Read& read) {
                  db_.query(schema::kMachinesUnseen, {s_.id, static_cast<std::int64_t>(*since)}))
                 flags_.add({sql_value(m[0]), to_int(m[1]), import_id_, flag.kind,
                             sql_value(flag.drive), flag.detail,
-                            std::string(history::lasting_name(history::lasting_of(flag.kind)))});
+                            std::string(history::lasting_name(history::lasting_of(flag.kind))),
+                            sql_value(flag.before), sql_value(flag.after)});
         }
         flags_.flush();
     }

@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "base/text.h"
 #include "inventory/byte_words.h"
+#include "inventory/history_words.h"
 #include "inventory/json.h"
 #include "inventory/sha256.h"
 #include "view/format.h"
@@ -26,6 +27,8 @@ void change_json(JsonWriter& out, const history::Change& c) {
     o.field("drive", c.drive);
     o.field("before", c.before);
     o.field("after", c.after);
+    // The values for people, in the page's language (figures grouped, in their unit).
+    o.key("words").string(to_utf8(history::change_words(c)));
 }
 
 // One run of a machine's history: when, whether whole, and what changed from its previous run.

@@ -827,17 +827,25 @@ TEST_P(Store, FactsAreTakenApartByKind) {
 // its runs then taking their facts and its flags their lasting.
 TEST_P(Store, StoreOfAnEarlierVersionIsBroughtUpByTheNextImport) {
     using Rows = std::vector<std::vector<std::optional<std::string>>>;
-    for (const std::int64_t version : {1, 2}) {
+    for (const std::int64_t version : {1, 2, 3}) {
         SetUp();
         const std::string a = run_of({kLowFreeC}), b = run_of({kLowFreeC, kNewOs});
         write_file(report_, a);
         import(report_);
         append_file(report_, b);
         import(report_);
-        // As the program of that version left it: a low drive flagged only where it fell low.
+        // As the program of that version left it: flags without their values; before 3 neither
+        // states nor events, a low drive flagged only where it fell low.
         raw("DROP VIEW current_flags");
-        raw("ALTER TABLE flags DROP COLUMN lasting");
-        raw("DELETE FROM flags WHERE kind = 'low_free' AND run_id = (SELECT max(id) FROM runs)");
+        raw("ALTER TABLE flags DROP COLUMN old_value");
+        raw("ALTER TABLE flags DROP COLUMN new_value");
+        if (version == 3)
+            raw(schema::migrations(GetParam())[1].back());  // the view as version 3 made it
+        if (version < 3) {
+            raw("ALTER TABLE flags DROP COLUMN lasting");
+            raw("DELETE FROM flags WHERE kind = 'low_free' AND run_id = (SELECT max(id) FROM "
+                "runs)");
+        }
         for (const auto& o : schema::own_objects(GetParam()))
             if (!std::ranges::any_of(
                     schema::own_objects(GetParam(), version),
@@ -901,6 +909,9 @@ TEST_P(Store, FlagsOnTheRowsAreTheLatestRunsStatesAndTheRecentEvents) {
     append_file(report_, run_of({kLessMemory}));
     import(report_);
     EXPECT_EQ(on_row(), (Rows{{"memory_decreased", std::nullopt}})) << "the space is back";
+    EXPECT_EQ(rows("SELECT old_value, new_value FROM current_flags"),
+              (Rows{{"8286208", "4143104"}}))
+        << "the values behind it, as the changes hold them";
     EXPECT_EQ(page_kinds(), std::vector<std::string>{"memory_decreased"});
     for (std::size_t i = 1; i <= n; ++i) {
         append_file(report_, run_of({named("SKLAD-" + std::to_string(i))}));
