@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "inventory/fields.h"
+#include "inventory/history_facts.h"
 #include "inventory/history_words.h"
 
 namespace kadmar::history {
@@ -15,8 +16,13 @@ const InventoryDrive* find_drive(const InventoryRecord& r, const std::string& ke
     return nullptr;
 }
 
-bool low(const InventoryDrive& d, const Rules& rules) {
-    return d.type == kFixedDrive && d.free_kb && *d.free_kb < rules.low_free_kb;
+// Under the share of the volume's total where that is known, else under the fixed figure.
+bool low(const InventoryDrive& d, const Rules& rules, const VolumeTotal& volume_total) {
+    if (d.type != kFixedDrive || !d.free_kb) return false;
+    const auto total = volume_total && d.drive ? volume_total(*d.drive) : std::nullopt;
+    if (total && *total > 0)
+        return *d.free_kb * 1024 * 100 < *total * rules.low_free_percent;
+    return *d.free_kb < rules.low_free_kb;
 }
 
 // The facts that tell two machines apart; what a user changes rarely.
@@ -65,11 +71,23 @@ void carry_known(InventoryRecord& run, const InventoryRecord& known) {
             if (const InventoryDrive* was = find_drive(known, *d.drive)) d.fs = was->fs;
 }
 
+// The drives' totals as the facts' volumes give them: a mount point, or a letter as "C:".
+VolumeTotal volume_totals(const FactsSeen* facts) {
+    if (!facts || !facts->volume_totals) return {};
+    return [totals = &*facts->volume_totals](const std::string& drive) -> std::optional<std::uint64_t> {
+        for (const auto& key : {drive, drive + ":"})
+            if (const auto it = totals->find(key); it != totals->end()) return it->second;
+        return std::nullopt;
+    };
+}
+
 }  // namespace
 
 Lasting lasting_of(std::string_view kind) {
-    return kind == kLowFree || kind == kIncomplete || kind == kNotSeen ? Lasting::State
-                                                                       : Lasting::Event;
+    return kind == kLowFree || kind == kIncomplete || kind == kNotSeen ||
+                   kind == kDiskUnhealthy || kind == kPlaceholderUuid
+               ? Lasting::State
+               : Lasting::Event;
 }
 
 std::string_view lasting_name(Lasting lasting) {
@@ -133,7 +151,8 @@ std::vector<Change> compare(const InventoryRecord& before, const InventoryRecord
 }
 
 std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previous,
-                        const InventoryRecord* before_previous, const Rules& rules) {
+                        const InventoryRecord* before_previous, const Rules& rules,
+                        const VolumeTotal& volume_total) {
     std::vector<Flag> out;
     auto raise = [&](std::string_view kind, const std::optional<std::string>& drive,
                      std::optional<std::string> before, std::optional<std::string> after) {
@@ -143,7 +162,7 @@ std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previ
     };
     auto figure = [](const std::optional<std::uint64_t>& v) { return std::to_string(*v); };
     for (const auto& d : run.drives)
-        if (low(d, rules)) raise(kLowFree, d.drive, std::nullopt, figure(d.free_kb));
+        if (low(d, rules, volume_total)) raise(kLowFree, d.drive, std::nullopt, figure(d.free_kb));
     if (previous) {
         const auto& x = previous->system;
         const auto& y = run.system;
@@ -192,14 +211,18 @@ Tracker::Step Tracker::next(std::int64_t id, const InventoryRecord& run) {
     copy.drives = run.drives;
     copy.complete = run.complete;
     copy.problems = run.problems;
+    copy.facts = run.facts;
     return next(id, std::move(copy));
 }
 
 Tracker::Step Tracker::next(std::int64_t id, InventoryRecord&& run) {
     Step step;
     step.machine = machine_of(run);
+    std::optional<FactsSeen> seen = run.facts ? facts_seen(*run.facts) : std::nullopt;
     if (!step.machine) {
-        step.flags = flags(run, nullptr, nullptr, rules_);
+        step.flags = flags(run, nullptr, nullptr, rules_, volume_totals(seen ? &*seen : nullptr));
+        if (seen)
+            for (auto& f : facts_flags(*seen)) step.flags.push_back(std::move(f));
         return step;
     }
     auto [at, fresh] = last_.try_emplace(*step.machine);
@@ -209,6 +232,14 @@ Tracker::Step Tracker::next(std::int64_t id, InventoryRecord&& run) {
         if (past.size() > 2) past.resize(2);
         // As the tracker keeps them: each with what it could not read from the one before.
         if (past.size() == 2) carry_known(past[0].run, past[1].run);
+        std::optional<FactsSeen> known;
+        for (auto p = past.rbegin(); p != past.rend(); ++p) {
+            auto f = p->run.facts ? facts_seen(*p->run.facts) : std::nullopt;
+            if (!f) continue;
+            if (known) carry_known(*f, *known);
+            known = std::move(f);
+        }
+        if (known) facts_[*step.machine] = std::make_shared<const FactsSeen>(std::move(*known));
     }
     const InventoryRecord* previous = past.empty() ? nullptr : &past[0].run;
     const InventoryRecord* before = past.size() < 2 ? nullptr : &past[1].run;
@@ -216,7 +247,18 @@ Tracker::Step Tracker::next(std::int64_t id, InventoryRecord&& run) {
         step.previous = past[0].id;
         step.changes = compare(*previous, run);
     }
-    step.flags = flags(run, previous, before, rules_);
+    std::shared_ptr<const FactsSeen>& known = facts_[*step.machine];
+    if (seen) {
+        if (known) {
+            for (auto& c : compare_facts(*known, *seen)) step.changes.push_back(std::move(c));
+            carry_known(*seen, *known);
+        }
+        known = std::make_shared<const FactsSeen>(std::move(*seen));
+    }
+    step.flags = flags(run, previous, before, rules_, volume_totals(known.get()));
+    // What the facts last told still holds for a run without them.
+    if (known)
+        for (auto& f : facts_flags(*known)) step.flags.push_back(std::move(f));
     // Kept without what no rule compares, so that many machines stay small; with the values it
     // could not read as they were last known.
     InventoryRecord kept;

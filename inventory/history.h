@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ struct Rules {
     std::uint64_t low_free_kb = 5ull * 1024 * 1024;
     // A machine absent from this many consecutive imports of its source is flagged.
     std::size_t unseen_imports = 30;
+    // Where a volume's total is known (the facts), it is flagged below this share of it instead.
+    std::uint64_t low_free_percent = 10;
     // An event's flag leaves the machine's row after this many imports of its source since the
     // one that raised it (it stays in the machine's history).
     std::size_t event_imports = 30;
@@ -67,6 +70,8 @@ inline constexpr std::string_view kOsChanged = "os_changed";  // event
 inline constexpr std::string_view kSharedName = "shared_name";  // event: two machines, one name
 inline constexpr std::string_view kNotSeen = "not_seen";      // state, of the machine's last run
 inline constexpr std::string_view kIncomplete = "incomplete";  // state
+inline constexpr std::string_view kDiskUnhealthy = "disk_unhealthy";  // state, drive: the disk
+inline constexpr std::string_view kPlaceholderUuid = "placeholder_uuid";  // state
 
 enum class Lasting { State, Event };
 Lasting lasting_of(std::string_view kind);
@@ -95,8 +100,11 @@ struct Flag {
 // run not complete), an event by the run where it happened. Two machines share a name when the run's identifying facts
 // (processor, physical memory, fixed drives' serials) differ from the previous run's but are
 // those of the run before it, which differed from the previous too: their facts alternate.
+// `volume_total`, where given, tells a drive's total size in bytes (from the facts).
+using VolumeTotal = std::function<std::optional<std::uint64_t>(const std::string& drive)>;
 std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previous,
-                        const InventoryRecord* before_previous, const Rules& rules = kRules);
+                        const InventoryRecord* before_previous, const Rules& rules = kRules,
+                        const VolumeTotal& volume_total = {});
 
 // A machine last seen in import `last_seen` is flagged once, at import `now`, when it has
 // missed exactly `rules.unseen_imports` imports since (imports numbered from 1 per source):
@@ -106,8 +114,12 @@ bool newly_unseen(std::size_t last_seen, std::size_t now, const Rules& rules = k
 // The flag such a machine's last run gets.
 Flag unseen_flag(const Rules& rules = kRules);
 
+struct FactsSeen;  // history_facts.h
+
 // Follows runs in the order they were written and gives each run's machine, the id of the
-// machine's previous run, the changes from it and the flags. Ids are the caller's (a store's
+// machine's previous run, the changes from it and the flags; where a run has its facts, the
+// changes and flags of those too (history_facts.h), compared with what the machine's facts last
+// told. Ids are the caller's (a store's
 // row id, a page's run number). `earlier` gives the machine's last two runs known from before
 // this tracker (newest first; none is fine); it is asked once per machine.
 class Tracker {
@@ -133,6 +145,8 @@ class Tracker {
     Earlier earlier_;
     Rules rules_;
     std::map<std::string, std::vector<Past>> last_;  // per machine, newest first, at most two
+    // Per machine, what its facts last told of each item (history_facts.h).
+    std::map<std::string, std::shared_ptr<const FactsSeen>> facts_;
 };
 
 }  // namespace kadmar::history

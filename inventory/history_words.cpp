@@ -66,7 +66,66 @@ Text problem_words(const std::optional<std::string>& problem) {
     return tr(u"cut short");
 }
 
+constexpr Title kTitles[] = {
+    {"kinds.low_free", u"Little free space"},
+    {"kinds.memory_decreased", u"Memory decreased"},
+    {"kinds.drive_gone", u"A drive gone"},
+    {"kinds.os_changed", u"OS changed"},
+    {"kinds.shared_name", u"Two machines, one name"},
+    {"kinds.not_seen", u"Not seen lately"},
+    {"kinds.incomplete", u"Run not complete"},
+    {"kinds.disk_unhealthy", u"A disk not healthy"},
+    {"kinds.placeholder_uuid", u"Firmware UUID is a placeholder"},
+    {"fields.physical_total_kb", u"Memory"},
+    {"fields.virtual_total_kb", u"Virtual memory"},
+    {"fields.processor", u"Processor"},
+    {"fields.os", u"OS"},
+    {"fields.screen", u"Screen"},
+    {"fields.local_ip", u"Local address"},
+    {"fields.drive_added", u"Drive added"},
+    {"fields.drive_gone", u"Drive gone"},
+    {"fields.drive_fs", u"Drive file system"},
+    {"fields.drive_label", u"Drive label"},
+    {"fields.disk_added", u"Disk added"},
+    {"fields.disk_removed", u"Disk removed"},
+    {"fields.disk_replaced", u"Disk replaced"},
+    {"fields.volume_size", u"Volume size"},
+    {"fields.memory_module_added", u"Memory module added"},
+    {"fields.memory_module_removed", u"Memory module removed"},
+    {"fields.monitor_connected", u"Monitor connected"},
+    {"fields.monitor_gone", u"Monitor gone"},
+    {"fields.adapter_changed", u"Adapter's MAC changed"},
+    {"fields.bios_updated", u"BIOS updated"},
+    {"fields.os_edition", u"OS edition"},
+    {"fields.reinstalled", u"Reinstalled"},
+    {"fields.software_installed", u"Program installed"},
+    {"fields.software_removed", u"Program removed"},
+    {"fields.software_upgraded", u"Program upgraded"},
+};
+
+Text title(std::string_view group, std::string_view name) {
+    for (const auto& t : kTitles) {
+        const std::string_view n(t.name);
+        if (n.size() == group.size() + 1 + name.size() && n.starts_with(group) &&
+            n.substr(group.size() + 1) == name)
+            return tr(t.msgid);
+    }
+    return from_utf8_escaped(name);
+}
+
 }  // namespace
+
+std::span<const Title> titles() {
+    return kTitles;
+}
+
+Text kind_title(std::string_view kind) {
+    return title("kinds", kind);
+}
+
+Text field_title(std::string_view field) {
+    return title("fields", field);
+}
 
 Text figure_words(std::uint64_t n) {
     return grouped(n, russian() ? u"\u00a0" : u",");
@@ -105,6 +164,11 @@ Text flag_words(std::string_view kind, const std::optional<std::string>& before,
                     {decimal(n)});
     }
     if (kind == kIncomplete) return problem_words(after);
+    if (kind == kDiskUnhealthy)
+        return after == "failing" ? tr(u"the disk reports it is failing")
+                                  : fill(tr(u"health: %1"), {shown(after)});
+    if (kind == kPlaceholderUuid)
+        return fill(tr(u"the firmware UUID %1 is a placeholder"), {shown(after)});
     return arrow(shown(before), shown(after));
 }
 
@@ -115,6 +179,16 @@ Text change_words(std::string_view field, const std::optional<std::string>& befo
     if (field == "screen") return arrow(screen_words(before), screen_words(after));
     if (field == "drive_added") return after ? from_utf8_escaped(*after) : Text();
     if (field == "drive_gone") return before ? from_utf8_escaped(*before) : Text();
+    auto bytes = [](const std::optional<std::string>& v) {
+        const auto b = number(v);
+        return b ? size_words((*b + 512) / 1024) : shown(v);
+    };
+    if (field == "volume_size") return arrow(bytes(before), bytes(after));
+    if (field == "memory_module_added") return bytes(after);
+    if (field == "memory_module_removed") return bytes(before);
+    // An item come or gone: what is known of it.
+    if (!before && after) return from_utf8_escaped(*after);
+    if (before && !after) return from_utf8_escaped(*before);
     auto or_none = [](const std::optional<std::string>& v) {
         return v && v->empty() ? tr(u"none") : shown(v);
     };

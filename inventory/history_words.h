@@ -5,6 +5,7 @@
 // that a page, a digest or a store's detail each speak their reader's language.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,16 @@ Text change_words(std::string_view field, const std::optional<std::string>& befo
 inline Text change_words(const Change& c) {
     return change_words(c.field, c.before, c.after);
 }
+
+// Each flag's kind and change's field by the name a page's texts use ("kinds.low_free",
+// "fields.os", ...) with its msgid in the catalogue: the titles people read beside the words.
+struct Title {
+    const char* name;
+    const char16_t* msgid;
+};
+std::span<const Title> titles();
+// A kind's or a field's title in the messages' language; the name itself where it has none.
+Text kind_title(std::string_view kind);
+Text field_title(std::string_view field);
 
 }  // namespace kadmar::history

@@ -347,6 +347,7 @@ const char* const kFactsFileInsert =
 const char* const kFactsFileUpdate = "UPDATE fact_files SET offset_bytes = ? WHERE source_id = ?";
 const char* const kRunAt =
     "SELECT id FROM runs WHERE source_id = ? AND offset_bytes = ? AND end_bytes = ?";
+const char* const kPastFacts = "SELECT facts, software_from_run FROM run_facts WHERE run_id = ?";
 const char* const kRunHasFacts = "SELECT count(*) FROM run_facts WHERE run_id = ?";
 
 std::string facts_of(std::size_t n) {

@@ -95,6 +95,7 @@ extern const char* const kFactsFileInsert;  // source, offset
 extern const char* const kFactsFileUpdate;  // offset, source
 extern const char* const kRunAt;            // source, offset, end -> id
 extern const char* const kRunHasFacts;      // run id -> 1 when it has its facts
+extern const char* const kPastFacts;        // run id -> facts, software_from_run
 // n run ids -> run_id, facts
 std::string facts_of(std::size_t n);
 

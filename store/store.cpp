@@ -18,6 +18,7 @@
 #include "inventory/facts_line.h"
 #include "inventory/history.h"
 #include "inventory/json.h"
+#include "inventory/json_read.h"
 #include "inventory/reader.h"
 #include "store/fact_tables.h"
 #include "store/schema.h"
@@ -130,6 +131,23 @@ class Inserter {
     std::size_t rows_ = 0;
 };
 
+// A stored run's facts object, with the software list of the run that held it whole where this
+// run's line wrote only its hash.
+std::optional<std::string> past_facts(Database& db, std::int64_t run) {
+    const auto rows = db.query(schema::kPastFacts, {run});
+    if (rows.empty() || !rows[0][0]) return std::nullopt;
+    const auto from = column_int(rows[0][1]);
+    if (!from || *from == run) return rows[0][0];
+    auto facts = read_json(*rows[0][0]);
+    const auto whole = db.query(schema::kPastFacts, {*from});
+    auto list = whole.empty() || !whole[0][0] ? std::nullopt : read_json(*whole[0][0]);
+    const JsonNode* software = list ? list->member("software") : nullptr;
+    if (!facts || !software) return rows[0][0];
+    for (auto& [name, value] : facts->members)
+        if (name == "software") value = *software;
+    return json_text(*facts);
+}
+
 // The machine's last runs as the store holds them, for the history's comparisons.
 std::vector<history::Tracker::Past> past_runs(Database& db, const std::string& machine) {
     static const schema::RecordRows rows(schema::kRunColumns);
@@ -138,6 +156,7 @@ std::vector<history::Tracker::Past> past_runs(Database& db, const std::string& m
         history::Tracker::Past p{to_int(row[rows.at("id")]), rows.record(row)};
         for (const SqlRow& d : db.query(schema::kPastDrives, {p.id}))
             p.run.drives.push_back(schema::drive_of(d));
+        p.run.facts = past_facts(db, p.id);
         out.push_back(std::move(p));
     }
     return out;
@@ -432,6 +451,8 @@ class Import {
   private:
     void load();
     void take_facts(std::uint64_t end);
+    void read_facts_ahead();
+    std::uint64_t facts_from();
     void store_facts(std::int64_t run, std::string_view facts);
     std::int64_t ordinal(std::uint64_t h, std::int64_t hash);
     void flush() {
@@ -459,6 +480,12 @@ class Import {
     Inserter runs_{db_, schema::kRuns}, drives_{db_, schema::kDrives}, hosts_{db_, schema::kHosts},
         fonts_{db_, schema::kFonts}, changes_{db_, schema::kChanges}, flags_{db_, schema::kFlags};
     history::Tracker tracker_{[this](const std::string& m) { return past_runs(db_, m); }};
+    // The facts file from where its last import stopped, and its lines by their run's offset
+    // (where in those bytes, how long).
+    bool facts_read_ = false;
+    std::uint64_t facts_at_offset_ = 0;
+    std::string facts_bytes_;
+    std::map<std::uint64_t, std::pair<std::size_t, std::size_t>> facts_at_;
     std::map<std::string, std::int64_t> last_run_;  // of each machine seen
 };
 
@@ -555,6 +582,16 @@ void Import::take(InventoryRecord& r, const InventorySpan& span) {
         if (*list)
             for (std::size_t i = 0; i < (*list)->size(); ++i)
                 table->add({id, sql_value(std::uint64_t{i}), std::move((**list)[i])});
+    // The run's facts as its history compares them: its line in the facts file, read ahead.
+    if (!facts_read_) read_facts_ahead();
+    if (const auto it = facts_at_.find(span.begin); it != facts_at_.end()) {
+        const auto line = parse_facts_line(std::string_view(facts_bytes_).substr(
+            it->second.first, it->second.second));
+        if (line && line->offset && line->length == span.end - span.begin)
+            if (const auto bytes = read_range(file_, span.begin, span.end);
+                bytes && sha256_hex(*bytes) == line->sha256)
+                r.facts = std::string(line->facts);
+    }
     const history::Tracker::Step step = tracker_.next(id, std::move(r));
     // The row in kRunColumns' order: the store's columns, the facts, the time.
     std::vector<SqlValue> row{id,
@@ -619,8 +656,8 @@ void Import::store_facts(std::int64_t run, std::string_view facts) {
     if (software_from) db_.exec(fact_tables::software_copy(), {run, *software_from});
 }
 
-void Import::take_facts(std::uint64_t end) {
-    if (!facts_) return;
+// Where reading the facts file goes on from (its row made for a file not read before).
+std::uint64_t Import::facts_from() {
     const auto at_rows = db_.query(schema::kFactsFileAt, {s_.id});
     std::uint64_t at = 0;
     if (at_rows.empty())
@@ -633,15 +670,36 @@ void Import::take_facts(std::uint64_t end) {
         const auto n = facts_->read_at(at - 1, &last, 1);
         if (n && *n == 0) at = 0;
     }
-    std::string bytes;
+    return at;
+}
+
+// The facts file's bytes from where its last import stopped, read once as the first run comes:
+// each run takes its line as it is stored, and the lines are stored at the end.
+void Import::read_facts_ahead() {
+    facts_read_ = true;
+    if (!facts_) return;
+    facts_at_offset_ = facts_from();
     for (std::vector<char> buffer(1 << 16);;) {
-        const auto n = facts_->read_at(at + bytes.size(), buffer.data(), buffer.size());
+        const auto n = facts_->read_at(facts_at_offset_ + facts_bytes_.size(), buffer.data(),
+                                       buffer.size());
         if (!n)
             throw StoreError(
                 to_utf8(fill(tr(u"cannot read %1"), {from_utf8_escaped(facts_->path())})));
         if (*n == 0) break;
-        bytes.append(buffer.data(), *n);
+        facts_bytes_.append(buffer.data(), *n);
     }
+    for (std::size_t done = 0, lf; (lf = facts_bytes_.find('\n', done)) != std::string::npos;
+         done = lf + 1) {
+        const auto line = parse_facts_line(std::string_view(facts_bytes_).substr(done, lf - done));
+        if (line && line->offset) facts_at_.try_emplace(*line->offset, done, lf - done);
+    }
+}
+
+void Import::take_facts(std::uint64_t end) {
+    if (!facts_) return;
+    if (!facts_read_) read_facts_ahead();
+    const std::uint64_t at = facts_at_offset_;
+    const std::string& bytes = facts_bytes_;
     std::size_t done = 0;
     std::optional<std::size_t> waiting;  // where the first line waiting for its run starts
     for (std::size_t lf; (lf = bytes.find('\n', done)) != std::string::npos; done = lf + 1) {

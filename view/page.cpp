@@ -182,23 +182,6 @@ constexpr PageText kPageTexts[] = {
     {"news_flags", u"Flags raised"},
     {"unseen", u"Machines not seen lately"},
     {"none", u"none"},
-    {"kinds.low_free", u"Less than 5 GB free"},
-    {"kinds.memory_decreased", u"Memory decreased"},
-    {"kinds.drive_gone", u"A drive gone"},
-    {"kinds.os_changed", u"OS changed"},
-    {"kinds.shared_name", u"Two machines, one name"},
-    {"kinds.not_seen", u"Not seen lately"},
-    {"kinds.incomplete", u"Run not complete"},
-    {"fields.physical_total_kb", u"Memory"},
-    {"fields.virtual_total_kb", u"Virtual memory"},
-    {"fields.processor", u"Processor"},
-    {"fields.os", u"OS"},
-    {"fields.screen", u"Screen"},
-    {"fields.local_ip", u"Local address"},
-    {"fields.drive_added", u"Drive added"},
-    {"fields.drive_gone", u"Drive gone"},
-    {"fields.drive_fs", u"Drive file system"},
-    {"fields.drive_label", u"Drive label"},
 };
 
 std::string page_text(const char16_t* msgid, bool russian) {
@@ -213,7 +196,10 @@ void texts_json(JsonWriter& out, bool russian) {
     JsonObject top(out);
     std::string_view group;  // the nested object open, if any
     std::optional<JsonObject> nested;
-    for (const auto& t : kPageTexts) {
+    // The flags' kinds and the changes' fields ("kinds.x", "fields.x") as the history names them.
+    std::vector<PageText> texts(std::begin(kPageTexts), std::end(kPageTexts));
+    for (const auto& t : history::titles()) texts.push_back({t.name, t.msgid});
+    for (const auto& t : texts) {
         const std::string_view name(t.name);
         const auto dot = name.find('.');
         const std::string_view in = dot == std::string_view::npos ? "" : name.substr(0, dot);

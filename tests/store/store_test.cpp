@@ -751,6 +751,38 @@ TEST_P(Store, FactsGoToTheirRunsAsTheyComeAndReadBackAsTheFilesGive) {
 
 // The facts file named instead of the one beside the report; one that cannot be read is said,
 // the runs stored without their facts.
+// The facts' changes at import: each run compared with what its machine's facts last told,
+// across imports, a list written only as its hash standing for the one last written whole.
+TEST_P(Store, HardwareAndSoftwareChangesComeFromTheFactsAcrossImports) {
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    const fs::path facts = dir_.path / "Informations.facts.jsonl";
+    const std::string whole = R"("software":[{"name":"7-Zip","version":"19.00"},)"
+                              R"({"name":"Firefox","version":"115.0"}],"software_sha256":"aaaa")";
+    const std::string hash_only = R"("software":null,"software_sha256":"aaaa")";
+    auto fact = [](const std::string& disk, const std::string& bios, const std::string& software) {
+        return R"({"identity":{"bios":{"version":")" + bios + R"("}},"disks":[{"name":"sda",)"
+               R"("serial":"S1"},{"name":"sdb","serial":")" + disk + R"("}],)" + software + "}";
+    };
+    const std::string upgraded =
+        R"("software":[{"name":"Firefox","version":"128.0"}],"software_sha256":"bbbb")";
+    const std::vector<std::string> lines = {fact("S2", "1.49", whole), fact("S9", "1.49", hash_only),
+                                            fact("S9", "1.55", hash_only),
+                                            fact("S9", "1.55", upgraded)};
+    const std::string run = run_of();
+    write_file(report_, "");
+    write_file(facts, "");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        append_file(facts, facts_line(i * run.size(), run, lines[i]));
+        append_file(report_, run);
+        EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    }
+    EXPECT_EQ(rows("SELECT field, drive, old_value, new_value FROM changes ORDER BY to_run, field"),
+              (Rows{{"disk_replaced", "sdb", "S2", "S9"},
+                    {"bios_updated", std::nullopt, "1.49", "1.55"},
+                    {"software_removed", "7-Zip", "19.00", std::nullopt},
+                    {"software_upgraded", "Firefox", "115.0", "128.0"}}));
+}
+
 TEST_P(Store, FactsFileNamedIsTheOneTaken) {
     const std::string a = run_of();
     write_file(report_, a);
@@ -906,6 +938,10 @@ TEST_P(Store, FlagsOnTheRowsAreTheLatestRunsStatesAndTheRecentEvents) {
     import(report_);
     EXPECT_EQ(on_row(), (Rows{{"low_free", "C"}}));
     EXPECT_EQ(page_kinds(), std::vector<std::string>{"low_free"});
+    // docs/store.md's query of it, in both engines.
+    EXPECT_EQ(rows("SELECT machine, drive, CAST(new_value AS BIGINT) / 1024 AS free_mb FROM"
+                   " current_flags WHERE kind = 'low_free' ORDER BY CAST(new_value AS BIGINT)"),
+              (Rows{{"office-7", "C", "1"}}));
     append_file(report_, run_of({kLessMemory}));
     import(report_);
     EXPECT_EQ(on_row(), (Rows{{"memory_decreased", std::nullopt}})) << "the space is back";
