@@ -23,13 +23,31 @@ namespace kadmar {
 inline constexpr std::size_t kMaxCellUnits = 32767;
 inline constexpr std::size_t kMaxSheetRows = 1048576;
 
+// A column: its header, in the sheet's language, and the number format its cells show with.
+struct SheetColumn {
+    std::string header;
+    std::string number_format;  // "@" text, "0" every digit, "#,##0" grouped, a date and time
+    bool operator==(const SheetColumn&) const = default;
+};
+
+// A sheet as it shows and prints. A library that cannot honour a part of it leaves that part.
+struct SheetLayout {
+    std::string name;
+    std::vector<SheetColumn> columns;
+    bool freeze_header = true;  // the header row stays in view
+    std::size_t header_lines = 1;  // the header row's height, in lines of text
+    // Printed: landscape, every column on one page's width, the header row atop every page.
+    bool landscape = true, fit_to_width = true, repeat_header = true;
+    std::string footer;  // the printed page's foot: "&L" left, "&R" right, "&P" page, "&N" pages
+};
+
 // Where the sheets go. Rows of a sheet come in order; the widths once its last row is in.
 class SheetWriter {
   public:
     virtual ~SheetWriter() = default;
     // A new sheet with its header row; its number for the calls below.
-    virtual std::size_t add_sheet(const std::string& name,
-                                  const std::vector<std::string>& columns) = 0;
+    virtual std::size_t add_sheet(const SheetLayout& layout) = 0;
+    // A number cell's text is a decimal figure ("-12", "46391.5"), shown in its column's format.
     virtual void add_row(std::size_t sheet, const std::vector<SpreadsheetCell>& cells) = 0;
     // In characters, fitted to what each column holds.
     virtual void set_widths(std::size_t sheet, const std::vector<double>& widths) = 0;
@@ -46,8 +64,7 @@ class WorkbookBuilder {
 
   private:
     struct Table {
-        std::string name;
-        std::vector<std::string> columns;
+        SheetLayout layout;
         std::size_t sheet = 0, rows = 0, parts = 1;  // the sheet being filled
         std::vector<std::size_t> widths;
     };
@@ -60,6 +77,16 @@ class WorkbookBuilder {
 
 // A cell's text cut to what a sheet holds, and marked so where it was cut.
 std::string sheet_text(std::string_view utf8);
+
+// An ISO 8601 time ("2027-01-04T09:04:40+03:00") as a spreadsheet's date and time number, in
+// decimals: the clock time it was written in, its offset left out; nothing when it is none.
+std::optional<std::string> sheet_datetime(std::string_view iso);
+
+// The number formats of the sheets' columns.
+inline constexpr char kTextFormat[] = "@";          // stays text when a user edits the cell
+inline constexpr char kWholeFormat[] = "0";         // every digit of a large figure, no exponent
+inline constexpr char kGroupedFormat[] = "#,##0";   // digits grouped as the reader's locale does
+inline constexpr char kDateTimeFormat[] = "dd.mm.yyyy hh:mm:ss";
 
 // A workbook being written; close() gives the bytes of its .xlsx file, or why there are none.
 class XlsxFile : public SheetWriter {

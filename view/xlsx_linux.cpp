@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "base/loaded_library_linux.h"
 #include "base/messages.h"
@@ -22,10 +23,18 @@ struct Library {
     decltype(&workbook_add_format) add_format = nullptr;
     decltype(&format_set_bold) set_bold = nullptr;
     decltype(&format_set_num_format) set_num_format = nullptr;
+    decltype(&format_set_text_wrap) set_text_wrap = nullptr;
+    decltype(&format_set_align) set_align = nullptr;
     decltype(&worksheet_write_string) write_string = nullptr;
     decltype(&worksheet_write_number) write_number = nullptr;
     decltype(&worksheet_freeze_panes) freeze_panes = nullptr;
     decltype(&worksheet_set_column) set_column = nullptr;
+    decltype(&worksheet_set_row) set_row = nullptr;
+    decltype(&worksheet_set_landscape) set_landscape = nullptr;
+    decltype(&worksheet_set_paper) set_paper = nullptr;
+    decltype(&worksheet_fit_to_pages) fit_to_pages = nullptr;
+    decltype(&worksheet_repeat_rows) repeat_rows = nullptr;
+    decltype(&worksheet_set_footer) set_footer = nullptr;
     decltype(&workbook_close) close = nullptr;
     decltype(&lxw_strerror) error_text = nullptr;
 
@@ -35,10 +44,18 @@ struct Library {
         lib.bind(add_format, "workbook_add_format");
         lib.bind(set_bold, "format_set_bold");
         lib.bind(set_num_format, "format_set_num_format");
+        lib.bind(set_text_wrap, "format_set_text_wrap");
+        lib.bind(set_align, "format_set_align");
         lib.bind(write_string, "worksheet_write_string");
         lib.bind(write_number, "worksheet_write_number");
         lib.bind(freeze_panes, "worksheet_freeze_panes");
         lib.bind(set_column, "worksheet_set_column");
+        lib.bind(set_row, "worksheet_set_row");
+        lib.bind(set_landscape, "worksheet_set_landscape");
+        lib.bind(set_paper, "worksheet_set_paper");
+        lib.bind(fit_to_pages, "worksheet_fit_to_pages");
+        lib.bind(repeat_rows, "worksheet_repeat_rows");
+        lib.bind(set_footer, "worksheet_set_footer");
         lib.bind(close, "workbook_close");
         lib.bind(error_text, "lxw_strerror");
         return lib.complete();
@@ -118,10 +135,8 @@ class LibraryFile final : public XlsxFile {
         if (f->book_ == nullptr) return tr(u"cannot start the workbook");
         f->header_ = f->lib_.add_format(f->book_);
         f->lib_.set_bold(f->header_);
-        f->text_ = f->lib_.add_format(f->book_);
-        f->lib_.set_num_format(f->text_, "@");  // stays text when a user edits the cell
-        f->whole_ = f->lib_.add_format(f->book_);
-        f->lib_.set_num_format(f->whole_, "0");  // every digit of a large figure, no exponent
+        f->lib_.set_text_wrap(f->header_);  // a long header wraps at its spaces
+        f->lib_.set_align(f->header_, LXW_ALIGN_VERTICAL_TOP);
         return std::unique_ptr<XlsxFile>(std::move(f));
     }
     ~LibraryFile() override {
@@ -132,16 +147,26 @@ class LibraryFile final : public XlsxFile {
         if (fd_ >= 0) ::close(fd_);
     }
 
-    std::size_t add_sheet(const std::string& name,
-                          const std::vector<std::string>& columns) override {
-        lxw_worksheet* sheet = lib_.add_worksheet(book_, name.c_str());
+    std::size_t add_sheet(const SheetLayout& layout) override {
+        lxw_worksheet* sheet = lib_.add_worksheet(book_, layout.name.c_str());
         sheets_.push_back(sheet);
-        if (sheet != nullptr) {
-            lib_.freeze_panes(sheet, 1, 0);  // the header row stays in view
-            for (std::size_t c = 0; c < columns.size(); ++c)
-                lib_.write_string(sheet, 0, static_cast<lxw_col_t>(c), columns[c].c_str(), header_);
-        }
         rows_.push_back(0);
+        formats_.emplace_back();
+        if (sheet == nullptr) return sheets_.size() - 1;
+        if (layout.freeze_header) lib_.freeze_panes(sheet, 1, 0);
+        if (layout.landscape) lib_.set_landscape(sheet);
+        lib_.set_paper(sheet, 9);  // A4
+        if (layout.fit_to_width) lib_.fit_to_pages(sheet, 1, 0);  // as many pages down as need be
+        if (layout.repeat_header) lib_.repeat_rows(sheet, 0, 0);
+        if (!layout.footer.empty()) lib_.set_footer(sheet, layout.footer.c_str());
+        // The default row is 15 points high.
+        if (layout.header_lines > 1)
+            lib_.set_row(sheet, 0, 15.0 * static_cast<double>(layout.header_lines), nullptr);
+        for (std::size_t c = 0; c < layout.columns.size(); ++c) {
+            const SheetColumn& column = layout.columns[c];
+            lib_.write_string(sheet, 0, static_cast<lxw_col_t>(c), column.header.c_str(), header_);
+            formats_.back().push_back(format(column.number_format));
+        }
         return sheets_.size() - 1;
     }
     void add_row(std::size_t n, const std::vector<SpreadsheetCell>& cells) override {
@@ -151,11 +176,12 @@ class LibraryFile final : public XlsxFile {
         for (std::size_t c = 0; c < cells.size(); ++c) {
             const SpreadsheetCell& cell = cells[c];
             const auto col = static_cast<lxw_col_t>(c);
+            lxw_format* shown = c < formats_[n].size() ? formats_[n][c] : nullptr;
             if (cell.text.empty()) continue;
             if (cell.kind == CellKind::Number)
-                lib_.write_number(sheet, row, col, std::strtod(cell.text.c_str(), nullptr), whole_);
+                lib_.write_number(sheet, row, col, std::strtod(cell.text.c_str(), nullptr), shown);
             else
-                lib_.write_string(sheet, row, col, cell.text.c_str(), text_);
+                lib_.write_string(sheet, row, col, cell.text.c_str(), text_format());
         }
     }
     void set_widths(std::size_t n, const std::vector<double>& widths) override {
@@ -191,13 +217,25 @@ class LibraryFile final : public XlsxFile {
 
   private:
     LibraryFile() = default;
+    // One format of the workbook's for each number format asked for.
+    lxw_format* format(const std::string& number_format) {
+        auto& f = formats_by_code_[number_format];
+        if (f == nullptr) {
+            f = lib_.add_format(book_);
+            lib_.set_num_format(f, number_format.c_str());
+        }
+        return f;
+    }
+    lxw_format* text_format() { return format(kTextFormat); }
     Library lib_;
     std::string dir_, path_;
     int fd_ = -1;
     lxw_workbook* book_ = nullptr;
-    lxw_format *header_ = nullptr, *text_ = nullptr, *whole_ = nullptr;
+    lxw_format* header_ = nullptr;
+    std::map<std::string, lxw_format*> formats_by_code_;
     std::vector<lxw_worksheet*> sheets_;
     std::vector<std::size_t> rows_;
+    std::vector<std::vector<lxw_format*>> formats_;  // each sheet's, by column
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End to end: --format xlsx read back by LibreOffice: identifiers stay text (leading zeros, an
 # address that looks like a date, a name that looks like a formula), figures are numbers, the
-# header row stays in view; and only this output loads the library.
+# headers are for people and so are the formats (grouped figures, times, Да/Нет), the header row
+# stays in view and the sheets print landscape, one page wide, the header atop every page; and
+# only this output loads the library.
 #   xlsx_test.sh KADMAR GOLDEN_REPORT
 set -uo pipefail
 # LibreOffice names each sheet's CSV after the sheet: Cyrillic file names need a UTF-8 locale.
@@ -15,7 +17,7 @@ trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/check.sh"
 
 mkdir "$tmp/out"
-env -u DISPLAY LD_DEBUG=files LD_DEBUG_OUTPUT="$tmp/batch.ld" "$kadmar" --batch --folder "$tmp/out" \
+env -u DISPLAY LD_DEBUG=files LD_DEBUG_OUTPUT="$tmp/batch.ld" "$kadmar" --batch --stamp --folder "$tmp/out" \
   --name '=SUM(1;2)' --inn 0274051582 --kpp 027401001 --tel 007 --address '1/2' >/dev/null
 check "a batch run maps no xlsx library" 0 "$(cat "$tmp"/batch.ld.* | grep -c 'xlsxwriter')"
 python3 "$(dirname "$0")/../page/make_reports.py" "$golden" "$tmp/many.txt" 3 2
@@ -33,13 +35,64 @@ check "LibreOffice reads three sheets" "inventory-Диски.csv inventory-Ма�
 rows() {  # rows FILE: the CSV's rows, one repr per line
   python3 -c 'import csv, sys; [print(r) for r in csv.reader(open(sys.argv[1], encoding="utf-8-sig", newline=""))]' "$1"
 }
-check "the runs sheet holds what --read's CSV holds, value for value" "$(rows "$tmp/records.csv")" \
-  "$(rows "$tmp/csv/inventory-Машины.csv")"
+# The same values as --read's CSV, shown for people: a truth as Да or Нет, a time as the clock's.
+people() {  # people FILE: --read's CSV rows past the header, as the sheet shows them
+  python3 - "$1" <<'PY'
+import csv, re, sys
+rows = list(csv.reader(open(sys.argv[1], encoding="utf-8-sig", newline="")))
+complete, stamped = rows[0].index("complete"), rows[0].index("stamped_at")
+for r in rows[1:]:
+    r[complete] = {"true": "Да", "false": "Нет"}[r[complete]]
+    m = re.match(r"(\d{4})-(\d\d)-(\d\d)T(\d\d:\d\d:\d\d)", r[stamped])
+    if m:
+        r[stamped] = "%s/%s/%s %s" % (m[2], m[3], m[1], m[4])
+    print(r)
+PY
+}
+check "the runs sheet holds what --read's CSV holds, value for value" "$(people "$tmp/records.csv")" \
+  "$(rows "$tmp/csv/inventory-Машины.csv" | tail -n +2)"
 check "ИНН keeps its leading zero, the address is no date, the name no formula" \
   "0274051582|1/2|=SUM(1;2)|007" \
   "$(python3 -c 'import csv, sys; r = list(csv.reader(open(sys.argv[1], encoding="utf-8")))[1]; print("|".join([r[2], r[5], r[1], r[4]]))' "$tmp/csv/inventory-Машины.csv")"
 check "one drives row per drive" "$(($("$kadmar" --read "$tmp/Informations.txt" --format drives-csv | wc -l)))" \
   "$(rows "$tmp/csv/inventory-Диски.csv" | wc -l)"
+timeout 120 soffice -env:UserInstallation="file://$tmp/profile" --headless --convert-to fods \
+  --outdir "$tmp" "$tmp/inventory.xlsx" >/dev/null 2>&1
+readback() { python3 "$(dirname "$0")/sheet_readback.py" "$tmp/inventory.fods" "$@"; }
+check "the runs' headers, for people" \
+  "Запуск|Организация|ИНН|КПП|Телефон|Адрес|Компьютер (окружение)|Имя компьютера|Версия ОС|Процессор|Физическая память, КБ|Физическая память доступно, КБ|Виртуальная память, КБ|Виртуальная память доступно, КБ|Локальный IP-адрес|Дисков|Найдено узлов|Запуск полный|Дата отчета" \
+  "$(readback headers Машины)"
+check "the drives' headers, for people" \
+  "Запуск|Организация|Компьютер (окружение)|Имя компьютера|Диск|Тип|Файловая система|Свободно, КБ|Метка или ресурс|Серийный номер тома" \
+  "$(readback headers Диски)"
+check "the hosts' headers, for people" \
+  "Запуск|Организация|Компьютер (окружение)|Имя компьютера|Узел" "$(readback headers Узлы)"
+# The cells as LibreOffice shows them (in this locale "," groups the digits). Run 1 is this
+# machine's, stamped; run 2 the golden report's, whose drive C is the second of its drives.
+stamp=$(python3 -c 'import csv, sys; print(list(csv.DictReader(open(sys.argv[1], encoding="utf-8")))[0]["stamped_at"])' "$tmp/records.csv")
+shown_stamp="${stamp:8:2}.${stamp:5:2}.${stamp:0:4} ${stamp:11:8}"
+drive_c=$(($("$kadmar" --read "$tmp/out/Informations.txt" --format drives-csv | wc -l) - 1 + 2))
+free_c=$("$kadmar" --read "$tmp/Informations.txt" --format drives-csv | python3 -c 'import csv, sys; print("{:,}".format(int(list(csv.DictReader(sys.stdin))[int(sys.argv[1]) - 1]["free_kb"])))' "$drive_c")
+while IFS='|' read -r sheet header row want; do
+  check "LibreOffice shows $sheet, $header, row $row" "$want" "$(readback cell "$sheet" "$header" "$row")"
+done <<CELLS
+Машины|Запуск|1|float 1
+Машины|ИНН|1|string 0274051582
+Машины|Дата отчета|1|date $shown_stamp
+Машины|Дата отчета|2|empty 
+Машины|Физическая память, КБ|2|float 4,194,304
+Машины|Виртуальная память доступно, КБ|2|float 4,052,734
+Машины|Запуск полный|2|string Да
+Машины|Дисков|2|float 4
+Диски|Диск|$drive_c|string C
+Диски|Тип|$drive_c|float 2
+Диски|Свободно, КБ|$drive_c|float $free_c
+Диски|Серийный номер тома|$drive_c|string -2023406815
+CELLS
+check "each sheet prints landscape, one page wide, its header row atop every page, a footer" \
+  "Машины: landscape, 1 wide, - high, 1 header rows, footer Машины / Страница &P из &N
+Диски: landscape, 1 wide, - high, 1 header rows, footer Диски / Страница &P из &N
+Узлы: landscape, 1 wide, - high, 1 header rows, footer Узлы / Страница &P из &N" "$(readback print)"
 # The cells themselves: figures are numbers, identifiers text, the header frozen, no formula.
 cells=$(python3 - "$tmp/inventory.xlsx" <<'PY'
 import re, sys, zipfile

@@ -46,8 +46,9 @@ bool ends_with(const std::string& s, const std::string& end) {
 struct Sheets : SheetWriter {
     std::vector<std::vector<std::string>> columns;
     std::vector<std::vector<std::vector<SpreadsheetCell>>> rows;
-    std::size_t add_sheet(const std::string&, const std::vector<std::string>& c) override {
-        columns.push_back(c);
+    std::size_t add_sheet(const SheetLayout& layout) override {
+        columns.emplace_back();
+        for (const auto& c : layout.columns) columns.back().push_back(c.header);
         rows.emplace_back();
         return columns.size() - 1;
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kadmar {
 namespace {
 
@@ -12,14 +14,21 @@ struct Recorded final : SheetWriter {
     struct Sheet {
         std::string name;
         std::vector<std::string> columns;
+        SheetLayout layout;
         std::vector<std::vector<SpreadsheetCell>> rows;
         std::vector<double> widths;
     };
     std::vector<Sheet> sheets;
-    std::size_t add_sheet(const std::string& name,
-                          const std::vector<std::string>& columns) override {
-        sheets.push_back({name, columns, {}, {}});
+    std::size_t add_sheet(const SheetLayout& layout) override {
+        std::vector<std::string> headers;
+        for (const auto& c : layout.columns) headers.push_back(c.header);
+        sheets.push_back({layout.name, headers, layout, {}, {}});
         return sheets.size() - 1;
+    }
+    // The column of that header in a sheet, and its number format.
+    std::size_t at(std::size_t sheet, std::string_view header) const {
+        const auto& cols = sheets.at(sheet).columns;
+        return static_cast<std::size_t>(std::find(cols.begin(), cols.end(), header) - cols.begin());
     }
     void add_row(std::size_t sheet, const std::vector<SpreadsheetCell>& cells) override {
         ASSERT_TRUE(sheets.at(sheet).widths.empty()) << "a row after the widths";
@@ -30,15 +39,20 @@ struct Recorded final : SheetWriter {
     }
 };
 
-TEST(Workbook, IdentifiersAreTextFiguresNumbers) {
+TEST(Workbook, CellsForPeople) {
     InventoryRecord r;
     r.run = 4;
     r.organization = {"=SUM(1)", "0274051582", "027401001", "007", "1/2"};
+    r.stamped_at = "2027-01-04T09:04:40+03:00";
     r.drives = {{"C", 2, "NTFS", 1024, "DATA", -5}};
     r.system.physical_total_kb = 137438953344ULL;
     r.hosts = std::vector<std::string>{"10.0.0.1", "10.0.0.2"};
+    r.complete = true;
     Recorded out;
     WorkbookBuilder b(out, true);
+    b.add(r, 3);
+    r.complete = false;
+    r.stamped_at = "the 4th of January";  // not a time: shown as it is
     b.add(r, 3);
     b.finish();
     const auto& sheets = out.sheets;
@@ -48,28 +62,70 @@ TEST(Workbook, IdentifiersAreTextFiguresNumbers) {
     EXPECT_EQ(sheets[2].name, "Узлы");
     constexpr auto N = CellKind::Number;
     constexpr auto T = CellKind::Text;
-    const auto& run = sheets[0].rows.at(0);
     const struct Case {
-        const char* column;
+        std::size_t sheet, row;
+        const char* header;
         SpreadsheetCell cell;
+        std::string_view format;
     } cases[] = {
-        {"run", {N, "4"}},          {"organization", {T, "=SUM(1)"}},  // a text cell: never run
-        {"inn", {T, "0274051582"}}, {"tel", {T, "007"}},
-        {"address", {T, "1/2"}},    {"physical_total_kb", {N, "137438953344"}},
-        {"drives", {N, "1"}},       {"hosts", {N, "2"}},
-        {"runs_seen", {N, "3"}},
+        {0, 0, "Запуск", {N, "4"}, kWholeFormat},
+        {0, 0, "Организация", {T, "=SUM(1)"}, kTextFormat},  // a text cell: never run
+        {0, 0, "ИНН", {T, "0274051582"}, kTextFormat},
+        {0, 0, "Телефон", {T, "007"}, kTextFormat},
+        {0, 0, "Адрес", {T, "1/2"}, kTextFormat},
+        {0, 0, "Физическая память, КБ", {N, "137438953344"}, kGroupedFormat},
+        {0, 0, "Физическая память доступно, КБ", {T, ""}, kGroupedFormat},  // not known
+        {0, 0, "Дисков", {N, "1"}, kWholeFormat},
+        {0, 0, "Найдено узлов", {N, "2"}, kWholeFormat},
+        {0, 0, "Запуск полный", {T, "Да"}, kTextFormat},
+        {0, 1, "Запуск полный", {T, "Нет"}, kTextFormat},
+        {0, 0, "Дата отчета", {N, "46391.3782407408"}, kDateTimeFormat},
+        {0, 1, "Дата отчета", {T, "the 4th of January"}, kDateTimeFormat},
+        {0, 0, "Прочитано запусков", {N, "3"}, kWholeFormat},
+        {1, 0, "Запуск", {N, "4"}, kWholeFormat},
+        {1, 0, "Свободно, КБ", {N, "1024"}, kGroupedFormat},
+        {1, 0, "Тип", {N, "2"}, kWholeFormat},
+        {1, 0, "Серийный номер тома", {T, "-5"}, kTextFormat},  // a volume's serial names it
+        {2, 1, "Узел", {T, "10.0.0.2"}, kTextFormat},
     };
     for (const auto& c : cases) {
-        const auto& cols = sheets[0].columns;
-        const auto at = std::find(cols.begin(), cols.end(), c.column) - cols.begin();
-        ASSERT_LT(static_cast<std::size_t>(at), run.size()) << c.column;
-        EXPECT_EQ(run[static_cast<std::size_t>(at)], c.cell) << c.column;
+        const std::size_t at = out.at(c.sheet, c.header);
+        const auto& sheet = sheets[c.sheet];
+        ASSERT_LT(at, sheet.columns.size()) << c.header;
+        ASSERT_LT(c.row, sheet.rows.size()) << c.header;
+        ASSERT_LT(at, sheet.rows[c.row].size()) << c.header;
+        EXPECT_EQ(sheet.rows[c.row][at], c.cell) << c.header;
+        EXPECT_EQ(sheet.layout.columns[at].number_format, c.format) << c.header;
     }
-    // A volume's serial names it: text, as the drive letter is.
-    EXPECT_EQ(sheets[1].rows.at(0).back(), (SpreadsheetCell{T, "-5"}));
-    EXPECT_EQ(sheets[1].rows.at(0)[7], (SpreadsheetCell{N, "1024"}));
-    EXPECT_EQ(sheets[2].rows.size(), 2u);
-    for (const auto& s : sheets) EXPECT_EQ(s.widths.size(), s.columns.size()) << s.name;
+    EXPECT_EQ(sheets[2].rows.size(), 4u);
+    for (const auto& s : sheets) {
+        EXPECT_EQ(s.widths.size(), s.columns.size()) << s.name;
+        // Every column is headed in the sheet's language, none by a field's name.
+        for (const auto& h : s.columns)
+            EXPECT_TRUE(std::any_of(h.begin(), h.end(), [](char c) { return c & 0x80; })) << h;
+        EXPECT_TRUE(s.layout.freeze_header && s.layout.landscape && s.layout.fit_to_width &&
+                    s.layout.repeat_header)
+            << s.name;
+        EXPECT_NE(s.layout.footer.find(s.name), std::string::npos) << s.name;
+    }
+}
+
+TEST(Workbook, TimesAsSpreadsheetDays) {
+    const struct Case {
+        std::string_view iso;
+        std::optional<std::string> days;
+    } cases[] = {
+        {"2027-01-04T09:04:40+03:00", "46391.3782407408"},  // the clock's time, offset left out
+        {"2027-01-04T09:04:40Z", "46391.3782407408"},
+        {"2027-01-04T09:04:40.25-05:00", "46391.3782407408"},
+        {"2024-02-29T23:59:59", "45351.9999884260"},
+        {"1900-03-01T00:00:00", "61.0000000000"},
+        {"2027-13-04T09:04:40", std::nullopt},
+        {"2027-01-04 09:04", std::nullopt},
+        {"", std::nullopt},
+        {"20270104T090440", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sheet_datetime(c.iso), c.days) << c.iso;
 }
 
 TEST(Workbook, WhatASheetCannotHoldIsCutOrGoesOn) {
