@@ -85,7 +85,7 @@ VolumeTotal volume_totals(const FactsSeen* facts) {
 
 Lasting lasting_of(std::string_view kind) {
     return kind == kLowFree || kind == kIncomplete || kind == kNotSeen ||
-                   kind == kDiskUnhealthy || kind == kPlaceholderUuid
+                   kind == kDiskUnhealthy || kind == kPlaceholderUuid || kind == kClonedImage
                ? Lasting::State
                : Lasting::Event;
 }
@@ -205,6 +205,11 @@ Flag unseen_flag(const Rules& rules) {
 
 Tracker::Tracker(Earlier earlier, Rules rules) : earlier_(std::move(earlier)), rules_(rules) {}
 
+std::shared_ptr<const FactsSeen> Tracker::known_facts(const std::string& machine) const {
+    const auto it = facts_.find(machine);
+    return it == facts_.end() ? nullptr : it->second;
+}
+
 Tracker::Step Tracker::next(std::int64_t id, const InventoryRecord& run) {
     InventoryRecord copy;
     copy.system = run.system;
@@ -256,6 +261,7 @@ Tracker::Step Tracker::next(std::int64_t id, InventoryRecord&& run) {
         known = std::make_shared<const FactsSeen>(std::move(*seen));
     }
     step.flags = flags(run, previous, before, rules_, volume_totals(known.get()));
+    step.facts = known;
     // What the facts last told still holds for a run without them.
     if (known)
         for (auto& f : facts_flags(*known)) step.flags.push_back(std::move(f));

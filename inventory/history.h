@@ -28,6 +28,9 @@ struct Rules {
     // An event's flag leaves the machine's row after this many imports of its source since the
     // one that raised it (it stays in the machine's history).
     std::size_t event_imports = 30;
+    // Machines with one installation id count as a cloned image when their latest facts are of
+    // the same import or this many days apart at most.
+    std::size_t clone_days = 7;
 };
 inline constexpr Rules kRules{};
 
@@ -72,6 +75,7 @@ inline constexpr std::string_view kNotSeen = "not_seen";      // state, of the m
 inline constexpr std::string_view kIncomplete = "incomplete";  // state
 inline constexpr std::string_view kDiskUnhealthy = "disk_unhealthy";  // state, drive: the disk
 inline constexpr std::string_view kPlaceholderUuid = "placeholder_uuid";  // state
+inline constexpr std::string_view kClonedImage = "cloned_image";  // state, of the latest facts
 
 enum class Lasting { State, Event };
 Lasting lasting_of(std::string_view kind);
@@ -136,10 +140,13 @@ class Tracker {
         std::optional<std::int64_t> previous;
         std::vector<Change> changes;
         std::vector<Flag> flags;
+        std::shared_ptr<const FactsSeen> facts;  // what the machine's facts now tell, if any
     };
     Step next(std::int64_t id, const InventoryRecord& run);
     // The same, taking what it keeps of `run` (its system facts and drives) from it.
     Step next(std::int64_t id, InventoryRecord&& run);
+    // What a machine's facts last told; null where none came.
+    std::shared_ptr<const FactsSeen> known_facts(const std::string& machine) const;
 
   private:
     Earlier earlier_;

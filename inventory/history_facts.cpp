@@ -73,6 +73,12 @@ std::optional<FactsSeen> facts_seen(std::string_view facts) {
     f.system_uuid = member_text(system, "uuid");
     f.uuid_placeholder = f.system_uuid && marked(system, "uuid");
     f.bios_version = member_text(path(*root, {"identity", "bios"}), "version");
+    if (const auto serial = member_text(system, "serial"); serial && !marked(system, "serial"))
+        f.system_serial = member_text(system, "manufacturer").value_or("") + "|" +
+                          member_text(system, "product").value_or("") + "|" + *serial;
+    const JsonNode* board = path(*root, {"identity", "baseboard"});
+    if (const auto serial = member_text(board, "serial"); serial && !marked(board, "serial"))
+        f.board_serial = serial;
     f.os_install_id = member_text(root->member("identity"), "os_install_id");
     f.os_edition = member_text(root->member("os"), "edition");
     if (const JsonNode* disks = list(*root, "disks")) {
@@ -112,6 +118,8 @@ std::optional<FactsSeen> facts_seen(std::string_view facts) {
             const auto name = member_text(&a, "name");
             const auto mac = member_text(&a, "mac");
             if (name && mac) (*f.adapters)[*name] = *mac;
+            if (mac && member_text(&a, "kind") == "wired" && (!f.wired_mac || *mac < *f.wired_mac))
+                f.wired_mac = mac;
         }
     }
     if (const JsonNode* software = list(*root, "software")) {
@@ -234,6 +242,38 @@ std::vector<Flag> facts_flags(const FactsSeen& run) {
             if (d.health && *d.health != "ok") raise(kDiskUnhealthy, d.name, d.health);
     if (run.uuid_placeholder) raise(kPlaceholderUuid, std::nullopt, run.system_uuid);
     return out;
+}
+
+bool same_hardware(const FactsSeen& a, const FactsSeen& b) {
+    auto differ = [](const std::optional<std::string>& x, const std::optional<std::string>& y) {
+        return x && y && *x != *y;
+    };
+    const auto uuid = [](const FactsSeen& f) {
+        return f.uuid_placeholder ? std::nullopt : f.system_uuid;
+    };
+    return !differ(uuid(a), uuid(b)) && !differ(a.system_serial, b.system_serial) &&
+           !differ(a.board_serial, b.board_serial) && !differ(a.wired_mac, b.wired_mac);
+}
+
+std::set<std::string> cloned(const std::vector<Install>& installs) {
+    std::map<std::string, std::vector<const Install*>> by_id;
+    for (const auto& i : installs)
+        if (i.facts && i.facts->os_install_id) by_id[*i.facts->os_install_id].push_back(&i);
+    std::set<std::string> out;
+    for (const auto& [id, same] : by_id)
+        for (const Install* x : same)
+            for (const Install* y : same)
+                if (x->machine != y->machine && !same_hardware(*x->facts, *y->facts)) {
+                    out.insert(x->machine);
+                    break;
+                }
+    return out;
+}
+
+Flag cloned_flag(const std::string& install_id) {
+    Flag f{std::string(kClonedImage), std::nullopt, {}, std::nullopt, install_id};
+    f.detail = to_utf8(flag_words(f));
+    return f;
 }
 
 }  // namespace kadmar::history

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,9 @@ struct FactsSeen {
     std::optional<std::map<std::string, std::string>> adapters;  // name -> MAC
     std::optional<std::string> bios_version, os_edition, os_install_id, system_uuid;
     bool uuid_placeholder = false;  // the writer marked the firmware UUID a placeholder
+    // What tells hardware apart, placeholders left out: the system's serial with its maker and
+    // product, the board's serial, the lowest MAC of the wired adapters.
+    std::optional<std::string> system_serial, board_serial, wired_mac;
     // name -> version; shared by the runs that carry it, as a list has thousands of programs.
     std::shared_ptr<const std::multimap<std::string, std::string>> software;
     std::optional<std::string> software_sha256;
@@ -54,5 +58,22 @@ void carry_known(FactsSeen& run, const FactsSeen& known);
 // The states the facts show: "disk_unhealthy" (`drive` the disk's name, `after` its health),
 // "placeholder_uuid" (`after` the UUID as read).
 std::vector<Flag> facts_flags(const FactsSeen& run);
+
+// Whether two runs' facts may be of one machine's hardware: no firmware UUID, system serial,
+// board serial or lowest wired MAC that both read (placeholders left out) differs. Facts that
+// name none of them cannot be told apart and count as the same.
+bool same_hardware(const FactsSeen& a, const FactsSeen& b);
+
+// A machine's latest facts, for the cloned-image rule.
+struct Install {
+    std::string machine;
+    std::shared_ptr<const FactsSeen> facts;
+};
+// The machines whose installation id another machine of different hardware has at the same
+// time (the caller gives each machine's latest facts of the same import or of the last
+// Rules::clone_days days): a cloned image that confuses update and antivirus servers.
+std::set<std::string> cloned(const std::vector<Install>& installs);
+// The flag each of them gets (a state): `after` the shared installation id.
+Flag cloned_flag(const std::string& install_id);
 
 }  // namespace kadmar::history

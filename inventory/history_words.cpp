@@ -76,6 +76,7 @@ constexpr Title kTitles[] = {
     {"kinds.incomplete", u"Run not complete"},
     {"kinds.disk_unhealthy", u"A disk not healthy"},
     {"kinds.placeholder_uuid", u"Firmware UUID is a placeholder"},
+    {"kinds.cloned_image", u"Cloned image"},
     {"fields.physical_total_kb", u"Memory"},
     {"fields.virtual_total_kb", u"Virtual memory"},
     {"fields.processor", u"Processor"},
@@ -167,6 +168,9 @@ Text flag_words(std::string_view kind, const std::optional<std::string>& before,
     if (kind == kDiskUnhealthy)
         return after == "failing" ? tr(u"the disk reports it is failing")
                                   : fill(tr(u"health: %1"), {shown(after)});
+    if (kind == kClonedImage)
+        return fill(tr(u"installation id %1 is on machines of different hardware"),
+                    {shown(after)});
     if (kind == kPlaceholderUuid)
         return fill(tr(u"the firmware UUID %1 is a placeholder"), {shown(after)});
     return arrow(shown(before), shown(after));

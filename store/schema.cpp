@@ -347,6 +347,11 @@ const char* const kFactsFileInsert =
 const char* const kFactsFileUpdate = "UPDATE fact_files SET offset_bytes = ? WHERE source_id = ?";
 const char* const kRunAt =
     "SELECT id FROM runs WHERE source_id = ? AND offset_bytes = ? AND end_bytes = ?";
+const char* const kLatestFactsOfInstall =
+    "SELECT r.machine, max(r.id) FROM runs r JOIN run_facts f ON f.run_id = r.id WHERE"
+    " r.machine IN (SELECT r2.machine FROM runs r2 JOIN run_facts f2 ON f2.run_id = r2.id"
+    " WHERE f2.os_install_id = ? AND r2.imported_at >= ?) GROUP BY r.machine";
+const char* const kRunHasFlag = "SELECT count(*) FROM flags WHERE run_id = ? AND kind = ?";
 const char* const kPastFacts = "SELECT facts, software_from_run FROM run_facts WHERE run_id = ?";
 const char* const kRunHasFacts = "SELECT count(*) FROM run_facts WHERE run_id = ?";
 

@@ -96,6 +96,9 @@ extern const char* const kFactsFileUpdate;  // offset, source
 extern const char* const kRunAt;            // source, offset, end -> id
 extern const char* const kRunHasFacts;      // run id -> 1 when it has its facts
 extern const char* const kPastFacts;        // run id -> facts, software_from_run
+// install id, since -> machine, its latest run with facts, for the machines with that id since
+extern const char* const kLatestFactsOfInstall;
+extern const char* const kRunHasFlag;  // run id, kind -> count
 // n run ids -> run_id, facts
 std::string facts_of(std::size_t n);
 

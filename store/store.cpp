@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "inventory/digest.h"
 #include "inventory/facts_line.h"
 #include "inventory/history.h"
+#include "inventory/history_facts.h"
 #include "inventory/json.h"
 #include "inventory/json_read.h"
 #include "inventory/reader.h"
@@ -130,6 +132,32 @@ class Inserter {
     std::vector<SqlValue> values_;
     std::size_t rows_ = 0;
 };
+
+// The UTC time `days` days before `iso` (as imports keep it, "2027-01-04T09:04:40.123Z"), in
+// the same form up to the seconds: compared as text with the times stored.
+std::string days_before(const std::string& iso, std::size_t days) {
+    int y = 0, m = 0, d = 0;
+    if (std::sscanf(iso.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3) return iso;
+    // Days from civil (Howard Hinnant's algorithm), back and forth.
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    long n = era * 146097L + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468 -
+             static_cast<long>(days);
+    n += 719468;
+    const long era2 = (n >= 0 ? n : n - 146096) / 146097;
+    const long doe = n - era2 * 146097;
+    const long yoe2 = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy2 = doe - (365 * yoe2 + yoe2 / 4 - yoe2 / 100);
+    const long mp = (5 * doy2 + 2) / 153;
+    const long day = doy2 - (153 * mp + 2) / 5 + 1;
+    const long month = mp < 10 ? mp + 3 : mp - 9;
+    const long year = yoe2 + era2 * 400 + (month <= 2);
+    char out[64];
+    std::snprintf(out, sizeof out, "%04ld-%02ld-%02ld", year, month, day);
+    return out + iso.substr(std::min<std::size_t>(10, iso.size()));
+}
 
 // A stored run's facts object, with the software list of the run that held it whole where this
 // run's line wrote only its hash.
@@ -452,6 +480,7 @@ class Import {
     void load();
     void take_facts(std::uint64_t end);
     void read_facts_ahead();
+    void flag_clones();
     std::uint64_t facts_from();
     void store_facts(std::int64_t run, std::string_view facts);
     std::int64_t ordinal(std::uint64_t h, std::int64_t hash);
@@ -487,6 +516,7 @@ class Import {
     std::string facts_bytes_;
     std::map<std::uint64_t, std::pair<std::size_t, std::size_t>> facts_at_;
     std::map<std::string, std::int64_t> last_run_;  // of each machine seen
+    std::set<std::string> install_ids_;             // of the runs of this import with facts
 };
 
 Import::Import(Database& db, SourceFile& file, SourceFile* facts, const std::string& imported_at)
@@ -614,6 +644,7 @@ void Import::take(InventoryRecord& r, const InventorySpan& span) {
                     std::string(history::lasting_name(history::lasting_of(f.kind))),
                     sql_value(f.before), sql_value(f.after)});
     if (step.machine) last_run_[*step.machine] = id;
+    if (step.facts && step.facts->os_install_id) install_ids_.insert(*step.facts->os_install_id);
     // Children reference their run: the runs go first whenever anything goes.
     for (const Inserter* i : {&runs_, &drives_, &hosts_, &fonts_, &changes_, &flags_})
         if (i->full()) return flush();
@@ -721,6 +752,34 @@ void Import::take_facts(std::uint64_t end) {
     db_.exec(schema::kFactsFileUpdate, {sql_value(at + waiting.value_or(done)), s_.id});
 }
 
+// The machines with an installation id of this import's runs whose latest facts, of the last
+// days, are on different hardware: each one's latest facts run flagged, once.
+void Import::flag_clones() {
+    std::map<std::string, std::int64_t> latest;  // machine -> its latest run with facts
+    const std::string since = days_before(imported_at_, history::kRules.clone_days);
+    for (const auto& id : install_ids_)
+        for (const SqlRow& r : db_.query(schema::kLatestFactsOfInstall, {id, since}))
+            latest[r[0].value_or("")] = to_int(r[1]);
+    if (latest.size() < 2) return;
+    std::vector<history::Install> installs;
+    for (const auto& [machine, run] : latest) {
+        const auto facts = past_facts(db_, run);
+        auto seen = facts ? history::facts_seen(*facts) : std::nullopt;
+        if (seen) installs.push_back({machine, std::make_shared<const history::FactsSeen>(*seen)});
+    }
+    for (const auto& i : installs) {
+        if (!history::cloned(installs).count(i.machine)) continue;
+        const std::int64_t run = latest.at(i.machine);
+        if (to_int(db_.query(schema::kRunHasFlag, {run, std::string(history::kClonedImage)})[0][0]))
+            continue;
+        const history::Flag f = history::cloned_flag(*i.facts->os_install_id);
+        flags_.add({i.machine, run, import_id_, f.kind, sql_value(f.drive), f.detail,
+                    std::string(history::lasting_name(history::Lasting::State)),
+                    sql_value(f.before), sql_value(f.after)});
+    }
+    flags_.flush();
+}
+
 SourceSummary Import::finish(const Read& read) {
     // A run still open at the end is being written: the next import takes it whole.
     flush();
@@ -741,6 +800,7 @@ SourceSummary Import::finish(const Read& read) {
         flags_.flush();
     }
     take_facts(end);
+    if (summary_.stored > 0) flag_clones();
     // From the bytes this import read; from the file only where they were not all kept.
     auto head = check_.head_hash(end);
     if (!head) {

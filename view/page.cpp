@@ -1,11 +1,13 @@
 #include "view/page.h"
 
 #include <cstdint>
+#include <set>
 #include <string_view>
 
 #include "base/messages.h"
 #include "base/text.h"
 #include "inventory/byte_words.h"
+#include "inventory/history_facts.h"
 #include "inventory/history_words.h"
 #include "inventory/json.h"
 #include "inventory/sha256.h"
@@ -289,6 +291,12 @@ std::string Page::html(bool russian) {
             summary.key("incomplete").number(incomplete_);
             summary.key("problems").number(problems_);
         }
+        // One installation id on machines of different hardware, as their latest facts tell.
+        std::vector<history::Install> installs;
+        for (const auto& l : latest)
+            if (auto facts = tracker_.known_facts(l.machine))
+                installs.push_back({l.machine, std::move(facts)});
+        const std::set<std::string> cloned = history::cloned(installs);
         {
             JsonArray machines(o.key("machines"), ",\n");
             for (const auto& l : latest) {
@@ -303,6 +311,9 @@ std::string Page::html(bool russian) {
                     if (history::on_row(history::Lasting::Event, false, event.second))
                         shown[key] = &event.first;
                 for (const auto& [key, f] : shown) on_row.push_back(*f);
+                if (cloned.count(l.machine))
+                    on_row.push_back(history::cloned_flag(
+                        *tracker_.known_facts(l.machine)->os_install_id));
                 machine_json(machines.item(), l, m.history, on_row);
                 m = Machine{};
             }

@@ -161,6 +161,63 @@ TEST(HistoryFacts, StatesTheFactsShowAreFlaggedWhileTheyHold) {
     }
 }
 
+// One installation id on machines of different hardware: a cloned image. Hardware is told
+// apart by what both facts read, placeholders left out.
+TEST(HistoryFacts, AnImageOnDifferentHardwareIsCloned) {
+    auto facts = [](const std::string& install, const std::string& serial, const std::string& mac,
+                    const std::string& uuid = "6B29FC40-CA47-1067-B31D-00DD010662DA",
+                    bool uuid_placeholder = false) {
+        const std::string json =
+            R"({"identity":{"system":{"manufacturer":"HP","product":"ProDesk","serial":)" +
+            serial + R"(,"uuid":")" + uuid + "\"" +
+            (uuid_placeholder ? R"(,"placeholders":["uuid"])" : "") +
+            R"(},"os_install_id":")" + install + R"("},"network":[{"name":"eth0","mac":")" + mac +
+            R"(","kind":"wired"},{"name":"wlan0","mac":"00:00:00:00:00:01","kind":"wireless"}]})";
+        return std::make_shared<const FactsSeen>(*facts_seen(json));
+    };
+    auto mac = [](int i) {
+        char m[18];
+        std::snprintf(m, sizeof m, "02:00:00:00:%02x:%02x", i / 256, i % 256);
+        return std::string(m);
+    };
+    {
+        // 50 machines from one image without a fresh identity: each one flagged.
+        std::vector<Install> installs;
+        for (int i = 0; i < 50; ++i)
+            installs.push_back({"pc-" + std::to_string(i),
+                                facts("IMAGE", "\"SN" + std::to_string(i) + "\"", mac(i),
+                                      "00000000-0000-0000-0000-0000000000" +
+                                          std::to_string(10 + i))});
+        EXPECT_EQ(cloned(installs).size(), 50u);
+    }
+    const std::string placeholder = "03000200-0400-0500-0006-000700080009";
+    struct Case {
+        const char* name;
+        std::shared_ptr<const FactsSeen> a, b;
+        bool same_hardware, cloned;
+    } cases[] = {
+        {"two VMs, one placeholder UUID, other MACs, own installations",
+         facts("VM-A", "null", mac(1), placeholder, true),
+         facts("VM-B", "null", mac(2), placeholder, true), false, false},
+        {"two VMs cloned whole: one placeholder UUID, one installation, other MACs",
+         facts("VM", "null", mac(1), placeholder, true), facts("VM", "null", mac(2), placeholder, true),
+         false, true},
+        {"one PC under two names (renamed): same hardware, not a clone",
+         facts("ID", "\"SN1\"", mac(1)), facts("ID", "\"SN1\"", mac(1)), true, false},
+        {"a placeholder serial tells nothing; the MACs do",
+         facts("ID", "\"To Be Filled By O.E.M.\"", mac(1)),
+         facts("ID", "\"To Be Filled By O.E.M.\"", mac(1)), true, false},
+        {"facts that name no hardware cannot be told apart",
+         std::make_shared<const FactsSeen>(*facts_seen(R"({"identity":{"os_install_id":"ID"}})")),
+         std::make_shared<const FactsSeen>(*facts_seen(R"({"identity":{"os_install_id":"ID"}})")),
+         true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(same_hardware(*c.a, *c.b), c.same_hardware) << c.name;
+        EXPECT_EQ(cloned({{"a", c.a}, {"b", c.b}}).size(), c.cloned ? 2u : 0u) << c.name;
+    }
+}
+
 // Low free space: under a tenth of the volume's total where the facts tell it, else under 5 GB.
 TEST(HistoryFacts, LowFreeSpaceIsAShareOfTheTotalWhereItIsKnown) {
     InventoryDrive c;

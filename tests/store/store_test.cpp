@@ -783,6 +783,51 @@ TEST_P(Store, HardwareAndSoftwareChangesComeFromTheFactsAcrossImports) {
                     {"software_upgraded", "Firefox", "115.0", "128.0"}}));
 }
 
+// 50 machines from one image without a fresh identity: each flagged as long as its latest
+// facts share the installation id with other hardware; one reinstalled clears its own. The page
+// made from the store shows the same.
+TEST_P(Store, ClonesOfOneImageAreEachFlaggedUntilReinstalled) {
+    const fs::path facts = dir_.path / "Informations.facts.jsonl";
+    auto fact = [](int i, const std::string& install) {
+        return R"({"identity":{"system":{"serial":"SN)" + std::to_string(i) +
+               R"("},"os_install_id":")" + install + R"("}})";
+    };
+    std::string report, lines;
+    for (int i = 0; i < 50; ++i) {
+        const std::string run = run_of({named("PC-" + std::to_string(i))});
+        lines += facts_line(report.size(), run, fact(i, "IMAGE"));
+        report += run;
+    }
+    write_file(report_, report);
+    write_file(facts, lines);
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    auto on_rows = [&] {
+        return std::stoul(
+            *rows("SELECT count(*) FROM current_flags WHERE kind = 'cloned_image'")[0][0]);
+    };
+    auto on_page = [&] {
+        ReadOutput html;
+        html.format = ReadFormat::Html;
+        const std::string page = without_news(read_back(html).text);
+        std::size_t n = 0;
+        for (auto at = page.find("\"kind\":\"cloned_image\""); at != std::string::npos;
+             at = page.find("\"kind\":\"cloned_image\"", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(on_rows(), 50u);
+    EXPECT_EQ(on_page(), 50u);
+    const std::string again = run_of({named("PC-0")});
+    append_file(facts, facts_line(report.size(), again, fact(0, "FRESH")));
+    append_file(report_, again);
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    EXPECT_EQ(on_rows(), 49u) << "PC-0 has an identity of its own now";
+    EXPECT_EQ(on_page(), 49u);
+    EXPECT_EQ(rows("SELECT field, old_value, new_value FROM changes WHERE machine = 'pc-0'"),
+              (std::vector<std::vector<std::optional<std::string>>>{
+                  {"reinstalled", "IMAGE", "FRESH"}}));
+}
+
 TEST_P(Store, FactsFileNamedIsTheOneTaken) {
     const std::string a = run_of();
     write_file(report_, a);
