@@ -470,6 +470,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"Adapter's MAC changed", nullptr, {u"MAC адаптера сменился"}},
     {u"BIOS updated", nullptr, {u"BIOS обновлён"}},
     {u"OS edition", nullptr, {u"Редакция ОС"}},
+    {u"Renamed", nullptr, {u"Переименован"}},
     {u"Reinstalled", nullptr, {u"Система переустановлена"}},
     {u"Program installed", nullptr, {u"Программа установлена"}},
     {u"Program removed", nullptr, {u"Программа удалена"}},

@@ -205,6 +205,32 @@ Flag unseen_flag(const Rules& rules) {
 
 Tracker::Tracker(Earlier earlier, Rules rules) : earlier_(std::move(earlier)), rules_(rules) {}
 
+// The other machine whose latest facts have this installation id on surely the same hardware:
+// from this tracker's machines, else from before it. Given as its last run's id, its name in
+// `run.system.computer_name`.
+std::optional<Tracker::Past> Tracker::namesake(const std::string& machine, const FactsSeen& seen) {
+    for (const auto& [other, facts] : facts_)
+        if (other != machine && facts && facts->os_install_id == seen.os_install_id &&
+            surely_same_hardware(*facts, seen)) {
+            const auto at = last_.find(other);
+            if (at == last_.end() || at->second.empty()) continue;
+            Past p{at->second[0].id, {}};
+            p.run.system.computer_name = other;
+            return p;
+        }
+    if (!namesakes_) return std::nullopt;
+    for (auto& n : namesakes_(*seen.os_install_id)) {
+        if (n.machine == machine || facts_.count(n.machine)) continue;
+        auto facts = facts_seen(n.facts);
+        if (!facts || !surely_same_hardware(*facts, seen)) continue;
+        facts_[n.machine] = std::make_shared<const FactsSeen>(std::move(*facts));
+        Past p{n.id, {}};
+        p.run.system.computer_name = n.machine;
+        return p;
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<const FactsSeen> Tracker::known_facts(const std::string& machine) const {
     const auto it = facts_.find(machine);
     return it == facts_.end() ? nullptr : it->second;
@@ -246,6 +272,20 @@ Tracker::Step Tracker::next(std::int64_t id, InventoryRecord&& run) {
         }
         if (known) facts_[*step.machine] = std::make_shared<const FactsSeen>(std::move(*known));
     }
+    std::optional<Past> renamed_from;  // the machine this one was, under its old name
+    if (fresh && past.empty() && seen && seen->os_install_id)
+        renamed_from = namesake(*step.machine, *seen);
+    if (renamed_from) {
+        // Its history goes on from the old name's last runs.
+        const std::string old = renamed_from->run.system.computer_name.value_or("");
+        if (const auto it = last_.find(old); it != last_.end() && !it->second.empty())
+            past = it->second;
+        else if (earlier_) {
+            past = earlier_(old);
+            if (past.size() > 2) past.resize(2);
+            if (past.size() == 2) carry_known(past[0].run, past[1].run);
+        }
+    }
     const InventoryRecord* previous = past.empty() ? nullptr : &past[0].run;
     const InventoryRecord* before = past.size() < 2 ? nullptr : &past[1].run;
     if (previous) {
@@ -253,6 +293,13 @@ Tracker::Step Tracker::next(std::int64_t id, InventoryRecord&& run) {
         step.changes = compare(*previous, run);
     }
     std::shared_ptr<const FactsSeen>& known = facts_[*step.machine];
+    if (renamed_from) {
+        if (!step.previous) step.previous = renamed_from->id;
+        step.changes.insert(step.changes.begin(),
+                            {"renamed", std::nullopt, renamed_from->run.system.computer_name,
+                             *step.machine});
+        known = facts_[renamed_from->run.system.computer_name.value_or("")];
+    }
     if (seen) {
         if (known) {
             for (auto& c : compare_facts(*known, *seen)) step.changes.push_back(std::move(c));

@@ -135,6 +135,20 @@ class Tracker {
     using Earlier = std::function<std::vector<Past>(const std::string& machine)>;
     explicit Tracker(Earlier earlier = {}, Rules rules = kRules);
 
+    // Machines known from before this tracker whose facts had an installation id: each one's
+    // name, its latest run with facts and that run's facts object.
+    struct Namesake {
+        std::string machine;
+        std::int64_t id;
+        std::string facts;
+    };
+    using Namesakes = std::function<std::vector<Namesake>(const std::string& install_id)>;
+    // A machine's first run whose facts are those of another machine's hardware and
+    // installation gets the change "renamed" (the old name before, the new after), with that
+    // machine's last run as its previous and its facts compared with. Asked once per new
+    // machine with an installation id.
+    void look_up_namesakes(Namesakes namesakes) { namesakes_ = std::move(namesakes); }
+
     struct Step {
         std::optional<std::string> machine;
         std::optional<std::int64_t> previous;
@@ -149,7 +163,9 @@ class Tracker {
     std::shared_ptr<const FactsSeen> known_facts(const std::string& machine) const;
 
   private:
+    std::optional<Past> namesake(const std::string& machine, const FactsSeen& seen);
     Earlier earlier_;
+    Namesakes namesakes_;
     Rules rules_;
     std::map<std::string, std::vector<Past>> last_;  // per machine, newest first, at most two
     // Per machine, what its facts last told of each item (history_facts.h).

@@ -255,6 +255,16 @@ bool same_hardware(const FactsSeen& a, const FactsSeen& b) {
            !differ(a.board_serial, b.board_serial) && !differ(a.wired_mac, b.wired_mac);
 }
 
+bool surely_same_hardware(const FactsSeen& a, const FactsSeen& b) {
+    auto equal = [](const std::optional<std::string>& x, const std::optional<std::string>& y) {
+        return x && y && *x == *y;
+    };
+    return same_hardware(a, b) &&
+           ((!a.uuid_placeholder && !b.uuid_placeholder && equal(a.system_uuid, b.system_uuid)) ||
+            equal(a.system_serial, b.system_serial) || equal(a.board_serial, b.board_serial) ||
+            equal(a.wired_mac, b.wired_mac));
+}
+
 std::set<std::string> cloned(const std::vector<Install>& installs) {
     std::map<std::string, std::vector<const Install*>> by_id;
     for (const auto& i : installs)

@@ -64,6 +64,10 @@ std::vector<Flag> facts_flags(const FactsSeen& run);
 // name none of them cannot be told apart and count as the same.
 bool same_hardware(const FactsSeen& a, const FactsSeen& b);
 
+// Whether two runs' facts are surely of one machine's hardware: the same by same_hardware, and
+// at least one of its values read by both and equal.
+bool surely_same_hardware(const FactsSeen& a, const FactsSeen& b);
+
 // A machine's latest facts, for the cloned-image rule.
 struct Install {
     std::string machine;

@@ -98,6 +98,7 @@ constexpr Title kTitles[] = {
     {"fields.adapter_changed", u"Adapter's MAC changed"},
     {"fields.bios_updated", u"BIOS updated"},
     {"fields.os_edition", u"OS edition"},
+    {"fields.renamed", u"Renamed"},
     {"fields.reinstalled", u"Reinstalled"},
     {"fields.software_installed", u"Program installed"},
     {"fields.software_removed", u"Program removed"},

@@ -528,6 +528,14 @@ Import::Import(Database& db, SourceFile& file, SourceFile* facts, const std::str
     db_.exec(schema::kImportInsert, {import_id_, s_.id, s_.imports, imported_at_, std::int64_t{0},
                                      std::int64_t{0}, sql_value(summary_.reread)});
     next_id_ = to_int(db_.query(schema::kRunNextId)[0][0]);
+    tracker_.look_up_namesakes([this](const std::string& install_id) {
+        std::vector<history::Tracker::Namesake> out;
+        for (const SqlRow& r : db_.query(schema::kLatestFactsOfInstall, {install_id, ""}))
+            if (r[0])
+                if (auto facts = past_facts(db_, to_int(r[1])))
+                    out.push_back({*r[0], to_int(r[1]), std::move(*facts)});
+        return out;
+    });
 }
 
 void Import::load() {

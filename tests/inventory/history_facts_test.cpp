@@ -218,6 +218,37 @@ TEST(HistoryFacts, AnImageOnDifferentHardwareIsCloned) {
     }
 }
 
+// A machine's first run under a new name, with the facts of another machine's hardware and
+// installation, is that machine renamed; a clone (other hardware) or a new installation is not.
+TEST(HistoryFacts, ANewNameOnTheSameHardwareAndInstallationIsARename) {
+    auto run = [](const std::string& name, const std::string& install, const std::string& serial) {
+        InventoryRecord r;
+        r.complete = true;
+        r.system.computer_name = name;
+        r.facts = R"({"identity":{"system":{"serial":")" + serial + R"("},"os_install_id":")" +
+                  install + R"("}})";
+        return r;
+    };
+    struct Case {
+        const char* name;
+        InventoryRecord second;
+        std::vector<Change> changes;
+        std::optional<std::int64_t> previous;
+    } cases[] = {
+        {"renamed", run("BUH-1", "ID", "SN1"), {{"renamed", std::nullopt, "office-7", "buh-1"}}, 1},
+        {"a clone under another name", run("BUH-1", "ID", "SN2"), {}, std::nullopt},
+        {"the same hardware installed anew", run("BUH-1", "ID2", "SN1"), {}, std::nullopt},
+        {"the same name again", run("OFFICE-7", "ID", "SN1"), {}, 1},
+    };
+    for (const auto& c : cases) {
+        Tracker tracker;
+        tracker.next(1, run("OFFICE-7", "ID", "SN1"));
+        const auto step = tracker.next(2, c.second);
+        EXPECT_EQ(step.changes, c.changes) << c.name;
+        EXPECT_EQ(step.previous, c.previous) << c.name;
+    }
+}
+
 // Low free space: under a tenth of the volume's total where the facts tell it, else under 5 GB.
 TEST(HistoryFacts, LowFreeSpaceIsAShareOfTheTotalWhereItIsKnown) {
     InventoryDrive c;

@@ -828,6 +828,26 @@ TEST_P(Store, ClonesOfOneImageAreEachFlaggedUntilReinstalled) {
                   {"reinstalled", "IMAGE", "FRESH"}}));
 }
 
+// A machine renamed between two imports: its first run under the new name is compared with
+// the old one's last, and says so.
+TEST_P(Store, AMachineRenamedIsToldByItsFacts) {
+    const fs::path facts = dir_.path / "Informations.facts.jsonl";
+    const std::string f = R"({"identity":{"system":{"serial":"SN1"},"os_install_id":"ID"}})";
+    const std::string a = run_of(), b = run_of({named("BUH-1"), kNewOs});
+    write_file(report_, a);
+    write_file(facts, facts_line(0, a, f));
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    append_file(report_, b);
+    append_file(facts, facts_line(a.size(), b, f));
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    EXPECT_EQ(rows("SELECT machine, from_run, to_run, field, old_value, new_value FROM changes"
+                   " ORDER BY field"),
+              (std::vector<std::vector<std::optional<std::string>>>{
+                  {"buh-1", "1", "2", "os", "Windows NT 6.1 (Build 7601)",
+                   "Windows NT 10.0 (Build 19045)"},
+                  {"buh-1", "1", "2", "renamed", "office-7", "buh-1"}}));
+}
+
 TEST_P(Store, FactsFileNamedIsTheOneTaken) {
     const std::string a = run_of();
     write_file(report_, a);
