@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "view/format.h"
 #include "view/latest.h"
+#include "view/news_lines.h"
 #include "view/page.h"
 #include "view/workbook.h"
 
@@ -24,6 +25,10 @@ struct ReadOutput {
     bool russian = false;  // the page's texts in Russian
     bool excel = false;    // CSV as Excel on a Russian Windows reads it (format_header)
     XlsxWriter xlsx;       // this OS's, where it has one
+    // --digest: what the store's newest call of --into brought, as lines for a person (with
+    // --format jsonl: JSON Lines), instead of the records; with --since, every import from then.
+    enum class Digest { None, Lines, Jsonl } digest = Digest::None;
+    std::optional<SinceTime> since;
 };
 
 // What was read of one input.

@@ -340,6 +340,12 @@ std::string flags_since(bool values) {
            " FROM flags f JOIN runs r ON r.id = f.run_id WHERE f.import_id >= ? ORDER BY r.id,"
            " f.kind";
 }
+const char* const kNewestCallAt = "SELECT imported_at FROM imports ORDER BY id DESC LIMIT 1";
+const char* const kFirstImportAt = "SELECT min(id) FROM imports WHERE imported_at = ?";
+const char* const kFirstImportFrom = "SELECT min(id) FROM imports WHERE imported_at >= ?";
+const char* const kImportsFrom =
+    "SELECT i.id, s.path, i.runs_stored FROM imports i JOIN sources s ON s.id = i.source_id"
+    " WHERE i.id >= ? AND i.runs_stored > 0 ORDER BY i.id";
 
 const char* const kFactsFileAt = "SELECT offset_bytes FROM fact_files WHERE source_id = ?";
 const char* const kFactsFileInsert =

@@ -87,6 +87,12 @@ extern const char* const
 extern const char* const kChangesSince;  // import id -> ... , field, drive, old_value, new_value
 // import id -> ... , kind, drive, detail (and old_value, new_value from version 4 on)
 std::string flags_since(bool values);
+// The digest's span: the newest call of --into whether it stored runs or not, or every import
+// from a time on; then the imports that stored runs from its first on.
+extern const char* const kNewestCallAt;      // -> imported_at
+extern const char* const kFirstImportAt;     // imported_at -> the first id of that call
+extern const char* const kFirstImportFrom;   // a time -> the first id from it on
+extern const char* const kImportsFrom;       // import id -> id, path, runs_stored
 
 // The facts lines beside a report: where reading its facts file stopped, and each run's facts
 // object as its line gave it.

@@ -216,6 +216,18 @@ void texts_json(JsonWriter& out, bool russian) {
     }
 }
 
+}  // namespace
+
+const char16_t* page_word(std::string_view name) {
+    for (const auto& t : kPageTexts)
+        if (name == t.name) return t.text;
+    for (const auto& t : history::titles())
+        if (name == t.name) return t.msgid;
+    return nullptr;
+}
+
+namespace {
+
 std::string hash_source(const std::string& text) {
     const auto h = sha256(text);
     return "'sha256-" + base64(h.data(), h.size()) + "'";

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,11 @@ class Page {
     std::map<std::string, bool> organizations_;
     std::optional<PageNews> news_;
 };
+
+// The word the page shows for `name` ("kinds.low_free": a flag's kind, "fields.os": a change's
+// field), as its catalogue key (msgid); nullptr where the page has none. The digest says them
+// with the same words.
+const char16_t* page_word(std::string_view name);
 
 // The page's script and style, as the page holds them.
 const std::string& page_script();

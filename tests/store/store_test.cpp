@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "base/cp1251.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "inventory/history.h"
 #include "inventory/reader.h"
@@ -1083,6 +1084,59 @@ TEST_P(Store, NewestImportHoldsExactlyWhatItBrought) {
     EXPECT_TRUE(news->unseen.empty());
 }
 
+// --digest: what the newest call of --into brought, a line per item in the messages' language,
+// and nothing at all once a call brings nothing (stores nothing, or runs without a change).
+TEST_P(Store, DigestSaysWhatTheNewestCallBroughtAndNothingWhenNothingChanged) {
+    write_file(report_, run_of() + run_of({named("SKLAD")}));
+    import(report_);
+    append_file(report_, run_of({kLessMemory}) + run_of({named("SKLAD"), kNoDriveD}) +
+                             run_of({named("NEWPC")}) + run_of({named("NEWPC"), kNewOs}));
+    import(report_);
+    auto digest = [&](ReadOutput::Digest form, std::optional<SinceTime> since = std::nullopt) {
+        ReadOutput output;
+        output.digest = form;
+        output.since = since;
+        const auto back = read_back(output);
+        EXPECT_TRUE(back.read) << back.text;
+        return back.text;
+    };
+    const auto lines = ReadOutput::Digest::Lines;
+    EXPECT_EQ(digest(lines),
+              "NEWPC: new machine (ООО «Ромашка»)\n"
+              "OFFICE-7: Memory: 7.9 GB → 4 GB\n"
+              "SKLAD: Drive gone D\n"
+              "NEWPC: OS: Windows NT 6.1 (Build 7601) → Windows NT 10.0 (Build 19045)\n"
+              "OFFICE-7: Memory decreased: 7.9 GB → 4 GB\n"
+              "SKLAD: A drive gone (D): its file system unknown\n"
+              "NEWPC: OS changed: Windows NT 6.1 (Build 7601) → Windows NT 10.0 (Build 19045)\n");
+    set_messages_language(Language::Russian);
+    const std::string russian = digest(lines);
+    set_messages_language(Language::English);
+    EXPECT_EQ(russian.substr(0, russian.find("SKLAD:")),
+              "NEWPC: новый компьютер (ООО «Ромашка»)\n"
+              "OFFICE-7: Память: 7,9 ГБ → 4 ГБ\n");
+    const std::string tools = digest(ReadOutput::Digest::Jsonl);
+    EXPECT_EQ(tools.substr(0, tools.find('\n')),
+              R"({"item":"new_machine","run":5,"computer":"OFFICE-7","computer_name":"NEWPC",)"
+              R"("organization":"ООО «Ромашка»"})");
+    EXPECT_EQ(std::count(tools.begin(), tools.end(), '\n'), 7);
+    // From the first call's second on, both calls: the first call's machines are new too.
+    const std::string both = digest(lines, SinceTime{2026, 12, 25, 10, 0, 0, 0});
+    EXPECT_EQ(both.substr(0, both.find("NEWPC")),
+              "OFFICE-7: new machine (ООО «Ромашка»)\nSKLAD: new machine (ООО «Ромашка»)\n");
+    EXPECT_EQ(digest(lines, SinceTime{2026, 12, 25, 13, 0, 1, 180}), digest(lines));
+    EXPECT_EQ(digest(lines, SinceTime{2026, 12, 26, 0, 0, 0, 0}), "");
+
+    append_file(report_, run_of({kLessMemory}) + run_of({named("NEWPC"), kNewOs}));
+    import(report_);  // runs that change nothing
+    EXPECT_EQ(digest(lines), "");
+    EXPECT_EQ(digest(ReadOutput::Digest::Jsonl), "");
+    append_file(report_, run_of({kNewOs, kLessMemory}));
+    import(report_);
+    import(report_);  // stores nothing: it brought nothing, whatever the call before brought
+    EXPECT_EQ(digest(lines), "");
+}
+
 TEST_P(Store, NewestImportNamesTheMachinesNotSeenLately) {
     write_file(report_, run_of({named("GONE")}));
     import(report_);
@@ -1096,6 +1150,11 @@ TEST_P(Store, NewestImportNamesTheMachinesNotSeenLately) {
     EXPECT_EQ(news->unseen[0].first.computer_name, "GONE");
     EXPECT_EQ(news->unseen[0].first.run, 1u);  // its last run
     EXPECT_TRUE(news->flags.empty());
+    ReadOutput output;
+    output.digest = ReadOutput::Digest::Lines;
+    const auto digest = read_back(output);
+    EXPECT_EQ(digest.text.substr(0, digest.text.find(':', 6) + 1), "GONE: Not seen lately:");
+    EXPECT_EQ(std::count(digest.text.begin(), digest.text.end(), '\n'), 1);
 }
 
 TEST_P(Store, ReadingChangesNothing) {
