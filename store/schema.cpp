@@ -94,6 +94,12 @@ std::vector<std::string> flag_values_steps() {
             current_flags_view()};
 }
 
+// Version 5: the runs' facts found by their installation id (a cloned image is looked for at
+// each import).
+std::vector<std::string> install_index_steps() {
+    return {"CREATE INDEX run_facts_by_install ON run_facts (os_install_id)"};
+}
+
 }  // namespace
 
 const std::vector<std::string_view> kRunColumns = [] {
@@ -153,6 +159,7 @@ std::vector<std::string> create(Engine e) {
     };
     for (auto& sql : facts_tables(e)) s.push_back(std::move(sql));
     s.push_back(current_flags_view());
+    for (auto& sql : install_index_steps()) s.push_back(std::move(sql));
     s.push_back("INSERT INTO meta (key, value) VALUES ('schema_version', '" +
                 std::to_string(kVersion) + "')");
     return s;
@@ -241,7 +248,7 @@ std::string found_objects(Engine e) {
 }
 
 std::vector<std::vector<std::string>> migrations(Engine e) {
-    return {facts_tables(e), lasting_steps(), flag_values_steps()};
+    return {facts_tables(e), lasting_steps(), flag_values_steps(), install_index_steps()};
 }
 
 std::string has_tables(Engine e) {

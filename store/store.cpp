@@ -515,6 +515,7 @@ class Import {
     std::uint64_t facts_at_offset_ = 0;
     std::string facts_bytes_;
     std::map<std::uint64_t, std::pair<std::size_t, std::size_t>> facts_at_;
+    std::set<std::uint64_t> verified_;  // offsets of the runs whose line's hash was checked
     std::map<std::string, std::int64_t> last_run_;  // of each machine seen
     std::set<std::string> install_ids_;             // of the runs of this import with facts
 };
@@ -627,8 +628,10 @@ void Import::take(InventoryRecord& r, const InventorySpan& span) {
             it->second.first, it->second.second));
         if (line && line->offset && line->length == span.end - span.begin)
             if (const auto bytes = read_range(file_, span.begin, span.end);
-                bytes && sha256_hex(*bytes) == line->sha256)
+                bytes && sha256_hex(*bytes) == line->sha256) {
                 r.facts = std::string(line->facts);
+                verified_.insert(span.begin);
+            }
     }
     const history::Tracker::Step step = tracker_.next(id, std::move(r));
     // The row in kRunColumns' order: the store's columns, the facts, the time.
@@ -751,8 +754,11 @@ void Import::take_facts(std::uint64_t end) {
         }
         const auto run = db_.query(schema::kRunAt, {s_.id, sql_value(from), sql_value(to)});
         if (run.empty()) continue;
-        const auto run_bytes = read_range(file_, from, to);
-        if (!run_bytes || sha256_hex(*run_bytes) != line->sha256) continue;
+        // A run that took its line as it was stored had its bytes' hash checked then.
+        if (!verified_.count(from)) {
+            const auto run_bytes = read_range(file_, from, to);
+            if (!run_bytes || sha256_hex(*run_bytes) != line->sha256) continue;
+        }
         const std::int64_t id = to_int(run[0][0]);
         if (to_int(db_.query(schema::kRunHasFacts, {id})[0][0]) > 0) continue;
         store_facts(id, line->facts);
@@ -764,19 +770,25 @@ void Import::take_facts(std::uint64_t end) {
 // days, are on different hardware: each one's latest facts run flagged, once.
 void Import::flag_clones() {
     std::map<std::string, std::int64_t> latest;  // machine -> its latest run with facts
-    const std::string since = days_before(imported_at_, history::kRules.clone_days);
-    for (const auto& id : install_ids_)
-        for (const SqlRow& r : db_.query(schema::kLatestFactsOfInstall, {id, since}))
-            latest[r[0].value_or("")] = to_int(r[1]);
-    if (latest.size() < 2) return;
     std::vector<history::Install> installs;
-    for (const auto& [machine, run] : latest) {
-        const auto facts = past_facts(db_, run);
-        auto seen = facts ? history::facts_seen(*facts) : std::nullopt;
-        if (seen) installs.push_back({machine, std::make_shared<const history::FactsSeen>(*seen)});
+    const std::string since = days_before(imported_at_, history::kRules.clone_days);
+    for (const auto& id : install_ids_) {
+        // Most installation ids are one machine's: only those of two or more are read.
+        const auto rows = db_.query(schema::kLatestFactsOfInstall, {id, since});
+        if (rows.size() < 2) continue;
+        for (const SqlRow& r : rows) {
+            const std::string machine = r[0].value_or("");
+            if (latest.count(machine)) continue;
+            latest[machine] = to_int(r[1]);
+            const auto facts = past_facts(db_, to_int(r[1]));
+            if (auto seen = facts ? history::facts_seen(*facts) : std::nullopt)
+                installs.push_back(
+                    {machine, std::make_shared<const history::FactsSeen>(std::move(*seen))});
+        }
     }
+    const std::set<std::string> cloned = history::cloned(installs);
     for (const auto& i : installs) {
-        if (!history::cloned(installs).count(i.machine)) continue;
+        if (!cloned.count(i.machine)) continue;
         const std::int64_t run = latest.at(i.machine);
         if (to_int(db_.query(schema::kRunHasFlag, {run, std::string(history::kClonedImage)})[0][0]))
             continue;

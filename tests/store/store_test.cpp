@@ -925,18 +925,21 @@ TEST_P(Store, FactsAreTakenApartByKind) {
 // its runs then taking their facts and its flags their lasting.
 TEST_P(Store, StoreOfAnEarlierVersionIsBroughtUpByTheNextImport) {
     using Rows = std::vector<std::vector<std::optional<std::string>>>;
-    for (const std::int64_t version : {1, 2, 3}) {
+    for (const std::int64_t version : {1, 2, 3, 4}) {
         SetUp();
         const std::string a = run_of({kLowFreeC}), b = run_of({kLowFreeC, kNewOs});
         write_file(report_, a);
         import(report_);
         append_file(report_, b);
         import(report_);
-        // As the program of that version left it: flags without their values; before 3 neither
-        // states nor events, a low drive flagged only where it fell low.
-        raw("DROP VIEW current_flags");
-        raw("ALTER TABLE flags DROP COLUMN old_value");
-        raw("ALTER TABLE flags DROP COLUMN new_value");
+        // As the program of that version left it: before 5 no index of the installation ids,
+        // before 4 flags without their values, before 3 neither states nor events, a low drive
+        // flagged only where it fell low.
+        if (version < 4) {
+            raw("DROP VIEW current_flags");
+            raw("ALTER TABLE flags DROP COLUMN old_value");
+            raw("ALTER TABLE flags DROP COLUMN new_value");
+        }
         if (version == 3)
             raw(schema::migrations(GetParam())[1].back());  // the view as version 3 made it
         if (version < 3) {
