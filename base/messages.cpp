@@ -92,10 +92,11 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"сколько адресов проверяет --scan, от 0 до 2147483647 (по умолчанию: 10; для сети: все "
       u"её адреса узлов)"}},
-    {u"echo requests in flight at most, 1 to 4096 (default: 4096; 1: one address after another)",
+    {u"echo requests in flight at most, 1 to 65536 (default: 65536; 1: one address after "
+     u"another)",
      nullptr,
-     {u"сколько эхо-запросов самое большее ждут ответа одновременно, от 1 до 4096 (по умолчанию: "
-      u"4096; 1: адреса по одному)"}},
+     {u"сколько эхо-запросов самое большее ждут ответа одновременно, от 1 до 65536 (по "
+      u"умолчанию: 65536; 1: адреса по одному)"}},
     {u"list the default printer's fonts", nullptr, {u"перечислить шрифты принтера по умолчанию"}},
     {u"how long to wait for other runs writing the same report, 0 to 86400 (default: 30); then "
      u"the report is written anyway, said on standard error, and the exit status is 1; with "
@@ -177,12 +178,23 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"kadmar: %1 нельзя безопасно создать (это ссылка или папка не только root)"}},
     {u"Linux, as root, at boot (the kadmar-facts service): copy the serial numbers and the UUID "
-     u"that only root may read from DIR/sys/class/dmi/id to DIR/run/kadmar/dmi/, where the "
-     u"--facts runs of users read them (DIR: / on a machine)",
+     u"that only root may read from DIR/sys/class/dmi/id to DIR/run/kadmar/dmi/, and each "
+     u"disk's health (SMART) to DIR/run/kadmar/health/, where the --facts runs of users read "
+     u"them (DIR: / on a machine)",
      nullptr,
      {u"Linux, от имени root при загрузке (служба kadmar-facts): скопировать серийные номера и "
       u"UUID, доступные для чтения только root, из DIR/sys/class/dmi/id в DIR/run/kadmar/dmi/, "
-      u"откуда их читают запуски --facts пользователей (DIR: / на компьютере)"}},
+      u"а состояние каждого диска (SMART) в DIR/run/kadmar/health/, откуда их читают запуски "
+      u"--facts пользователей (DIR: / на компьютере)"}},
+    {u"with --root-step: the copied files readable by root and the members of GROUP only (mode "
+     u"0640), not by every local user (mode 0644)",
+     nullptr,
+     {u"с --root-step: скопированные файлы доступны для чтения только root и членам группы "
+      u"GROUP (режим 0640), а не всем локальным пользователям (режим 0644)"}},
+    {u"--readers goes with --root-step and names a group",
+     nullptr,
+     {u"--readers используется вместе с --root-step и называет группу"}},
+    {u"kadmar: there is no group %1", nullptr, {u"kadmar: группы %1 нет"}},
     {u"kadmar: %1: line %2 belongs to no run of the report",
      nullptr,
      {u"kadmar: %1: строка %2 не относится ни к одному запуску в отчёте"}},
@@ -404,7 +416,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"Machines", nullptr, {u"Машины"}},
     {u"Runs", nullptr, {u"Запуски"}},
     {u"Organizations", nullptr, {u"Организации"}},
-    {u"Runs not complete", nullptr, {u"Запуски не полные"}},
+    {u"Runs not complete", nullptr, {u"Неполные запуски"}},
     {u"Problems", nullptr, {u"Проблемы"}},
     {u"Filter: name, INN, OS, address…", nullptr, {u"Фильтр: имя, ИНН, ОС, адрес…"}},
     {u"shown", nullptr, {u"показано"}},
@@ -433,7 +445,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"What changed", nullptr, {u"Что изменилось"}},
     {u"first run", nullptr, {u"первый запуск"}},
     {u"no change", nullptr, {u"без изменений"}},
-    {u"run not complete", nullptr, {u"запуск не полный"}},
+    {u"run not complete", nullptr, {u"неполный запуск"}},
     {u"none", nullptr, {u"нет"}},
     {u"GB", nullptr, {u"ГБ"}},
     {u"MB", nullptr, {u"МБ"}},
@@ -457,14 +469,77 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"OS changed", nullptr, {u"ОС сменилась"}},
     {u"Two machines, one name", nullptr, {u"Два компьютера под одним именем"}},
     {u"Not seen lately", nullptr, {u"Давно не появлялся"}},
-    {u"Run not complete", nullptr, {u"Запуск не полный"}},
+    {u"Run not complete", nullptr, {u"Неполный запуск"}},
     {u"Virtual memory", nullptr, {u"Виртуальная память"}},
     {u"Drive added", nullptr, {u"Диск добавлен"}},
     {u"Drive gone", nullptr, {u"Диск пропал"}},
     {u"Drive file system", nullptr, {u"Файловая система диска"}},
     {u"Drive label", nullptr, {u"Метка диска"}},
+    // The page's "last seen", the machine's facts and the software view.
+    {u"Last seen", nullptr, {u"Последний раз"}},
+    {u"by its facts", nullptr, {u"по сведениям"}},
+    {u"by its stamp", nullptr, {u"по дате отчета"}},
+    {u"imported", nullptr, {u"при импорте"}},
+    {u"machine", u"machines", {u"машина", u"машины", u"машин"}},
+    {u"run", u"runs", {u"запуск", u"запуска", u"запусков"}},
+    {u"organization", u"organizations", {u"организация", u"организации", u"организаций"}},
+    {u"incomplete run",
+     u"incomplete runs",
+     {u"неполный запуск", u"неполных запуска", u"неполных запусков"}},
+    {u"problem", u"problems", {u"проблема", u"проблемы", u"проблем"}},
+    {u"%1 run", u"%1 runs", {u"%1 запуск", u"%1 запуска", u"%1 запусков"}},
+    {u"…and %1 run without change",
+     u"…and %1 runs without change",
+     {u"…и %1 запуск без изменений", u"…и %1 запуска без изменений",
+      u"…и %1 запусков без изменений"}},
+    {u"on %1 machine", u"on %1 machines", {u"на %1 машине", u"на %1 машинах", u"на %1 машинах"}},
+    {u"show every run", nullptr, {u"показать все запуски"}},
+    {u"Software", nullptr, {u"Программы"}},
+    {u"Filter: program, version, publisher…", nullptr, {u"Фильтр: программа, версия, издатель…"}},
+    {u"Program", nullptr, {u"Программа"}},
+    {u"Versions", nullptr, {u"Версии"}},
+    {u"Version", nullptr, {u"Версия"}},
+    {u"Publisher", nullptr, {u"Издатель"}},
+    {u"No software list", nullptr, {u"Нет списка программ"}},
+    {u"Hardware", nullptr, {u"Оборудование"}},
+    {u"Model", nullptr, {u"Модель"}},
+    {u"UUID", nullptr, {u"Идентификатор (UUID)"}},
+    {u"Board", nullptr, {u"Системная плата"}},
+    {u"Firmware", nullptr, {u"Микропрограмма (BIOS)"}},
+    {u"Physical disks", nullptr, {u"Физические диски"}},
+    {u"Size", nullptr, {u"Объём"}},
+    {u"Kind", nullptr, {u"Вид"}},
+    {u"Health", nullptr, {u"Состояние"}},
+    {u"good", nullptr, {u"исправен"}},
+    {u"failing", nullptr, {u"неисправен"}},
+    {u"SSD", nullptr, {u"твердотельный (SSD)"}},
+    {u"HDD", nullptr, {u"жёсткий (HDD)"}},
+    {u"Memory modules", nullptr, {u"Модули памяти"}},
+    {u"Slot", nullptr, {u"Разъём"}},
+    {u"Speed", nullptr, {u"Скорость"}},
+    {u"Maker", nullptr, {u"Производитель"}},
+    {u"Part number", nullptr, {u"Номер детали"}},
+    {u"MT/s", nullptr, {u"МТ/с"}},
+    {u"Monitors", nullptr, {u"Мониторы"}},
+    {u"Resolution", nullptr, {u"Разрешение"}},
+    {u"Made", nullptr, {u"Выпущен"}},
+    {u"Network adapters", nullptr, {u"Сетевые адаптеры"}},
+    {u"Adapter", nullptr, {u"Адаптер"}},
+    {u"MAC address", nullptr, {u"MAC-адрес"}},
+    {u"Addresses", nullptr, {u"Адреса"}},
+    {u"wired", nullptr, {u"проводной"}},
+    {u"wireless", nullptr, {u"беспроводной"}},
+    {u"virtual", nullptr, {u"виртуальный"}},
+    {u"USB", nullptr, {u"USB-адаптер"}},
+    {u"Mbit/s", nullptr, {u"Мбит/с"}},
+    {u"unknown", nullptr, {u"неизвестный"}},
+    {u"removable", nullptr, {u"съёмный"}},
+    {u"fixed", nullptr, {u"жёсткий"}},
+    {u"network", nullptr, {u"сетевой"}},
+    {u"CD", nullptr, {u"компакт-диск"}},
+    {u"RAM disk", nullptr, {u"RAM-диск"}},
     // A machine's history in words: the flags' details and the changes' values.
-    {u"unknown", nullptr, {u"неизвестно"}},
+    {u"not known", nullptr, {u"неизвестно"}},
     {u"%1 GB", nullptr, {u"%1\u00a0ГБ"}},
     {u"%1 MB", nullptr, {u"%1\u00a0МБ"}},
     {u"%1 KB", nullptr, {u"%1\u00a0КБ"}},
@@ -603,6 +678,29 @@ constexpr CatalogueEntry kCatalogue[] = {
      {u"kadmar: записана %1 строка, %2 байт, %3; блокировка удержана %4",
       u"kadmar: записано %1 строки, %2 байт, %3; блокировка удержана %4",
       u"kadmar: записано %1 строк, %2 байт, %3; блокировка удержана %4"}},
+    {u"kadmar: scan: %1 echo requests in flight at most, %2 sent a second at most",
+     nullptr,
+     {u"kadmar: сканирование: самое большее %1 эхо-запросов ждут ответа одновременно, "
+      u"отправляется не больше %2 в секунду"}},
+    {u"kadmar: scan: the neighbour table's limit (net.ipv4.neigh.default.gc_thresh3) cannot be "
+     u"read here; where it is below %1, requests to absent addresses of this machine's own "
+     u"networks wait for room",
+     nullptr,
+     {u"kadmar: сканирование: предел таблицы соседей (net.ipv4.neigh.default.gc_thresh3) здесь "
+      u"не прочитать; где он меньше %1, запросы к отсутствующим адресам собственных сетей "
+      u"машины ждут места"}},
+    {u"kadmar: scan: the neighbour table holds %1 entries (net.ipv4.neigh.default.gc_thresh3): "
+     u"requests to absent addresses of this machine's own networks wait for room, about %1 "
+     u"every 3 s",
+     nullptr,
+     {u"kadmar: сканирование: в таблице соседей %1 мест (net.ipv4.neigh.default.gc_thresh3): "
+      u"запросы к отсутствующим адресам собственных сетей машины ждут места, примерно %1 за "
+      u"3 с"}},
+    {u"kadmar: scan: the socket's send buffer got %1 bytes of the %2 wanted (net.core.wmem_max; "
+     u"more with CAP_NET_ADMIN): requests wait for room as it fills",
+     nullptr,
+     {u"kadmar: сканирование: буфер отправки сокета получил %1 байт из %2 нужных "
+      u"(net.core.wmem_max; больше с CAP_NET_ADMIN): запросы ждут места, когда он заполнен"}},
     {u"addresses tried: %1 of %2, answered: %3, %4",
      nullptr,
      {u"проверено адресов: %1 из %2, ответили: %3, %4"}},

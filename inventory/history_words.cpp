@@ -22,7 +22,7 @@ std::optional<std::uint64_t> number(const std::optional<std::string>& text) {
 }
 
 Text shown(const std::optional<std::string>& v) {
-    return v ? from_utf8_escaped(*v) : tr(u"unknown");
+    return v ? from_utf8_escaped(*v) : tr(u"not known");
 }
 
 Text size_or_shown(const std::optional<std::string>& v) {
@@ -36,7 +36,7 @@ Text arrow(const Text& a, const Text& b) {
 
 // "1920x1080" as people write it.
 Text screen_words(const std::optional<std::string>& v) {
-    if (!v) return tr(u"unknown");
+    if (!v) return tr(u"not known");
     const auto x = v->find('x');
     if (x == std::string::npos) return shown(v);
     return from_utf8_escaped(v->substr(0, x)) + u" \u00d7 " + from_utf8_escaped(v->substr(x + 1));

@@ -105,6 +105,8 @@ extern const char* const kPastFacts;        // run id -> facts, software_from_ru
 // install id, since -> machine, its latest run with facts, for the machines with that id since
 extern const char* const kLatestFactsOfInstall;
 extern const char* const kRunHasFlag;  // run id, kind -> count
+// source, length -> id, offset of each run of that length without its facts, in the file's order
+extern const char* const kRunsOfLengthWithoutFacts;
 // n run ids -> run_id, facts
 std::string facts_of(std::size_t n);
 

@@ -607,6 +607,18 @@ std::string without_news(std::string page) {
     return page.erase(at, page.find("}</script>", at) - at);
 }
 
+// The page without its machines' "last seen", the one thing a store knows that a file does not
+// (when it imported a run), and which a store cannot give (the facts line's time); other forms
+// are as they are.
+std::string without_seen(std::string page) {
+    for (auto at = page.find("\"last_seen\":"); at != std::string::npos;
+         at = page.find("\"last_seen\":", at)) {
+        const auto end = page[at + 12] == '{' ? page.find('}', at) + 1 : at + 16;
+        page.erase(at, end - at);
+    }
+    return page;
+}
+
 TEST_P(Store, ReadBackGivesWhatTheReportFilesGiveInEveryFormat) {
     // Runs of every kind in two files: whole, cut short, another machine, an OS change and a
     // drive gone, identical twice, a hostile name; a run with a scan that found nothing.
@@ -639,8 +651,12 @@ TEST_P(Store, ReadBackGivesWhatTheReportFilesGiveInEveryFormat) {
         ASSERT_TRUE(stored.read) << stored.text;
         const std::string from_files = read_files({report_.string(), second.string()}, output);
         EXPECT_FALSE(from_files.empty());
-        EXPECT_EQ(without_news(stored.text), from_files)
+        EXPECT_EQ(without_seen(without_news(stored.text)), without_seen(from_files))
             << "format " << static_cast<int>(c.format) << (c.latest ? " --latest" : "");
+        // The runs have no time of their own: the store's page sees them at their import.
+        if (c.format == ReadFormat::Html) {
+            EXPECT_NE(stored.text.find(R"(","from":"import"})"), std::string::npos);
+        }
     }
     // The page from a store is led by its newest import, the file's page is not.
     ReadOutput page;
@@ -738,7 +754,8 @@ TEST_P(Store, FactsGoToTheirRunsAsTheyComeAndReadBackAsTheFilesGive) {
         output.format = format;
         const auto back = read_back(output);
         ASSERT_TRUE(back.read) << back.text;
-        EXPECT_EQ(without_news(back.text), read_files({report_.string()}, output, true));
+        EXPECT_EQ(without_seen(without_news(back.text)),
+                  without_seen(read_files({report_.string()}, output, true)));
     }
     // A run without its line: null and why, as --read of the files says.
     append_file(report_, a);
@@ -870,6 +887,41 @@ TEST_P(Store, FactsFileNamedIsTheOneTaken) {
               0);
     EXPECT_EQ(rows("SELECT facts FROM run_facts"),
               (std::vector<std::vector<std::optional<std::string>>>{{"{\"os\":\"named\"}"}}));
+}
+
+// A copy of a report with the facts file of the original: a line whose offset is not its run's
+// goes to the first run of its bytes without its line, so two byte-identical runs take one line
+// each, in order; a line of a run the copy lacks goes nowhere.
+TEST_P(Store, FactsOfACopiedOrRotatedReportJoinByHash) {
+    const std::string a = run_of(), x = run_of({named("SKLAD")}), c = run_of({kNewOs});
+    ASSERT_NE(a.size(), x.size());
+    const fs::path original = dir_.path / "original.jsonl";
+    write_file(original, facts_line(0, a, R"({"n":"a"})") + facts_line(a.size(), x, R"({"n":1})") +
+                             facts_line(a.size() + x.size(), x, R"({"n":2})"));
+    struct Case {
+        const char* what;
+        std::string report;
+        std::size_t x_at;  // where the first of the two runs of x starts in the copy
+    } cases[] = {
+        {"copied behind another run", c + x + x, c.size()},
+        {"rotated: the first run cut off", x + x, 0},
+    };
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    for (const Case& k : cases) {
+        const fs::path copy = dir_.path / (std::string(k.what).substr(0, 6) + ".txt");
+        write_file(copy, k.report);
+        EXPECT_EQ(
+            read_into(
+                {copy.string()}, target_, [](const Text&) {}, kServerLockWait, original.string()),
+            0)
+            << k.what;
+        EXPECT_EQ(rows("SELECT r.offset_bytes, f.facts FROM run_facts f JOIN runs r ON r.id ="
+                       " f.run_id JOIN sources s ON s.id = r.source_id WHERE s.path LIKE '%" +
+                       copy.filename().string() + "' ORDER BY r.offset_bytes"),
+                  (Rows{{std::to_string(k.x_at), R"({"n":1})"},
+                        {std::to_string(k.x_at + x.size()), R"({"n":2})"}}))
+            << k.what;
+    }
 }
 
 // Each kind of fact in its table; what no column holds (members a newer writer adds, the
