@@ -250,6 +250,13 @@ Tracker::Step Tracker::next(std::int64_t id, InventoryRecord&& run) {
     Step step;
     step.machine = machine_of(run);
     std::optional<FactsSeen> seen = run.facts ? facts_seen(*run.facts) : std::nullopt;
+    if (seen && seen->software && seen->software_sha256) {
+        auto& shared = lists_[*seen->software_sha256];
+        if (auto list = shared.lock(); list && *list == *seen->software)
+            seen->software = std::move(list);
+        else
+            shared = seen->software;
+    }
     if (!step.machine) {
         step.flags = flags(run, nullptr, nullptr, rules_, volume_totals(seen ? &*seen : nullptr));
         if (seen)

@@ -170,6 +170,8 @@ class Tracker {
     std::map<std::string, std::vector<Past>> last_;  // per machine, newest first, at most two
     // Per machine, what its facts last told of each item (history_facts.h).
     std::map<std::string, std::shared_ptr<const FactsSeen>> facts_;
+    // The software lists by their hash: machines of one image hold one list between them.
+    std::map<std::string, std::weak_ptr<const std::multimap<std::string, std::string>>> lists_;
 };
 
 }  // namespace kadmar::history
