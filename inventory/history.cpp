@@ -4,6 +4,8 @@
 
 #include "base/text.h"
 #include "inventory/fields.h"
+#include "inventory/history_facts.h"
+#include "inventory/history_words.h"
 
 namespace kadmar::history {
 namespace {
@@ -14,8 +16,13 @@ const InventoryDrive* find_drive(const InventoryRecord& r, const std::string& ke
     return nullptr;
 }
 
-bool low(const InventoryDrive& d, const Rules& rules) {
-    return d.type == kFixedDrive && d.free_kb && *d.free_kb < rules.low_free_kb;
+// Under the share of the volume's total where that is known, else under the fixed figure.
+bool low(const InventoryDrive& d, const Rules& rules, const VolumeTotal& volume_total) {
+    if (d.type != kFixedDrive || !d.free_kb) return false;
+    const auto total = volume_total && d.drive ? volume_total(*d.drive) : std::nullopt;
+    if (total && *total > 0)
+        return *d.free_kb * 1024 * 100 < *total * rules.low_free_percent;
+    return *d.free_kb < rules.low_free_kb;
 }
 
 // The facts that tell two machines apart; what a user changes rarely.
@@ -35,10 +42,6 @@ Identity identity(const InventoryRecord& r) {
         if (d.type == kFixedDrive && d.serial) id.serials.push_back(*d.serial);
     std::sort(id.serials.begin(), id.serials.end());
     return id;
-}
-
-std::string shown(const std::optional<std::string>& v) {
-    return v ? *v : std::string("unknown");
 }
 
 // A run cut short before its drives has no list to compare.
@@ -68,10 +71,22 @@ void carry_known(InventoryRecord& run, const InventoryRecord& known) {
             if (const InventoryDrive* was = find_drive(known, *d.drive)) d.fs = was->fs;
 }
 
+// The drives' totals as the facts' volumes give them: a mount point, or a letter as "C:".
+VolumeTotal volume_totals(const FactsSeen* facts) {
+    if (!facts || !facts->volume_totals) return {};
+    return [totals = &*facts->volume_totals](const std::string& drive) -> std::optional<std::uint64_t> {
+        for (const auto& key : {drive, drive + ":"})
+            if (const auto it = totals->find(key); it != totals->end()) return it->second;
+        return std::nullopt;
+    };
+}
+
 }  // namespace
 
 Lasting lasting_of(std::string_view kind) {
-    return kind == kLowFree || kind == kIncomplete || kind == kNotSeen || kind == kUnknownDevice
+    return kind == kLowFree || kind == kIncomplete || kind == kNotSeen ||
+                   kind == kDiskUnhealthy || kind == kPlaceholderUuid || kind == kClonedImage ||
+                   kind == kUnknownDevice
                ? Lasting::State
                : Lasting::Event;
 }
@@ -137,37 +152,39 @@ std::vector<Change> compare(const InventoryRecord& before, const InventoryRecord
 }
 
 std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previous,
-                        const InventoryRecord* before_previous, const Rules& rules) {
+                        const InventoryRecord* before_previous, const Rules& rules,
+                        const VolumeTotal& volume_total) {
     std::vector<Flag> out;
+    auto raise = [&](std::string_view kind, const std::optional<std::string>& drive,
+                     std::optional<std::string> before, std::optional<std::string> after) {
+        Flag f{std::string(kind), drive, {}, std::move(before), std::move(after)};
+        f.detail = to_utf8(flag_words(f));
+        out.push_back(std::move(f));
+    };
+    auto figure = [](const std::optional<std::uint64_t>& v) { return std::to_string(*v); };
     for (const auto& d : run.drives)
-        if (low(d, rules))
-            out.push_back({std::string(kLowFree), d.drive, std::to_string(*d.free_kb) + " KB free"});
+        if (low(d, rules, volume_total)) raise(kLowFree, d.drive, std::nullopt, figure(d.free_kb));
     if (previous) {
         const auto& x = previous->system;
         const auto& y = run.system;
         auto decreased = [](const std::optional<std::uint64_t>& a,
                             const std::optional<std::uint64_t>& b) { return a && b && *b < *a; };
         if (decreased(x.physical_total_kb, y.physical_total_kb))
-            out.push_back({std::string(kMemoryDecreased), std::nullopt,
-                           "physical " + std::to_string(*x.physical_total_kb) + " KB -> " +
-                               std::to_string(*y.physical_total_kb) + " KB"});
+            raise(kMemoryDecreased, std::nullopt, figure(x.physical_total_kb),
+                  figure(y.physical_total_kb));
         for (const auto& d : previous->drives)
             if (d.drive && !drives_unread(run) && !find_drive(run, *d.drive))
-                out.push_back({std::string(kDriveGone), d.drive, shown(d.fs)});
-        if (x.os && y.os && x.os != y.os)
-            out.push_back({std::string(kOsChanged), std::nullopt, *x.os + " -> " + *y.os});
+                raise(kDriveGone, d.drive, d.fs, std::nullopt);
+        if (x.os && y.os && x.os != y.os) raise(kOsChanged, std::nullopt, x.os, y.os);
         if (before_previous) {
             const Identity a = identity(*before_previous), b = identity(*previous),
                            c = identity(run);
-            if (a != b && c == a)
-                out.push_back(
-                    {std::string(kSharedName), std::nullopt,
-                     "facts alternate: " + shown(*b.processor) + " / " + shown(*c.processor)});
+            if (a != b && c == a) raise(kSharedName, std::nullopt, *b.processor, *c.processor);
         }
     }
     if (!run.complete)
-        out.push_back({std::string(kIncomplete), std::nullopt,
-                       run.problems.empty() ? std::string("cut short") : run.problems.front()});
+        raise(kIncomplete, std::nullopt, std::nullopt,
+              run.problems.empty() ? std::nullopt : std::optional(run.problems.front()));
     return out;
 }
 
@@ -181,11 +198,44 @@ bool newly_unseen(std::size_t last_seen, std::size_t now, const Rules& rules) {
 }
 
 Flag unseen_flag(const Rules& rules) {
-    return {std::string(kNotSeen), std::nullopt,
-            "not in the last " + std::to_string(rules.unseen_imports) + " imports of its source"};
+    Flag f{std::string(kNotSeen), std::nullopt, {}, std::nullopt,
+           std::to_string(rules.unseen_imports)};
+    f.detail = to_utf8(flag_words(f));
+    return f;
 }
 
 Tracker::Tracker(Earlier earlier, Rules rules) : earlier_(std::move(earlier)), rules_(rules) {}
+
+// The other machine whose latest facts have this installation id on surely the same hardware:
+// from this tracker's machines, else from before it. Given as its last run's id, its name in
+// `run.system.computer_name`.
+std::optional<Tracker::Past> Tracker::namesake(const std::string& machine, const FactsSeen& seen) {
+    for (const auto& [other, facts] : facts_)
+        if (other != machine && facts && facts->os_install_id == seen.os_install_id &&
+            surely_same_hardware(*facts, seen)) {
+            const auto at = last_.find(other);
+            if (at == last_.end() || at->second.empty()) continue;
+            Past p{at->second[0].id, {}};
+            p.run.system.computer_name = other;
+            return p;
+        }
+    if (!namesakes_) return std::nullopt;
+    for (auto& n : namesakes_(*seen.os_install_id)) {
+        if (n.machine == machine || facts_.count(n.machine)) continue;
+        auto facts = facts_seen(n.facts);
+        if (!facts || !surely_same_hardware(*facts, seen)) continue;
+        facts_[n.machine] = std::make_shared<const FactsSeen>(std::move(*facts));
+        Past p{n.id, {}};
+        p.run.system.computer_name = n.machine;
+        return p;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<const FactsSeen> Tracker::known_facts(const std::string& machine) const {
+    const auto it = facts_.find(machine);
+    return it == facts_.end() ? nullptr : it->second;
+}
 
 Tracker::Step Tracker::next(std::int64_t id, const InventoryRecord& run) {
     InventoryRecord copy;
@@ -193,14 +243,25 @@ Tracker::Step Tracker::next(std::int64_t id, const InventoryRecord& run) {
     copy.drives = run.drives;
     copy.complete = run.complete;
     copy.problems = run.problems;
+    copy.facts = run.facts;
     return next(id, std::move(copy));
 }
 
 Tracker::Step Tracker::next(std::int64_t id, InventoryRecord&& run) {
     Step step;
     step.machine = machine_of(run);
+    std::optional<FactsSeen> seen = run.facts ? facts_seen(*run.facts) : std::nullopt;
+    if (seen && seen->software && seen->software_sha256) {
+        auto& shared = lists_[*seen->software_sha256];
+        if (auto list = shared.lock(); list && *list == *seen->software)
+            seen->software = std::move(list);
+        else
+            shared = seen->software;
+    }
     if (!step.machine) {
-        step.flags = flags(run, nullptr, nullptr, rules_);
+        step.flags = flags(run, nullptr, nullptr, rules_, volume_totals(seen ? &*seen : nullptr));
+        if (seen)
+            for (auto& f : facts_flags(*seen)) step.flags.push_back(std::move(f));
         return step;
     }
     auto [at, fresh] = last_.try_emplace(*step.machine);
@@ -210,6 +271,28 @@ Tracker::Step Tracker::next(std::int64_t id, InventoryRecord&& run) {
         if (past.size() > 2) past.resize(2);
         // As the tracker keeps them: each with what it could not read from the one before.
         if (past.size() == 2) carry_known(past[0].run, past[1].run);
+        std::optional<FactsSeen> known;
+        for (auto p = past.rbegin(); p != past.rend(); ++p) {
+            auto f = p->run.facts ? facts_seen(*p->run.facts) : std::nullopt;
+            if (!f) continue;
+            if (known) carry_known(*f, *known);
+            known = std::move(f);
+        }
+        if (known) facts_[*step.machine] = std::make_shared<const FactsSeen>(std::move(*known));
+    }
+    std::optional<Past> renamed_from;  // the machine this one was, under its old name
+    if (fresh && past.empty() && seen && seen->os_install_id)
+        renamed_from = namesake(*step.machine, *seen);
+    if (renamed_from) {
+        // Its history goes on from the old name's last runs.
+        const std::string old = renamed_from->run.system.computer_name.value_or("");
+        if (const auto it = last_.find(old); it != last_.end() && !it->second.empty())
+            past = it->second;
+        else if (earlier_) {
+            past = earlier_(old);
+            if (past.size() > 2) past.resize(2);
+            if (past.size() == 2) carry_known(past[0].run, past[1].run);
+        }
     }
     const InventoryRecord* previous = past.empty() ? nullptr : &past[0].run;
     const InventoryRecord* before = past.size() < 2 ? nullptr : &past[1].run;
@@ -217,7 +300,26 @@ Tracker::Step Tracker::next(std::int64_t id, InventoryRecord&& run) {
         step.previous = past[0].id;
         step.changes = compare(*previous, run);
     }
-    step.flags = flags(run, previous, before, rules_);
+    std::shared_ptr<const FactsSeen>& known = facts_[*step.machine];
+    if (renamed_from) {
+        if (!step.previous) step.previous = renamed_from->id;
+        step.changes.insert(step.changes.begin(),
+                            {"renamed", std::nullopt, renamed_from->run.system.computer_name,
+                             *step.machine});
+        known = facts_[renamed_from->run.system.computer_name.value_or("")];
+    }
+    if (seen) {
+        if (known) {
+            for (auto& c : compare_facts(*known, *seen)) step.changes.push_back(std::move(c));
+            carry_known(*seen, *known);
+        }
+        known = std::make_shared<const FactsSeen>(std::move(*seen));
+    }
+    step.flags = flags(run, previous, before, rules_, volume_totals(known.get()));
+    step.facts = known;
+    // What the facts last told still holds for a run without them.
+    if (known)
+        for (auto& f : facts_flags(*known)) step.flags.push_back(std::move(f));
     // Kept without what no rule compares, so that many machines stay small; with the values it
     // could not read as they were last known.
     InventoryRecord kept;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +23,14 @@ struct Rules {
     std::uint64_t low_free_kb = 5ull * 1024 * 1024;
     // A machine absent from this many consecutive imports of its source is flagged.
     std::size_t unseen_imports = 30;
+    // Where a volume's total is known (the facts), it is flagged below this share of it instead.
+    std::uint64_t low_free_percent = 10;
     // An event's flag leaves the machine's row after this many imports of its source since the
     // one that raised it (it stays in the machine's history).
     std::size_t event_imports = 30;
+    // Machines with one installation id count as a cloned image when their latest facts are of
+    // the same import or this many days apart at most.
+    std::size_t clone_days = 7;
 };
 inline constexpr Rules kRules{};
 
@@ -70,6 +76,9 @@ inline constexpr std::string_view kIncomplete = "incomplete";  // state
 // state: a MAC that answered a run's scan on a directly connected network and is no inventoried
 // machine's adapter's (the store raises it from the run's facts line, --names)
 inline constexpr std::string_view kUnknownDevice = "unknown_device";
+inline constexpr std::string_view kDiskUnhealthy = "disk_unhealthy";  // state, drive: the disk
+inline constexpr std::string_view kPlaceholderUuid = "placeholder_uuid";  // state
+inline constexpr std::string_view kClonedImage = "cloned_image";  // state, of the latest facts
 
 enum class Lasting { State, Event };
 Lasting lasting_of(std::string_view kind);
@@ -85,7 +94,11 @@ bool on_row(Lasting lasting, bool of_latest_run, std::size_t imports_since,
 struct Flag {
     std::string kind;
     std::optional<std::string> drive;
-    std::string detail;  // for a person: the figures or values behind the flag
+    std::string detail;  // for a person, in the messages' language (history_words.h)
+    // The values behind it, as a change holds them: memory in KB before and after, the free KB
+    // (after), the OS lines, the drive's file system (before), the alternating processors, the
+    // imports missed (after), the run's first problem (after).
+    std::optional<std::string> before, after;
     bool operator==(const Flag&) const = default;
 };
 
@@ -94,8 +107,11 @@ struct Flag {
 // run not complete), an event by the run where it happened. Two machines share a name when the run's identifying facts
 // (processor, physical memory, fixed drives' serials) differ from the previous run's but are
 // those of the run before it, which differed from the previous too: their facts alternate.
+// `volume_total`, where given, tells a drive's total size in bytes (from the facts).
+using VolumeTotal = std::function<std::optional<std::uint64_t>(const std::string& drive)>;
 std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previous,
-                        const InventoryRecord* before_previous, const Rules& rules = kRules);
+                        const InventoryRecord* before_previous, const Rules& rules = kRules,
+                        const VolumeTotal& volume_total = {});
 
 // A machine last seen in import `last_seen` is flagged once, at import `now`, when it has
 // missed exactly `rules.unseen_imports` imports since (imports numbered from 1 per source):
@@ -105,8 +121,12 @@ bool newly_unseen(std::size_t last_seen, std::size_t now, const Rules& rules = k
 // The flag such a machine's last run gets.
 Flag unseen_flag(const Rules& rules = kRules);
 
+struct FactsSeen;  // history_facts.h
+
 // Follows runs in the order they were written and gives each run's machine, the id of the
-// machine's previous run, the changes from it and the flags. Ids are the caller's (a store's
+// machine's previous run, the changes from it and the flags; where a run has its facts, the
+// changes and flags of those too (history_facts.h), compared with what the machine's facts last
+// told. Ids are the caller's (a store's
 // row id, a page's run number). `earlier` gives the machine's last two runs known from before
 // this tracker (newest first; none is fine); it is asked once per machine.
 class Tracker {
@@ -118,20 +138,43 @@ class Tracker {
     using Earlier = std::function<std::vector<Past>(const std::string& machine)>;
     explicit Tracker(Earlier earlier = {}, Rules rules = kRules);
 
+    // Machines known from before this tracker whose facts had an installation id: each one's
+    // name, its latest run with facts and that run's facts object.
+    struct Namesake {
+        std::string machine;
+        std::int64_t id;
+        std::string facts;
+    };
+    using Namesakes = std::function<std::vector<Namesake>(const std::string& install_id)>;
+    // A machine's first run whose facts are those of another machine's hardware and
+    // installation gets the change "renamed" (the old name before, the new after), with that
+    // machine's last run as its previous and its facts compared with. Asked once per new
+    // machine with an installation id.
+    void look_up_namesakes(Namesakes namesakes) { namesakes_ = std::move(namesakes); }
+
     struct Step {
         std::optional<std::string> machine;
         std::optional<std::int64_t> previous;
         std::vector<Change> changes;
         std::vector<Flag> flags;
+        std::shared_ptr<const FactsSeen> facts;  // what the machine's facts now tell, if any
     };
     Step next(std::int64_t id, const InventoryRecord& run);
     // The same, taking what it keeps of `run` (its system facts and drives) from it.
     Step next(std::int64_t id, InventoryRecord&& run);
+    // What a machine's facts last told; null where none came.
+    std::shared_ptr<const FactsSeen> known_facts(const std::string& machine) const;
 
   private:
+    std::optional<Past> namesake(const std::string& machine, const FactsSeen& seen);
     Earlier earlier_;
+    Namesakes namesakes_;
     Rules rules_;
     std::map<std::string, std::vector<Past>> last_;  // per machine, newest first, at most two
+    // Per machine, what its facts last told of each item (history_facts.h).
+    std::map<std::string, std::shared_ptr<const FactsSeen>> facts_;
+    // The software lists by their hash: machines of one image hold one list between them.
+    std::map<std::string, std::weak_ptr<const std::multimap<std::string, std::string>>> lists_;
 };
 
 }  // namespace kadmar::history

@@ -35,13 +35,15 @@ std::vector<std::string> facts_tables(Engine e) {
     return out;
 }
 
-// The flags' table; before version 3 it had no `lasting` (a migrated SQLite store holds the
-// column as ALTER TABLE appends it, which is this text).
-std::string flags_table(bool lasting) {
+// The flags' table as a store of that version has it: `lasting` came with version 3, the values
+// behind each flag with 4 (a migrated SQLite store holds the columns as ALTER TABLE appends them,
+// which is this text).
+std::string flags_table(std::int64_t version = kVersion) {
     return std::string("CREATE TABLE flags (machine TEXT, run_id BIGINT NOT NULL REFERENCES "
                        "runs(id), import_id BIGINT NOT NULL REFERENCES imports(id), kind TEXT "
                        "NOT NULL, drive TEXT, detail TEXT NOT NULL") +
-           (lasting ? ", lasting TEXT)" : ")");
+           (version >= 3 ? ", lasting TEXT" : "") +
+           (version >= 5 ? ", old_value TEXT, new_value TEXT" : "") + ")";
 }
 
 // The scan's hosts with their names (version 4 added them); an earlier store's without.
@@ -73,9 +75,11 @@ std::string kind_list(history::Lasting lasting) {
 
 // What each machine's row shows now: the states its latest run raised, the events raised fewer
 // than the threshold's imports of their source ago.
-std::string current_flags_view() {
-    return "CREATE VIEW current_flags AS SELECT f.machine, f.run_id, f.import_id, f.kind,"
-           " f.drive, f.detail, f.lasting FROM flags f JOIN imports i ON i.id = f.import_id"
+std::string current_flags_view(bool values = true) {
+    return std::string("CREATE VIEW current_flags AS SELECT f.machine, f.run_id, f.import_id,"
+                       " f.kind, f.drive, f.detail, f.lasting") +
+           (values ? ", f.old_value, f.new_value" : "") +
+           " FROM flags f JOIN imports i ON i.id = f.import_id"
            " JOIN sources s ON s.id = i.source_id WHERE (f.lasting = 'state' AND f.run_id IN"
            " (SELECT id FROM latest)) OR (f.lasting = 'event' AND s.imports - i.seq < " +
            std::to_string(history::kRules.event_imports) + ")";
@@ -95,8 +99,22 @@ std::vector<std::string> lasting_steps() {
             std::to_string(history::kRules.low_free_kb) +
             " AND NOT EXISTS (SELECT 1 FROM flags f WHERE f.run_id = l.id AND f.kind ="
             " 'low_free' AND f.drive = d.drive)",
-        current_flags_view(),
+        current_flags_view(false),
     };
+}
+
+// Version 5: the values behind each flag, as a change holds them, so that its words are made in
+// the reader's language. Flags stored before have none: their detail is what there is.
+std::vector<std::string> flag_values_steps() {
+    return {"ALTER TABLE flags ADD COLUMN old_value TEXT",
+            "ALTER TABLE flags ADD COLUMN new_value TEXT", "DROP VIEW current_flags",
+            current_flags_view()};
+}
+
+// Version 6: the runs' facts found by their installation id (a cloned image is looked for at
+// each import).
+std::vector<std::string> install_index_steps() {
+    return {"CREATE INDEX run_facts_by_install ON run_facts (os_install_id)"};
 }
 
 }  // namespace
@@ -139,7 +157,7 @@ std::vector<std::string> create(Engine e) {
         "runs(id), to_run BIGINT NOT NULL REFERENCES runs(id), field TEXT NOT NULL, drive TEXT,"
         " old_value TEXT, new_value TEXT)",
         "CREATE INDEX changes_by_machine ON changes (machine, to_run)",
-        flags_table(true),
+        flags_table(),
         "CREATE INDEX flags_by_kind ON flags (kind, machine)",
         "CREATE TABLE machines (machine TEXT PRIMARY KEY, last_run BIGINT NOT NULL,"
         " source_id BIGINT NOT NULL, last_import_seq BIGINT NOT NULL)",
@@ -157,6 +175,7 @@ std::vector<std::string> create(Engine e) {
     };
     for (auto& sql : facts_tables(e)) s.push_back(std::move(sql));
     s.push_back(current_flags_view());
+    for (auto& sql : install_index_steps()) s.push_back(std::move(sql));
     s.push_back("INSERT INTO meta (key, value) VALUES ('schema_version', '" +
                 std::to_string(kVersion) + "')");
     return s;
@@ -173,7 +192,7 @@ std::vector<Object> own_objects(Engine e, std::int64_t version) {
             later = later || std::find(steps[v - 1].begin(), steps[v - 1].end(), sql) !=
                                  steps[v - 1].end();
         if (later) continue;
-        if (version < 3 && sql == flags_table(true)) sql = flags_table(false);
+        if (sql == flags_table()) sql = flags_table(version);
         if (version < 4 && sql == hosts_table(true)) sql = hosts_table(false);
         // "CREATE KIND NAME ..."
         if (!sql.starts_with("CREATE ")) continue;
@@ -246,7 +265,8 @@ std::string found_objects(Engine e) {
 }
 
 std::vector<std::vector<std::string>> migrations(Engine e) {
-    return {facts_tables(e), lasting_steps(), host_name_steps()};
+    return {facts_tables(e), lasting_steps(), host_name_steps(), flag_values_steps(),
+            install_index_steps()};
 }
 
 std::string has_tables(Engine e) {
@@ -338,9 +358,13 @@ const char* const kChangesSince =
     "SELECT r.id, r.computer, r.computer_name, r.organization, c.field, c.drive, c.old_value,"
     " c.new_value FROM changes c JOIN runs r ON r.id = c.to_run WHERE r.import_id >= ?"
     " ORDER BY r.id";
-const char* const kFlagsSince =
-    "SELECT r.id, r.computer, r.computer_name, r.organization, f.kind, f.drive, f.detail"
-    " FROM flags f JOIN runs r ON r.id = f.run_id WHERE f.import_id >= ? ORDER BY r.id, f.kind";
+std::string flags_since(bool values) {
+    return std::string("SELECT r.id, r.computer, r.computer_name, r.organization, f.kind, "
+                       "f.drive, f.detail") +
+           (values ? ", f.old_value, f.new_value" : "") +
+           " FROM flags f JOIN runs r ON r.id = f.run_id WHERE f.import_id >= ? ORDER BY r.id,"
+           " f.kind";
+}
 const char* const kNewestCallAt = "SELECT imported_at FROM imports ORDER BY id DESC LIMIT 1";
 const char* const kFirstImportAt = "SELECT min(id) FROM imports WHERE imported_at = ?";
 const char* const kFirstImportFrom = "SELECT min(id) FROM imports WHERE imported_at >= ?";
@@ -354,6 +378,12 @@ const char* const kFactsFileInsert =
 const char* const kFactsFileUpdate = "UPDATE fact_files SET offset_bytes = ? WHERE source_id = ?";
 const char* const kRunAt =
     "SELECT id FROM runs WHERE source_id = ? AND offset_bytes = ? AND end_bytes = ?";
+const char* const kLatestFactsOfInstall =
+    "SELECT r.machine, max(r.id) FROM runs r JOIN run_facts f ON f.run_id = r.id WHERE"
+    " r.machine IN (SELECT r2.machine FROM runs r2 JOIN run_facts f2 ON f2.run_id = r2.id"
+    " WHERE f2.os_install_id = ? AND r2.imported_at >= ?) GROUP BY r.machine";
+const char* const kRunHasFlag = "SELECT count(*) FROM flags WHERE run_id = ? AND kind = ?";
+const char* const kPastFacts = "SELECT facts, software_from_run FROM run_facts WHERE run_id = ?";
 const char* const kRunHasFacts = "SELECT count(*) FROM run_facts WHERE run_id = ?";
 const char* const kRunMachine = "SELECT machine FROM runs WHERE id = ?";
 const char* const kAdaptersWithMac = "SELECT count(*) FROM network_adapters WHERE mac = ?";
@@ -382,7 +412,8 @@ const Table kFonts{"fonts", {"run_id", "pos", "name"}};
 const Table kChanges{"changes",
                      {"machine", "from_run", "to_run", "field", "drive", "old_value", "new_value"}};
 const Table kFlags{"flags",
-                   {"machine", "run_id", "import_id", "kind", "drive", "detail", "lasting"}};
+                   {"machine", "run_id", "import_id", "kind", "drive", "detail", "lasting",
+                    "old_value", "new_value"}};
 
 std::string insert(const Table& t, std::size_t rows) {
     std::string sql = "INSERT INTO " + std::string(t.name) + " (" + joined(t.columns) + ") VALUES ";

@@ -13,7 +13,7 @@ namespace kadmar::schema {
 
 // The version this program writes. A store of a newer one is refused; an older one is brought
 // up to this by the steps of migrations().
-inline constexpr int kVersion = 4;
+inline constexpr int kVersion = 6;
 
 // The statements that create the store at kVersion, in order.
 std::vector<std::string> create(Engine engine);
@@ -85,7 +85,8 @@ extern const char* const kImportsAt;       // imported_at -> id, path, runs_stor
 extern const char* const
     kNewMachines;  // import id -> run id, computer, computer_name, organization
 extern const char* const kChangesSince;  // import id -> ... , field, drive, old_value, new_value
-extern const char* const kFlagsSince;    // import id -> ... , kind, drive, detail
+// import id -> ... , kind, drive, detail (and old_value, new_value from version 4 on)
+std::string flags_since(bool values);
 // The digest's span: the newest call of --into whether it stored runs or not, or every import
 // from a time on; then the imports that stored runs from its first on.
 extern const char* const kNewestCallAt;      // -> imported_at
@@ -104,6 +105,10 @@ extern const char* const kRunHasFacts;      // run id -> 1 when it has its facts
 extern const char* const kHostNamesUpdate;
 extern const char* const kRunMachine;        // run id -> machine
 extern const char* const kAdaptersWithMac;   // mac -> how many stored adapters have it
+extern const char* const kPastFacts;        // run id -> facts, software_from_run
+// install id, since -> machine, its latest run with facts, for the machines with that id since
+extern const char* const kLatestFactsOfInstall;
+extern const char* const kRunHasFlag;  // run id, kind -> count
 // source, length -> id, offset of each run of that length without its facts, in the file's order
 extern const char* const kRunsOfLengthWithoutFacts;
 // n run ids -> run_id, facts

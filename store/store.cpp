@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -18,7 +19,9 @@
 #include "inventory/facts_line.h"
 #include "inventory/json_read.h"
 #include "inventory/history.h"
+#include "inventory/history_facts.h"
 #include "inventory/json.h"
+#include "inventory/json_read.h"
 #include "inventory/reader.h"
 #include "store/fact_tables.h"
 #include "store/schema.h"
@@ -131,6 +134,49 @@ class Inserter {
     std::size_t rows_ = 0;
 };
 
+// The UTC time `days` days before `iso` (as imports keep it, "2027-01-04T09:04:40.123Z"), in
+// the same form up to the seconds: compared as text with the times stored.
+std::string days_before(const std::string& iso, std::size_t days) {
+    int y = 0, m = 0, d = 0;
+    if (std::sscanf(iso.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3) return iso;
+    // Days from civil (Howard Hinnant's algorithm), back and forth.
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    long n = era * 146097L + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468 -
+             static_cast<long>(days);
+    n += 719468;
+    const long era2 = (n >= 0 ? n : n - 146096) / 146097;
+    const long doe = n - era2 * 146097;
+    const long yoe2 = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy2 = doe - (365 * yoe2 + yoe2 / 4 - yoe2 / 100);
+    const long mp = (5 * doy2 + 2) / 153;
+    const long day = doy2 - (153 * mp + 2) / 5 + 1;
+    const long month = mp < 10 ? mp + 3 : mp - 9;
+    const long year = yoe2 + era2 * 400 + (month <= 2);
+    char out[64];
+    std::snprintf(out, sizeof out, "%04ld-%02ld-%02ld", year, month, day);
+    return out + iso.substr(std::min<std::size_t>(10, iso.size()));
+}
+
+// A stored run's facts object, with the software list of the run that held it whole where this
+// run's line wrote only its hash.
+std::optional<std::string> past_facts(Database& db, std::int64_t run) {
+    const auto rows = db.query(schema::kPastFacts, {run});
+    if (rows.empty() || !rows[0][0]) return std::nullopt;
+    const auto from = column_int(rows[0][1]);
+    if (!from || *from == run) return rows[0][0];
+    auto facts = read_json(*rows[0][0]);
+    const auto whole = db.query(schema::kPastFacts, {*from});
+    auto list = whole.empty() || !whole[0][0] ? std::nullopt : read_json(*whole[0][0]);
+    const JsonNode* software = list ? list->member("software") : nullptr;
+    if (!facts || !software) return rows[0][0];
+    for (auto& [name, value] : facts->members)
+        if (name == "software") value = *software;
+    return json_text(*facts);
+}
+
 // The machine's last runs as the store holds them, for the history's comparisons.
 std::vector<history::Tracker::Past> past_runs(Database& db, const std::string& machine) {
     static const schema::RecordRows rows(schema::kRunColumns);
@@ -139,6 +185,7 @@ std::vector<history::Tracker::Past> past_runs(Database& db, const std::string& m
         history::Tracker::Past p{to_int(row[rows.at("id")]), rows.record(row)};
         for (const SqlRow& d : db.query(schema::kPastDrives, {p.id}))
             p.run.drives.push_back(schema::drive_of(d));
+        p.run.facts = past_facts(db, p.id);
         out.push_back(std::move(p));
     }
     return out;
@@ -435,6 +482,9 @@ class Import {
   private:
     void load();
     void take_facts(std::uint64_t end);
+    void read_facts_ahead();
+    void flag_clones();
+    std::uint64_t facts_from();
     void store_facts(std::int64_t run, std::string_view facts);
     std::int64_t ordinal(std::uint64_t h, std::int64_t hash);
     void flush() {
@@ -462,7 +512,14 @@ class Import {
     Inserter runs_{db_, schema::kRuns}, drives_{db_, schema::kDrives}, hosts_{db_, schema::kHosts},
         fonts_{db_, schema::kFonts}, changes_{db_, schema::kChanges}, flags_{db_, schema::kFlags};
     history::Tracker tracker_{[this](const std::string& m) { return past_runs(db_, m); }};
+    // The facts file from where its last import stopped, and its lines by their run's offset
+    // (where in those bytes, how long).
+    bool facts_read_ = false;
+    std::uint64_t facts_at_offset_ = 0;
+    std::string facts_bytes_;
+    std::map<std::uint64_t, std::pair<std::size_t, std::size_t>> facts_at_;
     std::map<std::string, std::int64_t> last_run_;  // of each machine seen
+    std::set<std::string> install_ids_;             // of the runs of this import with facts
 };
 
 Import::Import(Database& db, SourceFile& file, SourceFile* facts, const std::string& imported_at)
@@ -474,6 +531,14 @@ Import::Import(Database& db, SourceFile& file, SourceFile* facts, const std::str
     db_.exec(schema::kImportInsert, {import_id_, s_.id, s_.imports, imported_at_, std::int64_t{0},
                                      std::int64_t{0}, sql_value(summary_.reread)});
     next_id_ = to_int(db_.query(schema::kRunNextId)[0][0]);
+    tracker_.look_up_namesakes([this](const std::string& install_id) {
+        std::vector<history::Tracker::Namesake> out;
+        for (const SqlRow& r : db_.query(schema::kLatestFactsOfInstall, {install_id, ""}))
+            if (r[0])
+                if (auto facts = past_facts(db_, to_int(r[1])))
+                    out.push_back({*r[0], to_int(r[1]), std::move(*facts)});
+        return out;
+    });
 }
 
 void Import::load() {
@@ -558,6 +623,17 @@ void Import::take(InventoryRecord& r, const InventorySpan& span) {
         if (*list)
             for (std::size_t i = 0; i < (*list)->size(); ++i)
                 table->add({id, sql_value(std::uint64_t{i}), std::move((**list)[i])});
+    // The run's facts as its history compares them: its line in the facts file, read ahead.
+    if (!facts_read_) read_facts_ahead();
+    if (const auto it = facts_at_.find(span.begin); it != facts_at_.end()) {
+        const auto line = parse_facts_line(std::string_view(facts_bytes_).substr(
+            it->second.first, it->second.second));
+        if (line && line->offset && line->length == span.end - span.begin)
+            if (const auto bytes = read_range(file_, span.begin, span.end);
+                bytes && sha256_hex(*bytes) == line->sha256) {
+                r.facts = std::string(line->facts);
+            }
+    }
     const history::Tracker::Step step = tracker_.next(id, std::move(r));
     // The row in kRunColumns' order: the store's columns, the facts, the time.
     std::vector<SqlValue> row{id,
@@ -577,8 +653,10 @@ void Import::take(InventoryRecord& r, const InventorySpan& span) {
                       sql_value(c.before), sql_value(c.after)});
     for (const auto& f : step.flags)
         flags_.add({sql_value(step.machine), id, import_id_, f.kind, sql_value(f.drive), f.detail,
-                    std::string(history::lasting_name(history::lasting_of(f.kind)))});
+                    std::string(history::lasting_name(history::lasting_of(f.kind))),
+                    sql_value(f.before), sql_value(f.after)});
     if (step.machine) last_run_[*step.machine] = id;
+    if (step.facts && step.facts->os_install_id) install_ids_.insert(*step.facts->os_install_id);
     // Children reference their run: the runs go first whenever anything goes.
     for (const Inserter* i : {&runs_, &drives_, &hosts_, &fonts_, &changes_, &flags_})
         if (i->full()) return flush();
@@ -674,8 +752,8 @@ std::optional<std::int64_t> Import::run_of_line(std::uint64_t from, std::uint64_
     return std::nullopt;
 }
 
-void Import::take_facts(std::uint64_t end) {
-    if (!facts_) return;
+// Where reading the facts file goes on from (its row made for a file not read before).
+std::uint64_t Import::facts_from() {
     const auto at_rows = db_.query(schema::kFactsFileAt, {s_.id});
     std::uint64_t at = 0;
     if (at_rows.empty())
@@ -688,15 +766,36 @@ void Import::take_facts(std::uint64_t end) {
         const auto n = facts_->read_at(at - 1, &last, 1);
         if (n && *n == 0) at = 0;
     }
-    std::string bytes;
+    return at;
+}
+
+// The facts file's bytes from where its last import stopped, read once as the first run comes:
+// each run takes its line as it is stored, and the lines are stored at the end.
+void Import::read_facts_ahead() {
+    facts_read_ = true;
+    if (!facts_) return;
+    facts_at_offset_ = facts_from();
     for (std::vector<char> buffer(1 << 16);;) {
-        const auto n = facts_->read_at(at + bytes.size(), buffer.data(), buffer.size());
+        const auto n = facts_->read_at(facts_at_offset_ + facts_bytes_.size(), buffer.data(),
+                                       buffer.size());
         if (!n)
             throw StoreError(
                 to_utf8(fill(tr(u"cannot read %1"), {from_utf8_escaped(facts_->path())})));
         if (*n == 0) break;
-        bytes.append(buffer.data(), *n);
+        facts_bytes_.append(buffer.data(), *n);
     }
+    for (std::size_t done = 0, lf; (lf = facts_bytes_.find('\n', done)) != std::string::npos;
+         done = lf + 1) {
+        const auto line = parse_facts_line(std::string_view(facts_bytes_).substr(done, lf - done));
+        if (line && line->offset) facts_at_.try_emplace(*line->offset, done, lf - done);
+    }
+}
+
+void Import::take_facts(std::uint64_t end) {
+    if (!facts_) return;
+    if (!facts_read_) read_facts_ahead();
+    const std::uint64_t at = facts_at_offset_;
+    const std::string& bytes = facts_bytes_;
     // The facts file of another copy of the report (named, not the one beside it): its offsets
     // are that copy's, and a line past this report's end has no run still to come here.
     const std::string& report = file_.path();
@@ -717,6 +816,40 @@ void Import::take_facts(std::uint64_t end) {
     db_.exec(schema::kFactsFileUpdate, {sql_value(at + waiting.value_or(done)), s_.id});
 }
 
+// The machines with an installation id of this import's runs whose latest facts, of the last
+// days, are on different hardware: each one's latest facts run flagged, once.
+void Import::flag_clones() {
+    std::map<std::string, std::int64_t> latest;  // machine -> its latest run with facts
+    std::vector<history::Install> installs;
+    const std::string since = days_before(imported_at_, history::kRules.clone_days);
+    for (const auto& id : install_ids_) {
+        // Most installation ids are one machine's: only those of two or more are read.
+        const auto rows = db_.query(schema::kLatestFactsOfInstall, {id, since});
+        if (rows.size() < 2) continue;
+        for (const SqlRow& r : rows) {
+            const std::string machine = r[0].value_or("");
+            if (latest.count(machine)) continue;
+            latest[machine] = to_int(r[1]);
+            const auto facts = past_facts(db_, to_int(r[1]));
+            if (auto seen = facts ? history::facts_seen(*facts) : std::nullopt)
+                installs.push_back(
+                    {machine, std::make_shared<const history::FactsSeen>(std::move(*seen))});
+        }
+    }
+    const std::set<std::string> cloned = history::cloned(installs);
+    for (const auto& i : installs) {
+        if (!cloned.count(i.machine)) continue;
+        const std::int64_t run = latest.at(i.machine);
+        if (to_int(db_.query(schema::kRunHasFlag, {run, std::string(history::kClonedImage)})[0][0]))
+            continue;
+        const history::Flag f = history::cloned_flag(*i.facts->os_install_id);
+        flags_.add({i.machine, run, import_id_, f.kind, sql_value(f.drive), f.detail,
+                    std::string(history::lasting_name(history::Lasting::State)),
+                    sql_value(f.before), sql_value(f.after)});
+    }
+    flags_.flush();
+}
+
 SourceSummary Import::finish(const Read& read) {
     // A run still open at the end is being written: the next import takes it whole.
     flush();
@@ -731,11 +864,13 @@ SourceSummary Import::finish(const Read& read) {
                  db_.query(schema::kMachinesUnseen, {s_.id, static_cast<std::int64_t>(*since)}))
                 flags_.add({sql_value(m[0]), to_int(m[1]), import_id_, flag.kind,
                             sql_value(flag.drive), flag.detail,
-                            std::string(history::lasting_name(history::lasting_of(flag.kind)))});
+                            std::string(history::lasting_name(history::lasting_of(flag.kind))),
+                            sql_value(flag.before), sql_value(flag.after)});
         }
         flags_.flush();
     }
     take_facts(end);
+    if (summary_.stored > 0) flag_clones();
     // From the bytes this import read; from the file only where they were not all kept.
     auto head = check_.head_hash(end);
     if (!head) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "inventory/history.h"
+#include "inventory/history_words.h"
 #include "store/schema.h"
 
 namespace kadmar {
@@ -22,8 +23,16 @@ void news_from(Database& db, std::int64_t first, PageNews& news,
     for (const SqlRow& r : db.query(schema::kChangesSince, {first}))
         news.changes.emplace_back(news_run(r, page_run),
                                   history::Change{r[4].value_or(""), r[5], r[6], r[7]});
-    for (const SqlRow& r : db.query(schema::kFlagsSince, {first})) {
-        history::Flag flag{r[4].value_or(""), r[5], r[6].value_or("")};
+    const auto version = db.query(schema::kVersionRead);
+    const bool values = !version.empty() && column_int(version[0][0]).value_or(0) >= 4;
+    for (const SqlRow& r : db.query(schema::flags_since(values), {first})) {
+        history::Flag flag{r[4].value_or(""), r[5], r[6].value_or(""), std::nullopt, std::nullopt};
+        // Told in the reader's language where the store kept the values behind it.
+        if (values && (r[7] || r[8])) {
+            flag.before = r[7];
+            flag.after = r[8];
+            flag.detail = to_utf8(history::flag_words(flag));
+        }
         auto& list = flag.kind == history::kNotSeen ? news.unseen : news.flags;
         list.emplace_back(news_run(r, page_run), std::move(flag));
     }

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string_view>
 
 #include "base/messages.h"
 #include "base/text.h"
 #include "inventory/byte_words.h"
 #include "inventory/facts_line.h"
+#include "inventory/history_facts.h"
+#include "inventory/history_words.h"
 #include "inventory/json.h"
 #include "inventory/json_read.h"
 #include "inventory/last_seen.h"
@@ -31,6 +34,8 @@ void change_json(JsonWriter& out, const history::Change& c) {
     o.field("drive", c.drive);
     o.field("before", c.before);
     o.field("after", c.after);
+    // The values for people, in the page's language (figures grouped, in their unit).
+    o.key("words").string(to_utf8(history::change_words(c)));
 }
 
 // When the run was last seen, and by what: {"at":…,"from":"facts"|"stamp"|"import"} or null.
@@ -301,24 +306,6 @@ constexpr PageText kPageTexts[] = {
     {"seen.facts", u"by its facts"},
     {"seen.stamp", u"by its stamp"},
     {"seen.import", u"imported"},
-    {"kinds.low_free", u"Less than 5 GB free"},
-    {"kinds.memory_decreased", u"Memory decreased"},
-    {"kinds.drive_gone", u"A drive gone"},
-    {"kinds.os_changed", u"OS changed"},
-    {"kinds.shared_name", u"Two machines, one name"},
-    {"kinds.not_seen", u"Not seen lately"},
-    {"kinds.incomplete", u"Run not complete"},
-    {"kinds.unknown_device", u"Unknown device on the network"},
-    {"fields.physical_total_kb", u"Memory"},
-    {"fields.virtual_total_kb", u"Virtual memory"},
-    {"fields.processor", u"Processor"},
-    {"fields.os", u"OS"},
-    {"fields.screen", u"Screen"},
-    {"fields.local_ip", u"Local address"},
-    {"fields.drive_added", u"Drive added"},
-    {"fields.drive_gone", u"Drive gone"},
-    {"fields.drive_fs", u"Drive file system"},
-    {"fields.drive_label", u"Drive label"},
     {"network.address", u"IP address"},
     {"network.name", u"DNS name"},
     {"network.netbios", u"NetBIOS name"},
@@ -362,7 +349,10 @@ void texts_json(JsonWriter& out, bool russian) {
     JsonObject top(out);
     std::string_view group;  // the nested object open, if any
     std::optional<JsonObject> nested;
-    for (const auto& t : kPageTexts) {
+    // The flags' kinds and the changes' fields ("kinds.x", "fields.x") as the history names them.
+    std::vector<PageText> texts(std::begin(kPageTexts), std::end(kPageTexts));
+    for (const auto& t : history::titles()) texts.push_back({t.name, t.msgid});
+    for (const auto& t : texts) {
         const std::string_view name(t.name);
         const auto dot = name.find('.');
         const std::string_view in = dot == std::string_view::npos ? "" : name.substr(0, dot);
@@ -385,6 +375,8 @@ void texts_json(JsonWriter& out, bool russian) {
 const char16_t* page_word(std::string_view name) {
     for (const auto& t : kPageTexts)
         if (name == t.name) return t.text;
+    for (const auto& t : history::titles())
+        if (name == t.name) return t.msgid;
     return nullptr;
 }
 
@@ -507,6 +499,12 @@ std::string Page::html(bool russian) {
             summary.key("incomplete").number(incomplete_);
             summary.key("problems").number(problems_);
         }
+        // One installation id on machines of different hardware, as their latest facts tell.
+        std::vector<history::Install> installs;
+        for (const auto& l : latest)
+            if (auto facts = tracker_.known_facts(l.machine))
+                installs.push_back({l.machine, std::move(facts)});
+        const std::set<std::string> cloned = history::cloned(installs);
         std::map<std::string, bool> lists_shown;  // the software lists the machines name
         {
             JsonArray machines(o.key("machines"), ",\n");
@@ -522,6 +520,9 @@ std::string Page::html(bool russian) {
                     if (history::on_row(history::Lasting::Event, false, event.second))
                         shown[key] = &event.first;
                 for (const auto& [key, f] : shown) on_row.push_back(*f);
+                if (cloned.count(l.machine))
+                    on_row.push_back(history::cloned_flag(
+                        *tracker_.known_facts(l.machine)->os_install_id));
                 machine_json(machines.item(), l, m.history, on_row, software_, lists_shown);
                 m = Machine{};
             }

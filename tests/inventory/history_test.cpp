@@ -101,7 +101,7 @@ TEST(History, ConsecutiveRunsGiveTheirChangesAndFlags) {
          [](InventoryRecord&) {},
          [](InventoryRecord& r) { r.system.physical_total_kb = 2'097'152; },
          {{"physical_total_kb", std::nullopt, "4194304", "2097152"}},
-         {{"memory_decreased", std::nullopt, "physical 4194304 KB -> 2097152 KB"}}},
+         {{"memory_decreased", std::nullopt, "4 GB \u2192 2 GB", "4194304", "2097152"}}},
         {"memory added is a change, not a flag",
          [](InventoryRecord&) {},
          [](InventoryRecord& r) { r.system.physical_total_kb = 8'388'608; },
@@ -111,7 +111,7 @@ TEST(History, ConsecutiveRunsGiveTheirChangesAndFlags) {
          [](InventoryRecord&) {},
          [](InventoryRecord& r) { r.drives.erase(r.drives.begin() + 2); },
          {{"drive_gone", "D", std::nullopt, std::nullopt}},
-         {{"drive_gone", "D", "unknown"}}},
+         {{"drive_gone", "D", "its file system unknown", std::nullopt, std::nullopt}}},
         {"a drive added back",
          [](InventoryRecord& r) { r.drives.erase(r.drives.begin() + 2); },
          [](InventoryRecord&) {},
@@ -130,7 +130,8 @@ TEST(History, ConsecutiveRunsGiveTheirChangesAndFlags) {
          [](InventoryRecord& r) { r.system.os = "Windows NT 10.0 (Build 19045)"; },
          {{"os", std::nullopt, "Windows NT 6.1 (Build 7601)", "Windows NT 10.0 (Build 19045)"}},
          {{"os_changed", std::nullopt,
-           "Windows NT 6.1 (Build 7601) -> Windows NT 10.0 (Build 19045)"}}},
+           "Windows NT 6.1 (Build 7601) \u2192 Windows NT 10.0 (Build 19045)",
+           "Windows NT 6.1 (Build 7601)", "Windows NT 10.0 (Build 19045)"}}},
         {"an OS line not read is no change",
          [](InventoryRecord&) {},
          [](InventoryRecord& r) { r.system.os.reset(); },
@@ -158,7 +159,7 @@ TEST(History, ConsecutiveRunsGiveTheirChangesAndFlags) {
          [](InventoryRecord&) {},
          [](InventoryRecord& r) { r.drives[1].free_kb = 5ull * 1024 * 1024 - 1; },
          {},
-         {{"low_free", "C", "5242879 KB free"}}},
+         {{"low_free", "C", "5,119 MB free", std::nullopt, "5242879"}}},
         {"exactly 5 GB free is not low",
          [](InventoryRecord&) {},
          [](InventoryRecord& r) { r.drives[1].free_kb = 5ull * 1024 * 1024; },
@@ -168,7 +169,7 @@ TEST(History, ConsecutiveRunsGiveTheirChangesAndFlags) {
          [](InventoryRecord& r) { r.drives[1].free_kb = 100; },
          [](InventoryRecord& r) { r.drives[1].free_kb = 50; },
          {},
-         {{"low_free", "C", "50 KB free"}}},
+         {{"low_free", "C", "0 MB free", std::nullopt, "50"}}},
         {"a file system not read is no change; the drive is still there",
          [](InventoryRecord&) {},
          [](InventoryRecord& r) { r.drives[1].fs.reset(); },
@@ -189,7 +190,8 @@ TEST(History, ConsecutiveRunsGiveTheirChangesAndFlags) {
              r.problems = {"line 9: a new run begins before this run's closing rule"};
          },
          {},
-         {{"incomplete", std::nullopt, "line 9: a new run begins before this run's closing rule"}}},
+         {{"incomplete", std::nullopt, "line 9: the next run began before this one's closing rule",
+           std::nullopt, "line 9: a new run begins before this run's closing rule"}}},
     };
     for (const auto& c : cases) {
         InventoryRecord before = office7(), after = office7();
@@ -206,8 +208,9 @@ TEST(History, FirstRunOfAMachineIsFlaggedOnlyForItself) {
     r.drives[1].free_kb = 10;
     r.complete = false;
     EXPECT_EQ(flags(r, nullptr, nullptr),
-              (std::vector<Flag>{{"low_free", "C", "10 KB free"},
-                                 {"incomplete", std::nullopt, "cut short"}}));
+              (std::vector<Flag>{{"low_free", "C", "0 MB free", std::nullopt, "10"},
+                                 {"incomplete", std::nullopt, "cut short", std::nullopt,
+                                  std::nullopt}}));
 }
 
 // A sequence through the tracker: it keeps each machine's last runs apart and finds two

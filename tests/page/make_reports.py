@@ -120,7 +120,7 @@ def main():
                        "firmware": "RVT04B6Q", "size_bytes": 500107862016, "ssd": True, "bus": "SATA",
                        "health": "failing" if m == 2 else "toString" if hostile and m == 0 else "ok"}],
             "volumes": [{"mount": "C:", "file_system": "NTFS", "label": "SYSTEM", "serial": "1A2B-%04X" % m,
-                         "total_bytes": 499000000000, "free_bytes": 98765432832}],
+                         "total_bytes": 256000000000, "free_bytes": 98765432832}],
             "network": [{"name": "Ethernet", "mac": "02:00:00:00:%02x:%02x" % (m // 256, m % 256), "kind": "wired",
                          "speed_mbps": 1000, "ipv4": ["10.0.%d.%d/24" % (m // 250 % 250, m % 250)], "ipv6": [],
                          "dhcp": True}],

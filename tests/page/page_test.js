@@ -150,7 +150,7 @@ function check(name, expected, actual) {
     // Flags: the rows that need a look, and why.
     const flags = await page.$$eval('tbody tr', rs => Object.fromEntries(rs.map(r =>
       [r.children[1].textContent, Array.from(r.querySelectorAll('.flag'), f => f.textContent)])));
-    check('flag: less than 5 GB free', true, flags['PC-00002'].includes('Less than 5 GB free (C)'));
+    check('flag: little free space', true, flags['PC-00002'].includes('Little free space (C)'));
     check('flag: memory decreased', true, flags['PC-00001'].includes('Memory decreased'));
     check('flag: a drive gone', true, flags['PC-00003'].includes('A drive gone (Z)'));
     check('flag: OS changed', true, flags['PC-00000'].includes('OS changed'));

@@ -769,6 +769,103 @@ TEST_P(Store, FactsGoToTheirRunsAsTheyComeAndReadBackAsTheFilesGive) {
 
 // The facts file named instead of the one beside the report; one that cannot be read is said,
 // the runs stored without their facts.
+// The facts' changes at import: each run compared with what its machine's facts last told,
+// across imports, a list written only as its hash standing for the one last written whole.
+TEST_P(Store, HardwareAndSoftwareChangesComeFromTheFactsAcrossImports) {
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    const fs::path facts = dir_.path / "Informations.facts.jsonl";
+    const std::string whole = R"("software":[{"name":"7-Zip","version":"19.00"},)"
+                              R"({"name":"Firefox","version":"115.0"}],"software_sha256":"aaaa")";
+    const std::string hash_only = R"("software":null,"software_sha256":"aaaa")";
+    auto fact = [](const std::string& disk, const std::string& bios, const std::string& software) {
+        return R"({"identity":{"bios":{"version":")" + bios + R"("}},"disks":[{"name":"sda",)"
+               R"("serial":"S1"},{"name":"sdb","serial":")" + disk + R"("}],)" + software + "}";
+    };
+    const std::string upgraded =
+        R"("software":[{"name":"Firefox","version":"128.0"}],"software_sha256":"bbbb")";
+    const std::vector<std::string> lines = {fact("S2", "1.49", whole), fact("S9", "1.49", hash_only),
+                                            fact("S9", "1.55", hash_only),
+                                            fact("S9", "1.55", upgraded)};
+    const std::string run = run_of();
+    write_file(report_, "");
+    write_file(facts, "");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        append_file(facts, facts_line(i * run.size(), run, lines[i]));
+        append_file(report_, run);
+        EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    }
+    EXPECT_EQ(rows("SELECT field, drive, old_value, new_value FROM changes ORDER BY to_run, field"),
+              (Rows{{"disk_replaced", "sdb", "S2", "S9"},
+                    {"bios_updated", std::nullopt, "1.49", "1.55"},
+                    {"software_removed", "7-Zip", "19.00", std::nullopt},
+                    {"software_upgraded", "Firefox", "115.0", "128.0"}}));
+}
+
+// 50 machines from one image without a fresh identity: each flagged as long as its latest
+// facts share the installation id with other hardware; one reinstalled clears its own. The page
+// made from the store shows the same.
+TEST_P(Store, ClonesOfOneImageAreEachFlaggedUntilReinstalled) {
+    const fs::path facts = dir_.path / "Informations.facts.jsonl";
+    auto fact = [](int i, const std::string& install) {
+        return R"({"identity":{"system":{"serial":"SN)" + std::to_string(i) +
+               R"("},"os_install_id":")" + install + R"("}})";
+    };
+    std::string report, lines;
+    for (int i = 0; i < 50; ++i) {
+        const std::string run = run_of({named("PC-" + std::to_string(i))});
+        lines += facts_line(report.size(), run, fact(i, "IMAGE"));
+        report += run;
+    }
+    write_file(report_, report);
+    write_file(facts, lines);
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    auto on_rows = [&] {
+        return std::stoul(
+            *rows("SELECT count(*) FROM current_flags WHERE kind = 'cloned_image'")[0][0]);
+    };
+    auto on_page = [&] {
+        ReadOutput html;
+        html.format = ReadFormat::Html;
+        const std::string page = without_news(read_back(html).text);
+        std::size_t n = 0;
+        for (auto at = page.find("\"kind\":\"cloned_image\""); at != std::string::npos;
+             at = page.find("\"kind\":\"cloned_image\"", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(on_rows(), 50u);
+    EXPECT_EQ(on_page(), 50u);
+    const std::string again = run_of({named("PC-0")});
+    append_file(facts, facts_line(report.size(), again, fact(0, "FRESH")));
+    append_file(report_, again);
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    EXPECT_EQ(on_rows(), 49u) << "PC-0 has an identity of its own now";
+    EXPECT_EQ(on_page(), 49u);
+    EXPECT_EQ(rows("SELECT field, old_value, new_value FROM changes WHERE machine = 'pc-0'"),
+              (std::vector<std::vector<std::optional<std::string>>>{
+                  {"reinstalled", "IMAGE", "FRESH"}}));
+}
+
+// A machine renamed between two imports: its first run under the new name is compared with
+// the old one's last, and says so.
+TEST_P(Store, AMachineRenamedIsToldByItsFacts) {
+    const fs::path facts = dir_.path / "Informations.facts.jsonl";
+    const std::string f = R"({"identity":{"system":{"serial":"SN1"},"os_install_id":"ID"}})";
+    const std::string a = run_of(), b = run_of({named("BUH-1"), kNewOs});
+    write_file(report_, a);
+    write_file(facts, facts_line(0, a, f));
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    append_file(report_, b);
+    append_file(facts, facts_line(a.size(), b, f));
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    EXPECT_EQ(rows("SELECT machine, from_run, to_run, field, old_value, new_value FROM changes"
+                   " ORDER BY field"),
+              (std::vector<std::vector<std::optional<std::string>>>{
+                  {"buh-1", "1", "2", "os", "Windows NT 6.1 (Build 7601)",
+                   "Windows NT 10.0 (Build 19045)"},
+                  {"buh-1", "1", "2", "renamed", "office-7", "buh-1"}}));
+}
+
 TEST_P(Store, FactsFileNamedIsTheOneTaken) {
     const std::string a = run_of();
     write_file(report_, a);
@@ -880,22 +977,31 @@ TEST_P(Store, FactsAreTakenApartByKind) {
 // its runs then taking their facts and its flags their lasting.
 TEST_P(Store, StoreOfAnEarlierVersionIsBroughtUpByTheNextImport) {
     using Rows = std::vector<std::vector<std::optional<std::string>>>;
-    for (const std::int64_t version : {1, 2, 3}) {
+    for (const std::int64_t version : {1, 2, 3, 4, 5}) {
         SetUp();
         const std::string a = run_of({kLowFreeC}), b = run_of({kLowFreeC, kNewOs});
         write_file(report_, a);
         import(report_);
         append_file(report_, b);
         import(report_);
-        // As the program of that version left it: a low drive flagged only where it fell low.
-        if (version < 3) {
+        // As the program of that version left it: before 6 no index of the installation ids,
+        // before 5 flags without their values, before 4 hosts without their names, before 3
+        // neither states nor events, a low drive flagged only where it fell low.
+        if (version < 5) {
             raw("DROP VIEW current_flags");
-            raw("ALTER TABLE flags DROP COLUMN lasting");
-            raw("DELETE FROM flags WHERE kind = 'low_free' AND run_id = (SELECT max(id) FROM"
-                " runs)");
+            raw("ALTER TABLE flags DROP COLUMN old_value");
+            raw("ALTER TABLE flags DROP COLUMN new_value");
         }
-        for (const char* column : {"name", "netbios", "workgroup", "mac", "maker"})
-            raw(std::string("ALTER TABLE hosts DROP COLUMN ") + column);
+        if (version == 3 || version == 4)
+            raw(schema::migrations(GetParam())[1].back());  // the view as version 3 made it
+        if (version < 4)
+            for (const char* column : {"name", "netbios", "workgroup", "mac", "maker"})
+                raw(std::string("ALTER TABLE hosts DROP COLUMN ") + column);
+        if (version < 3) {
+            raw("ALTER TABLE flags DROP COLUMN lasting");
+            raw("DELETE FROM flags WHERE kind = 'low_free' AND run_id = (SELECT max(id) FROM "
+                "runs)");
+        }
         for (const auto& o : schema::own_objects(GetParam()))
             if (!std::ranges::any_of(
                     schema::own_objects(GetParam(), version),
@@ -1012,9 +1118,16 @@ TEST_P(Store, FlagsOnTheRowsAreTheLatestRunsStatesAndTheRecentEvents) {
     import(report_);
     EXPECT_EQ(on_row(), (Rows{{"low_free", "C"}}));
     EXPECT_EQ(page_kinds(), std::vector<std::string>{"low_free"});
+    // docs/store.md's query of it, in both engines.
+    EXPECT_EQ(rows("SELECT machine, drive, CAST(new_value AS BIGINT) / 1024 AS free_mb FROM"
+                   " current_flags WHERE kind = 'low_free' ORDER BY CAST(new_value AS BIGINT)"),
+              (Rows{{"office-7", "C", "1"}}));
     append_file(report_, run_of({kLessMemory}));
     import(report_);
     EXPECT_EQ(on_row(), (Rows{{"memory_decreased", std::nullopt}})) << "the space is back";
+    EXPECT_EQ(rows("SELECT old_value, new_value FROM current_flags"),
+              (Rows{{"8286208", "4143104"}}))
+        << "the values behind it, as the changes hold them";
     EXPECT_EQ(page_kinds(), std::vector<std::string>{"memory_decreased"});
     for (std::size_t i = 1; i <= n; ++i) {
         append_file(report_, run_of({named("SKLAD-" + std::to_string(i))}));
@@ -1107,9 +1220,9 @@ TEST_P(Store, DigestSaysWhatTheNewestCallBroughtAndNothingWhenNothingChanged) {
               "OFFICE-7: Memory: 7.9 GB → 4 GB\n"
               "SKLAD: Drive gone D\n"
               "NEWPC: OS: Windows NT 6.1 (Build 7601) → Windows NT 10.0 (Build 19045)\n"
-              "OFFICE-7: Memory decreased: physical 8286208 KB -> 4143104 KB\n"
-              "SKLAD: A drive gone (D): unknown\n"
-              "NEWPC: OS changed: Windows NT 6.1 (Build 7601) -> Windows NT 10.0 (Build 19045)\n");
+              "OFFICE-7: Memory decreased: 7.9 GB → 4 GB\n"
+              "SKLAD: A drive gone (D): its file system unknown\n"
+              "NEWPC: OS changed: Windows NT 6.1 (Build 7601) → Windows NT 10.0 (Build 19045)\n");
     set_messages_language(Language::Russian);
     const std::string russian = digest(lines);
     set_messages_language(Language::English);
