@@ -725,7 +725,8 @@ void Import::store_facts(std::int64_t run, std::string_view facts) {
         db_.exec(schema::insert(schema::kFlags, 1),
                  {seen_by, run, import_id_, std::string(history::kUnknownDevice), SqlValue{},
                   std::move(detail),
-                  std::string(history::lasting_name(history::Lasting::State))});
+                  std::string(history::lasting_name(history::Lasting::State)), SqlValue{},
+                  SqlValue{}});
     }
 }
 
