@@ -216,8 +216,8 @@ constexpr OptionRow kOptions[] = {
      .value = u"FILE",
      .kind = K::Text,
      .group = G::Read,
-     .help = u"write the records (of --read, or of --batch --format) or the digest to FILE "
-             u"instead of standard output, in UTF-8 whatever the shell: made beside it and put in its "
+     .help = u"write the output of --read (or of --batch --format) to FILE instead of "
+             u"standard output, in UTF-8 whatever the shell: made beside it and put in its "
              u"place once complete, so that FILE is either the old one or the new one whole; "
              u"on a failure FILE is left as it was (the report itself is only ever appended to)",
      .completion = C::Files,
