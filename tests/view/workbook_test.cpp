@@ -110,6 +110,81 @@ TEST(Workbook, CellsForPeople) {
     }
 }
 
+TEST(Workbook, FactsOfEachMachinesLatestRunWithFacts) {
+    const auto run = [](std::size_t n, const char* computer, std::optional<std::string> facts) {
+        InventoryRecord r;
+        r.run = n;
+        r.system.computer_name = computer;
+        r.facts = std::move(facts);
+        return r;
+    };
+    const InventoryRecord runs[] = {
+        run(1, "PC-A",
+            R"({"software_sha256":"aa","software":[{"name":"bash","version":"5.1","publisher":)"
+            R"("X","install_date":null,"size_bytes":2048}],"disks":[{"name":"sda","model":"Old",)"
+            R"("serial":"S1","size_bytes":1073741824,"ssd":false,"health":"failing"}]})"),
+        // The list unchanged since: not written again, named by its hash.
+        run(2, "PC-A",
+            R"({"software_sha256":"aa","software":null,"disks":[{"name":"sda","model":"New",)"
+            R"("serial":"S2","size_bytes":500107862016,"ssd":true,"health":"ok"}],"network":[)"
+            R"({"name":"eth0","mac":"02:00:00:00:00:01","kind":"wired","speed_mbps":1000,)"
+            R"("ipv4":["192.0.2.1/24","192.0.2.2/24"],"ipv6":[],"dhcp":true}],"memory":[)"
+            R"({"slot":"DIMM 1","size_bytes":8589934592,"speed_mts":3200,"serial":null}]})"),
+        // A list this reading never saw whole: none shown rather than another machine's.
+        run(3, "PC-B", R"({"software_sha256":"bb","software":null,"monitors":[]})"),
+        run(4, "PC-C", "null"),
+        run(5, "PC-A", std::nullopt),  // a run without --facts leaves the facts as they were
+    };
+    Recorded out;
+    WorkbookBuilder b(out, false);
+    for (const auto& r : runs) b.add(r);
+    b.finish();
+    std::vector<std::pair<std::string, std::size_t>> shape;
+    for (const auto& s : out.sheets) shape.emplace_back(s.name, s.rows.size());
+    EXPECT_EQ(shape, (std::vector<std::pair<std::string, std::size_t>>{{"Машины", 5},
+                                                                        {"Диски", 0},
+                                                                        {"Узлы", 0},
+                                                                        {"Программы", 1},
+                                                                        {"Диски (физические)", 1},
+                                                                        {"Модули памяти", 1},
+                                                                        {"Мониторы", 0},
+                                                                        {"Адаптеры", 1}}));
+    constexpr auto N = CellKind::Number;
+    constexpr auto T = CellKind::Text;
+    const struct Case {
+        std::size_t sheet;
+        const char* header;
+        SpreadsheetCell cell;
+    } cases[] = {
+        {3, "Запуск", {N, "2"}},  // the latest run with facts; its list from run 1
+        {3, "Имя компьютера", {T, "PC-A"}},
+        {3, "Программа", {T, "bash"}},
+        {3, "Установлена", {T, ""}},
+        {3, "Размер, КБ", {N, "2"}},
+        {4, "Модель", {T, "New"}},
+        {4, "Размер, ГБ", {N, "465.8"}},
+        {4, "SSD", {T, "Да"}},
+        {4, "Состояние", {T, "исправен"}},
+        {5, "Размер, МБ", {N, "8192"}},
+        {5, "Частота, МТ/с", {N, "3200"}},
+        {5, "Серийный номер", {T, ""}},
+        {7, "Тип", {T, "проводной"}},
+        {7, "Скорость, Мбит/с", {N, "1000"}},
+        {7, "IPv4", {T, "192.0.2.1/24, 192.0.2.2/24"}},
+        {7, "IPv6", {T, ""}},
+        {7, "DHCP", {T, "Да"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_LT(c.sheet, out.sheets.size());
+        const auto& sheet = out.sheets[c.sheet];
+        const std::size_t at = out.at(c.sheet, c.header);
+        ASSERT_LT(at, sheet.columns.size()) << sheet.name << ": " << c.header;
+        ASSERT_FALSE(sheet.rows.empty()) << sheet.name;
+        EXPECT_EQ(sheet.rows[0].at(at), c.cell) << sheet.name << ": " << c.header;
+    }
+    for (const auto& s : out.sheets) EXPECT_EQ(s.widths.size(), s.columns.size()) << s.name;
+}
+
 TEST(Workbook, TimesAsSpreadsheetDays) {
     const struct Case {
         std::string_view iso;
