@@ -12,6 +12,12 @@ std::string key(Engine e) {
     return e == Engine::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT PRIMARY KEY";
 }
 
+// A time the program writes (UTC, to the millisecond): a time PostgreSQL compares and
+// computes with; SQLite keeps its ISO 8601 text, which sorts as the times do.
+std::string time_type(Engine e) {
+    return e == Engine::Sqlite ? "TEXT" : "TIMESTAMPTZ";
+}
+
 std::string joined(const std::vector<std::string_view>& names, std::string_view prefix = {}) {
     std::string out;
     for (const auto n : names) {
@@ -45,6 +51,42 @@ const std::vector<std::string_view> kRunColumns = [] {
     return v;
 }();
 
+namespace {
+
+// The last run of each machine: by stamped_at when every run of it has one, else by source, then
+// place in the file.
+std::string latest_view() {
+    return "CREATE VIEW latest AS SELECT " + joined(kRunColumns) +
+           ", runs_count, first_imported, last_imported FROM (SELECT m.*, row_number() OVER"
+           " (PARTITION BY machine ORDER BY CASE WHEN stamped_count = runs_count THEN"
+           " stamped_at END DESC, source_id DESC, offset_bytes DESC) AS pick FROM (SELECT "
+           "r.*, count(*) OVER w AS runs_count, count(r.stamped_at) OVER w AS stamped_count,"
+           " min(r.imported_at) OVER w AS first_imported, max(r.imported_at) OVER w AS"
+           " last_imported FROM runs r WHERE r.machine IS NOT NULL WINDOW w AS (PARTITION BY"
+           " r.machine)) m) p WHERE pick = 1";
+}
+
+// Version 3: PostgreSQL's times and JSON in types of their own (SQLite's stay as they were);
+// the view that reads the columns is made again around them.
+std::vector<std::string> real_types(Engine e) {
+    if (e == Engine::Sqlite) return {};
+    std::vector<std::string> out = {"DROP VIEW latest"};
+    const auto to = [&](std::string_view table, std::string_view column, std::string_view type) {
+        out.push_back("ALTER TABLE " + std::string(table) + " ALTER COLUMN " +
+                      std::string(column) + " TYPE " + std::string(type) + " USING " +
+                      std::string(column) + "::" + std::string(type));
+    };
+    to("sources", "last_import_at", "TIMESTAMPTZ");
+    to("imports", "imported_at", "TIMESTAMPTZ");
+    to("runs", "imported_at", "TIMESTAMPTZ");
+    for (const auto list : {"day_names", "short_day_names", "problems"}) to("runs", list, "JSONB");
+    for (auto& sql : fact_tables::retyped(e)) out.push_back(std::move(sql));
+    out.push_back(latest_view());
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> create(Engine e) {
     const std::string k = key(e);
     std::vector<std::string> s = {
@@ -52,18 +94,21 @@ std::vector<std::string> create(Engine e) {
         "CREATE TABLE sources (id " + k +
             ", path TEXT NOT NULL UNIQUE, device TEXT, inode TEXT, offset_bytes BIGINT NOT NULL,"
             " next_line BIGINT NOT NULL, runs_read BIGINT NOT NULL, head_hash TEXT,"
-            " tail_hash TEXT, imports BIGINT NOT NULL, last_import_at TEXT)",
+            " tail_hash TEXT, imports BIGINT NOT NULL, last_import_at " +
+            time_type(e) + ")",
         "CREATE TABLE imports (id " + k +
             ", source_id BIGINT NOT NULL REFERENCES sources(id), seq BIGINT NOT NULL,"
-            " imported_at TEXT NOT NULL, runs_stored BIGINT NOT NULL,"
+            " imported_at " +
+            time_type(e) +
+            " NOT NULL, runs_stored BIGINT NOT NULL,"
             " runs_skipped BIGINT NOT NULL, reread TEXT)",
         "CREATE TABLE runs (id " + k +
             ", source_id BIGINT NOT NULL REFERENCES sources(id),"
             " import_id BIGINT NOT NULL REFERENCES imports(id), run_hash BIGINT NOT NULL,"
             " hash_ordinal BIGINT NOT NULL, offset_bytes BIGINT NOT NULL,"
             " end_bytes BIGINT NOT NULL, machine TEXT, " +
-            record_column_types() +
-            ", imported_at TEXT NOT NULL, UNIQUE (source_id, run_hash, hash_ordinal))",
+            record_column_types(e) + ", imported_at " + time_type(e) +
+            " NOT NULL, UNIQUE (source_id, run_hash, hash_ordinal))",
         "CREATE INDEX runs_by_machine ON runs (machine, id)",
         "CREATE TABLE drives (run_id BIGINT NOT NULL REFERENCES runs(id), pos BIGINT NOT NULL, " +
             drive_column_types() + ", PRIMARY KEY (run_id, pos))",
@@ -82,16 +127,7 @@ std::vector<std::string> create(Engine e) {
         "CREATE TABLE machines (machine TEXT PRIMARY KEY, last_run BIGINT NOT NULL,"
         " source_id BIGINT NOT NULL, last_import_seq BIGINT NOT NULL)",
         "CREATE INDEX machines_by_import ON machines (source_id, last_import_seq)",
-        // The last run of each machine: by stamped_at when every run of it has one, else by
-        // source, then place in the file.
-        "CREATE VIEW latest AS SELECT " + joined(kRunColumns) +
-            ", runs_count, first_imported, last_imported FROM (SELECT m.*, row_number() OVER"
-            " (PARTITION BY machine ORDER BY CASE WHEN stamped_count = runs_count THEN"
-            " stamped_at END DESC, source_id DESC, offset_bytes DESC) AS pick FROM (SELECT "
-            "r.*, count(*) OVER w AS runs_count, count(r.stamped_at) OVER w AS stamped_count,"
-            " min(r.imported_at) OVER w AS first_imported, max(r.imported_at) OVER w AS"
-            " last_imported FROM runs r WHERE r.machine IS NOT NULL WINDOW w AS (PARTITION BY"
-            " r.machine)) m) p WHERE pick = 1",
+        latest_view(),
     };
     for (auto& sql : facts_tables(e)) s.push_back(std::move(sql));
     s.push_back("INSERT INTO meta (key, value) VALUES ('schema_version', '" +
@@ -175,7 +211,7 @@ std::string found_objects(Engine e) {
 }
 
 std::vector<std::vector<std::string>> migrations(Engine e) {
-    return {facts_tables(e)};
+    return {facts_tables(e), real_types(e)};
 }
 
 std::string has_tables(Engine e) {

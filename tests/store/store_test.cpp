@@ -82,12 +82,13 @@ std::string slurp(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A JSON array of strings or nulls, as the store keeps day names and problems.
+// A JSON array of strings or nulls, as the store keeps day names and problems (PostgreSQL's
+// jsonb gives a space after each comma).
 std::vector<std::optional<std::string>> json_strings(const std::string& s) {
     std::vector<std::optional<std::string>> out;
     std::size_t i = 1;
     while (i < s.size() && s[i] != ']') {
-        if (s[i] == ',') {
+        if (s[i] == ',' || s[i] == ' ') {
             ++i;
             continue;
         }
@@ -258,10 +259,10 @@ class Store : public ::testing::TestWithParam<Engine> {
         return import_source(*db, *source, next_time());
     }
 
-    // Each import a call of its own, a second after the one before.
+    // Each import a call of its own, a second after the one before, in the program's form.
     std::string next_time() {
         char at[32];
-        std::snprintf(at, sizeof at, "2026-12-25T%02d:%02d:%02dZ", 10 + calls_ / 3600,
+        std::snprintf(at, sizeof at, "2026-12-25T%02d:%02d:%02d.000Z", 10 + calls_ / 3600,
                       calls_ / 60 % 60, calls_ % 60);
         ++calls_;
         return at;
@@ -848,6 +849,134 @@ TEST_P(Store, StoreWithoutTheFactsTablesGainsThem) {
     EXPECT_EQ(back.text, read_files({report_.string()}, jsonl, true));
 }
 
+// PostgreSQL's times and JSON in types of their own, under SQLite's column names: a user's query
+// computes with them. Stores of every earlier version (their times and lists text) are read as
+// they are and brought up to this one in the next import's transaction; the records read back
+// do not change.
+class EarlierStore : public Store {
+  protected:
+    // The store of one run with its facts, then as the program of `version` left it.
+    void make(int version) {
+        const std::string a = run_of();
+        write_file(report_, a);
+        write_file(dir_.path / "Informations.facts.jsonl", facts_line(0, a, kFacts));
+        EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+        if (GetParam() == Engine::Postgres) {
+            raw("DROP VIEW latest");
+            for (const auto& [table, column] : kRetyped)
+                raw(std::string("ALTER TABLE ") + table + " ALTER COLUMN " + column +
+                    " TYPE TEXT USING " + column + "::text");
+            for (const auto& o : schema::own_objects(GetParam()))
+                if (o.name == "latest") raw(o.sql);
+        }
+        if (version < 2)
+            for (const auto& o : schema::own_objects(GetParam()))
+                if (!std::ranges::any_of(
+                        schema::own_objects(GetParam(), 1),
+                        [&](const schema::Object& old) { return old.name == o.name; }))
+                    raw((o.kind == "table" ? "DROP TABLE IF EXISTS " : "DROP INDEX IF EXISTS ") +
+                        o.name);
+        raw("UPDATE meta SET value = '" + std::to_string(version) +
+            "' WHERE key = 'schema_version'");
+    }
+    // Over again from an empty database of the same name.
+    void reset() {
+        for (const auto& o : schema::own_objects(GetParam()))
+            if (o.kind == "view") raw("DROP VIEW IF EXISTS " + o.name);
+        for (const auto& o : schema::own_objects(GetParam()))
+            if (o.kind == "table")
+                raw("DROP TABLE IF EXISTS " + o.name +
+                    (GetParam() == Engine::Postgres ? " CASCADE" : ""));
+    }
+    // The columns of a type of their own, by table.
+    std::vector<std::vector<std::optional<std::string>>> typed_columns() {
+        if (GetParam() == Engine::Sqlite) return {};  // SQLite's types are its values'
+        return raw(
+            "SELECT table_name, column_name, data_type FROM information_schema.columns WHERE"
+            " table_schema = current_schema() AND data_type IN ('timestamp with time zone',"
+            " 'jsonb', 'json') ORDER BY table_name, column_name");
+    }
+    static constexpr char kFacts[] = R"({"os":{"name":"Debian GNU/Linux"},"disks":[]})";
+    static constexpr std::pair<const char*, const char*> kRetyped[] = {
+        {"sources", "last_import_at"}, {"imports", "imported_at"},
+        {"runs", "imported_at"},       {"runs", "day_names"},
+        {"runs", "short_day_names"},   {"runs", "problems"},
+        {"run_facts", "facts"},        {"run_facts", "other"},
+        {"disks", "other"},            {"memory_modules", "other"},
+        {"monitors", "other"},         {"network_adapters", "other"},
+        {"software", "other"}};
+};
+
+TEST_P(EarlierStore, IsReadAsItIsAndMigratedWithTheRecordsUnchanged) {
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    Rows types;
+    if (GetParam() == Engine::Postgres) {
+        auto time = [](const char* t, const char* c) {
+            return std::vector<std::optional<std::string>>{t, c, "timestamp with time zone"};
+        };
+        auto json = [](const char* t, const char* c, const char* type) {
+            return std::vector<std::optional<std::string>>{t, c, type};
+        };
+        types = {json("disks", "other", "json"),
+                 time("imports", "imported_at"),
+                 json("memory_modules", "other", "json"),
+                 json("monitors", "other", "json"),
+                 json("network_adapters", "other", "json"),
+                 json("run_facts", "facts", "json"),
+                 json("run_facts", "other", "json"),
+                 json("runs", "day_names", "jsonb"),
+                 time("runs", "imported_at"),
+                 json("runs", "problems", "jsonb"),
+                 json("runs", "short_day_names", "jsonb"),
+                 json("software", "other", "json"),
+                 time("sources", "last_import_at")};
+    }
+    // The latest view is a view of the runs: its columns are theirs.
+    auto of_tables = [](Rows rows) {
+        std::erase_if(rows, [](const auto& r) { return r[0] == "latest"; });
+        return rows;
+    };
+    write_file(report_, run_of());
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    EXPECT_EQ(of_tables(typed_columns()), types) << "a store made now";
+    reset();
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        make(version);
+        EXPECT_EQ(of_tables(typed_columns()), Rows{});
+        for (const bool migrated : {false, true}) {
+            for (const auto format : {ReadFormat::Jsonl, ReadFormat::Csv, ReadFormat::DrivesCsv}) {
+                ReadOutput output;
+                output.format = format;
+                const auto stored = read_back(output);
+                ASSERT_TRUE(stored.read) << stored.text;
+                // A store of version 1 holds no facts until the import that adds their tables.
+                EXPECT_EQ(stored.text, read_files({report_.string()}, output, migrated || version > 1))
+                    << migrated;
+            }
+            if (migrated) break;
+            EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+        }
+        EXPECT_EQ(raw("SELECT value FROM meta WHERE key = 'schema_version'")[0][0],
+                  std::to_string(schema::kVersion));
+        EXPECT_EQ(of_tables(typed_columns()), types);
+        if (GetParam() == Engine::Postgres) {
+            // What a user asks of the types: times compared with now, JSON taken apart.
+            EXPECT_EQ(raw("SELECT count(*) FROM runs WHERE imported_at > now() - interval '1 day'"
+                          " AND problems = '[]'::jsonb AND day_names->>0 = 'понедельник'"),
+                      (Rows{{"1"}}));
+            EXPECT_EQ(raw("SELECT facts->'os'->>'name' FROM run_facts"),
+                      (Rows{{"Debian GNU/Linux"}}));
+        }
+        reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EarlierStore, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const auto& info) {
+                             return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
 TEST_P(Store, StoreMadeEarlierIsReadAndWrittenByItsColumnsNames) {
     for (std::string sql : schema::create(GetParam())) {
         if (sql.rfind("CREATE TABLE runs ", 0) == 0) sql = earlier_runs_table(GetParam());
@@ -882,7 +1011,7 @@ TEST_P(Store, NewestImportHoldsExactlyWhatItBrought) {
     auto db = connect();
     const auto news = newest_import(*db, [](std::int64_t id) { return std::size_t(id * 10); });
     ASSERT_TRUE(news);
-    EXPECT_EQ(news->imported_at, "2026-12-25T10:00:01Z");
+    EXPECT_EQ(news->imported_at, "2026-12-25T10:00:01.000Z");
     EXPECT_EQ(news->sources, std::vector<std::string>{fs::canonical(report_).string()});
     EXPECT_EQ(news->runs, 4u);
     using Named = std::tuple<std::size_t, std::optional<std::string>>;
@@ -1224,7 +1353,9 @@ TEST_P(Store, AReadThatFailsWritesNothingBeforeItsFirstRecord) {
     } cases[] = {{1, 0}, {schema::kStoredRunsPage + 1, schema::kStoredRunsPage}};
     for (const auto& c : cases) {
         raw("UPDATE runs SET day_names = '[\"Пн\"]'");
-        raw("UPDATE runs SET day_names = 'not a list' WHERE run_no = " + std::to_string(c.bad_run));
+        // JSON (as jsonb must be), but no list of texts.
+        raw("UPDATE runs SET day_names = '{\"not\": \"a list\"}' WHERE run_no = " +
+            std::to_string(c.bad_run));
         std::string out;
         const auto read = read_store_at(target_, csv, [&](std::string_view b) {
             out += b;
