@@ -33,6 +33,7 @@
 #include "tests/support/temp_dir.h"
 #include "view/format.h"
 #include "view/newest_import.h"
+#include "view/workbook.h"
 
 namespace kadmar {
 namespace {
@@ -695,13 +696,37 @@ std::string facts_line(std::uint64_t offset, const std::string& run, const std::
 }
 
 // Runs and their facts lines appended as a machine's runs write them; `imports` between.
+// A workbook as text: each sheet's name, then its rows, "|" between the cells.
+class TextBook final : public XlsxFile {
+  public:
+    std::size_t add_sheet(const SheetLayout& layout) override {
+        text_.emplace_back(layout.name + "\n");
+        return text_.size() - 1;
+    }
+    void add_row(std::size_t sheet, const std::vector<SpreadsheetCell>& cells) override {
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            text_[sheet] += (c ? "|" : "") + cells[c].text;
+        text_[sheet] += "\n";
+    }
+    void set_widths(std::size_t, const std::vector<double>&) override {}
+    std::variant<std::string, Text> close() override {
+        std::string all;
+        for (const auto& t : text_) all += t;
+        return all;
+    }
+
+  private:
+    std::vector<std::string> text_;
+};
+
 TEST_P(Store, FactsGoToTheirRunsAsTheyComeAndReadBackAsTheFilesGive) {
     const fs::path facts = dir_.path / "Informations.facts.jsonl";
     const std::string a = run_of(), b = run_of({kNewOs}), c = run_of({named("SKLAD")});
     // A member not known today and hostile text are kept as the line gives them.
     const std::string fa =
         R"({"identity":{"system":{"serial":"S\"1</script>\u0001"}},"volumes":[1]})";
-    const std::string fb = R"({"processor":{"cores":4}})";
+    const std::string fb =
+        R"({"processor":{"cores":4},"disks":[{"model":"M","size_bytes":1073741824,"ssd":true}]})";
     const std::string fc = R"({"software":null,"unknown":{"software":"not asked"}})";
     auto into = [&] {
         std::vector<Text> said;
@@ -732,12 +757,16 @@ TEST_P(Store, FactsGoToTheirRunsAsTheyComeAndReadBackAsTheFilesGive) {
     into();
     EXPECT_EQ(stored(), (Rows{{"0", fa}, {b_at, fb}, {c_at, fc}}));
     EXPECT_EQ(count("run_facts"), 3u);
-    for (const auto format : {ReadFormat::Jsonl, ReadFormat::Html}) {
+    for (const auto format : {ReadFormat::Jsonl, ReadFormat::Html, ReadFormat::Xlsx}) {
         ReadOutput output;
         output.format = format;
+        output.xlsx = [] { return std::unique_ptr<XlsxFile>(new TextBook); };
         const auto back = read_back(output);
         ASSERT_TRUE(back.read) << back.text;
         EXPECT_EQ(without_news(back.text), read_files({report_.string()}, output, true));
+        if (format == ReadFormat::Xlsx) {  // the facts' sheets from the facts given back
+            EXPECT_NE(back.text.find("Диски (физические)\n2|"), std::string::npos) << back.text;
+        }
     }
     // A run without its line: null and why, as --read of the files says.
     append_file(report_, a);
