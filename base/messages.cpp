@@ -248,6 +248,42 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"  или:  kadmar --read %1 [--latest] [--format %2]\n"}},
     {u"DB", nullptr, {u"БД"}},
+    {u"  or:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n",
+     nullptr,
+     {u"  или:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n"}},
+    {u"DATE", nullptr, {u"ДАТА"}},
+    {u"with --read DB: only what the newest --into brought that needs a look (new machines, "
+     u"changes, flags, machines not seen lately), one line each in the messages' language, "
+     u"nothing when nothing changed (the form cron mails); --format jsonl: one JSON object each",
+     nullptr,
+     {u"с --read БД: только то, что принёс последний --into и что требует внимания (новые "
+      u"компьютеры, изменения, отметки, давно не появлявшиеся компьютеры), по строке на каждое, "
+      u"на языке сообщений; ничего, если ничего не изменилось (в таком виде cron присылает "
+      u"письмо); --format jsonl: по объекту JSON на каждое"}},
+    {u"with --digest: what every import from DATE on brought; DATE is 2027-01-03 or "
+     u"2027-01-03T09:00, in the local time unless it ends in Z or an offset (+03:00)",
+     nullptr,
+     {u"с --digest: что принесли все импорты начиная с ДАТЫ; ДАТА — 2027-01-03 или "
+      u"2027-01-03T09:00, по местному времени, если в конце нет Z или смещения (+03:00)"}},
+    {u"--since goes with --digest", nullptr, {u"--since указывается с --digest"}},
+    {u"--digest reads a store: --read DB --digest",
+     nullptr,
+     {u"--digest читает хранилище: --read БД --digest"}},
+    {u"--latest and --excel do not go with --digest",
+     nullptr,
+     {u"--latest и --excel не указываются с --digest"}},
+    {u"--digest writes lines, or JSON Lines with --format jsonl",
+     nullptr,
+     {u"--digest выводит строки, или JSON Lines с --format jsonl"}},
+    {u"--since needs a date as 2027-01-03 or a time as 2027-01-03T09:00: %1",
+     nullptr,
+     {u"--since требует дату вида 2027-01-03 или время вида 2027-01-03T09:00: %1"}},
+    {u"--digest and --since go with --read", nullptr, {u"--digest и --since указываются с --read"}},
+    {u"kadmar: --digest reads a store made by --into, not report files",
+     nullptr,
+     {u"kadmar: --digest читает хранилище, созданное --into, а не файлы отчёта"}},
+    {u"%1: new machine (%2)", nullptr, {u"%1: новый компьютер (%2)"}},
+    {u"%1: new machine", nullptr, {u"%1: новый компьютер"}},
     {u"store the runs not stored yet in a database instead: an SQLite file (created when "
      u"missing) or a postgresql:// URI, the PG* variables and ~/.pgpass as for psql; several "
      u"files may be read (Linux only)",
@@ -263,12 +299,13 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"--into читает файлы, а не стандартный ввод (\"-\")"}},
     {u"--into goes with --read", nullptr, {u"--into указывается с --read"}},
-    {u"write the records (of --read, or of --batch --format) to FILE instead of standard "
-     u"output, in UTF-8 whatever the shell: made beside it and put in its place once complete, "
+    {u"write the records (of --read, or of --batch --format) or the digest to FILE instead of "
+     u"standard output, in UTF-8 whatever the shell: made beside it and put in its place once complete, "
      u"so that FILE is either the old one or the new one whole; on a failure FILE is left as it "
      u"was (the report itself is only ever appended to)",
      nullptr,
-     {u"записать записи (--read или --batch --format) в ФАЙЛ вместо стандартного вывода, в "
+     {u"записать записи (--read или --batch --format) или сводку в ФАЙЛ вместо стандартного "
+      u"вывода, в "
       u"UTF-8 при любой оболочке: файл готовится рядом и встаёт на место, когда дописан, так что "
       u"ФАЙЛ всегда либо прежний, либо новый целиком; при ошибке ФАЙЛ остаётся прежним (сам "
       u"отчёт только дополняется)"}},

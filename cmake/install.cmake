@@ -1,5 +1,6 @@
 # What `cmake --install` puts where, and the package CPack makes of it:
-#   Linux    kadmar_<version>_amd64.deb: the program, manual page, bash completion;
+#   Linux    kadmar_<version>_amd64.deb: the program, manual page, bash completion, the
+#            scheduled import's service, timer and command;
 #            kadmar-window_<version>_amd64.deb: the window module, menu entry, icons, AppStream
 #            data (each with copyright and changelog)
 #   Windows  kadmar-<version>-win32.zip: kadmar.exe and README.txt, side by side
@@ -63,6 +64,12 @@ foreach(size 16 32 48 256)
   install(FILES ${KADMAR_PACKAGING}/icons/kadmar-${size}.png
     DESTINATION ${datadir}/icons/hicolor/${size}x${size}/apps RENAME kadmar.png COMPONENT window)
 endforeach()
+# The scheduled import: its service and daily timer (off until an administrator enables it) and
+# the command they run.
+install(FILES ${KADMAR_PACKAGING}/kadmar-import.service ${KADMAR_PACKAGING}/kadmar-import.timer
+  DESTINATION lib/systemd/system COMPONENT program)
+install(PROGRAMS ${KADMAR_PACKAGING}/kadmar-import DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kadmar
+  COMPONENT program)
 install(FILES ${KADMAR_BASH_COMPLETION}
   DESTINATION ${datadir}/bash-completion/completions RENAME kadmar COMPONENT program)
 install(FILES ${KADMAR_ZSH_COMPLETION} DESTINATION ${datadir}/zsh/vendor-completions
@@ -136,7 +143,9 @@ ${about_report}
 .
 This package holds the program: the report without a window (--batch),
 for logon scripts, and the reader that turns a shared Informations.txt into
-JSON Lines or CSV (--read). The window is in kadmar-window.")
+JSON Lines or CSV (--read), with a daily import into a store, its page and
+a mailed digest (kadmar-import.timer, off until enabled). The window is in
+kadmar-window.")
 # The library scan sees what every run maps (the C and C++ runtimes). libblkid, loaded by name
 # where udev does not name a drive's volume, belongs to every report: a dependency by hand.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libblkid1")

@@ -41,7 +41,47 @@ std::string shown(const std::optional<std::string>& v) {
     return v ? *v : std::string("unknown");
 }
 
+// A run cut short before its drives has no list to compare.
+bool drives_unread(const InventoryRecord& r) {
+    return !r.complete && r.drives.empty();
+}
+
+// `run` with what it could not read taken from `known` (the machine's last known values): the
+// next run is compared with that.
+void carry_known(InventoryRecord& run, const InventoryRecord& known) {
+    for (const auto* f : fields::compared())
+        std::visit(
+            [&](auto* to) {
+                using T = std::remove_pointer_t<decltype(to)>;
+                if constexpr (requires { to->has_value(); }) {
+                    const auto* from = std::get<T*>(fields::place(*f, known));
+                    if (!*to && *from) *to = *from;
+                }
+            },
+            f->place(run));
+    if (drives_unread(run)) {
+        run.drives = known.drives;
+        return;
+    }
+    for (auto& d : run.drives)
+        if (d.drive && !d.fs)
+            if (const InventoryDrive* was = find_drive(known, *d.drive)) d.fs = was->fs;
+}
+
 }  // namespace
+
+Lasting lasting_of(std::string_view kind) {
+    return kind == kLowFree || kind == kIncomplete || kind == kNotSeen ? Lasting::State
+                                                                       : Lasting::Event;
+}
+
+std::string_view lasting_name(Lasting lasting) {
+    return lasting == Lasting::State ? "state" : "event";
+}
+
+bool on_row(Lasting lasting, bool of_latest_run, std::size_t imports_since, const Rules& rules) {
+    return lasting == Lasting::State ? of_latest_run : imports_since < rules.event_imports;
+}
 
 std::string fold_case(std::string_view utf8) {
     Text t = from_utf8(utf8);
@@ -73,8 +113,11 @@ std::vector<Change> compare(const InventoryRecord& before, const InventoryRecord
     for (const auto* f : fields::compared()) {
         const fields::Place a = fields::place(*f, before), b = fields::place(*f, after);
         if (std::visit([&](auto* x) { return *x == *std::get<decltype(x)>(b); }, a)) continue;
-        out.push_back({std::string(f->name), std::nullopt, fields::text(a), fields::text(b)});
+        auto was = fields::text(a), now = fields::text(b);
+        if (!was || !now) continue;  // unread on one side: nothing known changed
+        out.push_back({std::string(f->name), std::nullopt, std::move(was), std::move(now)});
     }
+    if (drives_unread(after) || drives_unread(before)) return out;
     for (const auto& d : after.drives) {
         if (!d.drive) continue;
         const InventoryDrive* was = find_drive(before, *d.drive);
@@ -82,7 +125,8 @@ std::vector<Change> compare(const InventoryRecord& before, const InventoryRecord
             out.push_back({"drive_added", d.drive, std::nullopt, d.fs});
             continue;
         }
-        if (was->fs != d.fs) out.push_back({"drive_fs", d.drive, was->fs, d.fs});
+        if (was->fs && d.fs && was->fs != d.fs)
+            out.push_back({"drive_fs", d.drive, was->fs, d.fs});
         if (was->name != d.name) out.push_back({"drive_label", d.drive, was->name, d.name});
     }
     for (const auto& d : before.drives)
@@ -94,12 +138,9 @@ std::vector<Change> compare(const InventoryRecord& before, const InventoryRecord
 std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previous,
                         const InventoryRecord* before_previous, const Rules& rules) {
     std::vector<Flag> out;
-    for (const auto& d : run.drives) {
-        if (!low(d, rules)) continue;
-        const InventoryDrive* was = previous && d.drive ? find_drive(*previous, *d.drive) : nullptr;
-        if (was && low(*was, rules)) continue;
-        out.push_back({std::string(kLowFree), d.drive, std::to_string(*d.free_kb) + " KB free"});
-    }
+    for (const auto& d : run.drives)
+        if (low(d, rules))
+            out.push_back({std::string(kLowFree), d.drive, std::to_string(*d.free_kb) + " KB free"});
     if (previous) {
         const auto& x = previous->system;
         const auto& y = run.system;
@@ -110,7 +151,7 @@ std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previ
                            "physical " + std::to_string(*x.physical_total_kb) + " KB -> " +
                                std::to_string(*y.physical_total_kb) + " KB"});
         for (const auto& d : previous->drives)
-            if (d.drive && !find_drive(run, *d.drive))
+            if (d.drive && !drives_unread(run) && !find_drive(run, *d.drive))
                 out.push_back({std::string(kDriveGone), d.drive, shown(d.fs)});
         if (x.os && y.os && x.os != y.os)
             out.push_back({std::string(kOsChanged), std::nullopt, *x.os + " -> " + *y.os});
@@ -166,6 +207,8 @@ Tracker::Step Tracker::next(std::int64_t id, InventoryRecord&& run) {
     if (fresh && earlier_) {
         past = earlier_(*step.machine);
         if (past.size() > 2) past.resize(2);
+        // As the tracker keeps them: each with what it could not read from the one before.
+        if (past.size() == 2) carry_known(past[0].run, past[1].run);
     }
     const InventoryRecord* previous = past.empty() ? nullptr : &past[0].run;
     const InventoryRecord* before = past.size() < 2 ? nullptr : &past[1].run;
@@ -174,11 +217,13 @@ Tracker::Step Tracker::next(std::int64_t id, InventoryRecord&& run) {
         step.changes = compare(*previous, run);
     }
     step.flags = flags(run, previous, before, rules_);
-    // Kept without what no rule compares, so that many machines stay small.
+    // Kept without what no rule compares, so that many machines stay small; with the values it
+    // could not read as they were last known.
     InventoryRecord kept;
     kept.system = std::move(run.system);
     kept.drives = std::move(run.drives);
     kept.complete = run.complete;
+    if (previous) carry_known(kept, *previous);
     if (past.size() == 2) past.pop_back();
     past.insert(past.begin(), Past{id, std::move(kept)});
     if (past.size() > 2) past.pop_back();

@@ -22,6 +22,9 @@ struct Rules {
     std::uint64_t low_free_kb = 5ull * 1024 * 1024;
     // A machine absent from this many consecutive imports of its source is flagged.
     std::size_t unseen_imports = 30;
+    // An event's flag leaves the machine's row after this many imports of its source since the
+    // one that raised it (it stays in the machine's history).
+    std::size_t event_imports = 30;
 };
 inline constexpr Rules kRules{};
 
@@ -35,12 +38,15 @@ inline constexpr std::int64_t kFixedDrive = 2;
 std::optional<std::string> machine_of(const InventoryRecord& run);
 std::string fold_case(std::string_view utf8);
 
-// One difference between two consecutive runs of a machine. Fields: those the field table
+// One difference between a machine's run and what its earlier runs told of it. Fields: those the field table
 // (inventory/fields.h) marks compared, in the order it numbers them ("physical_total_kb",
 // "virtual_total_kb", "processor", "os", "screen" as "1920x1080", "local_ip"), and per drive
 // (`drive` names its letter or mount point) "drive_added", "drive_gone", "drive_fs", "drive_label".
 // An absent value is nullopt. The available memory figures and free space change with every run and
-// are not compared.
+// are not compared. Only known values are compared: a value the run could not read (nullopt) is
+// no change, and the next run is compared with the last value that was read; a drive that
+// appears in or disappears from the list is (a run cut short before its drives is taken to have
+// read none).
 struct Change {
     std::string field;
     std::optional<std::string> drive;
@@ -51,14 +57,27 @@ struct Change {
 // `before`.
 std::vector<Change> compare(const InventoryRecord& before, const InventoryRecord& after);
 
-// Kinds of flag, as stored.
-inline constexpr std::string_view kLowFree = "low_free";  // drive set
-inline constexpr std::string_view kMemoryDecreased = "memory_decreased";
-inline constexpr std::string_view kDriveGone = "drive_gone";  // drive set
-inline constexpr std::string_view kOsChanged = "os_changed";
-inline constexpr std::string_view kSharedName = "shared_name";  // two machines, one name
-inline constexpr std::string_view kNotSeen = "not_seen";
-inline constexpr std::string_view kIncomplete = "incomplete";
+// Kinds of flag, as stored. A state holds while the machine's latest run shows it and clears
+// when it does not; an event says when it happened and leaves the row after
+// Rules::event_imports imports of its source.
+inline constexpr std::string_view kLowFree = "low_free";  // state, drive set
+inline constexpr std::string_view kMemoryDecreased = "memory_decreased";  // event
+inline constexpr std::string_view kDriveGone = "drive_gone";  // event, drive set
+inline constexpr std::string_view kOsChanged = "os_changed";  // event
+inline constexpr std::string_view kSharedName = "shared_name";  // event: two machines, one name
+inline constexpr std::string_view kNotSeen = "not_seen";      // state, of the machine's last run
+inline constexpr std::string_view kIncomplete = "incomplete";  // state
+
+enum class Lasting { State, Event };
+Lasting lasting_of(std::string_view kind);
+// As the store's `flags.lasting` holds it: "state" or "event".
+std::string_view lasting_name(Lasting lasting);
+
+// Whether a flag is on its machine's row now: a state raised by the machine's latest run; an
+// event raised fewer than Rules::event_imports imports of its source ago (`imports_since`: the
+// source's imports after the one that raised it).
+bool on_row(Lasting lasting, bool of_latest_run, std::size_t imports_since,
+            const Rules& rules = kRules);
 
 struct Flag {
     std::string kind;
@@ -68,8 +87,8 @@ struct Flag {
 };
 
 // The flags a run raises, given the machine's previous run and the one before it (nullptr
-// where there is none). A drive is flagged low when it falls under the threshold, not again on
-// every run while it stays there. Two machines share a name when the run's identifying facts
+// where there is none). A state is raised by every run that shows it (a drive low on space, a
+// run not complete), an event by the run where it happened. Two machines share a name when the run's identifying facts
 // (processor, physical memory, fixed drives' serials) differ from the previous run's but are
 // those of the run before it, which differed from the previous too: their facts alternate.
 std::vector<Flag> flags(const InventoryRecord& run, const InventoryRecord* previous,

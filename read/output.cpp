@@ -46,12 +46,12 @@ bool RecordOutput::flush() {
     return !summary_.write_failed;
 }
 
-void RecordOutput::add(const InventoryRecord& run) {
+void RecordOutput::add(const InventoryRecord& run, std::size_t imports_since) {
     if (!run.complete && !summary_.first_incomplete)
         summary_.first_incomplete = ReadSummary::Place{run.run, run.line, std::nullopt};
     if (summary_.write_failed) return;
     if (output_.format == ReadFormat::Html) {
-        page_.add(run);
+        page_.add(run, imports_since);
     } else if (output_.latest) {
         latest_.add(run);
     } else if (xlsx_) {

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "view/format.h"
 #include "view/latest.h"
+#include "view/news_lines.h"
 #include "view/page.h"
 #include "view/workbook.h"
 
@@ -24,6 +25,10 @@ struct ReadOutput {
     bool russian = false;  // the page's texts in Russian
     bool excel = false;    // CSV as Excel on a Russian Windows reads it (format_header)
     XlsxWriter xlsx;       // this OS's, where it has one
+    // --digest: what the store's newest call of --into brought, as lines for a person (with
+    // --format jsonl: JSON Lines), instead of the records; with --since, every import from then.
+    enum class Digest { None, Lines, Jsonl } digest = Digest::None;
+    std::optional<SinceTime> since;
 };
 
 // What was read of one input.
@@ -64,7 +69,9 @@ class RecordOutput {
     // the summary.
     bool start();
     // Runs in the order read, numbered from 1 across the inputs. Passed over once a write failed.
-    void add(const InventoryRecord& run);
+    // `imports_since`: of a stored run, the imports of its source after its own (the page's
+    // events age by them).
+    void add(const InventoryRecord& run, std::size_t imports_since = 0);
     // Writes the streamed records held back; called before input that may be slow to come.
     // False once a write failed.
     bool flush();

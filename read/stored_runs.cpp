@@ -8,6 +8,7 @@
 #include "store/run_pages.h"
 #include "store/store.h"
 #include "view/newest_import.h"
+#include "view/news_lines.h"
 
 namespace kadmar {
 
@@ -17,6 +18,15 @@ ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& 
     try {
         const auto version = store_version(db);
         if (!version) throw StoreError(to_utf8(tr(u"the database is not a store of this program")));
+        if (output.digest != ReadOutput::Digest::None) {
+            const auto since = output.since ? std::optional(store_time(since_epoch(*output.since)))
+                                            : std::nullopt;
+            const std::string lines =
+                digest_lines(imports_news(db, since), output.digest == ReadOutput::Digest::Jsonl);
+            if (!lines.empty() && !write(lines)) summary.write_failed = true;
+            db.rollback();
+            return summary;
+        }
         RunPages stored(db, *version);
         // The first page is read before anything is written: a store that cannot be read
         // leaves the output empty.
@@ -26,11 +36,11 @@ ReadSummary read_store(Database& db, const WriteBytes& write, const ReadOutput& 
         std::unordered_map<std::int64_t, std::size_t> page_runs;  // store id -> run number
         if (records.start()) {
             for (; !runs.empty() && !summary.write_failed; runs = stored.next()) {
-                for (auto& [id, r] : runs) {
+                for (auto& [id, r, imports_since] : runs) {
                     r.run = ++summary.records;
                     if (page) page_runs[id] = r.run;
                     if (!r.complete) ++summary.incomplete;
-                    records.add(r);
+                    records.add(r, imports_since);
                 }
                 records.flush();
             }

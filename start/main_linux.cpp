@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -114,6 +115,23 @@ bool names_store(const Text& file) {
     return got > 0 && is_sqlite_header(std::string_view(head, static_cast<std::size_t>(got)));
 }
 
+// How far east of UTC the local time was at `t` (the zone's rule of then, summer time included).
+int local_offset_minutes(const SinceTime& t) {
+    struct tm tm {};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    tm.tm_isdst = -1;
+    const time_t at = ::mktime(&tm);
+    if (at == static_cast<time_t>(-1)) return 0;
+    SinceTime utc = t;
+    utc.offset_minutes = 0;
+    return static_cast<int>((since_epoch(utc) - static_cast<std::int64_t>(at)) / 60);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +189,8 @@ int main(int argc, char** argv) {
         ReadOptions options = cmd.read;
         options.output.russian = messages_language() == Language::Russian;
         options.output.xlsx = start_xlsx;
+        if (auto& since = options.output.since; since && !since->offset_minutes)
+            since->offset_minutes = local_offset_minutes(*since);
         StoreAccess stores{names_store, [](const Text& target, const ReadOutput& output,
                                            const WriteBytes& write) {
                                return read_store_at(to_native(target), output, write);

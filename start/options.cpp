@@ -191,8 +191,8 @@ constexpr OptionRow kOptions[] = {
      .value = u"FILE",
      .kind = K::Text,
      .group = G::Read,
-     .help = u"write the records (of --read, or of --batch --format) to FILE instead of "
-             u"standard output, in UTF-8 whatever the shell: made beside it and put in its "
+     .help = u"write the records (of --read, or of --batch --format) or the digest to FILE "
+             u"instead of standard output, in UTF-8 whatever the shell: made beside it and put in its "
              u"place once complete, so that FILE is either the old one or the new one whole; "
              u"on a failure FILE is left as it was (the report itself is only ever appended to)",
      .completion = C::Files,
@@ -206,6 +206,21 @@ constexpr OptionRow kOptions[] = {
              u"null with a problem where its run has none",
      .completion = C::Files,
      .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.read.facts_file = v; }},
+
+    {.name = u"--digest",
+     .group = G::Read,
+     .help = u"with --read DB: only what the newest --into brought that needs a look (new "
+             u"machines, changes, flags, machines not seen lately), one line each in the "
+             u"messages' language, nothing when nothing changed (the form cron mails); --format "
+             u"jsonl: one JSON object each",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.digest = true; }},
+    {.name = u"--since",
+     .value = u"DATE",
+     .kind = K::Text,
+     .group = G::Read,
+     .help = u"with --digest: what every import from DATE on brought; DATE is 2027-01-03 or "
+             u"2027-01-03T09:00, in the local time unless it ends in Z or an offset (+03:00)",
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.since = v; }},
 
     {.name = u"--into",
      .value = u"DB",
@@ -472,6 +487,8 @@ Text usage_text() {
                     {tr(u"OPTION"), tr(u"FILE"), tr(u"FORMAT")});
     out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
     out += fill(tr(u"  or:  kadmar --read %1 [--latest] [--format %2]\n"), {tr(u"DB"), tr(u"FORMAT")});
+    out += fill(tr(u"  or:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n"),
+                {tr(u"DB"), tr(u"DATE")});
     out += wrapped(tr(u"Without options, open the window. With --batch, append the report to "
                       u"Informations.txt without a window: each message of the window goes to "
                       u"standard error as one line (a message repeated for many lines once, "
@@ -560,6 +577,8 @@ std::optional<Text> check_read(ParseState& s) {
     if (s.lock_wait_given && !s.cmd.read.into)
         return tr(u"--lock-wait goes with --batch or --into");
     if (s.cmd.output_file && s.cmd.output_file->empty()) return tr(u"-o needs a file name");
+    if (s.since && !s.digest) return tr(u"--since goes with --digest");
+    if (s.digest && s.cmd.read.into) return tr(u"--digest reads a store: --read DB --digest");
     if (const auto& into = s.cmd.read.into) {
         if (into->empty()) return tr(u"--into needs a database file or URI");
         if (s.cmd.output_file) return tr(u"-o goes with --read or --batch --format, not with --into");
@@ -570,6 +589,21 @@ std::optional<Text> check_read(ParseState& s) {
         return std::nullopt;
     }
     const ReadFormat f = s.cmd.read.output.format;
+    if (s.digest) {
+        if (s.latest || s.excel) return tr(u"--latest and --excel do not go with --digest");
+        if (s.format_given && f != ReadFormat::Jsonl)
+            return tr(u"--digest writes lines, or JSON Lines with --format jsonl");
+        s.cmd.read.output.digest =
+            s.format_given ? ReadOutput::Digest::Jsonl : ReadOutput::Digest::Lines;
+        if (s.since) {
+            s.cmd.read.output.since = parse_since(*s.since);
+            if (!s.cmd.read.output.since)
+                return fill(tr(u"--since needs a date as 2027-01-03 or a time as "
+                               u"2027-01-03T09:00: %1"),
+                            {*s.since});
+        }
+        return std::nullopt;
+    }
     if (s.excel && f != ReadFormat::Csv && f != ReadFormat::DrivesCsv)
         return tr(u"--excel goes with --format csv or drives-csv");
     s.cmd.read.output.latest = s.latest;
@@ -584,6 +618,7 @@ std::optional<Text> check_batch(ParseState& s) {
     const auto& operands = s.operands;
     if (std::find(operands.begin(), operands.end(), u"-") != operands.end())
         return fill(tr(u"unknown option: %1"), {u"-"});
+    if (s.digest || s.since) return tr(u"--digest and --since go with --read");
     if (s.read_option) return tr(u"--latest and --excel go with --read");
     if (s.format_given) {
         if (!s.batch) return tr(u"--format goes with --read, or jsonl and csv with --batch");

@@ -62,7 +62,8 @@ struct ParseState {
     Command cmd;
     bool batch = false, read = false;
     bool format_given = false, count_given = false, lock_wait_given = false;
-    bool latest = false, excel = false;
+    bool latest = false, excel = false, digest = false;
+    std::optional<Text> since;  // --since as typed, checked with --digest
     bool batch_option = false, read_option = false;  // one of the group's options was given
     std::vector<Text> operands;                      // the arguments that are no options
 };

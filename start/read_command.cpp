@@ -75,6 +75,10 @@ int read_report(const ReadOptions& options, ReadStreams& io, const StoreAccess& 
     if (stores.is_store)
         for (const auto& file : options.files)
             if (stores.is_store(file)) return read_stored(options, io, stores);
+    if (options.output.digest != ReadOutput::Digest::None) {
+        io.say(tr(u"kadmar: --digest reads a store made by --into, not report files"));
+        return kExitUsage;
+    }
     // Each file is opened when the one before it is read to its end.
     std::vector<ReadBytes> inputs;
     std::vector<bool> opened(options.files.size(), false), unreadable(options.files.size(), false);

@@ -1,5 +1,6 @@
 #include "store/run_pages.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -12,6 +13,9 @@ RunPages::RunPages(Database& db, std::int64_t version)
     : db_(db), columns_(schema::kRunColumns), facts_tables_(version >= 2) {
     for (const SqlRow& r : db_.query(schema::kSourceIds))
         sources_.push_back(column_int(r[0]).value_or(0));
+    for (const SqlRow& r : db_.query(schema::kImportsSince))
+        imports_since_[column_int(r[0]).value_or(0)] =
+            static_cast<std::size_t>(std::max<std::int64_t>(0, column_int(r[1]).value_or(0)));
 }
 
 std::vector<RunPages::Run> RunPages::next() {
@@ -33,7 +37,9 @@ std::vector<RunPages::Run> RunPages::next() {
         const std::int64_t id = column_int(row[columns_.at("id")]).value_or(0);
         index[id] = page.size();
         ids.emplace_back(id);
-        page.push_back({id, columns_.record(row)});
+        const auto since = imports_since_.find(column_int(row[columns_.at("import_id")]).value_or(0));
+        page.push_back(
+            {id, columns_.record(row), since == imports_since_.end() ? 0 : since->second});
     }
     if (page.empty()) return page;
     auto of = [&](const SqlRow& child) -> InventoryRecord& {

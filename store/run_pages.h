@@ -4,6 +4,7 @@
 // to, its own order), each with its drives, hosts and fonts.
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "inventory/reader.h"
@@ -21,6 +22,7 @@ class RunPages {
     struct Run {
         std::int64_t id;  // the store's
         InventoryRecord record;
+        std::size_t imports_since = 0;  // imports of its source after the one that stored it
     };
     // The next page of runs; none at the end. Throws StoreError.
     std::vector<Run> next();
@@ -32,6 +34,7 @@ class RunPages {
     std::size_t source_ = 0;  // the source being read
     std::int64_t after_ = 0;  // the id of its last run read
     bool facts_tables_;
+    std::unordered_map<std::int64_t, std::size_t> imports_since_;  // by import id
 };
 
 }  // namespace kadmar

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "inventory/history.h"
 #include "store/fact_tables.h"
 
 namespace kadmar::schema {
@@ -40,6 +41,53 @@ std::vector<std::string> facts_tables(Engine e) {
     return out;
 }
 
+// The flags' table; before version 3 it had no `lasting` (a migrated SQLite store holds the
+// column as ALTER TABLE appends it, which is this text).
+std::string flags_table(bool lasting) {
+    return std::string("CREATE TABLE flags (machine TEXT, run_id BIGINT NOT NULL REFERENCES "
+                       "runs(id), import_id BIGINT NOT NULL REFERENCES imports(id), kind TEXT "
+                       "NOT NULL, drive TEXT, detail TEXT NOT NULL") +
+           (lasting ? ", lasting TEXT)" : ")");
+}
+
+std::string kind_list(history::Lasting lasting) {
+    std::string out;
+    for (const auto kind : {history::kLowFree, history::kMemoryDecreased, history::kDriveGone,
+                            history::kOsChanged, history::kSharedName, history::kNotSeen,
+                            history::kIncomplete})
+        if (history::lasting_of(kind) == lasting)
+            out += (out.empty() ? "'" : ", '") + std::string(kind) + "'";
+    return out;
+}
+
+// What each machine's row shows now: the states its latest run raised, the events raised fewer
+// than the threshold's imports of their source ago.
+std::string current_flags_view() {
+    return "CREATE VIEW current_flags AS SELECT f.machine, f.run_id, f.import_id, f.kind,"
+           " f.drive, f.detail, f.lasting FROM flags f JOIN imports i ON i.id = f.import_id"
+           " JOIN sources s ON s.id = i.source_id WHERE (f.lasting = 'state' AND f.run_id IN"
+           " (SELECT id FROM latest)) OR (f.lasting = 'event' AND s.imports - i.seq < " +
+           std::to_string(history::kRules.event_imports) + ")";
+}
+
+// Version 3: each flag a state or an event, and the flags on the rows now. A state was raised
+// before only when it began: the latest runs that still show low space gain theirs.
+std::vector<std::string> lasting_steps() {
+    return {
+        "ALTER TABLE flags ADD COLUMN lasting TEXT",
+        "UPDATE flags SET lasting = CASE WHEN kind IN (" + kind_list(history::Lasting::State) +
+            ") THEN 'state' ELSE 'event' END",
+        "INSERT INTO flags (machine, run_id, import_id, kind, drive, detail, lasting) SELECT"
+        " l.machine, l.id, l.import_id, 'low_free', d.drive, d.free_kb || ' KB free', 'state'"
+        " FROM latest l JOIN drives d ON d.run_id = l.id WHERE d.type = " +
+            std::to_string(history::kFixedDrive) + " AND d.free_kb < " +
+            std::to_string(history::kRules.low_free_kb) +
+            " AND NOT EXISTS (SELECT 1 FROM flags f WHERE f.run_id = l.id AND f.kind ="
+            " 'low_free' AND f.drive = d.drive)",
+        current_flags_view(),
+    };
+}
+
 }  // namespace
 
 const std::vector<std::string_view> kRunColumns = [] {
@@ -66,11 +114,11 @@ std::string latest_view() {
            " r.machine)) m) p WHERE pick = 1";
 }
 
-// Version 3: PostgreSQL's times and JSON in types of their own (SQLite's stay as they were);
-// the view that reads the columns is made again around them.
+// Version 4: PostgreSQL's times and JSON in types of their own (SQLite's stay as they were);
+// the views that read the columns are made again around them.
 std::vector<std::string> real_types(Engine e) {
     if (e == Engine::Sqlite) return {};
-    std::vector<std::string> out = {"DROP VIEW latest"};
+    std::vector<std::string> out = {"DROP VIEW current_flags", "DROP VIEW latest"};
     const auto to = [&](std::string_view table, std::string_view column, std::string_view type) {
         out.push_back("ALTER TABLE " + std::string(table) + " ALTER COLUMN " +
                       std::string(column) + " TYPE " + std::string(type) + " USING " +
@@ -82,6 +130,7 @@ std::vector<std::string> real_types(Engine e) {
     for (const auto list : {"day_names", "short_day_names", "problems"}) to("runs", list, "JSONB");
     for (auto& sql : fact_tables::retyped(e)) out.push_back(std::move(sql));
     out.push_back(latest_view());
+    out.push_back(current_flags_view());
     return out;
 }
 
@@ -120,9 +169,7 @@ std::vector<std::string> create(Engine e) {
         "runs(id), to_run BIGINT NOT NULL REFERENCES runs(id), field TEXT NOT NULL, drive TEXT,"
         " old_value TEXT, new_value TEXT)",
         "CREATE INDEX changes_by_machine ON changes (machine, to_run)",
-        "CREATE TABLE flags (machine TEXT, run_id BIGINT NOT NULL REFERENCES runs(id),"
-        " import_id BIGINT NOT NULL REFERENCES imports(id), kind TEXT NOT NULL, drive TEXT,"
-        " detail TEXT NOT NULL)",
+        flags_table(true),
         "CREATE INDEX flags_by_kind ON flags (kind, machine)",
         "CREATE TABLE machines (machine TEXT PRIMARY KEY, last_run BIGINT NOT NULL,"
         " source_id BIGINT NOT NULL, last_import_seq BIGINT NOT NULL)",
@@ -130,16 +177,42 @@ std::vector<std::string> create(Engine e) {
         latest_view(),
     };
     for (auto& sql : facts_tables(e)) s.push_back(std::move(sql));
+    s.push_back(current_flags_view());
     s.push_back("INSERT INTO meta (key, value) VALUES ('schema_version', '" +
                 std::to_string(kVersion) + "')");
     return s;
 }
 
+namespace {
+
+// The name an object's "CREATE KIND NAME ..." gives it.
+std::string name_of(const std::string& sql) {
+    const auto kind_end = sql.find(' ', 7);
+    const auto name_end = sql.find(' ', kind_end + 1);
+    return sql.substr(kind_end + 1, name_end - kind_end - 1);
+}
+
+// Whether a migration step adds the object `made` makes: a step that drops a view and makes it
+// again (around the columns it reads) does not.
+bool adds(const std::vector<std::string>& step, const std::string& made) {
+    if (std::find(step.begin(), step.end(), made) == step.end()) return false;
+    if (!made.starts_with("CREATE VIEW ")) return true;
+    return std::find(step.begin(), step.end(), "DROP VIEW " + name_of(made)) == step.end();
+}
+
+}  // namespace
+
 std::vector<Object> own_objects(Engine e, std::int64_t version) {
     std::vector<Object> out;
-    const auto later = facts_tables(e);
-    for (const auto& sql : create(e)) {
-        if (version < 2 && std::find(later.begin(), later.end(), sql) != later.end()) continue;
+    const auto steps = migrations(e);
+    for (auto sql : create(e)) {
+        // What the steps after the store's version add is not there yet.
+        bool later = false;
+        for (auto v = static_cast<std::size_t>(std::max<std::int64_t>(version, 1));
+             v <= steps.size(); ++v)
+            later = later || adds(steps[v - 1], sql);
+        if (later) continue;
+        if (version < 3 && sql == flags_table(true)) sql = flags_table(false);
         // "CREATE KIND NAME ..."
         if (!sql.starts_with("CREATE ")) continue;
         const auto kind_end = sql.find(' ', 7);
@@ -211,7 +284,7 @@ std::string found_objects(Engine e) {
 }
 
 std::vector<std::vector<std::string>> migrations(Engine e) {
-    return {facts_tables(e), real_types(e)};
+    return {facts_tables(e), lasting_steps(), real_types(e)};
 }
 
 std::string has_tables(Engine e) {
@@ -257,6 +330,8 @@ const char* const kMachineUpsert =
     "INSERT INTO machines (machine, last_run, source_id, last_import_seq) VALUES (?, ?, ?, ?)"
     " ON CONFLICT (machine) DO UPDATE SET last_run = excluded.last_run,"
     " source_id = excluded.source_id, last_import_seq = excluded.last_import_seq";
+const char* const kImportsSince =
+    "SELECT i.id, s.imports - i.seq FROM imports i JOIN sources s ON s.id = i.source_id";
 const char* const kMachinesUnseen =
     "SELECT machine, last_run FROM machines WHERE source_id = ? AND last_import_seq = ?";
 
@@ -304,6 +379,12 @@ const char* const kChangesSince =
 const char* const kFlagsSince =
     "SELECT r.id, r.computer, r.computer_name, r.organization, f.kind, f.drive, f.detail"
     " FROM flags f JOIN runs r ON r.id = f.run_id WHERE f.import_id >= ? ORDER BY r.id, f.kind";
+const char* const kNewestCallAt = "SELECT imported_at FROM imports ORDER BY id DESC LIMIT 1";
+const char* const kFirstImportAt = "SELECT min(id) FROM imports WHERE imported_at = ?";
+const char* const kFirstImportFrom = "SELECT min(id) FROM imports WHERE imported_at >= ?";
+const char* const kImportsFrom =
+    "SELECT i.id, s.path, i.runs_stored FROM imports i JOIN sources s ON s.id = i.source_id"
+    " WHERE i.id >= ? AND i.runs_stored > 0 ORDER BY i.id";
 
 const char* const kFactsFileAt = "SELECT offset_bytes FROM fact_files WHERE source_id = ?";
 const char* const kFactsFileInsert =
@@ -330,7 +411,8 @@ const Table kHosts{"hosts", {"run_id", "pos", "address"}};
 const Table kFonts{"fonts", {"run_id", "pos", "name"}};
 const Table kChanges{"changes",
                      {"machine", "from_run", "to_run", "field", "drive", "old_value", "new_value"}};
-const Table kFlags{"flags", {"machine", "run_id", "import_id", "kind", "drive", "detail"}};
+const Table kFlags{"flags",
+                   {"machine", "run_id", "import_id", "kind", "drive", "detail", "lasting"}};
 
 std::string insert(const Table& t, std::size_t rows) {
     std::string sql = "INSERT INTO " + std::string(t.name) + " (" + joined(t.columns) + ") VALUES ";

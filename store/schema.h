@@ -13,7 +13,7 @@ namespace kadmar::schema {
 
 // The version this program writes. A store of a newer one is refused; an older one is brought
 // up to this by the steps of migrations().
-inline constexpr int kVersion = 3;
+inline constexpr int kVersion = 4;
 
 // The statements that create the store at kVersion, in order.
 std::vector<std::string> create(Engine engine);
@@ -65,6 +65,7 @@ extern const std::string kPastRuns;        // machine -> kRunColumns, newest fir
 extern const std::string kPastDrives;      // run id -> drive_columns()
 extern const char* const kMachineUpsert;   // machine, last_run, source, import_seq
 extern const char* const kMachinesUnseen;  // source, import_seq -> machine, last_run
+extern const char* const kImportsSince;    // -> import id, the source's imports after it
 
 // Reading the store back (--read DB), a page of runs at a time: by source, then in the order
 // imported (the file's own, as each import reads on where the last stopped), the order the
@@ -85,6 +86,12 @@ extern const char* const
     kNewMachines;  // import id -> run id, computer, computer_name, organization
 extern const char* const kChangesSince;  // import id -> ... , field, drive, old_value, new_value
 extern const char* const kFlagsSince;    // import id -> ... , kind, drive, detail
+// The digest's span: the newest call of --into whether it stored runs or not, or every import
+// from a time on; then the imports that stored runs from its first on.
+extern const char* const kNewestCallAt;      // -> imported_at
+extern const char* const kFirstImportAt;     // imported_at -> the first id of that call
+extern const char* const kFirstImportFrom;   // a time -> the first id from it on
+extern const char* const kImportsFrom;       // import id -> id, path, runs_stored
 
 // The facts lines beside a report: where reading its facts file stopped, and each run's facts
 // object as its line gave it.

@@ -573,7 +573,8 @@ void Import::take(InventoryRecord& r, const InventorySpan& span) {
         changes_.add({*step.machine, *step.previous, id, c.field, sql_value(c.drive),
                       sql_value(c.before), sql_value(c.after)});
     for (const auto& f : step.flags)
-        flags_.add({sql_value(step.machine), id, import_id_, f.kind, sql_value(f.drive), f.detail});
+        flags_.add({sql_value(step.machine), id, import_id_, f.kind, sql_value(f.drive), f.detail,
+                    std::string(history::lasting_name(history::lasting_of(f.kind)))});
     if (step.machine) last_run_[*step.machine] = id;
     // Children reference their run: the runs go first whenever anything goes.
     for (const Inserter* i : {&runs_, &drives_, &hosts_, &fonts_, &changes_, &flags_})
@@ -674,7 +675,8 @@ SourceSummary Import::finish(const Read& read) {
             for (const SqlRow& m :
                  db_.query(schema::kMachinesUnseen, {s_.id, static_cast<std::int64_t>(*since)}))
                 flags_.add({sql_value(m[0]), to_int(m[1]), import_id_, flag.kind,
-                            sql_value(flag.drive), flag.detail});
+                            sql_value(flag.drive), flag.detail,
+                            std::string(history::lasting_name(history::lasting_of(flag.kind)))});
         }
         flags_.flush();
     }

@@ -81,7 +81,7 @@ void news_json(JsonWriter& out, const PageNews& n) {
 
 // The latest run of a machine as its row and detail show it.
 void machine_json(JsonWriter& out, const LatestRun& l, const std::string& history,
-                  const std::map<std::string, history::Flag>& flags) {
+                  const std::vector<history::Flag>& flags) {
     const InventoryRecord& r = l.record;
     const auto& o = r.organization;
     const auto& s = r.system;
@@ -112,7 +112,7 @@ void machine_json(JsonWriter& out, const LatestRun& l, const std::string& histor
     m.key("complete").boolean(r.complete);
     {
         JsonArray list(m.key("flags"));
-        for (const auto& [k, f] : flags) flag_json(list.item(), f);
+        for (const auto& f : flags) flag_json(list.item(), f);
     }
     JsonWriter& h = m.key("history");
     h.put('[');
@@ -225,6 +225,16 @@ void texts_json(JsonWriter& out, bool russian) {
     }
 }
 
+}  // namespace
+
+const char16_t* page_word(std::string_view name) {
+    for (const auto& t : kPageTexts)
+        if (name == t.name) return t.text;
+    return nullptr;
+}
+
+namespace {
+
 std::string hash_source(const std::string& text) {
     const auto h = sha256(text);
     return "'sha256-" + base64(h.data(), h.size()) + "'";
@@ -263,7 +273,7 @@ std::string page_json_escaped(std::string_view json) {
     return out;
 }
 
-void Page::add(const InventoryRecord& run) {
+void Page::add(const InventoryRecord& run, std::size_t imports_since) {
     ++runs_;
     if (!run.complete) ++incomplete_;
     problems_ += run.problems.size();
@@ -275,7 +285,12 @@ void Page::add(const InventoryRecord& run) {
         if (!m.history.empty()) out.put(',');
         history_json(out, run, step);
     }
-    for (const auto& f : step.flags) m.flags[f.kind + "\n" + f.drive.value_or("")] = f;
+    for (auto& f : step.flags) {
+        if (history::lasting_of(f.kind) == history::Lasting::State)
+            m.states[run.run].push_back(std::move(f));
+        else
+            m.events[f.kind + "\n" + f.drive.value_or("")] = {std::move(f), imports_since};
+    }
     latest_.add(run);
 }
 
@@ -299,7 +314,17 @@ std::string Page::html(bool russian) {
             JsonArray machines(o.key("machines"), ",\n");
             for (const auto& l : latest) {
                 Machine& m = machines_[l.machine];
-                machine_json(machines.item(), l, m.history, m.flags);
+                // What the row shows: the states of its latest run, the events not aged out.
+                std::vector<history::Flag> on_row;
+                std::map<std::string, const history::Flag*> shown;
+                if (const auto it = m.states.find(l.record.run); it != m.states.end())
+                    for (const auto& f : it->second)
+                        shown[f.kind + "\n" + f.drive.value_or("")] = &f;
+                for (const auto& [key, event] : m.events)
+                    if (history::on_row(history::Lasting::Event, false, event.second))
+                        shown[key] = &event.first;
+                for (const auto& [key, f] : shown) on_row.push_back(*f);
+                machine_json(machines.item(), l, m.history, on_row);
                 m = Machine{};
             }
         }

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,8 +35,9 @@ struct PageNews {
 
 class Page {
   public:
-    // Runs in the order read.
-    void add(const InventoryRecord& run);
+    // Runs in the order read; `imports_since`: how many imports of its source a store holds
+    // after the one that stored the run (a report file read directly is one import).
+    void add(const InventoryRecord& run, std::size_t imports_since = 0);
     // The section that leads the page: given when the runs come from a store.
     void lead_with(PageNews news) { news_ = std::move(news); }
     // The whole page, UTF-8; its texts in Russian or English.
@@ -44,7 +46,10 @@ class Page {
   private:
     struct Machine {
         std::string history;                         // JSON objects of its runs, comma-separated
-        std::map<std::string, history::Flag> flags;  // by kind and drive, the latest of each
+        // The states each run showed, by run; on the row those of the latest run.
+        std::map<std::size_t, std::vector<history::Flag>> states;
+        // The events by kind and drive, the latest of each with its imports since.
+        std::map<std::string, std::pair<history::Flag, std::size_t>> events;
     };
     history::Tracker tracker_;
     LatestRuns latest_;
@@ -53,6 +58,11 @@ class Page {
     std::map<std::string, bool> organizations_;
     std::optional<PageNews> news_;
 };
+
+// The word the page shows for `name` ("kinds.low_free": a flag's kind, "fields.os": a change's
+// field), as its catalogue key (msgid); nullptr where the page has none. The digest says them
+// with the same words.
+const char16_t* page_word(std::string_view name);
 
 // The page's script and style, as the page holds them.
 const std::string& page_script();

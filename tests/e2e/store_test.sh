@@ -82,6 +82,19 @@ cp s.db newer.db
 python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); c.execute("UPDATE meta SET value = 99 WHERE key = '"'schema_version'"'"); c.commit()' newer.db
 refused "a newer store" "of version 99, newer than this program's" --read newer.db
 
+# The digest, into a file as the other outputs go: replaced whole, emptied when nothing changed.
+"$kadmar" --read "$report" --into d.db 2>/dev/null
+echo old >digest.txt
+"$kadmar" --read d.db --digest -o digest.txt >stdout 2>stderr
+check "digest: exit status" 0 $?
+check "digest: nothing on stdout or stderr" "" "$(cat stdout stderr)"
+check "digest: the machine is new" 1 "$(grep -c ': new machine (ООО «Ромашка»)$' digest.txt)"
+"$kadmar" --read "$report" --into d.db 2>/dev/null
+"$kadmar" --read d.db --digest -o digest.txt >stdout 2>stderr
+check "digest of a call that brought nothing: exit status" 0 $?
+check "digest of a call that brought nothing: the file emptied" "0" "$(stat -c %s digest.txt)"
+refused "a digest of report files" "--digest reads a store made by --into" --read "$report" --digest
+
 # A file that cannot be read among others: the others are stored, exit 2.
 cp "$report" other.txt
 "$kadmar" --read missing.txt other.txt --into s.db 2>stderr

@@ -131,10 +131,15 @@ TEST(History, ConsecutiveRunsGiveTheirChangesAndFlags) {
          {{"os", std::nullopt, "Windows NT 6.1 (Build 7601)", "Windows NT 10.0 (Build 19045)"}},
          {{"os_changed", std::nullopt,
            "Windows NT 6.1 (Build 7601) -> Windows NT 10.0 (Build 19045)"}}},
-        {"OS line lost is a change, not an upgrade",
+        {"an OS line not read is no change",
          [](InventoryRecord&) {},
          [](InventoryRecord& r) { r.system.os.reset(); },
-         {{"os", std::nullopt, "Windows NT 6.1 (Build 7601)", std::nullopt}},
+         {},
+         {}},
+        {"nor is one read again after a run without it",
+         [](InventoryRecord& r) { r.system.os.reset(); },
+         [](InventoryRecord&) {},
+         {},
          {}},
         {"screen, processor, address",
          [](InventoryRecord&) {},
@@ -144,8 +149,7 @@ TEST(History, ConsecutiveRunsGiveTheirChangesAndFlags) {
              r.system.local_ip = "10.0.0.5";
              r.system.virtual_total_kb.reset();
          },
-         {{"virtual_total_kb", std::nullopt, "2097024", std::nullopt},
-          {"processor", std::nullopt, "Intel(R) Core(TM) i5-2400 CPU @ 3.10GHz",
+         {{"processor", std::nullopt, "Intel(R) Core(TM) i5-2400 CPU @ 3.10GHz",
            "Intel(R) Core(TM) i7"},
           {"screen", std::nullopt, "1920x1080", "1280x1024"},
           {"local_ip", std::nullopt, "192.168.1.33", "10.0.0.5"}},
@@ -160,9 +164,14 @@ TEST(History, ConsecutiveRunsGiveTheirChangesAndFlags) {
          [](InventoryRecord& r) { r.drives[1].free_kb = 5ull * 1024 * 1024; },
          {},
          {}},
-        {"a drive that stays low is flagged once",
+        {"a drive that stays low is flagged by every run that shows it",
          [](InventoryRecord& r) { r.drives[1].free_kb = 100; },
          [](InventoryRecord& r) { r.drives[1].free_kb = 50; },
+         {},
+         {{"low_free", "C", "50 KB free"}}},
+        {"a file system not read is no change; the drive is still there",
+         [](InventoryRecord&) {},
+         [](InventoryRecord& r) { r.drives[1].fs.reset(); },
          {},
          {}},
         {"a full CD or network drive is not low",
@@ -257,6 +266,74 @@ TEST(History, TrackerAsksForEarlierRunsOncePerMachine) {
     EXPECT_EQ(second.previous, 42);
     EXPECT_TRUE(second.changes.empty());
     EXPECT_EQ(asked, 1);
+}
+
+// Through the tracker, a run that could not read a value is compared with none, and the next
+// run with the last value that was read: a change across the gap is still found once.
+TEST(History, OnlyKnownValuesAreComparedAcrossARunThatCouldNotReadThem) {
+    InventoryRecord cut = office7();
+    cut.complete = false;
+    cut.problems = {"line 9: a new run begins before this run's closing rule"};
+    cut.system.os.reset();
+    cut.system.processor.reset();
+    cut.system.physical_total_kb.reset();
+    cut.system.screen.reset();
+    cut.system.local_ip.reset();
+    cut.drives.clear();  // cut before its drives
+    InventoryRecord less = office7();
+    less.system.physical_total_kb = 2'097'152;
+    less.drives.pop_back();
+    struct Step {
+        const char* name;
+        InventoryRecord run;
+        std::vector<Change> changes;
+        std::vector<std::string> flags;
+    } steps[] = {
+        {"first", office7(), {}, {}},
+        {"cut short: nothing read is nothing changed", cut, {}, {"incomplete"}},
+        {"whole again, as before the gap", office7(), {}, {}},
+        {"cut short again", cut, {}, {"incomplete"}},
+        {"whole, with less memory and a drive gone: compared with the last known",
+         less,
+         {{"physical_total_kb", std::nullopt, "4194304", "2097152"},
+          {"drive_gone", "D", std::nullopt, std::nullopt}},
+         {"memory_decreased", "drive_gone"}},
+    };
+    Tracker tracker;
+    std::int64_t id = 0;
+    for (const auto& s : steps) {
+        const auto step = tracker.next(++id, s.run);
+        EXPECT_EQ(step.changes, s.changes) << s.name;
+        std::vector<std::string> kinds;
+        for (const auto& f : step.flags) kinds.push_back(f.kind);
+        EXPECT_EQ(kinds, s.flags) << s.name;
+    }
+}
+
+// Each kind is a state (on the row while the latest run shows it) or an event (on the row for
+// the imports of its source after it, up to the threshold).
+TEST(History, FlagsAreStatesOrEventsAndLeaveTheRowByTheirRule) {
+    for (const auto kind : {kLowFree, kIncomplete, kNotSeen})
+        EXPECT_EQ(lasting_of(kind), Lasting::State) << kind;
+    for (const auto kind : {kMemoryDecreased, kDriveGone, kOsChanged, kSharedName})
+        EXPECT_EQ(lasting_of(kind), Lasting::Event) << kind;
+    const Rules rules{.event_imports = 3};
+    struct Case {
+        Lasting lasting;
+        bool of_latest;
+        std::size_t since;
+        bool shown;
+    } cases[] = {
+        {Lasting::State, true, 100, true},   // still shown by the latest run
+        {Lasting::State, false, 0, false},   // a later run no longer shows it
+        {Lasting::Event, false, 0, true},    // raised by the newest import
+        {Lasting::Event, false, 2, true},
+        {Lasting::Event, false, 3, false},   // three imports of its source since
+        {Lasting::Event, true, 3, false},    // even where the latest run raised it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(on_row(c.lasting, c.of_latest, c.since, rules), c.shown)
+            << lasting_name(c.lasting) << " " << c.of_latest << " " << c.since;
 }
 
 TEST(History, UnseenIsFlaggedOnceWhenTheImportsMissedReachTheThreshold) {

@@ -51,8 +51,11 @@ dpkg-deb -x "$deb" "$root"
 dpkg-deb -x "$window_deb" "$root"
 files_of() { dpkg-deb -c "$1" | awk '{print $6}' | grep -v '/$' | sed 's|^\./|/|' | sort; }
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
-check "kadmar: the program, its manual pages and completions" "$(sort <<LIST
+check "kadmar: the program, its manual pages, completions and the scheduled import" "$(sort <<LIST
 /usr/bin/kadmar
+/usr/lib/systemd/system/kadmar-import.service
+/usr/lib/systemd/system/kadmar-import.timer
+/usr/libexec/kadmar/kadmar-import
 /usr/share/bash-completion/completions/kadmar
 /usr/share/doc/kadmar/changelog.gz
 /usr/share/doc/kadmar/copyright

@@ -205,6 +205,24 @@ TEST(UsageErrors, InEachLanguage) {
         {{u"--batch", u"--ip", u"10.0.0.0/33"},
          u"--ip 10.0.0.0/33: the length after \"/\" must be from 16 to 32",
          u"--ip 10.0.0.0/33: длина после \"/\" должна быть от 16 до 32"},
+        {{u"--read", u"s.db", u"--since", u"2027-01-03"},
+         u"--since goes with --digest",
+         u"--since указывается с --digest"},
+        {{u"--read", u"f", u"--digest", u"--into", u"s.db"},
+         u"--digest reads a store: --read DB --digest",
+         u"--digest читает хранилище: --read БД --digest"},
+        {{u"--read", u"s.db", u"--digest", u"--latest"},
+         u"--latest and --excel do not go with --digest",
+         u"--latest и --excel не указываются с --digest"},
+        {{u"--read", u"s.db", u"--digest", u"--format", u"html"},
+         u"--digest writes lines, or JSON Lines with --format jsonl",
+         u"--digest выводит строки, или JSON Lines с --format jsonl"},
+        {{u"--batch", u"--digest"},
+         u"--digest and --since go with --read",
+         u"--digest и --since указываются с --read"},
+        {{u"--read", u"s.db", u"--digest", u"--since", u"03.01.2027"},
+         u"--since needs a date as 2027-01-03 or a time as 2027-01-03T09:00: 03.01.2027",
+         u"--since требует дату вида 2027-01-03 или время вида 2027-01-03T09:00: 03.01.2027"},
     };
     for (const auto& c : cases) {
         for (const auto& [language, want, hint] :
@@ -234,6 +252,55 @@ TEST(FactsOptions, WithTheWindowAndWithBatch) {
     want.capture = u"/tmp/c";
     EXPECT_EQ(batch.batch.facts, want);
     EXPECT_EQ(parse_command({u"--batch"}, u"/cwd").batch.facts, FactsOptions{});
+}
+
+// --digest writes lines unless --format jsonl; --since takes ISO 8601 dates and times, the local
+// time where no offset is given, and nothing that is not a real moment.
+TEST(Options, DigestAndItsSince) {
+    const auto lines = ReadOutput::Digest::Lines;
+    struct Case {
+        std::vector<Text> args;
+        ReadOutput::Digest digest;
+        std::optional<SinceTime> since;  // for a usage error: nothing, and digest None
+    } const cases[] = {
+        {{u"--digest"}, lines, std::nullopt},
+        {{u"--digest", u"--format", u"jsonl"}, ReadOutput::Digest::Jsonl, std::nullopt},
+        {{u"--digest", u"--since", u"2027-01-03"}, lines, SinceTime{2027, 1, 3, 0, 0, 0, std::nullopt}},
+        {{u"--digest", u"--since", u"2024-02-29T23:59"}, lines, SinceTime{2024, 2, 29, 23, 59, 0, std::nullopt}},
+        {{u"--digest", u"--since=2027-01-03 09:05:07Z"}, lines,
+         SinceTime{2027, 1, 3, 9, 5, 7, 0}},
+        {{u"--digest", u"--since", u"2027-01-03T09:00+03:00"}, lines,
+         SinceTime{2027, 1, 3, 9, 0, 0, 180}},
+        {{u"--digest", u"--since", u"2027-01-03T09:00-05:30"}, lines,
+         SinceTime{2027, 1, 3, 9, 0, 0, -330}},
+        {{u"--digest", u"--since", u"2023-02-29"}, ReadOutput::Digest::None, std::nullopt},
+        {{u"--digest", u"--since", u"2027-13-01"}, ReadOutput::Digest::None, std::nullopt},
+        {{u"--digest", u"--since", u"2027-01-03T24:00"}, ReadOutput::Digest::None, std::nullopt},
+        {{u"--digest", u"--since", u"2027-01-03T09"}, ReadOutput::Digest::None, std::nullopt},
+        {{u"--digest", u"--since", u"2027-01-03T09:00+3"}, ReadOutput::Digest::None, std::nullopt},
+        {{u"--digest", u"--since", u"yesterday"}, ReadOutput::Digest::None, std::nullopt},
+        {{u"--digest", u"--since", u"2027-1-3"}, ReadOutput::Digest::None, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::vector<Text> args = {u"--read", u"s.db"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Command cmd = parse_command(args, u"/");
+        std::string what;
+        for (const auto& a : c.args) what += test::utf8(a) + " ";
+        if (c.digest == ReadOutput::Digest::None) {
+            EXPECT_EQ(cmd.kind, CommandKind::UsageError) << what;
+            continue;
+        }
+        ASSERT_EQ(cmd.kind, CommandKind::Read) << what << test::utf8(cmd.error);
+        EXPECT_EQ(cmd.read.output.digest, c.digest) << what;
+        EXPECT_EQ(cmd.read.output.since, c.since) << what;
+    }
+    // The moment it names, as the store's times compare with it.
+    EXPECT_EQ(store_time(since_epoch(SinceTime{2027, 1, 3, 9, 0, 0, 180})),
+              "2027-01-03T06:00:00+00:00");
+    EXPECT_EQ(store_time(since_epoch(SinceTime{2024, 3, 1, 0, 30, 0, 60})),
+              "2024-02-29T23:30:00+00:00");
+    EXPECT_EQ(since_epoch(SinceTime{1970, 1, 1, 0, 0, 0, 0}), 0);
 }
 
 // --lock-wait is the report's wait with --batch, and the wait for another import with --into.

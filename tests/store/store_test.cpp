@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "base/cp1251.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "inventory/history.h"
 #include "inventory/reader.h"
@@ -66,6 +67,7 @@ const std::pair<std::string, std::string> kOtherCpu{"Intel(R) Core(TM) i5-2400 C
 const std::pair<std::string, std::string> kMoreMemory{"8\u00a0286\u00a0208K",
                                                       "16\u00a0572\u00a0416K"};
 const std::pair<std::string, std::string> kOtherSerial{"SN: -2023406815", "SN: 77"};
+const std::pair<std::string, std::string> kLowFreeC{"51\u00a0380\u00a0224", "1\u00a0024"};
 std::pair<std::string, std::string> named(const std::string& name) {
     return {"_____________OFFICE-7", "_____________" + name};
 }
@@ -851,31 +853,98 @@ TEST_P(Store, FactsAreTakenApartByKind) {
     EXPECT_EQ(count("memory_modules") + count("monitors"), 0u);
 }
 
-// A store made before the facts had tables of their own: read as it is, then brought up in one
-// step by the next import, its runs then taking their facts.
-TEST_P(Store, StoreWithoutTheFactsTablesGainsThem) {
-    const std::string a = run_of();
-    write_file(report_, a);
+// A store as earlier versions left it (before the facts had tables of their own; before each
+// flag was a state or an event): read as it is, then brought up in one step by the next import,
+// its runs then taking their facts and its flags their lasting.
+TEST_P(Store, StoreOfAnEarlierVersionIsBroughtUpByTheNextImport) {
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    for (const std::int64_t version : {1, 2}) {
+        SetUp();
+        const std::string a = run_of({kLowFreeC}), b = run_of({kLowFreeC, kNewOs});
+        write_file(report_, a);
+        import(report_);
+        append_file(report_, b);
+        import(report_);
+        // As the program of that version left it: a low drive flagged only where it fell low.
+        raw("DROP VIEW current_flags");
+        raw("ALTER TABLE flags DROP COLUMN lasting");
+        raw("DELETE FROM flags WHERE kind = 'low_free' AND run_id = (SELECT max(id) FROM runs)");
+        for (const auto& o : schema::own_objects(GetParam()))
+            if (!std::ranges::any_of(
+                    schema::own_objects(GetParam(), version),
+                    [&](const schema::Object& old) { return old.name == o.name; }) &&
+                o.kind != "view")
+                raw((o.kind == "table" ? "DROP TABLE IF EXISTS " : "DROP INDEX IF EXISTS ") +
+                    o.name);
+        raw("UPDATE meta SET value = '" + std::to_string(version) +
+            "' WHERE key = 'schema_version'");
+        ReadOutput jsonl;
+        jsonl.format = ReadFormat::Jsonl;
+        auto back = read_back(jsonl);
+        ASSERT_TRUE(back.read) << back.text;
+        EXPECT_EQ(back.text, read_files({report_.string()}, jsonl));
+        write_file(dir_.path / "Informations.facts.jsonl",
+                   facts_line(0, a, "{\"os\":null}") + facts_line(a.size(), b, "{\"os\":null}"));
+        EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+        EXPECT_EQ(raw("SELECT value FROM meta WHERE key = 'schema_version'")[0][0],
+                  std::to_string(schema::kVersion));
+        EXPECT_EQ(rows("SELECT facts FROM run_facts"),
+                  (Rows{{"{\"os\":null}"}, {"{\"os\":null}"}}))
+            << "version " << version;
+        back = read_back(jsonl);
+        EXPECT_EQ(back.text, read_files({report_.string()}, jsonl, true)) << "version " << version;
+        EXPECT_EQ(rows("SELECT run_id, kind, lasting FROM flags ORDER BY run_id, kind"),
+                  (Rows{{"1", "low_free", "state"},
+                        {"2", "low_free", "state"},
+                        {"2", "os_changed", "event"}}))
+            << "version " << version;
+        EXPECT_EQ(rows("SELECT run_id, kind, drive FROM current_flags ORDER BY kind"),
+                  (Rows{{"2", "low_free", "C"}, {"2", "os_changed", std::nullopt}}))
+            << "version " << version;
+        fs::remove(report_);
+        fs::remove(dir_.path / "Informations.facts.jsonl");
+    }
+}
+
+// A state is on the row while the machine's latest run shows it; an event for the imports of
+// its source after it up to the threshold; both stay in the flags' history. The page made from
+// the store shows the same.
+TEST_P(Store, FlagsOnTheRowsAreTheLatestRunsStatesAndTheRecentEvents) {
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    const std::size_t n = history::kRules.event_imports;
+    auto on_row = [&] {
+        return rows("SELECT kind, drive FROM current_flags WHERE machine = 'office-7' ORDER BY kind");
+    };
+    auto page_kinds = [&] {
+        ReadOutput html;
+        html.format = ReadFormat::Html;
+        const std::string page = without_news(read_back(html).text);
+        std::vector<std::string> kinds;
+        for (const char* kind : {"low_free", "memory_decreased"})
+            if (page.find(std::string("\"kind\":\"") + kind + "\"") != std::string::npos)
+                kinds.push_back(kind);
+        return kinds;
+    };
+    write_file(report_, run_of({kLowFreeC}));
     import(report_);
-    // As the program before them left it.
-    for (const auto& o : schema::own_objects(GetParam()))
-        if (!std::ranges::any_of(schema::own_objects(GetParam(), 1),
-                                 [&](const schema::Object& old) { return old.name == o.name; }))
-            raw((o.kind == "table" ? "DROP TABLE IF EXISTS " : "DROP INDEX IF EXISTS ") + o.name);
-    raw("UPDATE meta SET value = '1' WHERE key = 'schema_version'");
-    ReadOutput jsonl;
-    jsonl.format = ReadFormat::Jsonl;
-    auto back = read_back(jsonl);
-    ASSERT_TRUE(back.read) << back.text;
-    EXPECT_EQ(back.text, read_files({report_.string()}, jsonl));
-    write_file(dir_.path / "Informations.facts.jsonl", facts_line(0, a, "{\"os\":null}"));
-    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
-    EXPECT_EQ(raw("SELECT value FROM meta WHERE key = 'schema_version'")[0][0],
-              std::to_string(schema::kVersion));
-    EXPECT_EQ(rows("SELECT facts FROM run_facts"),
-              (std::vector<std::vector<std::optional<std::string>>>{{"{\"os\":null}"}}));
-    back = read_back(jsonl);
-    EXPECT_EQ(back.text, read_files({report_.string()}, jsonl, true));
+    EXPECT_EQ(on_row(), (Rows{{"low_free", "C"}}));
+    EXPECT_EQ(page_kinds(), std::vector<std::string>{"low_free"});
+    append_file(report_, run_of({kLessMemory}));
+    import(report_);
+    EXPECT_EQ(on_row(), (Rows{{"memory_decreased", std::nullopt}})) << "the space is back";
+    EXPECT_EQ(page_kinds(), std::vector<std::string>{"memory_decreased"});
+    for (std::size_t i = 1; i <= n; ++i) {
+        append_file(report_, run_of({named("SKLAD-" + std::to_string(i))}));
+        import(report_);
+        // The import that ages the event out is the one the machine has missed too many of.
+        const Rows expected = i < n ? Rows{{"memory_decreased", std::nullopt}}
+                                    : Rows{{"not_seen", std::nullopt}};
+        EXPECT_EQ(on_row(), expected) << i << " imports after the event";
+    }
+    EXPECT_EQ(page_kinds(), std::vector<std::string>{});
+    EXPECT_EQ(rows("SELECT kind FROM flags WHERE machine = 'office-7' ORDER BY run_id, kind"),
+              (Rows{{"low_free"}, {"memory_decreased"}, {"not_seen"}}))
+        << "the history keeps them all";
 }
 
 // PostgreSQL's times and JSON in types of their own, under SQLite's column names: a user's query
@@ -890,6 +959,7 @@ class EarlierStore : public Store {
         write_file(report_, a);
         write_file(dir_.path / "Informations.facts.jsonl", facts_line(0, a, kFacts));
         EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+        raw("DROP VIEW current_flags");
         if (GetParam() == Engine::Postgres) {
             raw("DROP VIEW latest");
             for (const auto& [table, column] : kRetyped)
@@ -898,11 +968,18 @@ class EarlierStore : public Store {
             for (const auto& o : schema::own_objects(GetParam()))
                 if (o.name == "latest") raw(o.sql);
         }
+        // Before each flag was a state or an event.
+        if (version < 3)
+            raw("ALTER TABLE flags DROP COLUMN lasting");
+        else
+            for (const auto& o : schema::own_objects(GetParam()))
+                if (o.name == "current_flags") raw(o.sql);
         if (version < 2)
             for (const auto& o : schema::own_objects(GetParam()))
                 if (!std::ranges::any_of(
                         schema::own_objects(GetParam(), 1),
-                        [&](const schema::Object& old) { return old.name == o.name; }))
+                        [&](const schema::Object& old) { return old.name == o.name; }) &&
+                    o.kind != "view")
                     raw((o.kind == "table" ? "DROP TABLE IF EXISTS " : "DROP INDEX IF EXISTS ") +
                         o.name);
         raw("UPDATE meta SET value = '" + std::to_string(version) +
@@ -910,8 +987,9 @@ class EarlierStore : public Store {
     }
     // Over again from an empty database of the same name.
     void reset() {
-        for (const auto& o : schema::own_objects(GetParam()))
-            if (o.kind == "view") raw("DROP VIEW IF EXISTS " + o.name);
+        const auto objects = schema::own_objects(GetParam());
+        for (auto o = objects.rbegin(); o != objects.rend(); ++o)  // a view before what it reads
+            if (o->kind == "view") raw("DROP VIEW IF EXISTS " + o->name);
         for (const auto& o : schema::own_objects(GetParam()))
             if (o.kind == "table")
                 raw("DROP TABLE IF EXISTS " + o.name +
@@ -960,16 +1038,17 @@ TEST_P(EarlierStore, IsReadAsItIsAndMigratedWithTheRecordsUnchanged) {
                  json("software", "other", "json"),
                  time("sources", "last_import_at")};
     }
-    // The latest view is a view of the runs: its columns are theirs.
+    // The views' columns are their tables'.
     auto of_tables = [](Rows rows) {
-        std::erase_if(rows, [](const auto& r) { return r[0] == "latest"; });
+        std::erase_if(rows,
+                      [](const auto& r) { return r[0] == "latest" || r[0] == "current_flags"; });
         return rows;
     };
     write_file(report_, run_of());
     EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
     EXPECT_EQ(of_tables(typed_columns()), types) << "a store made now";
     reset();
-    for (const int version : {1, 2}) {
+    for (const int version : {1, 2, 3}) {
         SCOPED_TRACE("version " + std::to_string(version));
         make(version);
         EXPECT_EQ(of_tables(typed_columns()), Rows{});
@@ -1061,6 +1140,59 @@ TEST_P(Store, NewestImportHoldsExactlyWhatItBrought) {
     EXPECT_TRUE(news->unseen.empty());
 }
 
+// --digest: what the newest call of --into brought, a line per item in the messages' language,
+// and nothing at all once a call brings nothing (stores nothing, or runs without a change).
+TEST_P(Store, DigestSaysWhatTheNewestCallBroughtAndNothingWhenNothingChanged) {
+    write_file(report_, run_of() + run_of({named("SKLAD")}));
+    import(report_);
+    append_file(report_, run_of({kLessMemory}) + run_of({named("SKLAD"), kNoDriveD}) +
+                             run_of({named("NEWPC")}) + run_of({named("NEWPC"), kNewOs}));
+    import(report_);
+    auto digest = [&](ReadOutput::Digest form, std::optional<SinceTime> since = std::nullopt) {
+        ReadOutput output;
+        output.digest = form;
+        output.since = since;
+        const auto back = read_back(output);
+        EXPECT_TRUE(back.read) << back.text;
+        return back.text;
+    };
+    const auto lines = ReadOutput::Digest::Lines;
+    EXPECT_EQ(digest(lines),
+              "NEWPC: new machine (ООО «Ромашка»)\n"
+              "OFFICE-7: Memory: 7.9 GB → 4 GB\n"
+              "SKLAD: Drive gone D\n"
+              "NEWPC: OS: Windows NT 6.1 (Build 7601) → Windows NT 10.0 (Build 19045)\n"
+              "OFFICE-7: Memory decreased: physical 8286208 KB -> 4143104 KB\n"
+              "SKLAD: A drive gone (D): unknown\n"
+              "NEWPC: OS changed: Windows NT 6.1 (Build 7601) -> Windows NT 10.0 (Build 19045)\n");
+    set_messages_language(Language::Russian);
+    const std::string russian = digest(lines);
+    set_messages_language(Language::English);
+    EXPECT_EQ(russian.substr(0, russian.find("SKLAD:")),
+              "NEWPC: новый компьютер (ООО «Ромашка»)\n"
+              "OFFICE-7: Память: 7,9 ГБ → 4 ГБ\n");
+    const std::string tools = digest(ReadOutput::Digest::Jsonl);
+    EXPECT_EQ(tools.substr(0, tools.find('\n')),
+              R"({"item":"new_machine","run":5,"computer":"OFFICE-7","computer_name":"NEWPC",)"
+              R"("organization":"ООО «Ромашка»"})");
+    EXPECT_EQ(std::count(tools.begin(), tools.end(), '\n'), 7);
+    // From the first call's second on, both calls: the first call's machines are new too.
+    const std::string both = digest(lines, SinceTime{2026, 12, 25, 10, 0, 0, 0});
+    EXPECT_EQ(both.substr(0, both.find("NEWPC")),
+              "OFFICE-7: new machine (ООО «Ромашка»)\nSKLAD: new machine (ООО «Ромашка»)\n");
+    EXPECT_EQ(digest(lines, SinceTime{2026, 12, 25, 13, 0, 1, 180}), digest(lines));
+    EXPECT_EQ(digest(lines, SinceTime{2026, 12, 26, 0, 0, 0, 0}), "");
+
+    append_file(report_, run_of({kLessMemory}) + run_of({named("NEWPC"), kNewOs}));
+    import(report_);  // runs that change nothing
+    EXPECT_EQ(digest(lines), "");
+    EXPECT_EQ(digest(ReadOutput::Digest::Jsonl), "");
+    append_file(report_, run_of({kNewOs, kLessMemory}));
+    import(report_);
+    import(report_);  // stores nothing: it brought nothing, whatever the call before brought
+    EXPECT_EQ(digest(lines), "");
+}
+
 TEST_P(Store, NewestImportNamesTheMachinesNotSeenLately) {
     write_file(report_, run_of({named("GONE")}));
     import(report_);
@@ -1074,6 +1206,11 @@ TEST_P(Store, NewestImportNamesTheMachinesNotSeenLately) {
     EXPECT_EQ(news->unseen[0].first.computer_name, "GONE");
     EXPECT_EQ(news->unseen[0].first.run, 1u);  // its last run
     EXPECT_TRUE(news->flags.empty());
+    ReadOutput output;
+    output.digest = ReadOutput::Digest::Lines;
+    const auto digest = read_back(output);
+    EXPECT_EQ(digest.text.substr(0, digest.text.find(':', 6) + 1), "GONE: Not seen lately:");
+    EXPECT_EQ(std::count(digest.text.begin(), digest.text.end(), '\n'), 1);
 }
 
 TEST_P(Store, ReadingChangesNothing) {
