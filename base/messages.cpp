@@ -92,10 +92,11 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"сколько адресов проверяет --scan, от 0 до 2147483647 (по умолчанию: 10; для сети: все "
       u"её адреса узлов)"}},
-    {u"echo requests in flight at most, 1 to 4096 (default: 4096; 1: one address after another)",
+    {u"echo requests in flight at most, 1 to 65536 (default: 65536; 1: one address after "
+     u"another)",
      nullptr,
-     {u"сколько эхо-запросов самое большее ждут ответа одновременно, от 1 до 4096 (по умолчанию: "
-      u"4096; 1: адреса по одному)"}},
+     {u"сколько эхо-запросов самое большее ждут ответа одновременно, от 1 до 65536 (по "
+      u"умолчанию: 65536; 1: адреса по одному)"}},
     {u"list the default printer's fonts", nullptr, {u"перечислить шрифты принтера по умолчанию"}},
     {u"how long to wait for other runs writing the same report, 0 to 86400 (default: 30); then "
      u"the report is written anyway, said on standard error, and the exit status is 1; with "
@@ -550,6 +551,29 @@ constexpr CatalogueEntry kCatalogue[] = {
      {u"kadmar: записана %1 строка, %2 байт, %3; блокировка удержана %4",
       u"kadmar: записано %1 строки, %2 байт, %3; блокировка удержана %4",
       u"kadmar: записано %1 строк, %2 байт, %3; блокировка удержана %4"}},
+    {u"kadmar: scan: %1 echo requests in flight at most, %2 sent a second at most",
+     nullptr,
+     {u"kadmar: сканирование: самое большее %1 эхо-запросов ждут ответа одновременно, "
+      u"отправляется не больше %2 в секунду"}},
+    {u"kadmar: scan: the neighbour table's limit (net.ipv4.neigh.default.gc_thresh3) cannot be "
+     u"read here; where it is below %1, requests to absent addresses of this machine's own "
+     u"networks wait for room",
+     nullptr,
+     {u"kadmar: сканирование: предел таблицы соседей (net.ipv4.neigh.default.gc_thresh3) здесь "
+      u"не прочитать; где он меньше %1, запросы к отсутствующим адресам собственных сетей "
+      u"машины ждут места"}},
+    {u"kadmar: scan: the neighbour table holds %1 entries (net.ipv4.neigh.default.gc_thresh3): "
+     u"requests to absent addresses of this machine's own networks wait for room, about %1 "
+     u"every 3 s",
+     nullptr,
+     {u"kadmar: сканирование: в таблице соседей %1 мест (net.ipv4.neigh.default.gc_thresh3): "
+      u"запросы к отсутствующим адресам собственных сетей машины ждут места, примерно %1 за "
+      u"3 с"}},
+    {u"kadmar: scan: the socket's send buffer got %1 bytes of the %2 wanted (net.core.wmem_max; "
+     u"more with CAP_NET_ADMIN): requests wait for room as it fills",
+     nullptr,
+     {u"kadmar: сканирование: буфер отправки сокета получил %1 байт из %2 нужных "
+      u"(net.core.wmem_max; больше с CAP_NET_ADMIN): запросы ждут места, когда он заполнен"}},
     {u"addresses tried: %1 of %2, answered: %3, %4",
      nullptr,
      {u"проверено адресов: %1 из %2, ответили: %3, %4"}},

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Times kadmar --read on a generated Informations.txt of many runs (the golden run and a run of
-# this machine, alternately, each with its own organization name), in each output format, against
-# peers that only decode or count the same file, measured in the same run on every core and on
-# one; prints wall and CPU time, the ratios and the peak memory for two file sizes. Not a
-# pass/fail test.
+# Times kadmar --read on a year of logons (bench/make_history.py: RUNS runs of RUNS/10 machines,
+# each run changing a little), in each output format, against peers that only decode or count the
+# same file, measured in the same run on every core and on one; prints wall and CPU time, the
+# ratios, and the peak memory of each format for two file sizes (RUNS/10 and RUNS runs), each
+# beside its goal. Not a pass/fail test.
 #   bench/read.sh [runs] [rounds]     (default 100000 runs, 5 rounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,25 +15,9 @@ cmake --build build-bench --target kadmar >&2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-build-bench/kadmar --batch --folder "$out" --name x >/dev/null 2>&1 || true
-python3 - "$out" "$runs" "$((runs / 10))" <<'PY'
-import sys
-
-out, sizes = sys.argv[1], [int(n) for n in sys.argv[2:]]
-golden = open("tests/data/report.golden", encoding="utf-8", newline="").read()
-here = open(f"{out}/Informations.txt", encoding="cp1251", newline="").read()
-templates = []
-for run in (golden, here):
-    lines = run.split("\r\n")
-    name = next(i for i, l in enumerate(lines) if l.startswith(" Наименование "))
-    templates.append((lines, name))
-for n in sizes:
-    with open(f"{out}/runs-{n}.txt", "wb") as f:
-        for i in range(n):
-            lines, name = templates[i % 2]
-            lines[name] = f" Наименование ООО «Ромашка» №{i + 1}"
-            f.write("\r\n".join(lines).encode("cp1251", "replace"))
-PY
+for n in "$runs" "$((runs / 10))"; do
+    python3 bench/make_history.py "$out/runs-$n.txt" "$((n / 10))" "$n"
+done
 
 python3 - "$out" "$runs" "$rounds" <<'PY'
 import os, resource, shlex, statistics, subprocess, sys, time
@@ -89,12 +73,25 @@ table("every core:", *measure(lambda cmd: cmd))
 core = min(os.sched_getaffinity(0))
 table(f"one core (taskset -c {core}):", *measure(lambda cmd: f"taskset -c {core} bash -c {shlex.quote(cmd)}"))
 
-def peak_kb(path):
-    r = subprocess.run(["/usr/bin/time", "-f", "%M", "build-bench/kadmar", "--read", path],
+def peak_kb(path, *options):
+    r = subprocess.run(["/usr/bin/time", "-f", "%M", "build-bench/kadmar", "--read", path, *options],
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
     return int(r.stderr.strip().splitlines()[-1])
 
-print("peak memory of kadmar --read (maximum resident set):")
-for path, n in ((small, runs // 10), (big, runs)):
-    print(f"  {n:7} runs, {os.path.getsize(path) / 1e6:4.0f} MB file: {peak_kb(path):6} KB")
+# Each format's peak for both sizes: it should not grow with the runs (ten times as many here).
+formats = {
+    "jsonl": ((), "flat"),
+    "csv": (("--format", "csv"), "flat"),
+    "html": (("--format", "html"), "flat, <= 64 MB at 1 000 000 runs"),
+    "xlsx": (("--format", "xlsx", "-o", f"{out}/peak.xlsx"), "flat, <= 64 MB at 1 000 000 runs"),
+    "--latest": (("--latest",), "<= 0.5 KB a machine"),
+}
+print("peak memory of kadmar --read (maximum resident set, KB):")
+print(f"  {'format':10} {runs // 10:>9} runs {runs:>9} runs   growth   goal")
+machines = runs // 10
+for name, (options, goal) in formats.items():
+    a, b = peak_kb(small, *options), peak_kb(big, *options)
+    # A machine's share: the growth over the machines the big file adds.
+    extra = f" ({(b - a) / (machines - machines // 10):.2f} KB a machine)" if name == "--latest" else ""
+    print(f"  {name:10} {a:9} KB    {b:9} KB   {b / a:5.2f}x   {goal}{extra}")
 PY

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Times kadmar --read FILE --into DB on a generated Informations.txt of many runs (300 machines,
-# every run its own bytes), into an SQLite file and into a PostgreSQL server of the script's own,
-# against kadmar --read of the same file to JSON Lines, measured in the same run; then 10 runs
+# Times kadmar --read FILE --into DB on a year of logons (bench/make_history.py: RUNS runs of
+# RUNS/10 machines, each run changing a little), into an SQLite file and into a PostgreSQL server
+# of the script's own, against kadmar --read of the same file to JSON Lines and against the plain
+# loads of the same rows (the runs and drives CSV that --read makes, into tables indexed by run
+# and by machine) by `sqlite3 .import` and `psql \copy`, measured in the same run; then 10 runs
 # appended to the stored file and imported again (for two file sizes: it reads only the tail),
-# and the peak memory of an import for two file sizes. Not a pass/fail test.
+# and the peak memory of an import for two file sizes. Each figure beside its goal. Not a
+# pass/fail test.
 #   bench/store.sh [runs] [rounds]     (default 100000 runs, 3 rounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,10 +21,11 @@ chmod 755 "$out"
 trap 'pg_stop; rm -rf "$out"' EXIT
 pg_start "$out/pg" >&2
 
-build-bench/kadmar --batch --folder "$out" --name x >/dev/null 2>&1 || true
-python3 tests/e2e/make_runs.py "$out/Informations.txt" "$runs" "$out/big.txt"
-python3 tests/e2e/make_runs.py "$out/Informations.txt" "$((runs / 10))" "$out/small.txt"
-python3 tests/e2e/make_runs.py "$out/Informations.txt" 10 "$out/ten.txt"
+python3 bench/make_history.py "$out/big.txt" "$((runs / 10))" "$runs"
+python3 bench/make_history.py "$out/small.txt" "$((runs / 100))" "$((runs / 10))"
+python3 bench/make_history.py "$out/ten.txt" 10 10 2
+build-bench/kadmar --read "$out/big.txt" --format csv >"$out/runs.csv"
+build-bench/kadmar --read "$out/big.txt" --format drives-csv >"$out/drives.csv"
 
 python3 - "$out" "$runs" "$rounds" <<'PY'
 import os, shutil, statistics, subprocess, sys, time
@@ -49,8 +53,31 @@ def read_jsonl():
     with open(f"{out}/out.jsonl", "wb") as f:
         return timed([kadmar, "--read", big], stdout=f)
 
+def columns(csv):
+    return open(csv, encoding="utf-8").readline().strip().split(",")
+
+INDEXES = ["CREATE INDEX runs_machine ON runs(computer_name)", "CREATE INDEX drives_run ON drives(run)"]
+
+def sqlite_import():
+    db = fresh("sqlite")
+    return timed(["sqlite3", db, ".mode csv", f".import {out}/runs.csv runs",
+                  f".import {out}/drives.csv drives", *[i + ";" for i in INDEXES]])
+
+def psql_copy():
+    name = fresh("pg").rsplit("/", 1)[1]
+    tables = [f"CREATE TABLE {t} ({', '.join(c + ' text' for c in columns(f'{out}/{t}.csv'))});"
+              for t in ("runs", "drives")]
+    script = "\n".join(["BEGIN;", *tables, f"\\copy runs FROM '{out}/runs.csv' CSV HEADER",
+                        f"\\copy drives FROM '{out}/drives.csv' CSV HEADER",
+                        *[i + ";" for i in INDEXES], "COMMIT;"])
+    open(f"{out}/copy.sql", "w").write(script)
+    return timed(["psql", "-q", "-d", name, "-f", f"{out}/copy.sql"])
+
+COPY = "psql \\copy (runs, drives CSV)"
 programs = {
     "kadmar --read > FILE.jsonl": read_jsonl,
+    "sqlite3 .import (runs, drives CSV)": sqlite_import,
+    COPY: psql_copy,
     "kadmar --read --into SQLite (new)": lambda: timed([kadmar, "--read", big, "--into", fresh("sqlite")]),
     "kadmar --read --into PostgreSQL (new)": lambda: timed([kadmar, "--read", big, "--into", fresh("pg")]),
 }
@@ -60,10 +87,15 @@ for _ in range(rounds):  # round-robin, so a busy moment hits every program alik
     for name, run in programs.items():
         times[name].append(run())
 base = statistics.median(times["kadmar --read > FILE.jsonl"])
-print(f"{'program':40} {'median s':>9} {'min s':>7}  ratio to --read (goal <= 3x)")
+print(f"{'program':40} {'median s':>9} {'min s':>7}  ratio to --read")
 for name, ts in times.items():
     m = statistics.median(ts)
     print(f"{name:40} {m:9.2f} {min(ts):7.2f}  {m / base:6.2f}x")
+med = {name: statistics.median(ts) for name, ts in times.items()}
+print(f"  SQLite: {med['kadmar --read --into SQLite (new)'] / med['sqlite3 .import (runs, drives CSV)']:.2f}x"
+      " sqlite3 .import (goal <= 2x); PostgreSQL:"
+      f" {med['kadmar --read --into PostgreSQL (new)'] / med[COPY]:.2f}x"
+      " psql \\copy (goal <= 3x)")
 
 print("10 runs appended to a stored file, imported again (median of 5, goal <= 50 ms):")
 ten = open(f"{out}/ten.txt", "rb").read()

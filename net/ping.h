@@ -40,6 +40,9 @@ class Echo {
     // Up to `in_flight` requests are about to be in flight at once: room is made for them where
     // the platform keeps it per socket.
     virtual void reserve(std::size_t /*in_flight*/) {}
+    // What of the system bounds the requests in flight that reserve() made room for, one line
+    // each for --verbose; empty where nothing is known to.
+    virtual std::vector<Text> limits() const { return {}; }
     // Whether these requests met load so far: answers came late (after their time-out, or in
     // its second half), so a request given up as unanswered may have had an answer on its way.
     // A send the system refuses for a while is no such sign: it is sent later, and its time-out

@@ -30,10 +30,13 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/messages.h"
+#include "base/small_file_linux.h"
 #include "net/echo_engine.h"
 #include "net/ipv4.h"
 #include "net/lookup.h"
 #include "net/ping.h"
+#include "net/scan.h"
 #include "net/sockets.h"
 
 extern char** environ;
@@ -234,7 +237,18 @@ class SocketEcho final : public EchoBase {
         const int bytes = static_cast<int>(std::min<std::size_t>(in_flight, 1 << 16) * kPerRequest);
         raise_buffer(fd_, SO_SNDBUFFORCE, SO_SNDBUF, bytes);
         raise_buffer(fd_, SO_RCVBUFFORCE, SO_RCVBUF, bytes);
+        EchoRoom room;
+        room.in_flight = in_flight;
+        room.neighbours =
+            neighbour_limit(read_small_file("/proc/sys/net/ipv4/neigh/default/gc_thresh3"));
+        int got = 0;
+        socklen_t len = sizeof got;
+        if (getsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &got, &len) == 0 && got > 0)
+            room.send_buffer = static_cast<std::size_t>(got);
+        room.wanted_send_buffer = static_cast<std::size_t>(bytes);
+        limits_ = echo_room_limits(room);
     }
+    std::vector<Text> limits() const override { return limits_; }
 
   private:
     static constexpr std::size_t kPayload = 16;
@@ -243,20 +257,25 @@ class SocketEcho final : public EchoBase {
     // three windows' packets of some 770 bytes each are held at once.
     static constexpr std::size_t kPerRequest = 2048;
     static constexpr std::size_t kDefaultRoom = 1024;
+    // The pace: one request every kSendInterval, up to kSendBurst at once after a pause. Waiting
+    // for it lets the system work through the replies meanwhile, so that their arrival stamps are
+    // not held up by this process's own sending.
+    static constexpr auto kSendInterval = std::chrono::nanoseconds(std::nano::den / kSendRate);
 
     enum class Sent { Yes, Later, Failed };
 
     void send(std::uint32_t token, Request& r) override {
-        // Requests the socket could not take yet go first, in order.
-        if (!unsent_.empty() || try_send(token, r) == Sent::Later) {
+        // Requests the socket could not take yet, or that wait for the pace, go first, in order.
+        if (!unsent_.empty() || now() < pace_ || try_send(token, r) == Sent::Later) {
             unsent_.push_back(token);
             r.unsent = true;
             stop_clock(r);  // its time-out starts once it is sent
         }
     }
 
-    // Sends what waits for the socket, oldest first, until the socket refuses again; when it has
-    // refused everything for the whole patience, what waits is given up as refused.
+    // Sends what waits for the socket, oldest first, as the pace allows and until the socket
+    // refuses again; when it has refused everything for the whole patience, what waits is given
+    // up as refused.
     void send_unsent() {
         while (!unsent_.empty()) {
             const auto it = requests_.find(unsent_.front());
@@ -264,12 +283,12 @@ class SocketEcho final : public EchoBase {
                 unsent_.pop_front();
                 continue;
             }
-            if (try_send(it->first, it->second) == Sent::Later) break;
+            if (now() < pace_ || try_send(it->first, it->second) == Sent::Later) break;
             unsent_.pop_front();
         }
         // The socket refuses while the neighbours of earlier probes are resolved; each of them is
         // settled within seconds, which frees its room. Refusing for longer is for good.
-        if (unsent_.empty() || now() - refusing_since_ < patience_) return;
+        if (unsent_.empty() || !refusing_ || now() - refusing_since_ < patience_) return;
         for (const auto token : std::exchange(unsent_, {}))
             if (const auto it = requests_.find(token); it != requests_.end() && it->second.unsent)
                 finish(token, kPingGeneralFailure, true);
@@ -283,7 +302,9 @@ class SocketEcho final : public EchoBase {
 
     Clock::time_point next_check(Clock::time_point until) const override {
         until = EchoBase::next_check(until);
-        return unsent_.empty() ? until : std::min(until, now() + milliseconds(5));
+        if (unsent_.empty()) return until;
+        // A socket that refused is tried again a little later; the pace has its own moment.
+        return std::min(until, refusing_ ? now() + milliseconds(5) : std::max(now(), pace_));
     }
 
     std::optional<std::uint64_t> dropped() const override { return dropped_; }
@@ -291,7 +312,9 @@ class SocketEcho final : public EchoBase {
     // Sends the echo request; Later when the socket cannot take it now (its buffer is full of
     // requests waiting for their neighbour, or the neighbour table is). Failed finishes it.
     Sent try_send(std::uint32_t token, Request& r) {
-        // A sequence number no request in flight holds, so a reply names exactly one request.
+        // A sequence number no request in flight holds, so a reply names exactly one request;
+        // the widest window leaves one free.
+        static_assert(kScanParallelMax <= 1 << 16);
         if (!r.seq_held) {
             do r.seq = next_seq_++;
             while (by_seq_.count(r.seq));
@@ -319,6 +342,7 @@ class SocketEcho final : public EchoBase {
             const auto at = now();
             if (calls_->send_to(fd_, packet, sizeof packet, to) ==
                 static_cast<ssize_t>(sizeof packet)) {
+                pace_ = std::max(pace_, at - kSendBurst * kSendInterval) + kSendInterval;
                 r.unsent = false;
                 start_clock(token, r, at);
                 r.sent_at = at;
@@ -438,6 +462,8 @@ class SocketEcho final : public EchoBase {
     std::deque<std::uint32_t> unsent_;  // tokens the socket could not take yet
     bool refusing_ = false;             // the last send was refused, since refusing_since_
     Clock::time_point refusing_since_;
+    Clock::time_point pace_{};  // the next request leaves at this moment at the earliest
+    std::vector<Text> limits_;
 };
 
 // ---- the system ping ----
@@ -637,6 +663,45 @@ std::unique_ptr<Echo> command_echo(milliseconds timeout, bool probe) {
 
 }  // namespace
 
+std::optional<long> neighbour_limit(const std::string& text) {
+    long n = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && n < (1L << 40); ++i)
+        n = n * 10 + (text[i] - '0');
+    if (i == 0 || (i < text.size() && text.substr(i) != "\n")) return std::nullopt;
+    return n;
+}
+
+std::vector<Text> echo_room_limits(const EchoRoom& room) {
+    const auto n = [](std::uint64_t v) { return decimal(v); };
+    std::vector<Text> lines = {
+        fill(tr(u"kadmar: scan: %1 echo requests in flight at most, %2 sent a second at most"),
+             {n(room.in_flight), n(static_cast<std::uint64_t>(kSendRate))})};
+    // Each absent address on this machine's own networks holds an entry for the three seconds
+    // its neighbour is asked for; past the limit, sends wait until entries fail and are freed.
+    // Unread, it is only worth a word where the window is wider than Debian's default.
+    constexpr std::size_t kDefaultNeighbours = 1024;
+    if (!room.neighbours && room.in_flight > kDefaultNeighbours)
+        lines.push_back(
+            fill(tr(u"kadmar: scan: the neighbour table's limit (net.ipv4.neigh.default."
+                    u"gc_thresh3) cannot be read here; where it is below %1, requests to absent "
+                    u"addresses of this machine's own networks wait for room"),
+                 {n(room.in_flight)}));
+    else if (room.neighbours && static_cast<std::uint64_t>(*room.neighbours) < room.in_flight)
+        lines.push_back(fill(tr(u"kadmar: scan: the neighbour table holds %1 entries "
+                                u"(net.ipv4.neigh.default.gc_thresh3): requests to absent "
+                                u"addresses of this machine's own networks wait for room, about "
+                                u"%1 every 3 s"),
+                             {n(static_cast<std::uint64_t>(*room.neighbours))}));
+    // Read back, the buffer is twice what was set: the bytes raise_buffer aims at.
+    if (room.send_buffer < room.wanted_send_buffer)
+        lines.push_back(fill(tr(u"kadmar: scan: the socket's send buffer got %1 bytes of the %2 "
+                                u"wanted (net.core.wmem_max; more with CAP_NET_ADMIN): requests "
+                                u"wait for room as it fills"),
+                             {n(room.send_buffer), n(room.wanted_send_buffer)}));
+    return lines;
+}
+
 void EchoSocketCalls::prepare(int fd) {
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
@@ -649,9 +714,16 @@ ssize_t EchoSocketCalls::send_to(int fd, const void* data, std::size_t size,
 }
 
 void EchoSocketCalls::wait(int fd, Clock::time_point until) {
-    const auto left = std::chrono::duration_cast<milliseconds>(until - now()).count() + 1;
+    // To the nanosecond: the pace waits for a few microseconds at a time.
+    const auto left = std::clamp<Clock::duration>(until - now(), Clock::duration::zero(),
+                                                  std::chrono::seconds(60));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec wait{
+        static_cast<time_t>(seconds.count()),
+        static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
     pollfd p{fd, POLLIN, 0};
-    poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 0, 60000)));
+    ppoll(&p, 1, &wait, nullptr);
 }
 
 ssize_t EchoSocketCalls::receive(int fd, std::uint8_t* buf, std::size_t size, sockaddr_in& from,

@@ -41,6 +41,28 @@ class EchoSocketCalls {
     std::optional<std::uint64_t> queue_overflows_;  // the last count the socket delivered
 };
 
+// Echo requests a socket sends a second at most: a /16 in about two thirds of a second, and
+// the broadcasts asking for absent neighbours at some 7% of a 1 Gbit/s link's smallest frames
+// (1 488 095 a second), so a scan leaves the office's network usable.
+inline constexpr int kSendRate = 100000;
+// How many may leave at once after a pause.
+inline constexpr int kSendBurst = 64;
+
+// What a socket's window of echo requests met on this machine.
+struct EchoRoom {
+    std::size_t in_flight = 0;
+    // The neighbour table's hard limit (net.ipv4.neigh.default.gc_thresh3); nullopt where it
+    // cannot be read (a network namespace shows none, though the table is the machine's).
+    std::optional<long> neighbours;
+    std::size_t send_buffer = 0, wanted_send_buffer = 0;  // bytes the socket got, and wanted
+};
+
+// The lines of `room` that bound the scan (Echo::limits), the pace's first.
+std::vector<Text> echo_room_limits(const EchoRoom& room);
+
+// The neighbour table's hard limit as its /proc file reads; nullopt for any other text.
+std::optional<long> neighbour_limit(const std::string& text);
+
 // How long the socket may refuse every send before the requests waiting for it count as refused.
 inline constexpr std::chrono::milliseconds kSendPatience{10000};
 

@@ -14,7 +14,7 @@
 namespace kadmar {
 
 inline constexpr char16_t kProgressChar = u'\x04';
-inline constexpr int kScanParallelMax = 4096;
+inline constexpr int kScanParallelMax = 65536;
 inline constexpr char16_t kNoEchoMessage[] =
     u"Нет права отправлять эхо-запросы ICMP: адреса сети не проверяются.";
 inline constexpr char16_t kRefusedMessage[] =

@@ -46,7 +46,7 @@ struct ReportSources {
     std::shared_ptr<HostLookupOnce> host_lookup;
     // The scan's echo requests, made afresh for each scan; null when none may be sent.
     std::function<std::unique_ptr<Echo>()> echo;
-    int scan_parallel = 4096;  // echo requests in flight at most (FUN_IP)
+    int scan_parallel = 65536;  // echo requests in flight at most (FUN_IP)
     // The address text of a scan index; null: the prefix and the index, as the window has it.
     std::function<Text(std::int64_t index)> scan_address;
     // FUN_FONTS; nothing when the printing system did not answer in time.

@@ -178,8 +178,14 @@ class WatchedEcho final : public Echo {
         draw();
         return results;
     }
-    void reserve(std::size_t in_flight) override { echo_->reserve(in_flight); }
+    void reserve(std::size_t in_flight) override {
+        echo_->reserve(in_flight);
+        for (const auto& line : echo_->limits()) steps_.say(line);
+    }
+    std::vector<Text> limits() const override { return echo_->limits(); }
     bool met_load() const override { return echo_->met_load(); }
+    // Forwarded, or the scan never learns that answers were dropped.
+    std::optional<std::uint64_t> dropped() const override { return echo_->dropped(); }
 
   private:
     void draw() {

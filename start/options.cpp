@@ -4,6 +4,7 @@
 
 #include "base/messages.h"
 #include "net/ipv4.h"
+#include "net/scan.h"
 #include "ui/handlers.h"
 
 namespace kadmar {
@@ -108,10 +109,10 @@ constexpr OptionRow kOptions[] = {
     {.name = u"--scan-parallel",
      .value = u"N",
      .kind = K::Number,
-     .help = u"echo requests in flight at most, 1 to 4096 (default: 4096; 1: one address "
+     .help = u"echo requests in flight at most, 1 to 65536 (default: 65536; 1: one address "
              u"after another)",
      .min = 1,
-     .max = 4096,
+     .max = kScanParallelMax,
      .set = [](ParseState& s, const Text&,
                std::int64_t n) { s.cmd.batch.scan_parallel = static_cast<int>(n); }},
     {.name = u"--fonts",

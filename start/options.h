@@ -27,7 +27,7 @@ struct BatchOptions {
     bool stamp = false;  // the run's local time as the organization block's last line
     // --format jsonl|csv: the run's record on standard output instead of a line in the file.
     std::optional<ReadFormat> record_format;
-    int scan_parallel = 4096;
+    int scan_parallel = 65536;
     std::chrono::milliseconds lock_wait = kDefaultLockWait;  // for another run's lock
     std::chrono::seconds spread{0};  // the most a run waits before it starts (--spread)
     // --ip as a network or a first address; nothing: the prefix rule on the text as typed.

@@ -101,7 +101,7 @@ bool is_hex(std::string_view s) {
 
 std::vector<Mount> parse_mountinfo(std::string_view text) {
     std::vector<Mount> out;
-    std::vector<std::string> w;
+    std::vector<std::string_view> w;  // views into `text`: only a mount's own fields are copied
     while (!text.empty()) {
         const auto end = std::min(text.find('\n'), text.size());
         const std::string_view line = text.substr(0, end);
@@ -117,11 +117,11 @@ std::vector<Mount> parse_mountinfo(std::string_view text) {
         const auto dash = std::find(w.begin(), w.end(), "-");
         if (w.size() < 6 || dash == w.end() || dash - w.begin() < 6 || w.end() - dash < 3) continue;
         Mount m;
-        m.device = w[2];
+        m.device = std::string(w[2]);
         m.root = unescape_octal(w[3]);
         m.mount_point = unescape_octal(w[4]);
-        m.options = w[5];
-        m.fs_type = *(dash + 1);
+        m.options = std::string(w[5]);
+        m.fs_type = std::string(*(dash + 1));
         m.source = unescape_octal(*(dash + 2));
         out.push_back(std::move(m));
     }

@@ -53,7 +53,7 @@ package_pkgs=(help2man locales dpkg-dev file)
 test_pkgs=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool openbox x11-utils
   x11-xserver-utils locales cups cups-client printer-driver-cups-pdf iproute2 util-linux procps
   chromium firefox-esr nodejs libreoffice-calc-nogui
-  fping nmap inxi neofetch python3 time
+  fping nmap zmap inxi neofetch python3 time
   e2fsprogs ntfs-3g exfatprogs exfat-fuse libfuse3-dev fuse3
   lintian desktop-file-utils appstream man-db file unzip zsh postgresql systemd strace)
 

@@ -48,7 +48,6 @@ done
 
 storm_ready "$tmp"
 scan=(--scan --ip "$STORM_NET" --count 254)
-pids=()
 names=()
 run() {  # run MACHINE NAME PREFIX... -- KADMAR: one scan on MACHINE into a folder of its own
   local i=$1 name=$2
@@ -58,10 +57,12 @@ run() {  # run MACHINE NAME PREFIX... -- KADMAR: one scan on MACHINE into a fold
   shift
   mkdir -m 777 "$tmp/$name"
   # shellcheck disable=SC2016  # for the inner shell, which leaves its process id to the run
-  storm_run "$i" "$tmp" "${cpus[@]}" timeout -k 5 150 "${pre[@]}" sh -c 'echo $$ >"$0/pid"; exec "$@"' \
-    "$tmp/$name" "$1" --batch --folder "$tmp/$name/" --name "$name" "${scan[@]}" \
-    >"$tmp/$name.out" 2>"$tmp/$name.err" &
-  pids+=($!)
+  # The status goes to a file: with hundreds of children, bash's wait may no longer know one.
+  {
+    storm_run "$i" "$tmp" "${cpus[@]}" timeout -k 5 150 "${pre[@]}" sh -c 'echo $$ >"$0/pid"; exec "$@"' \
+      "$tmp/$name" "$1" --batch --folder "$tmp/$name/" --name "$name" "${scan[@]}"
+    echo $? >"$tmp/$name.status"
+  } >"$tmp/$name.out" 2>"$tmp/$name.err" &
   names+=("$name")
 }
 if [ $command_way = 1 ]; then
@@ -94,11 +95,9 @@ trap 'go_on; storm_down; rm -rf "$tmp"' EXIT
 start=$SECONDS
 storm_go "$tmp"
 gaps
+wait
 statuses=()
-for p in "${pids[@]}"; do
-  wait "$p"
-  statuses+=($?)
-done
+for name in "${names[@]}"; do statuses+=("$(cat "$tmp/$name.status" 2>/dev/null || echo none)"); done
 count() { printf '%s\n' "${names[@]}" | grep -c "^$1-"; }
 on="every processor"
 [ ${#cpus[@]} = 0 ] || on="two processors"

@@ -143,10 +143,12 @@ class ScriptedNet final : public EchoSocketCalls {
     std::map<std::string, std::vector<Ask>> script;
     std::chrono::milliseconds gap{0};
     std::map<std::string, std::size_t> asks;
+    std::vector<Clock::time_point> sent_at;  // each request's moment of leaving
 
     Clock::time_point now() override { return clock_; }
     void prepare(int) override {}
     ssize_t send_to(int, const void* data, std::size_t size, const sockaddr_in& to) override {
+        sent_at.push_back(clock_);
         char dotted[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &to.sin_addr, dotted, sizeof dotted);
         const auto& outcomes = script[dotted];
@@ -303,6 +305,76 @@ TEST(EchoLinux, AnAnswerCountsByItsArrivalNotByWhenItIsRead) {
         EXPECT_EQ(n.asks, c.asks) << c.what;
         EXPECT_EQ(notes.size(), c.done ? 0u : 1u) << c.what;
         EXPECT_TRUE(view.messages.empty()) << c.what;  // a note, never a box
+    }
+}
+
+// However wide the window, the requests leave at the pace: a burst after a pause, then one per
+// interval, and every one of them still comes back.
+TEST(EchoLinux, RequestsLeaveAtThePaceWhateverTheWindow) {
+    auto net = std::make_unique<ScriptedNet>();
+    ScriptedNet& n = *net;
+    n.script["10.9.0.7"] = {{std::chrono::milliseconds(3)}};
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);  // stands in for the ICMP one
+    ASSERT_GE(fd, 0);
+    auto echo = socket_echo_on(fd, false, kEchoTimeout, std::move(net));
+    constexpr std::uint32_t kCount = 2000;
+    echo->reserve(kCount);
+    for (std::uint32_t i = 0; i < kCount; ++i)
+        echo->start(i, u"10.9." + decimal(static_cast<int>(i / 256)) + u"." +
+                           decimal(static_cast<int>(i % 256)));
+    std::map<std::uint32_t, bool> got;
+    for (std::uint32_t round = 0; round < 10 * kCount && got.size() < kCount; ++round)
+        for (const auto& r : echo->collect(std::chrono::milliseconds(100)))
+            got[r.token] = ping_answered(r.statuses);
+    ASSERT_EQ(got.size(), kCount);
+    EXPECT_TRUE(got.at(7));
+    EXPECT_FALSE(got.at(8));
+    ASSERT_EQ(n.sent_at.size(), kCount);
+    const auto interval = std::chrono::nanoseconds(std::nano::den / kSendRate);
+    for (std::size_t i = 0; i < kCount; i += 97)
+        for (const std::size_t j : {i + kSendBurst, i + 500, std::size_t{kCount - 1}})
+            if (j < kCount && j > i) {
+                EXPECT_GE(n.sent_at[j] - n.sent_at[i],
+                          (static_cast<long>(j - i) - kSendBurst) * interval)
+                    << i << " to " << j;
+            }
+    // Not slower than the pace either: the last leaves within a few waits of its moment.
+    EXPECT_LE(n.sent_at.back() - n.sent_at.front(), (kCount + 10) * interval);
+}
+
+// What bounds a window, said as the system tells it: the neighbour table's limit where it can
+// be read and is below the window, the send buffer where it got less than wanted.
+TEST(EchoLinux, TheLimitsOfAWindowAreSaid) {
+    struct Limit {
+        const char* text;
+        std::optional<long> read;
+    } const limits[] = {{"1024\n", 1024},      {"262144\n", 262144},  {"7", 7},
+                        {"", std::nullopt},    {"x\n", std::nullopt}, {"12 34\n", std::nullopt},
+                        {"-1\n", std::nullopt}};
+    for (const auto& l : limits) EXPECT_EQ(neighbour_limit(l.text), l.read) << l.text;
+
+    constexpr std::size_t kWanted = std::size_t{65534} * 2048;
+    struct Case {
+        const char* what;
+        EchoRoom room;
+        std::vector<const char16_t*> said;  // a piece of each line after the pace's
+    } const cases[] = {
+        {"Debian's default table, a /16", {65534, 1024, kWanted, kWanted}, {u"holds 1024 entries"}},
+        {"a raised table", {65534, 262144, kWanted, kWanted}, {}},
+        {"a /24 within the default table", {254, 1024, 520192, 520192}, {}},
+        {"the table unreadable", {65534, std::nullopt, kWanted, kWanted}, {u"cannot be read"}},
+        {"unreadable, a /24", {254, std::nullopt, 520192, 520192}, {}},
+        {"a capped send buffer",
+         {65534, 262144, 8388608, kWanted},
+         {u"got 8388608 bytes of the 134213632"}},
+    };
+    for (const auto& c : cases) {
+        const auto lines = echo_room_limits(c.room);
+        ASSERT_EQ(lines.size(), 1 + c.said.size()) << c.what;
+        EXPECT_NE(lines[0].find(u"100000 sent a second"), Text::npos) << c.what;
+        for (std::size_t i = 0; i < c.said.size(); ++i)
+            EXPECT_NE(lines[1 + i].find(c.said[i]), Text::npos)
+                << c.what << ": " << test::utf8(lines[1 + i]);
     }
 }
 

@@ -3,14 +3,15 @@
 # veth pairs and a bridge inside the scanner's namespace, with no link to the root namespace:
 #   scanner   $LAB_S, bridge br0 with ${LAB_NET}1 and a default route into the lab
 #   hosts     ${LAB_NET}N for N in LAB_ANSWERING; ${LAB_NET}$LAB_IGNORING ignores echo requests
-# Every other address of the /24 is absent. lab_down removes all of it.
+# Every other address of the /24 is absent. lab_down removes all of it. The namespaces' names
+# begin with $LAB_PREFIX (kd unless set).
 LAB_NET=10.254.7.
 LAB_ANSWERING=(2 5 77 200)
 LAB_IGNORING=9
 LAB_NS=()
 
 lab_up() {  # lab_up ID
-    LAB_S=kdscan$1
+    LAB_S=${LAB_PREFIX:-kd}scan$1
     ip netns add "$LAB_S" || return 1
     LAB_NS+=("$LAB_S")
     # Names resolve inside the lab only: the host name to loopback, the resolver on loopback.
@@ -23,7 +24,7 @@ lab_up() {  # lab_up ID
     ip -n "$LAB_S" addr add "${LAB_NET}1/24" dev br0
     local h ns
     for h in "${LAB_ANSWERING[@]}" "$LAB_IGNORING"; do
-        ns=kdhost$1_$h
+        ns=${LAB_PREFIX:-kd}host$1_$h
         ip netns add "$ns" || return 1
         LAB_NS+=("$ns")
         ip link add "h$h" netns "$LAB_S" type veth peer name eth0 netns "$ns" || return 1
@@ -32,7 +33,7 @@ lab_up() {  # lab_up ID
         ip -n "$ns" link set eth0 up
         ip -n "$ns" addr add "${LAB_NET}$h/24" dev eth0
     done
-    lab_sysctl "kdhost$1_$LAB_IGNORING" icmp_echo_ignore_all 1
+    lab_sysctl "${LAB_PREFIX:-kd}host$1_$LAB_IGNORING" icmp_echo_ignore_all 1
     ip -n "$LAB_S" route add default via "${LAB_NET}${LAB_ANSWERING[0]}"
     # Wait until the bridge forwards (bounded).
     local _
@@ -60,7 +61,7 @@ lab_wide_up() {  # lab_wide_up ID BITS N
     LAB_WIDE_COUNT=$count
     LAB_WIDE_HOSTS=()
     for ((k = 0; k < n; k++)); do LAB_WIDE_HOSTS+=($((2 + k * (count - 2) / (n - 1)))); done
-    LAB_WIDE_S=kdwide$id
+    LAB_WIDE_S=${LAB_PREFIX:-kd}wide$id
     ip netns add "$LAB_WIDE_S" || return 1
     LAB_NS+=("$LAB_WIDE_S")
     ip -n "$LAB_WIDE_S" link set lo up
@@ -68,7 +69,7 @@ lab_wide_up() {  # lab_wide_up ID BITS N
     ip -n "$LAB_WIDE_S" link set br0 up
     ip -n "$LAB_WIDE_S" addr add "${LAB_WIDE_NET}0.1/$bits" dev br0
     for ((h = 0; h < ${LAB_WIDE_NSES:-4}; h++)); do
-        ns=kdwide${id}_$h
+        ns=${LAB_PREFIX:-kd}wide${id}_$h
         ip netns add "$ns" || return 1
         LAB_NS+=("$ns")
         ip link add "w$h" netns "$LAB_WIDE_S" type veth peer name eth0 netns "$ns" || return 1
@@ -78,7 +79,7 @@ lab_wide_up() {  # lab_wide_up ID BITS N
     done
     for ((k = 0; k < n; k++)); do
         h=${LAB_WIDE_HOSTS[k]}
-        ip -n "kdwide${id}_$((k % ${LAB_WIDE_NSES:-4}))" addr add "${LAB_WIDE_NET}$((h / 256)).$((h % 256))/$bits" \
+        ip -n "${LAB_PREFIX:-kd}wide${id}_$((k % ${LAB_WIDE_NSES:-4}))" addr add "${LAB_WIDE_NET}$((h / 256)).$((h % 256))/$bits" \
             dev eth0 || return 1
     done
     local _

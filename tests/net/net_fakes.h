@@ -62,6 +62,7 @@ class EchoRef : public Echo {
         return e_.collect(most);
     }
     void reserve(std::size_t in_flight) override { e_.reserve(in_flight); }
+    std::vector<Text> limits() const override { return e_.limits(); }
     bool met_load() const override { return e_.met_load(); }
     std::optional<std::uint64_t> dropped() const override { return e_.dropped(); }
 
@@ -142,8 +143,12 @@ class ScriptedEcho : public Echo {
     }
     bool met_load() const override { return load || load_from == u"*"; }
     void reserve(std::size_t in_flight) override { reserved = in_flight; }
+    std::vector<Text> limits() const override { return limit_lines; }
+    std::optional<std::uint64_t> dropped() const override { return drops; }
 
     std::size_t reserved = 0;
+    std::vector<Text> limit_lines;       // what bounds the window, as the system told
+    std::optional<std::uint64_t> drops;  // answers the system dropped
     std::map<Text, std::vector<Outcome>> script;
     Text load_from;
     bool load = false;

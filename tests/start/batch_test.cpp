@@ -56,7 +56,7 @@ TEST(BatchCommand, Kinds) {
         {args({u"--batch", u"--count=1.5"}), CommandKind::UsageError},
         {args({u"--batch", u"--inn", u"１２"}), CommandKind::UsageError},  // full-width digits
         {args({u"--batch", u"--scan-parallel", u"0"}), CommandKind::UsageError},
-        {args({u"--batch", u"--scan-parallel", u"4097"}), CommandKind::UsageError},
+        {args({u"--batch", u"--scan-parallel", u"65537"}), CommandKind::UsageError},
         {args({u"--batch", u"--scan-parallel", u"99999999999"}), CommandKind::UsageError},
         {args({u"--batch", u"--scan-parallel", u"1"}), CommandKind::Batch},
         {args({u"--batch", u"--count", u"99999999999"}), CommandKind::UsageError},
@@ -89,7 +89,7 @@ TEST(BatchCommand, Kinds) {
         {args({u"--batch", u"--lock-wait", u"0000000000000000000000086400"}), CommandKind::Batch},
         {args({u"--batch", u"--lock-wait", u"000086401"}), CommandKind::UsageError},
         {args({u"--batch", u"--spread", u"000060"}), CommandKind::Batch},
-        {args({u"--batch", u"--scan-parallel", u"0004096"}), CommandKind::Batch},
+        {args({u"--batch", u"--scan-parallel", u"00065536"}), CommandKind::Batch},
         {args({u"--batch", u"--scan-parallel", u"0000"}), CommandKind::UsageError},
         {args({u"--batch", u"--count", u""}), CommandKind::Batch},  // the box left empty
         {args({u"--batch", u"--inn", u""}), CommandKind::Batch},    // empty: the box left empty
@@ -494,24 +494,52 @@ TEST(BatchRun, ScanTicksTheBoxesAndRunsTheScanBoxHandler) {
 }
 
 // What the scan tells the echo and asks of it reaches the echo through the batch run: the room
-// for the window, and the load under which a silent address is asked once more (and counted
-// once).
+// for the window, what bounds it (said with --verbose), the load under which a silent address
+// is asked once more (and counted once), and the answers the system dropped.
 TEST(BatchRun, TheScanReachesTheEchoThroughTheRun) {
-    FakeHost host;
-    Captured cap;
-    BatchOptions o;
-    o.folder = u"/r";
-    o.scan = true;
-    o.scan_parallel = 4;
-    test::ScriptedEcho echo;
-    echo.script[u"192.168.1.2"] = {test::ScriptedEcho::Silence, test::ScriptedEcho::Answer};
-    echo.load_from = u"*";
-    ReportSources sources = test::fixed_sources();
-    sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
-    EXPECT_EQ(run_batch(o, host, cap.sink(), sources), kExitOk);
-    EXPECT_EQ(echo.reserved, 4u);
-    EXPECT_EQ(echo.asks[u"192.168.1.2"], 2u);
-    EXPECT_NE(host.files[u"/r/Informations.txt"].find(u" IP -  192.168.1.2\r\n"), Text::npos);
+    const Text limit = u"kadmar: scan: the neighbour table holds 3 entries";
+    const Text lost =
+        u"kadmar: the system dropped answers to the scan's echo requests; not every "
+        u"address was checked";
+    struct Case {
+        const char* what;
+        bool load, verbose;
+        std::optional<std::uint64_t> drops;
+        std::size_t asks_of_2;
+        int status;
+        bool limit_said, lost_said;
+    } const cases[] = {
+        {"load: the silent asked again", true, false, std::nullopt, 2, kExitOk, false, false},
+        {"verbose: the limit said", true, true, std::nullopt, 2, kExitOk, true, false},
+        {"drops, never asked again", false, false, 1, 1, kExitIncomplete, false, true},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        Captured cap;
+        BatchOptions o;
+        o.folder = u"/r";
+        o.scan = true;
+        o.scan_parallel = 4;
+        o.verbose = c.verbose;
+        test::ScriptedEcho echo;
+        echo.script[u"192.168.1.2"] = {test::ScriptedEcho::Silence, test::ScriptedEcho::Answer};
+        if (c.load) echo.load_from = u"*";
+        echo.limit_lines = {limit};
+        echo.drops = c.drops;
+        ReportSources sources = test::fixed_sources();
+        sources.echo = [&] { return std::make_unique<test::EchoRef>(echo); };
+        EXPECT_EQ(run_batch(o, host, cap.sink(), sources), c.status) << c.what;
+        EXPECT_EQ(echo.reserved, 4u) << c.what;
+        EXPECT_EQ(echo.asks[u"192.168.1.2"], c.asks_of_2) << c.what;
+        EXPECT_EQ(host.files[u"/r/Informations.txt"].find(u" IP -  192.168.1.2\r\n") != Text::npos,
+                  c.asks_of_2 == 2)
+            << c.what;
+        const auto said = [](const std::vector<Text>& lines, const Text& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        EXPECT_EQ(said(cap.err, limit), c.limit_said) << c.what;
+        EXPECT_EQ(said(host.notes, lost), c.lost_said) << c.what;
+    }
 }
 
 // --scan with a resolver that does not answer: the scan box's tick, the address line and the

@@ -147,8 +147,8 @@ TEST(UsageErrors, InEachLanguage) {
          u"--inn takes digits only: 12a",
          u"--inn принимает только цифры: 12a"},
         {{u"--batch", u"--scan-parallel", u"0"},
-         u"--scan-parallel needs a number from 1 to 4096: 0",
-         u"--scan-parallel требует числа от 1 до 4096: 0"},
+         u"--scan-parallel needs a number from 1 to 65536: 0",
+         u"--scan-parallel требует числа от 1 до 65536: 0"},
         {{u"--batch", u"--count", u"2147483648"},
          u"--count needs a number from 0 to 2147483647: 2147483648",
          u"--count требует числа от 0 до 2147483647: 2147483648"},
@@ -340,7 +340,7 @@ TEST(Help, EveryOptionOnItsOwnLineInEachLanguage) {
             EXPECT_NE(help.find(tr(row.help).substr(0, 10)), Text::npos) << test::utf8(left);
         }
         // The defaults are stated.
-        for (const char16_t* fact : {u"30", u"4096;", u"10;"})
+        for (const char16_t* fact : {u"30", u"65536;", u"10;"})
             EXPECT_NE(help.find(fact), Text::npos) << test::utf8(fact);
         if (language == Language::Russian) {
             for (const char16_t* english : {u"Usage", u"Options", u"the ", u"default"})
