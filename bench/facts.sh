@@ -29,36 +29,46 @@ import os, statistics, sys, time
 
 rounds, work, fastfetch = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 kadmar = os.path.abspath("build-bench/kadmar")
-programs = {}
+programs, envs = {}, {}
 for name, extra in (("kadmar --batch", []), ("kadmar --batch --facts", ["--facts"]),
-                    ("kadmar --batch --facts --software", ["--facts", "--software"])):
+                    ("kadmar --batch --facts --software", ["--facts", "--software"]),
+                    ("kadmar --batch --facts --software (list made)", ["--facts", "--software"])):
     out = os.path.join(work, str(len(programs)))
     os.mkdir(out)
     programs[name] = [kadmar, "--batch", "--folder", out] + extra
+    envs[name] = dict(os.environ)
+# Without a cache the list is read, made, hashed and written whole on every run: a machine's
+# first run, or one after a package was installed.
+# (a cache folder that cannot be: a file of that name).
+no_cache = os.path.join(work, "no-cache")
+open(no_cache, "w").close()
+envs["kadmar --batch --facts --software (list made)"]["XDG_CACHE_HOME"] = no_cache
 if fastfetch:
     modules = ("Host:BIOS:Board:Chassis:CPU:Memory:PhysicalMemory:Disk:PhysicalDisk:LocalIp:"
                "Display:Packages")
     programs["fastfetch (same facts)"] = [fastfetch, "--config", "none", "--logo", "none",
                                           "--pipe", "-s", modules]
+    envs["fastfetch (same facts)"] = dict(os.environ)
 
 devnull = os.open(os.devnull, os.O_RDWR)
 actions = [(os.POSIX_SPAWN_DUP2, devnull, 0), (os.POSIX_SPAWN_DUP2, devnull, 1),
            (os.POSIX_SPAWN_DUP2, devnull, 2)]
 
-def run(argv):
+def run(name):
+    argv = programs[name]
     t = time.perf_counter()
-    pid = os.posix_spawn(argv[0], argv, dict(os.environ), file_actions=actions)
+    pid = os.posix_spawn(argv[0], argv, envs[name], file_actions=actions)
     _, status, usage = os.wait4(pid, 0)
     if status != 0:
         sys.exit("%s exited %d" % (argv, status))
     return time.perf_counter() - t, usage.ru_utime + usage.ru_stime
 
-for argv in programs.values():  # warm the caches once
-    run(argv)
+for name in programs:  # warm the caches once
+    run(name)
 times = {name: [] for name in programs}
 for _ in range(rounds):
-    for name, argv in programs.items():
-        times[name].append(run(argv))
+    for name in programs:
+        times[name].append(run(name))
 
 def median(name, i):
     return statistics.median(t[i] for t in times[name])

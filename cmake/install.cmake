@@ -64,6 +64,10 @@ foreach(size 16 32 48 256)
   install(FILES ${KADMAR_PACKAGING}/icons/kadmar-${size}.png
     DESTINATION ${datadir}/icons/hicolor/${size}x${size}/apps RENAME kadmar.png COMPONENT window)
 endforeach()
+# The facts' boot-time root step, off until an administrator enables it: no package script
+# enables or starts it.
+install(FILES ${KADMAR_PACKAGING}/kadmar-facts.service DESTINATION lib/systemd/system
+  COMPONENT program)
 # The scheduled import: its service and daily timer (off until an administrator enables it) and
 # the command they run.
 install(FILES ${KADMAR_PACKAGING}/kadmar-import.service ${KADMAR_PACKAGING}/kadmar-import.timer

@@ -8,9 +8,11 @@
 #include <tuple>
 
 #include "facts/addresses.h"
+#include "facts/disk_health.h"
 #include "facts/edid.h"
 #include "facts/linux_files.h"
 #include "facts/placeholder.h"
+#include "facts/printers.h"
 #include "facts/smbios.h"
 #include "facts/volumes.h"
 #include "facts/windows_formats.h"
@@ -158,23 +160,34 @@ void linux_memory(const Sources& src, MachineFacts& out, const std::optional<Smb
     out.memory.unknown(s.why == kNotFound ? std::string(kNotFound) : s.why);
 }
 
-// Devices of no disk of their own: RAM, loops, device mapper and RAID sets, optical drives.
-bool is_disk(std::string_view dev) {
-    for (std::string_view skip : {"loop", "ram", "zram", "dm-", "md", "nbd", "sr", "fd", "zd"})
-        if (dev.substr(0, skip.size()) == skip) return false;
-    return dev.find("boot") == std::string_view::npos && dev.find("rpmb") == std::string_view::npos;
-}
-
 std::string udev_entry(const Sources& src, char kind, const std::string& id) {
     std::string name = path(linux_paths::kUdev, std::string(1, kind) + id);
     const std::string* bytes = src.bytes(name);
     return bytes ? *bytes : std::string();
 }
 
+// A run as root asks the disk itself; a user's takes what the boot-time root step left.
+TextFact linux_health(const Sources& src, const std::string& dev) {
+    TextFact asked = smart_health(src, dev);
+    if (asked || asked.why != kNotFound) return asked;
+    TextFact left;
+    attribute(src, path(path(linux_paths::kRootStep, "health"), dev), left);
+    left.placeholder = false;
+    if (left && (*left.value == kHealthGood || *left.value == kHealthFailing)) return left;
+    if (left &&
+        (*left.value == kNotSupported || *left.value == kRefused || *left.value == "not told")) {
+        const std::string why = *left.value;
+        left.unknown(why);
+        return left;
+    }
+    left.unknown(!left && left.why != kNotFound ? left.why : std::string(kNeedsRoot));
+    return left;
+}
+
 void linux_disks(const Sources& src, MachineFacts& out) {
     std::vector<Disk> disks;
     for (const std::string& dev : src.children(linux_paths::kBlock)) {
-        if (!is_disk(dev)) continue;
+        if (!is_whole_disk(dev)) continue;
         const std::string base = path(linux_paths::kBlock, dev);
         Disk d;
         d.name.set(dev);
@@ -219,14 +232,7 @@ void linux_disks(const Sources& src, MachineFacts& out) {
             d.bus.set("Xen");
         else
             d.bus.unknown("not told");
-        TextFact health;
-        attribute(src, path(path(linux_paths::kRootStep, "health"), dev), health);
-        if (health && (*health.value == "ok" || *health.value == "failing"))
-            d.health = health;
-        else if (!health && health.why != kNotFound)
-            d.health.unknown(health.why);
-        else
-            d.health.unknown(kNeedsRoot);
+        d.health = linux_health(src, dev);
         disks.push_back(std::move(d));
     }
     out.disks.set(std::move(disks));
@@ -532,7 +538,8 @@ MachineFacts make_facts(const Sources& src, const FactsWanted& wanted) {
         windows_disks(src, out);
         windows_network(src, out);
         windows_monitors(src, out);
-        if (wanted.software) windows_software(src, out);
+        out.printers = parse_printers(src.get(kWindowsPrinters));
+        if (wanted.software && !wanted.software_unchanged) windows_software(src, out);
     } else {
         linux_identity(src, out, table);
         linux_os(src, out);
@@ -541,10 +548,15 @@ MachineFacts make_facts(const Sources& src, const FactsWanted& wanted) {
         linux_disks(src, out);
         linux_network(src, out);
         linux_monitors(src, out);
-        if (wanted.software) linux_software(src, out);
+        out.printers = parse_printers(src.get(kLinuxPrinters));
+        if (wanted.software && !wanted.software_unchanged) linux_software(src, out);
     }
     out.volumes = volume_facts(src);
     if (!wanted.software) out.software.unknown("not asked");
+    if (wanted.software && wanted.software_unchanged) {
+        out.software.unknown(kSoftwareLastWritten);
+        out.software_sha256.set(*wanted.software_unchanged);
+    }
     return out;
 }
 

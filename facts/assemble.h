@@ -7,7 +7,13 @@ namespace kadmar::facts {
 
 struct FactsWanted {
     bool software = false;  // the installed packages: only when asked for
+    // The SHA-256 of the list the package databases are known to give unchanged since it was
+    // last written: the list is then neither read nor made again, only named by its hash.
+    std::optional<std::string> software_unchanged = std::nullopt;
 };
+
+// Why a run's software is its hash alone.
+inline constexpr std::string_view kSoftwareLastWritten = "the list last written to this file";
 
 MachineFacts make_facts(const Sources& sources, const FactsWanted& wanted);
 

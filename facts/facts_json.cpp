@@ -186,6 +186,12 @@ void append_facts_json(std::string& out, const MachineFacts& facts) {
         m.fact("width_px", v.width_px);
         m.fact("height_px", v.height_px);
     });
+    top.list("printers", facts.printers, [](Fields& p, const Printer& v) {
+        p.fact("name", v.name);
+        p.fact("driver", v.driver);
+        p.fact("port", v.port);
+        p.fact("default", v.is_default);
+    });
     top.list("software", facts.software, package);
     if (facts.software_sha256) top.fact("software_sha256", facts.software_sha256);
 }

@@ -22,8 +22,10 @@
 #include <vector>
 
 #include "facts/addresses.h"
+#include "facts/disk_health.h"
 #include "facts/fetch.h"
 #include "facts/linux_files.h"
+#include "facts/printers.h"
 
 namespace kadmar::facts {
 
@@ -231,10 +233,28 @@ std::optional<std::string> run_bounded(const std::string& program, std::vector<s
 
 }  // namespace
 
+std::optional<std::string> software_stamp(const std::filesystem::path& root) {
+    std::string base = root.native();
+    if (base.empty() || base.back() != '/') base += '/';
+    // rpm's list comes from a child: no stamp of a file tells it.
+    if (::access((base + "usr/bin/rpm").c_str(), X_OK) == 0) return std::nullopt;
+    struct stat st {};
+    if (::stat((base + std::string(linux_paths::kDpkgStatus)).c_str(), &st) != 0)
+        return std::nullopt;
+    return "dpkg " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+           std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ctim.tv_sec) + "." +
+           std::to_string(st.st_ctim.tv_nsec);
+}
+
 Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& wanted) {
     namespace p = linux_paths;
     Sources out;
     Fetcher f(root, out);
+    const bool this_machine = std::filesystem::path(root).lexically_normal() == "/";
+    // The print server is asked first and answers while the files are read.
+    std::function<void(Sources&)> printers;
+    if (this_machine) printers = ask_printers();
     f.file(std::string(p::kEntryPoint));
     f.file(std::string(p::kTable));
     for (const char* attr :
@@ -261,6 +281,9 @@ Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& want
             if (id.find('/') == std::string::npos) f.file(join(p::kUdev, "b" + id));
         }
         f.file(join(join(p::kRootStep, "health"), dev));
+        // Only root may ask a disk; a corpus folder holds the answers as files.
+        if (is_whole_disk(dev) && (::geteuid() == 0 || !this_machine))
+            fetch_smart(root.native(), dev, out);
     }
     for (const std::string& dev : f.list(std::string(p::kNet))) {
         const std::string base = join(p::kNet, dev);
@@ -276,14 +299,18 @@ Sources fetch_sources(const std::filesystem::path& root, const FactsWanted& want
         }
     }
     // The kernel's answer is this machine's, not the root folder's.
-    if (std::filesystem::path(root).lexically_normal() == "/")
-        addresses(out, f.list(std::string(p::kNet)));
+    if (this_machine) addresses(out, f.list(std::string(p::kNet)));
+    // So is the print server's; a corpus folder holds its answer as a file.
+    if (printers)
+        printers(out);
+    else
+        f.file(std::string(kLinuxPrinters));
     for (const std::string& conn : f.list(std::string(p::kDrm))) {
         if (conn.find('-') == std::string::npos) continue;
         f.file(join(join(p::kDrm, conn), "status"));
         f.file(join(join(p::kDrm, conn), "edid"));
     }
-    if (wanted.software) {
+    if (wanted.software && !wanted.software_unchanged) {
         f.file(std::string(p::kDpkgStatus), std::size_t(256) << 20);
         // rpm where the root has it: by its path under the root, never looked up in PATH.
         std::string rpm = root.native();

@@ -19,6 +19,7 @@
 #include "facts/addresses.h"
 #include "facts/fetch.h"
 #include "facts/linux_files.h"
+#include "facts/printers.h"
 #include "facts/windows_formats.h"
 
 namespace kadmar::facts {
@@ -217,7 +218,7 @@ void disks(Sources& out) {
             got >= sizeof failure.PredictFailure)
             out.put(base + "/predict_failure", bytes_of(&failure.PredictFailure, 4));
         else
-            out.deny(base + "/predict_failure", "not told");
+            out.deny(base + "/predict_failure", "not supported");
         CloseHandle(readable);
     }
 }
@@ -361,6 +362,10 @@ void uninstall_view(Sources& out, HKEY root, REGSAM view, std::string_view name)
 
 }  // namespace
 
+std::optional<std::string> software_stamp(const std::filesystem::path&) {
+    return std::nullopt;  // the uninstall entries tell no time of change of the whole list
+}
+
 Sources fetch_sources(const std::filesystem::path&, const FactsWanted& wanted) {
     Sources out;
     firmware(out);
@@ -370,7 +375,8 @@ Sources fetch_sources(const std::filesystem::path&, const FactsWanted& wanted) {
     disks(out);
     monitors(out);
     adapters(out);
-    if (wanted.software) {
+    fetch_printers(out);
+    if (wanted.software && !wanted.software_unchanged) {
         uninstall_view(out, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, "machine64");
         uninstall_view(out, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, "machine32");
         uninstall_view(out, HKEY_CURRENT_USER, 0, "user");

@@ -42,6 +42,12 @@ std::string root_step_value(std::string_view bytes) {
     return value;
 }
 
+bool is_whole_disk(std::string_view dev) {
+    for (std::string_view skip : {"loop", "ram", "zram", "dm-", "md", "nbd", "sr", "fd", "zd"})
+        if (dev.substr(0, skip.size()) == skip) return false;
+    return dev.find("boot") == std::string_view::npos && dev.find("rpmb") == std::string_view::npos;
+}
+
 std::string sysfs_value(std::string_view bytes) {
     return firmware_text(trimmed(bytes));
 }

@@ -12,6 +12,10 @@
 
 namespace kadmar::facts {
 
+// A block device that is a disk of its own: not RAM, a loop, a device-mapper or RAID set, an
+// optical drive, nor an eMMC's boot or RPMB area.
+bool is_whole_disk(std::string_view dev);
+
 // A sysfs attribute: the text without its line end and surrounding blanks.
 std::string sysfs_value(std::string_view bytes);
 // KEY=VALUE lines of a uevent file.

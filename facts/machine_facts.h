@@ -95,6 +95,11 @@ struct Monitor {
     NumberFact product_code, week, year, width_cm, height_cm, width_px, height_px;
 };
 
+struct Printer {
+    TextFact name, driver, port;  // port: the device's URI on Linux, the port's name on Windows
+    Fact<bool> is_default;
+};
+
 struct Package {
     TextFact name, version, publisher, install_date;
     NumberFact size_bytes;
@@ -109,6 +114,7 @@ struct MachineFacts {
     Fact<std::vector<Volume>> volumes;
     Fact<std::vector<Adapter>> network;
     Fact<std::vector<Monitor>> monitors;
+    Fact<std::vector<Printer>> printers;
     Fact<std::vector<Package>> software;  // only when asked for
     // The SHA-256 of the list's JSON, where a run names it: beside the list, or in its place when
     // the list is the one last written to the same file.

@@ -208,7 +208,7 @@ void apply_predict_failure(std::string_view b, Disk& disk) {
         disk.health.unknown("not told");
         return;
     }
-    disk.health.set(u32(b, 0) ? "failing" : "ok");
+    disk.health.set(u32(b, 0) ? "failing" : "good");
 }
 
 }  // namespace kadmar::facts

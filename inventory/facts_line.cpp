@@ -40,6 +40,10 @@ std::optional<FactsLine> parse_facts_line(std::string_view line) {
     l.offset = number_at(*offset);
     l.length = *number_at(*length);
     l.sha256 = std::string(sha->substr(1, 64));
+    // A text of the line holds no bare quote, so the time ends at the next one.
+    if (const auto time = member(line, "time"); time && time->starts_with('"'))
+        if (const auto end = time->find('"', 1); end != std::string_view::npos)
+            l.time = std::string(time->substr(1, end - 1));
     const std::size_t from = facts_at + 9;
     l.facts = line.substr(from, line.size() - 1 - from);
     return l;

@@ -15,6 +15,7 @@ struct FactsLine {
     std::uint64_t length = 0;
     std::string sha256;      // lowercase hex
     std::string_view facts;  // the raw JSON object, within the line
+    std::optional<std::string> time;  // the run's time as the line tells it (ISO 8601)
 };
 
 // The problem of a run that a facts file was read for and no line of it joined.

@@ -68,6 +68,9 @@ struct InventoryRecord {
     std::vector<std::string> problems;  // each names its line
     // The run's facts beyond the report as one JSON object (--facts); absent: none given.
     std::optional<std::string> facts;
+    // Beside the record, not among its fields: the facts line's own time (the run's clock, ISO
+    // 8601), and the store's time of the import that stored the run (UTC), when read from one.
+    std::optional<std::string> facts_time, imported_at;
 
     bool operator==(const InventoryRecord&) const = default;
 };

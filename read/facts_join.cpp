@@ -1,5 +1,7 @@
 #include "read/facts_join.h"
 
+#include <utility>
+
 namespace kadmar {
 
 FactsJoin::FactsJoin(std::string_view file) {
@@ -22,24 +24,31 @@ FactsJoin::FactsJoin(std::string_view file) {
         l.length = parsed->length;
         l.sha256 = parsed->sha256;
         l.facts = std::string(parsed->facts);
+        l.time = parsed->time;
         lines_.push_back(std::move(l));
     }
 }
 
 std::optional<std::string> FactsJoin::take(std::uint64_t offset, std::string_view run) {
+    auto taken = take_line(offset, run);
+    if (!taken) return std::nullopt;
+    return std::move(taken->facts);
+}
+
+std::optional<FactsJoin::Taken> FactsJoin::take_line(std::uint64_t offset, std::string_view run) {
     const std::string sha = sha256_hex(run);
     Line* first_with_hash = nullptr;
     for (Line& l : lines_) {
         if (l.joined || l.sha256 != sha || l.length != run.size()) continue;
         if (l.offset == offset) {
             l.joined = true;
-            return l.facts;
+            return Taken{l.facts, l.time};
         }
         if (!first_with_hash) first_with_hash = &l;
     }
     if (!first_with_hash) return std::nullopt;
     first_with_hash->joined = true;
-    return first_with_hash->facts;
+    return Taken{first_with_hash->facts, first_with_hash->time};
 }
 
 std::vector<std::size_t> FactsJoin::unjoined() const {

@@ -20,6 +20,12 @@ class FactsJoin {
     // The facts object of the run whose bytes are `run`, found at `offset` in its report;
     // nothing when no line is left for it.
     std::optional<std::string> take(std::uint64_t offset, std::string_view run);
+    // The same with the line's time.
+    struct Taken {
+        std::string facts;
+        std::optional<std::string> time;
+    };
+    std::optional<Taken> take_line(std::uint64_t offset, std::string_view run);
     // The numbers (from 1) of the lines that joined no run, and of those that are no facts line.
     std::vector<std::size_t> unjoined() const;
     const std::vector<std::size_t>& unreadable() const { return unreadable_; }
@@ -31,6 +37,7 @@ class FactsJoin {
         std::uint64_t length = 0;
         std::string sha256;  // lowercase hex
         std::string facts;   // the raw JSON object
+        std::optional<std::string> time;
         bool joined = false;
     };
     std::vector<Line> lines_;

@@ -30,8 +30,11 @@ ReadSummary read_inventory(const std::vector<ReadBytes>& inputs, const WriteByte
             const std::string_view run =
                 std::string_view(window).substr(static_cast<std::size_t>(from - window_at),
                                                 static_cast<std::size_t>(span.end - from));
-            with.facts = span.begin >= window_at ? join->take(span.begin, run) : std::nullopt;
-            if (!with.facts) {
+            auto taken = span.begin >= window_at ? join->take_line(span.begin, run) : std::nullopt;
+            if (taken) {
+                with.facts = std::move(taken->facts);
+                with.facts_time = std::move(taken->time);
+            } else {
                 with.facts = "null";
                 with.problems.push_back(kNoFactsLine);
             }

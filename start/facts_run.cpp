@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/version.h"
 #include "facts/assemble.h"
 #include "facts/capture.h"
 #include "facts/facts_json.h"
@@ -54,8 +55,40 @@ std::string read_text(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// "<sha256>\t<facts file>" lines; the newest first, at most this many.
+// "<sha256>\t<facts file>" lines, or "<sha256>\tstamp <stamp>\t<facts file>" where the
+// package databases' state was told; the newest first, at most this many.
 constexpr std::size_t kCachedFiles = 64;
+constexpr std::string_view kStampMark = "stamp ";
+
+struct CacheLine {
+    std::string hash, stamp, file;
+};
+
+std::vector<CacheLine> cache_lines(const std::string& cached) {
+    std::vector<CacheLine> out;
+    for (std::size_t at = 0; at < cached.size();) {
+        const auto end = std::min(cached.find('\n', at), cached.size());
+        const std::string line = cached.substr(at, end - at);
+        at = end + 1;
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        CacheLine c{line.substr(0, tab), {}, line.substr(tab + 1)};
+        if (c.file.starts_with(kStampMark)) {
+            const auto second = c.file.find('\t');
+            if (second == std::string::npos) continue;
+            c.stamp = c.file.substr(kStampMark.size(), second - kStampMark.size());
+            c.file.erase(0, second + 1);
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+// The stamp a cache line keeps: the program's version too, since another version may make
+// another list of the same database.
+std::string versioned(const std::optional<std::string>& stamp) {
+    return stamp ? to_utf8(Text(kVersion)) + " " + *stamp : std::string();
+}
 
 // The volumes from the same reading the report's drive lines come from.
 std::vector<facts::VolumeReading> volume_readings(const std::vector<DriveFacts>& drives) {
@@ -92,29 +125,42 @@ FactsOptions with_cache(FactsOptions options) {
     return options;
 }
 
+std::optional<std::string> unchanged_software(const Text& cache_file, const Text& facts_path,
+                                              const std::optional<std::string>& stamp) {
+    if (!stamp || cache_file.empty() || facts_path.empty()) return std::nullopt;
+    const std::string key = to_utf8(facts_path);
+    for (const CacheLine& c : cache_lines(read_text(std::filesystem::path(cache_file))))
+        if (c.file == key) {
+            if (c.stamp == versioned(stamp) && c.hash.size() == 64) return c.hash;
+            return std::nullopt;
+        }
+    return std::nullopt;
+}
+
 SoftwareCache facts_against_cache(facts::MachineFacts facts, const Text& cache_file,
-                                  const Text& facts_path) {
+                                  const Text& facts_path, const std::optional<std::string>& stamp) {
     if (!facts.software.value || cache_file.empty() || facts_path.empty())
         return {facts::facts_json(facts), nullptr};
     const std::string hash = sha256_hex(facts::software_list_json(facts));
     facts.software_sha256.set(hash);
     const std::string key = to_utf8(facts_path);
-    const std::string cached = read_text(std::filesystem::path(cache_file));
     std::vector<std::string> kept;  // the other files' lines
-    bool same = false;
-    for (std::size_t at = 0; at < cached.size();) {
-        const auto end = std::min(cached.find('\n', at), cached.size());
-        const std::string line = cached.substr(at, end - at);
-        at = end + 1;
-        const auto tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        if (line.substr(tab + 1) == key)
-            same = line.substr(0, tab) == hash;
-        else if (kept.size() + 1 < kCachedFiles)
-            kept.push_back(line);
+    bool same = false, same_stamp = false;
+    for (const CacheLine& c : cache_lines(read_text(std::filesystem::path(cache_file)))) {
+        if (c.file == key) {
+            same = c.hash == hash;
+            same_stamp = c.stamp == versioned(stamp);
+        } else if (kept.size() + 1 < kCachedFiles) {
+            kept.push_back(c.hash + "\t" +
+                           (c.stamp.empty() ? "" : std::string(kStampMark) + c.stamp + "\t") +
+                           c.file);
+        }
     }
-    if (same) facts.software.unknown("the list last written to this file");
-    auto update = [cache_file, line = hash + "\t" + key, kept = std::move(kept)] {
+    if (same) facts.software.unknown(facts::kSoftwareLastWritten);
+    const std::string line =
+        hash + "\t" + (stamp ? std::string(kStampMark) + versioned(stamp) + "\t" : "") + key;
+    // The same list under a new stamp: the cache learns the stamp, the file gets the hash.
+    auto update = [cache_file, line, kept = std::move(kept)] {
         const std::filesystem::path file(cache_file);
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
@@ -128,18 +174,25 @@ SoftwareCache facts_against_cache(facts::MachineFacts facts, const Text& cache_f
         }
         std::filesystem::rename(temporary, file, ec);
     };
-    return {facts::facts_json(facts), same ? nullptr : std::function<void()>(update)};
+    return {facts::facts_json(facts), same && same_stamp ? nullptr : std::function<void()>(update)};
 }
 
 RunFacts gather_run_facts(const FactsOptions& options, const Text& facts_path,
                           const std::vector<DriveFacts>& drives,
                           const std::function<void(const Text&)>& say) {
-    const facts::FactsWanted wanted{.software = options.software};
+    facts::FactsWanted wanted{.software = options.software};
+    // A list this user wrote to this file from the package databases as they still are is not
+    // read and made again (a capture keeps the sources whole).
+    std::optional<std::string> stamp;
+    if (options.software && !options.capture) {
+        stamp = facts::software_stamp("/");
+        wanted.software_unchanged = unchanged_software(options.software_cache, facts_path, stamp);
+    }
     FactsLineParts parts;
     facts::Sources sources = facts::fetch_sources("/", wanted);
     facts::put_volumes(sources, volume_readings(drives));
-    SoftwareCache cached =
-        facts_against_cache(facts::make_facts(sources, wanted), options.software_cache, facts_path);
+    SoftwareCache cached = facts_against_cache(facts::make_facts(sources, wanted),
+                                               options.software_cache, facts_path, stamp);
     parts.facts = std::move(cached.facts);
     if (options.capture &&
         !facts::write_capture(sources, std::filesystem::path(*options.capture), options.unmasked,

@@ -54,8 +54,15 @@ struct SoftwareCache {
     std::string facts;
     std::function<void()> update;
 };
+// `stamp`: the package databases' state the list was made from (facts::software_stamp), kept
+// with its hash.
 SoftwareCache facts_against_cache(facts::MachineFacts facts, const Text& cache_file,
-                                  const Text& facts_path);
+                                  const Text& facts_path,
+                                  const std::optional<std::string>& stamp = std::nullopt);
+// The hash of the list last written to `facts_path` when it was made from the package databases
+// in the state `stamp` names: the list is the same and need not be made again.
+std::optional<std::string> unchanged_software(const Text& cache_file, const Text& facts_path,
+                                              const std::optional<std::string>& stamp);
 
 // The user's cache file of the software lists' hashes: XDG_CACHE_HOME or ~/.cache on Linux,
 // LOCALAPPDATA on Windows; empty where there is none.

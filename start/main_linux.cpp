@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,11 +149,23 @@ int main(int argc, char** argv) {
     if (cmd.kind == CommandKind::Window) return start_window(argc, argv, cmd.batch.facts);
     if (cmd.kind == CommandKind::RootStep) {
         const std::string root = to_native(*cmd.root_step);
-        if (facts::run_root_step(root) >= 0) return kExitOk;
+        facts::RootStepFiles files;
+        if (cmd.root_step_readers) {
+            const std::string name = to_native(*cmd.root_step_readers);
+            group grp{}, *found = nullptr;
+            std::vector<char> buf(16384);
+            if (::getgrnam_r(name.c_str(), &grp, buf.data(), buf.size(), &found) != 0 || !found) {
+                put_line(STDERR_FILENO, fill(tr(u"kadmar: there is no group %1"),
+                                             {*cmd.root_step_readers}));
+                return kExitUsage;
+            }
+            files.readers = found->gr_gid;
+        }
+        if (facts::run_root_step(root, files) >= 0) return kExitOk;
         put_line(STDERR_FILENO,
                  fill(tr(u"kadmar: %1 cannot be made safely (a link, or not the folder of root "
                          u"alone)"),
-                      {from_native(root + "/run/kadmar/dmi")}));
+                      {from_native(root + "/run/kadmar")}));
         return kExitIncomplete;
     }
     if (cmd.kind == CommandKind::Read && (cmd.read.into || !cmd.read.files.empty())) {

@@ -46,9 +46,17 @@ constexpr OptionRow kOptions[] = {
      .group = G::Mode,
      .help = u"Linux, as root, at boot (the kadmar-facts service): copy the serial numbers and "
              u"the UUID that only root may read from DIR/sys/class/dmi/id to DIR/run/kadmar/dmi/, "
-             u"where the --facts runs of users read them (DIR: / on a machine)",
+             u"and each disk's health (SMART) to DIR/run/kadmar/health/, where the --facts runs "
+             u"of users read them (DIR: / on a machine)",
      .completion = C::Folders,
      .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.root_step = v; }},
+    {.name = u"--readers",
+     .value = u"GROUP",
+     .kind = K::Text,
+     .group = G::Mode,
+     .help = u"with --root-step: the copied files readable by root and the members of GROUP "
+             u"only (mode 0640), not by every local user (mode 0644)",
+     .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.root_step_readers = v; }},
 
     {.name = u"--folder",
      .value = u"DIR",
@@ -665,6 +673,8 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     std::optional<Text> why = take_arguments(args, s);
     if (!why && (s.cmd.kind == CommandKind::Help || s.cmd.kind == CommandKind::Version))
         return s.cmd;
+    if (!why && s.cmd.root_step_readers && (!s.cmd.root_step || s.cmd.root_step_readers->empty()))
+        why = tr(u"--readers goes with --root-step and names a group");
     if (!why && s.cmd.root_step) {
         if (s.batch || s.read || s.batch_option || s.read_option || s.cmd.batch.facts.wanted ||
             !s.operands.empty() || s.cmd.root_step->empty())

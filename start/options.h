@@ -52,6 +52,7 @@ struct Command {
     ReadOptions read;
     Text error;  // for UsageError
     std::optional<Text> root_step;  // --root-step DIR: the root the boot-time step works under
+    std::optional<Text> root_step_readers;  // --readers GROUP: its files for that group only
     // -o FILE: the records (--read, --batch --format) replace FILE whole instead of going to
     // standard output.
     std::optional<Text> output_file;

@@ -40,6 +40,7 @@ std::vector<RunPages::Run> RunPages::next() {
         const auto since = imports_since_.find(column_int(row[columns_.at("import_id")]).value_or(0));
         page.push_back(
             {id, columns_.record(row), since == imports_since_.end() ? 0 : since->second});
+        page.back().record.imported_at = row[columns_.at("imported_at")];
     }
     if (page.empty()) return page;
     auto of = [&](const SqlRow& child) -> InventoryRecord& {

@@ -393,6 +393,9 @@ const char* const kFactsFileUpdate = "UPDATE fact_files SET offset_bytes = ? WHE
 const char* const kRunAt =
     "SELECT id FROM runs WHERE source_id = ? AND offset_bytes = ? AND end_bytes = ?";
 const char* const kRunHasFacts = "SELECT count(*) FROM run_facts WHERE run_id = ?";
+const char* const kRunsOfLengthWithoutFacts =
+    "SELECT id, offset_bytes FROM runs r WHERE source_id = ? AND end_bytes - offset_bytes = ?"
+    " AND NOT EXISTS (SELECT 1 FROM run_facts f WHERE f.run_id = r.id) ORDER BY offset_bytes";
 
 std::string facts_of(std::size_t n) {
     std::string sql = "SELECT run_id, facts FROM run_facts WHERE run_id IN (";

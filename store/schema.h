@@ -100,6 +100,8 @@ extern const char* const kFactsFileInsert;  // source, offset
 extern const char* const kFactsFileUpdate;  // offset, source
 extern const char* const kRunAt;            // source, offset, end -> id
 extern const char* const kRunHasFacts;      // run id -> 1 when it has its facts
+// source, length -> id, offset of each run of that length without its facts, in the file's order
+extern const char* const kRunsOfLengthWithoutFacts;
 // n run ids -> run_id, facts
 std::string facts_of(std::size_t n);
 

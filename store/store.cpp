@@ -426,6 +426,8 @@ class Import {
     // Stores the run, its lists, changes and flags, or passes over one stored already; takes
     // what it keeps of `r`.
     void take(InventoryRecord& r, const InventorySpan& span);
+    std::optional<std::int64_t> run_of_line(std::uint64_t from, std::uint64_t to, std::uint64_t end,
+                                            const std::string& sha256);
     // The machines' last runs, the flags of those not seen lately, where the source now stands.
     SourceSummary finish(const Read& read);
 
@@ -618,6 +620,29 @@ void Import::store_facts(std::int64_t run, std::string_view facts) {
     if (software_from) db_.exec(fact_tables::software_copy(), {run, *software_from});
 }
 
+// The run a facts line belongs to: the one at its offset with its hash, else (the report copied
+// behind other bytes, or rotated) the first run of its length and hash not joined yet, so that
+// two byte-identical runs take a line each; none when its run has its facts already.
+std::optional<std::int64_t> Import::run_of_line(std::uint64_t from, std::uint64_t to,
+                                                std::uint64_t end, const std::string& sha256) {
+    if (to <= end) {
+        const auto run = db_.query(schema::kRunAt, {s_.id, sql_value(from), sql_value(to)});
+        const auto run_bytes = run.empty() ? std::nullopt : read_range(file_, from, to);
+        if (run_bytes && sha256_hex(*run_bytes) == sha256) {
+            const std::int64_t id = to_int(run[0][0]);
+            if (to_int(db_.query(schema::kRunHasFacts, {id})[0][0]) > 0) return std::nullopt;
+            return id;
+        }
+    }
+    for (const SqlRow& r :
+         db_.query(schema::kRunsOfLengthWithoutFacts, {s_.id, sql_value(to - from)})) {
+        const auto at = static_cast<std::uint64_t>(to_int(r[1]));
+        const auto run_bytes = read_range(file_, at, at + (to - from));
+        if (run_bytes && sha256_hex(*run_bytes) == sha256) return to_int(r[0]);
+    }
+    return std::nullopt;
+}
+
 void Import::take_facts(std::uint64_t end) {
     if (!facts_) return;
     const auto at_rows = db_.query(schema::kFactsFileAt, {s_.id});
@@ -641,23 +666,22 @@ void Import::take_facts(std::uint64_t end) {
         if (*n == 0) break;
         bytes.append(buffer.data(), *n);
     }
+    // The facts file of another copy of the report (named, not the one beside it): its offsets
+    // are that copy's, and a line past this report's end has no run still to come here.
+    const std::string& report = file_.path();
+    const bool beside =
+        facts_->path() == report.substr(0, report.find_last_of("/\\") + 1) + kFactsFileUtf8;
     std::size_t done = 0;
     std::optional<std::size_t> waiting;  // where the first line waiting for its run starts
     for (std::size_t lf; (lf = bytes.find('\n', done)) != std::string::npos; done = lf + 1) {
         const auto line = parse_facts_line(std::string_view(bytes).substr(done, lf - done));
         if (!line || !line->offset) continue;
         const std::uint64_t from = *line->offset, to = from + line->length;
-        if (to > end) {
+        if (to > end && beside) {
             if (!waiting) waiting = done;
             continue;
         }
-        const auto run = db_.query(schema::kRunAt, {s_.id, sql_value(from), sql_value(to)});
-        if (run.empty()) continue;
-        const auto run_bytes = read_range(file_, from, to);
-        if (!run_bytes || sha256_hex(*run_bytes) != line->sha256) continue;
-        const std::int64_t id = to_int(run[0][0]);
-        if (to_int(db_.query(schema::kRunHasFacts, {id})[0][0]) > 0) continue;
-        store_facts(id, line->facts);
+        if (const auto id = run_of_line(from, to, end, line->sha256)) store_facts(*id, line->facts);
     }
     db_.exec(schema::kFactsFileUpdate, {sql_value(at + waiting.value_or(done)), s_.id});
 }

@@ -50,9 +50,20 @@ class Page {
         std::map<std::size_t, std::vector<history::Flag>> states;
         // The events by kind and drive, the latest of each with its imports since.
         std::map<std::string, std::pair<history::Flag, std::size_t>> events;
+        std::vector<std::string> software;  // the hashes of the last lists its runs held whole
     };
+    // A run's whole software list, kept by its SHA-256 as the page holds it: the latest run of a
+    // machine may name its list only by the hash (unchanged since it was last written whole).
+    // Each machine holds its last few lists (a Windows list holds the user's own programs too, so
+    // users of one machine write lists of their own), and the page keeps no others.
+    struct SoftwareList {
+        std::string text;  // [[name, version, publisher],…]
+        std::size_t holders = 0;
+    };
+    void keep_software(Machine& m, std::string_view facts);
     history::Tracker tracker_;
     LatestRuns latest_;
+    std::map<std::string, SoftwareList> software_;  // by SHA-256
     std::map<std::string, Machine> machines_;  // by machine_key
     std::size_t runs_ = 0, incomplete_ = 0, problems_ = 0;
     std::map<std::string, bool> organizations_;

@@ -65,6 +65,28 @@ cat "$tmp/copied/Informations.txt" "$tmp/storm/Informations.txt" >"$tmp/copied/o
 check "--read of a copy behind another run, with --facts-file" "14 12 2" \
   "$("$kadmar" --read "$tmp/copied/old.txt" --facts-file "$tmp/storm/Informations.facts.jsonl" 2>/dev/null | records)"
 
+# A run killed between its two writes (at the opening of the facts file, under the lock): its
+# report stays without a line, which --read names; the runs around it keep their own lines.
+if command -v strace >/dev/null && strace -f -qq -e trace=open,openat -o /dev/null true 2>/dev/null; then
+  mkdir "$tmp/killed"
+  "$kadmar" --batch --facts --folder "$tmp/killed" --name "before" >/dev/null 2>&1
+  { strace -f -qq -o /dev/null -P "$tmp/killed/Informations.facts.jsonl" -e trace=open,openat \
+      -e inject=open,openat:signal=SIGKILL \
+      "$kadmar" --batch --facts --folder "$tmp/killed" --name "killed" >/dev/null; } 2>/dev/null
+  check "killed at the seam: by SIGKILL" 137 $?
+  "$kadmar" --batch --facts --folder "$tmp/killed" --name "after" >/dev/null 2>&1
+  check "killed at the seam: each run its own line, the killed one none, named" \
+    "before line-1 []|killed none ['no line of the facts file belongs to this run']|after line-2 []" \
+    "$("$kadmar" --read "$tmp/killed/Informations.txt" 2>/dev/null | python3 -c '
+import json, sys
+lines = [json.loads(l)["facts"] for l in open(sys.argv[1])]
+out = []
+for r in map(json.loads, sys.stdin):
+    which = "none" if r["facts"] is None else "line-%d" % (lines.index(r["facts"]) + 1)
+    out.append("%s %s %s" % (r["organization"]["name"], which, r["problems"]))
+print("|".join(out))' "$tmp/killed/Informations.facts.jsonl")"
+fi
+
 # Without --facts: no facts file, and the report's lines are the same in number.
 mkdir "$tmp/plain"
 "$kadmar" --batch --folder "$tmp/plain" --name x >/dev/null 2>&1
@@ -104,6 +126,17 @@ print(b["facts"]["software"], b["facts"]["unknown"]["software"],
   "$tmp/record/Informations.facts.jsonl")
 check "the same software list a second time: its hash alone" \
   "None the list last written to this file True" "$again"
+if [ ! -x /usr/bin/rpm ] && command -v strace >/dev/null &&
+  strace -f -qq -e trace=open,openat -o /dev/null true 2>/dev/null; then
+  strace -f -qq -e trace=open,openat -o "$tmp/opens" "$kadmar" --batch --facts --software \
+    --folder "$tmp/record" --name x >/dev/null 2>&1
+  check "dpkg's status unchanged since the list was written: not read again" \
+    "0 the list last written to this file" \
+    "$(grep -c 'var/lib/dpkg/status' "$tmp/opens") $(python3 -c '
+import json, sys
+print(json.loads(open(sys.argv[1]).read().splitlines()[-1])["facts"]["unknown"]["software"])' \
+      "$tmp/record/Informations.facts.jsonl")"
+fi
 
 # --capture: the sources and their facts, this machine's id and MAC addresses masked.
 "$kadmar" --batch --facts --capture "$tmp/capture" --folder "$tmp/record" --name x >/dev/null 2>&1
@@ -127,6 +160,7 @@ if [ "$(id -u)" = 0 ]; then
   printf 'LENOVO\n' >"$root/sys/class/dmi/id/sys_vendor"
   "$kadmar" --root-step "$root"
   check "root step: exit 0" 0 $?
+  mkdir -p "$root/run/kadmar/health"
   check "root step: the fields root alone reads, nothing else" "product_serial product_uuid" \
     "$(ls "$root/run/kadmar/dmi" | tr '\n' ' ' | sed 's/ $//')"
   check "root step: one line, mode 644" "PF0ABC01 644" \
@@ -137,6 +171,31 @@ if [ "$(id -u)" = 0 ]; then
   ln -s "$tmp/elsewhere" "$planted/run/kadmar"
   "$kadmar" --root-step "$planted" 2>/dev/null
   check "root step: a planted link stops it" "1 0" "$? $(ls "$tmp/elsewhere" | wc -l)"
+  # Each disk's verdict from its answer (a made-up root holds the answers as files); a disk that
+  # gave none is "not supported"; a disk gone since loses its file; no loop device is asked.
+  mkdir -p "$root/sys/block/sda" "$root/sys/block/nvme0n1" "$root/sys/block/vdb" \
+    "$root/sys/block/loop0" "$root/smart/sda" "$root/smart/nvme0n1"
+  python3 -c '
+import sys
+d = bytearray(22); d[0], d[1], d[3], d[7], d[8], d[9], d[17], d[19] = 0x72, 1, 0x1d, 14, 9, 12, 0x4f, 0xc2
+open(sys.argv[1] + "/smart/sda/ata_sense", "wb").write(bytes(d))
+log = bytearray(512); log[0] = 0x08
+open(sys.argv[1] + "/smart/nvme0n1/nvme_log", "wb").write(bytes(log))' "$root"
+  printf 'good\n' >"$root/run/kadmar/health/sdz"
+  "$kadmar" --root-step "$root"
+  check "root step: each disk's health" "nvme0n1=failing sda=good vdb=not supported" \
+    "$(cd "$root/run/kadmar/health" && for f in *; do printf '%s=%s ' "$f" "$(cat "$f")"; done | sed 's/ $//')"
+  # --readers: the files for one group only, replaced whole (a reader holding the old file
+  # keeps what it read).
+  gid=$(getent group | awk -F: '$3 != 0 { print $3; exit }')
+  group=$(getent group "$gid" | cut -d: -f1)
+  "$kadmar" --root-step "$root" --readers "$group"
+  check "root step --readers: mode 640, the group's" "640 $gid 640 $gid" \
+    "$(stat -c '%a %g' "$root/run/kadmar/dmi/product_serial") $(stat -c '%a %g' "$root/run/kadmar/health/sda")"
+  "$kadmar" --root-step "$root" --readers no-such-group-kadmar 2>/dev/null
+  check "root step --readers: a group that does not exist is a usage error" 2 $?
+  "$kadmar" --readers "$group" --batch --folder "$tmp/plain" --name x 2>/dev/null
+  check "--readers without --root-step is a usage error" 2 $?
 fi
 unit=$(dirname "$0")/../../packaging/kadmar-facts.service
 if command -v systemd-analyze >/dev/null; then

@@ -1,6 +1,7 @@
 // The Linux fetcher: pointed at a corpus machine it reads what the corpus holds, and on this
 // machine it finds the disks and adapters sysfs lists.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "facts/assemble.h"
 #include "facts/facts_json.h"
 #include "facts/fetch.h"
+#include "facts/printers.h"
 #include "tests/facts/corpus.h"
 
 namespace kadmar::facts {
@@ -109,6 +111,51 @@ TEST(LinuxFetch, ThisMachinesDisksAndAdapters) {
     if (!id.empty()) {
         EXPECT_TRUE(f.identity.os_install_id.value == id);
     }
+}
+
+// Every queue of a CUPS server of the test's own (the machine's is left alone), as the facts
+// list them; a server that is not there is a reason, not an empty list.
+TEST(LinuxFetch, PrintersOfACupsServer) {
+    constexpr const char* kPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a CUPS server";
+    if (!std::filesystem::exists("/usr/sbin/cupsd") || !std::filesystem::exists(kPpd))
+        GTEST_SKIP() << "cups or printer-driver-cups-pdf is not installed";
+    const std::string dir = "/tmp/kadmar-printers-" + std::to_string(::getpid());
+    const std::string lab = KADMAR_CUPS_LAB;
+    ::unsetenv("LPDEST");
+    ::unsetenv("PRINTER");
+    auto printers = [] {
+        Sources s;
+        fetch_printers(s);
+        return parse_printers(s.get(kLinuxPrinters));
+    };
+    // The worker takes the server from the environment, as the program leaves it.
+    ::setenv("CUPS_SERVER", (dir + "/none.sock").c_str(), 1);
+    EXPECT_EQ(printers().why, "no print server");
+    ASSERT_EQ(std::system((lab + " start " + dir).c_str()), 0) << "cupsd did not start";
+    ::setenv("CUPS_SERVER", (dir + "/cups.sock").c_str(), 1);
+    auto lpadmin = [&](const std::string& args) {
+        return std::system(("lpadmin -h " + dir + "/cups.sock " + args + " 2>/dev/null").c_str());
+    };
+    const auto none = printers();
+    ASSERT_TRUE(none.value) << none.why;
+    EXPECT_TRUE(none.value->empty());
+    EXPECT_EQ(lpadmin(std::string("-p Office_A -E -v cups-pdf:/ -P ") + kPpd), 0);
+    EXPECT_EQ(lpadmin(std::string("-p Office_B -E -v cups-pdf:/ -P ") + kPpd), 0);
+    EXPECT_EQ(lpadmin("-d Office_B"), 0);
+    const auto two = printers();
+    ::unsetenv("CUPS_SERVER");
+    std::system((lab + " stop " + dir).c_str());
+    ASSERT_TRUE(two.value) << two.why;
+    ASSERT_EQ(two.value->size(), 2u);
+    const Printer& a = two.value->at(0);
+    const Printer& b = two.value->at(1);
+    EXPECT_EQ(a.name.value, "Office_A");
+    EXPECT_EQ(b.name.value, "Office_B");
+    EXPECT_EQ(a.is_default.value, false);
+    EXPECT_EQ(b.is_default.value, true);
+    EXPECT_EQ(a.driver.value, "Generic CUPS-PDF Printer (w/ options)");
+    EXPECT_EQ(a.port.value, "cups-pdf:/");
 }
 
 }  // namespace

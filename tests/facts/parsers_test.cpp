@@ -7,9 +7,11 @@
 #include <string>
 
 #include "facts/addresses.h"
+#include "facts/disk_health.h"
 #include "facts/edid.h"
 #include "facts/linux_files.h"
 #include "facts/placeholder.h"
+#include "facts/printers.h"
 #include "facts/smbios.h"
 #include "facts/sources.h"
 #include "facts/windows_formats.h"
@@ -195,6 +197,84 @@ TEST(Addresses, DhcpOnlyWhereTheIpv4AddressesSayIt) {
 TEST(Addresses, MaskedKeepsPrefixesAndOrigins) {
     EXPECT_EQ(masked_addresses("10.1.2.3/8 dhcp\nfe80::aa:bbff:fecc:dd/64 -\n172.16.0.1/12 static\n"),
               "192.0.2.1/8 dhcp\n2001:db8::1/64 -\n192.0.2.2/12 static\n");
+}
+
+// The verdict only from an answer that is what it claims: the ATA registers' two signatures,
+// in either sense format, an NVMe log whole.
+TEST(DiskHealth, AtaSenseAndNvmeLog) {
+    auto descriptor = [](int mid, int high, int code = 0x09, std::size_t cut = 22) {
+        std::string b(22, '\0');
+        b[0] = 0x72, b[1] = 0x01, b[3] = 0x1d, b[7] = 14;
+        b[8] = static_cast<char>(code), b[9] = 0x0c, b[17] = static_cast<char>(mid);
+        b[19] = static_cast<char>(high), b[21] = 0x50;
+        return b.substr(0, cut);
+    };
+    auto fixed = [](int mid, int high, int ascq = 0x1d) {
+        std::string b(18, '\0');
+        b[0] = 0x70, b[2] = 0x01, b[7] = 10, b[13] = static_cast<char>(ascq);
+        b[9] = static_cast<char>(high), b[10] = static_cast<char>(mid);
+        return b;
+    };
+    // Another descriptor first (an information descriptor, 12 bytes), then the ATA one.
+    std::string two = descriptor(0x4f, 0xc2);
+    two.insert(8, "\x00\x0a\x80\x00\x00\x00\x00\x00\x00\x00\x00\x00"s);
+    two[7] = 26;
+    struct Case {
+        const char* what;
+        std::string sense;
+        const char* health;  // nullptr: not told
+    } cases[] = {
+        {"descriptor, good", descriptor(0x4f, 0xc2), "good"},
+        {"descriptor, failing", descriptor(0xf4, 0x2c), "failing"},
+        {"descriptor after another", two, "good"},
+        {"descriptor, neither signature", descriptor(0x00, 0x00), nullptr},
+        {"no ATA status descriptor", descriptor(0x4f, 0xc2, 0x00), nullptr},
+        {"descriptor cut short", descriptor(0x4f, 0xc2, 0x09, 18), nullptr},
+        {"fixed, good", fixed(0x4f, 0xc2), "good"},
+        {"fixed, failing", fixed(0xf4, 0x2c), "failing"},
+        {"fixed, another condition", fixed(0x4f, 0xc2, 0x00), nullptr},
+        {"nothing", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        const TextFact h = ata_smart_health(c.sense);
+        if (c.health)
+            EXPECT_EQ(h.value, c.health) << c.what;
+        else
+            EXPECT_EQ(h.why, "not told") << c.what;
+    }
+    auto log = [](unsigned char warning) {
+        std::string b(512, '\0');
+        b[0] = static_cast<char>(warning);
+        return b;
+    };
+    EXPECT_EQ(nvme_health(log(0x00)).value, "good");
+    EXPECT_EQ(nvme_health(log(0x02)).value, "good");  // temperature alone
+    for (unsigned char bit : {0x01, 0x04, 0x08, 0x10})
+        EXPECT_EQ(nvme_health(log(bit)).value, "failing") << int(bit);
+    EXPECT_EQ(nvme_health(log(0x01).substr(0, 511)).why, "not told");
+}
+
+// A value holding the separators comes back as it was; a line short of fields tells less.
+TEST(Printers, LinesBackAsWritten) {
+    const std::string odd = "Q\t\\n\"\r";
+    const std::string lines = printer_line(odd, true, "Drv\n2", "ipp://h/p\\x") +
+                              printer_line("", false, "none", "x") + "Short\n" + "Flag\tyes\tD\t\n";
+    const auto got = parse_printers({lines, {}});
+    ASSERT_TRUE(got.value);
+    ASSERT_EQ(got.value->size(), 3u);
+    const Printer& p = got.value->at(0);
+    EXPECT_EQ(p.name.value, odd);
+    EXPECT_EQ(p.is_default.value, true);
+    EXPECT_EQ(p.driver.value, "Drv\n2");
+    EXPECT_EQ(p.port.value, "ipp://h/p\\x");
+    const Printer& s = got.value->at(1);
+    EXPECT_EQ(s.name.value, "Short");
+    EXPECT_EQ(s.is_default.why, "not told");
+    EXPECT_EQ(s.driver.why, "not told");
+    EXPECT_EQ(got.value->at(2).is_default.why, "not told");
+    EXPECT_EQ(got.value->at(2).port.why, "not told");
+    EXPECT_EQ(parse_printers({std::nullopt, "no CUPS client installed"}).why,
+              "no CUPS client installed");
 }
 
 TEST(Sources, FolderKeepsBytesAndReasons) {

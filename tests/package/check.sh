@@ -51,8 +51,9 @@ dpkg-deb -x "$deb" "$root"
 dpkg-deb -x "$window_deb" "$root"
 files_of() { dpkg-deb -c "$1" | awk '{print $6}' | grep -v '/$' | sed 's|^\./|/|' | sort; }
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
-check "kadmar: the program, its manual pages, completions and the scheduled import" "$(sort <<LIST
+check "kadmar: the program, its manual pages, completions, the facts' unit and the scheduled import" "$(sort <<LIST
 /usr/bin/kadmar
+/usr/lib/systemd/system/kadmar-facts.service
 /usr/lib/systemd/system/kadmar-import.service
 /usr/lib/systemd/system/kadmar-import.timer
 /usr/libexec/kadmar/kadmar-import
@@ -215,6 +216,48 @@ check "kadmar --batch from PATH: the report" " Наименование ООО �
 check "kadmar --read from PATH: one complete run" 1 \
   "$("${clean_env[@]}" kadmar --read "$tmp/run/Informations.txt" | grep -c '"complete":true')"
 window_mode_says "program alone"
+# The facts' unit: installed, valid, and off (no package script enables it).
+unit=/usr/lib/systemd/system/kadmar-facts.service
+check "kadmar-facts.service: systemd-analyze verify" "" \
+  "$(systemd-analyze verify --man=no "$unit" 2>&1)"
+check "kadmar-facts.service: not enabled by the package" "" \
+  "$(find /etc/systemd -name 'kadmar-facts*' 2>/dev/null)"
+# A user's --facts run on the installed program, after the root step the unit runs: the step in
+# a mount namespace of its own (its /run a private tmpfs, so this machine's /run stays as it
+# was), then the user's run in the same namespace reads what the step left there.
+if command -v unshare >/dev/null && command -v python3 >/dev/null; then
+  unshare -m bash -c '
+    mount --make-rprivate / && mount -t tmpfs -o mode=755 tmpfs /run || exit 3
+    kadmar --root-step / || exit 4
+    for d in /run/kadmar/health/*; do [ -f "$d" ] && printf "%s=%s\n" "${d##*/}" "$(cat "$d")"; done >"$1/step-health"
+    cd "$1/run" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME=/nonexistent \
+      setpriv --reuid=nobody --regid=nogroup --clear-groups kadmar --batch --facts --name x \
+      >"$1/facts-out" 2>&1' _ "$tmp"
+  check "kadmar --batch --facts as a user: exit status" 0 "$?"
+  check "kadmar --batch --facts as a user: one facts line beside the report" "1 1" \
+    "$(wc -l <"$tmp/run/Informations.facts.jsonl" 2>/dev/null) $(ls "$tmp/run" | grep -c '^Informations.facts.jsonl$')"
+  check "kadmar --batch --facts as a user: each disk's health as the root step left it" "" \
+    "$(python3 -c '
+import json, sys
+facts = json.loads(open(sys.argv[1]).readline())["facts"]
+left = dict(l.rstrip("\n").split("=", 1) for l in open(sys.argv[2]) if "=" in l)
+for d in facts["disks"] or []:
+    got = d["health"] or d["unknown"]["health"]
+    if left.get(d["name"]) != got: print(d["name"], got, left.get(d["name"]))' \
+      "$tmp/run/Informations.facts.jsonl" "$tmp/step-health" 2>&1)"
+  check "kadmar --batch --facts as a user: the serials root alone reads are not the user's" "" \
+    "$(python3 -c '
+import json, sys, os
+facts = json.loads(open(sys.argv[1]).readline())["facts"]
+s = facts["identity"]["system"]
+why = (s.get("unknown") or {}).get("serial")
+has_dmi = os.path.isdir("/sys/class/dmi/id")
+if has_dmi and s["serial"] is None and why != "needs root": print("serial:", why)
+if not has_dmi and why != "not found": print("serial without DMI:", why)' "$tmp/run/Informations.facts.jsonl" 2>&1)"
+  rm -f "$tmp/run/Informations.facts.jsonl"
+else
+  echo "SKIP the user's --facts run: unshare or python3 is missing"
+fi
 if grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
   echo "SKIP man kadmar: dpkg on this machine leaves manual pages out"
 else

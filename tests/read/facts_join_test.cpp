@@ -13,10 +13,12 @@
 namespace kadmar {
 namespace {
 
-std::string line_for(std::uint64_t offset, std::string_view run, std::string_view facts) {
+std::string line_for(std::uint64_t offset, std::string_view run, std::string_view facts,
+                     std::optional<std::string> time = std::nullopt) {
     FactsLineParts parts;
     parts.facts = std::string(facts);
     parts.computer = "PC";
+    parts.time = std::move(time);
     return facts_line(parts, offset, run);
 }
 
@@ -39,6 +41,15 @@ TEST(FactsJoin, ByOffsetThenByHash) {
     FactsJoin copied(file);
     EXPECT_EQ(copied.take(1000, a), R"({"n":2})");
     EXPECT_EQ(copied.take(1007, a), R"({"n":1})");
+}
+
+TEST(FactsJoin, GivesTheLinesTime) {
+    const std::string a = "run A\r\n", b = "run B\r\n";
+    FactsJoin join(line_for(0, a, "{}", "2027-01-04T09:04:40+03:00") + line_for(7, b, "{}"));
+    const auto first = join.take_line(0, a), second = join.take_line(7, b);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->time, "2027-01-04T09:04:40+03:00");
+    EXPECT_EQ(second->time, std::nullopt);  // the line's time was null: the clock was not read
 }
 
 TEST(FactsJoin, RecordsOfAReportTakeTheirLines) {

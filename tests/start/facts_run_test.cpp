@@ -78,5 +78,43 @@ TEST(SoftwareCache, WholeOnceThenItsHash) {
     std::filesystem::remove_all(dir);
 }
 
+// A list made from the package databases in a state the cache names for that file is known
+// without making it; any other state, file, or a line of the cache without a state is not.
+TEST(SoftwareCache, UnchangedDatabasesNameTheListLastWritten) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("kadmar-software-stamp-" +
+                      std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::remove_all(dir);
+    const Text cache = (dir / "software-lists").u16string();
+    const Text a = u"/share/a/Informations.facts.jsonl", b = u"/share/b/Informations.facts.jsonl";
+    facts::MachineFacts f;
+    facts::Package p;
+    p.name.set("bash");
+    f.software.set({p});
+    const std::optional<std::string> s1 = "dpkg 1:2:3:4.5:6.7", s2 = "dpkg 1:9:3:4.5:6.7";
+    auto write = [&](const Text& path, const std::optional<std::string>& stamp) {
+        SoftwareCache got = facts_against_cache(f, cache, path, stamp);
+        if (got.update) got.update();
+        return got.update != nullptr;
+    };
+    EXPECT_TRUE(write(b, std::nullopt));  // a line without a state
+    EXPECT_TRUE(write(a, s1));
+    const auto known = unchanged_software(cache, a, s1);
+    ASSERT_TRUE(known);
+    EXPECT_NE(facts_against_cache(f, cache, a, s1).facts.find("\"software_sha256\":\"" + *known),
+              std::string::npos);
+    EXPECT_FALSE(write(a, s1)) << "nothing new for the cache";
+    EXPECT_FALSE(unchanged_software(cache, a, s2));
+    EXPECT_FALSE(unchanged_software(cache, b, s1));
+    EXPECT_FALSE(unchanged_software(cache, a, std::nullopt));
+    // The same list from a new state: the file gets the hash alone, the cache the new state.
+    EXPECT_TRUE(write(a, s2));
+    EXPECT_EQ(unchanged_software(cache, a, s2), known);
+    EXPECT_FALSE(unchanged_software(cache, a, s1));
+    EXPECT_TRUE(write(b, s1)) << "the other file's line was kept";
+    EXPECT_EQ(unchanged_software(cache, a, s2), known);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kadmar

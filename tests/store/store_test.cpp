@@ -609,6 +609,18 @@ std::string without_news(std::string page) {
     return page.erase(at, page.find("}</script>", at) - at);
 }
 
+// The page without its machines' "last seen", the one thing a store knows that a file does not
+// (when it imported a run), and which a store cannot give (the facts line's time); other forms
+// are as they are.
+std::string without_seen(std::string page) {
+    for (auto at = page.find("\"last_seen\":"); at != std::string::npos;
+         at = page.find("\"last_seen\":", at)) {
+        const auto end = page[at + 12] == '{' ? page.find('}', at) + 1 : at + 16;
+        page.erase(at, end - at);
+    }
+    return page;
+}
+
 TEST_P(Store, ReadBackGivesWhatTheReportFilesGiveInEveryFormat) {
     // Runs of every kind in two files: whole, cut short, another machine, an OS change and a
     // drive gone, identical twice, a hostile name; a run with a scan that found nothing.
@@ -641,8 +653,12 @@ TEST_P(Store, ReadBackGivesWhatTheReportFilesGiveInEveryFormat) {
         ASSERT_TRUE(stored.read) << stored.text;
         const std::string from_files = read_files({report_.string(), second.string()}, output);
         EXPECT_FALSE(from_files.empty());
-        EXPECT_EQ(without_news(stored.text), from_files)
+        EXPECT_EQ(without_seen(without_news(stored.text)), without_seen(from_files))
             << "format " << static_cast<int>(c.format) << (c.latest ? " --latest" : "");
+        // The runs have no time of their own: the store's page sees them at their import.
+        if (c.format == ReadFormat::Html) {
+            EXPECT_NE(stored.text.find(R"(","from":"import"})"), std::string::npos);
+        }
     }
     // The page from a store is led by its newest import, the file's page is not.
     ReadOutput page;
@@ -698,16 +714,22 @@ std::string facts_line(std::uint64_t offset, const std::string& run, const std::
 }
 
 // Runs and their facts lines appended as a machine's runs write them; `imports` between.
-// A workbook as text: each sheet's name, then its rows, "|" between the cells.
+// A workbook as text: each sheet's name, then its rows, "|" between the cells; without when
+// the runs were last seen, which a store tells by their import.
 class TextBook final : public XlsxFile {
   public:
     std::size_t add_sheet(const SheetLayout& layout) override {
         text_.emplace_back(layout.name + "\n");
+        auto& seen = seen_.emplace_back();
+        for (std::size_t c = 0; c < layout.columns.size(); ++c)
+            if (layout.columns[c].header == "Последний раз" || layout.columns[c].header == "Время из")
+                seen.push_back(c);
         return text_.size() - 1;
     }
     void add_row(std::size_t sheet, const std::vector<SpreadsheetCell>& cells) override {
         for (std::size_t c = 0; c < cells.size(); ++c)
-            text_[sheet] += (c ? "|" : "") + cells[c].text;
+            if (std::ranges::find(seen_[sheet], c) == seen_[sheet].end())
+                text_[sheet] += (c ? "|" : "") + cells[c].text;
         text_[sheet] += "\n";
     }
     void set_widths(std::size_t, const std::vector<double>&) override {}
@@ -719,6 +741,7 @@ class TextBook final : public XlsxFile {
 
   private:
     std::vector<std::string> text_;
+    std::vector<std::vector<std::size_t>> seen_;  // each sheet's last-seen columns
 };
 
 TEST_P(Store, FactsGoToTheirRunsAsTheyComeAndReadBackAsTheFilesGive) {
@@ -765,7 +788,8 @@ TEST_P(Store, FactsGoToTheirRunsAsTheyComeAndReadBackAsTheFilesGive) {
         output.xlsx = [] { return std::unique_ptr<XlsxFile>(new TextBook); };
         const auto back = read_back(output);
         ASSERT_TRUE(back.read) << back.text;
-        EXPECT_EQ(without_news(back.text), read_files({report_.string()}, output, true));
+        EXPECT_EQ(without_seen(without_news(back.text)),
+                  without_seen(read_files({report_.string()}, output, true)));
         if (format == ReadFormat::Xlsx) {  // the facts' sheets from the facts given back
             EXPECT_NE(back.text.find("Диски (физические)\n2|"), std::string::npos) << back.text;
         }
@@ -803,6 +827,41 @@ TEST_P(Store, FactsFileNamedIsTheOneTaken) {
               0);
     EXPECT_EQ(rows("SELECT facts FROM run_facts"),
               (std::vector<std::vector<std::optional<std::string>>>{{"{\"os\":\"named\"}"}}));
+}
+
+// A copy of a report with the facts file of the original: a line whose offset is not its run's
+// goes to the first run of its bytes without its line, so two byte-identical runs take one line
+// each, in order; a line of a run the copy lacks goes nowhere.
+TEST_P(Store, FactsOfACopiedOrRotatedReportJoinByHash) {
+    const std::string a = run_of(), x = run_of({named("SKLAD")}), c = run_of({kNewOs});
+    ASSERT_NE(a.size(), x.size());
+    const fs::path original = dir_.path / "original.jsonl";
+    write_file(original, facts_line(0, a, R"({"n":"a"})") + facts_line(a.size(), x, R"({"n":1})") +
+                             facts_line(a.size() + x.size(), x, R"({"n":2})"));
+    struct Case {
+        const char* what;
+        std::string report;
+        std::size_t x_at;  // where the first of the two runs of x starts in the copy
+    } cases[] = {
+        {"copied behind another run", c + x + x, c.size()},
+        {"rotated: the first run cut off", x + x, 0},
+    };
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    for (const Case& k : cases) {
+        const fs::path copy = dir_.path / (std::string(k.what).substr(0, 6) + ".txt");
+        write_file(copy, k.report);
+        EXPECT_EQ(
+            read_into(
+                {copy.string()}, target_, [](const Text&) {}, kServerLockWait, original.string()),
+            0)
+            << k.what;
+        EXPECT_EQ(rows("SELECT r.offset_bytes, f.facts FROM run_facts f JOIN runs r ON r.id ="
+                       " f.run_id JOIN sources s ON s.id = r.source_id WHERE s.path LIKE '%" +
+                       copy.filename().string() + "' ORDER BY r.offset_bytes"),
+                  (Rows{{std::to_string(k.x_at), R"({"n":1})"},
+                        {std::to_string(k.x_at + x.size()), R"({"n":2})"}}))
+            << k.what;
+    }
 }
 
 // Each kind of fact in its table; what no column holds (members a newer writer adds, the

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
+#include "inventory/facts_line.h"
+#include "inventory/json_read.h"
 #include "inventory/sha256.h"
 
 namespace kadmar {
@@ -82,6 +85,70 @@ TEST(Page, ThePolicyAllowsTheStyleAndScriptByTheirHashesAlone) {
     EXPECT_NE(html.find("\\u003c/script>\\u003cscript>alert(1)"), std::string::npos);
     EXPECT_NE(html.find("<html lang=\"en\">"), std::string::npos);
     EXPECT_NE(Page().html(true).find("<html lang=\"ru\">"), std::string::npos);
+}
+
+// The page's data block, read back.
+std::optional<JsonNode> page_data(const std::string& html) {
+    const std::string open = "id=\"inventory-data\">";
+    const auto at = html.find(open);
+    if (at == std::string::npos) return std::nullopt;
+    const auto from = at + open.size();
+    return read_json(html.substr(from, html.find("</script>", from) - from));
+}
+
+// A run's facts of any shape leave the data block JSON; each software list is held once, and a
+// run naming its list by the hash alone gets the list of the last run that held it whole.
+TEST(Page, FactsOfAnyShapeKeepTheDataWhole) {
+    const std::string list = R"([{"name":"7-Zip","version":"19.00","publisher":null}])";
+    const char* facts[] = {
+        "not json",
+        R"({"software":null,"software_sha256":"abc"})",  // its list never seen: none
+        R"({"odd\u000aname":1,"qu\"ote":2,"identity":{"system":{"serial":"S1"}},"software":)"
+        "[]}",
+        R"({"software_sha256":"x\"</script>","software":[{"name":"<b>"}]})",
+    };
+    Page page;
+    std::size_t run = 0;
+    auto add = [&](const std::string& computer, const std::optional<std::string>& f) {
+        InventoryRecord r;
+        r.run = ++run;
+        r.system.computer_name = computer;
+        r.complete = true;
+        r.facts = f;
+        page.add(r);
+    };
+    for (std::size_t i = 0; i < std::size(facts); ++i) add("PC-" + std::to_string(i), facts[i]);
+    // Two machines, one list: whole in the first run of each, then by its hash alone.
+    for (const char* pc : {"A", "B"}) {
+        add(pc, R"({"software":)" + list + R"(,"software_sha256":"0123abcd"})");
+        add(pc, R"({"software":null,"software_sha256":"0123abcd"})");
+    }
+    // Two users of one machine, each with a list of their own: the one named last is found.
+    add("C", R"({"software":[{"name":"mine"}],"software_sha256":"aa"})");
+    add("C", R"({"software":[{"name":"theirs"}],"software_sha256":"bb"})");
+    add("C", R"({"software":null,"software_sha256":"aa"})");
+    const auto data = page_data(page.html(false));
+    ASSERT_TRUE(data);
+    const JsonNode* software = data->member("software");
+    ASSERT_TRUE(software);
+    std::vector<std::string> lists;
+    for (const auto& [sha, l] : software->members) lists.push_back(sha + " " + json_text(l));
+    // The empty list's hash is its text's; the hostile hash is not taken as one.
+    std::vector<std::string> expected{
+        R"(0123abcd [["7-Zip","19.00",null]])", R"(aa [["mine",null,null]])",
+        sha256_hex("[]") + " []", sha256_hex(R"([{"name":"<b>"}])") + R"( [["<b>",null,null]])"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lists, expected);
+    std::vector<std::string> shown;
+    for (const JsonNode& m : data->member("machines")->items)
+        shown.push_back(json_text(*m.member("facts")));
+    EXPECT_EQ(
+        shown,
+        (std::vector<std::string>{
+            "null", R"({"software":null})",
+            R"({"identity":{"system":{"serial":"S1"}},"software":")" + sha256_hex("[]") + "\"}",
+            R"({"software":")" + sha256_hex(R"([{"name":"<b>"}])") + "\"}",
+            R"({"software":"0123abcd"})", R"({"software":"0123abcd"})", R"({"software":"aa"})"}));
 }
 
 // The texts the page's script shows: {"name":"text",…} with nested groups, as name -> text.

@@ -125,13 +125,17 @@ def volume(mount, file_system, label, serial, total, free):
                ("serial", serial), ("total_bytes", total), ("free_bytes", free))
 
 
+def printer(name, default, driver=NT, port=NT):
+    return obj(("name", name), ("driver", driver), ("port", port), ("default", default))
+
+
 def facts(identity_, processor_, memory, disks, network, monitors, software, os_=None,
-          volumes=NF):
+          volumes=NF, printers=NF):
     if os_ is None:
         os_ = linux_os()
     return obj(("identity", identity_), ("os", os_), ("processor", processor_), ("memory", memory),
                ("disks", disks), ("volumes", volumes), ("network", network),
-               ("monitors", monitors), ("software", software))
+               ("monitors", monitors), ("printers", printers), ("software", software))
 
 # ---- SMBIOS -------------------------------------------------------------------------------
 
@@ -327,6 +331,34 @@ class Machine:
 
     def deny(self, path, why="needs root"):
         self.files[path + ".denied"] = why.encode()
+
+    def ata_sense(self, dev, mid, high, fixed=False):
+        """The sense bytes of SMART RETURN STATUS with the answer's LBA mid and high registers."""
+        if fixed:  # fixed format: "ATA pass through information available", LBA in bytes 9-11
+            b = bytearray(18)
+            b[0], b[2], b[7], b[12], b[13] = 0x70, 0x01, 10, 0x00, 0x1D
+            b[9], b[10], b[11] = high, mid, 0
+        else:  # descriptor format with the ATA Status Return descriptor
+            b = bytearray(8 + 14)
+            b[0], b[1], b[2], b[3], b[7] = 0x72, 0x01, 0x00, 0x1D, 14
+            b[8], b[9], b[17], b[19], b[21] = 0x09, 0x0C, mid, high, 0x50
+        self.put("smart/%s/ata_sense" % dev, bytes(b))
+
+    def nvme_log(self, dev, critical_warning):
+        """Log page 02h: the critical-warning byte, then a temperature of 310 K."""
+        b = bytearray(512)
+        b[0], b[1], b[2] = critical_warning, 310 & 0xFF, 310 >> 8
+        self.put("smart/%s/nvme_log" % dev, bytes(b))
+
+    def printers(self, path, *printers):
+        """The printers' source: NAME, DEFAULT, DRIVER, PORT by tabs, a printer a line."""
+        def esc(t):
+            t = text_bytes(t)
+            for a, b in ((b"\\", b"\\\\"), (b"\t", b"\\t"), (b"\r", b"\\r"), (b"\n", b"\\n")):
+                t = t.replace(a, b)
+            return t
+        self.put(path, b"".join(esc(n) + b"\t" + (b"1" if d else b"0") + b"\t" + esc(dr) + b"\t" +
+                               esc(po) + b"\n" for n, d, dr, po in printers))
 
     # Linux
     def smbios(self, v, table_bytes, entry=None):
@@ -526,6 +558,8 @@ def oem_desktop():
             {"ID_BUS": "ata", "ID_ATA_SATA": "1", "ID_SERIAL_SHORT": "WD-WCC6Y0000001"})
     m.block("loop0", "7:0", 1024, 1)
     m.block("sr0", "11:0", 0, 1)
+    m.ata_sense("sda", 0x4F, 0xC2)
+    m.ata_sense("sdb", 0xF4, 0x2C, fixed=True)
     m.net("lo", 1, "00:00:00:00:00:00", type_=772)
     m.net("enp3s0", 2, "02:00:00:00:00:11", speed=1000, device="DRIVER=r8169\nPCI_ID=10EC:8168\n",
           addresses="192.168.1.20/24 dhcp\nfe80::4d:41ff:fe53:11/64 -\n")
@@ -536,6 +570,10 @@ def oem_desktop():
     m.drm("card0-HDMI-A-1", dell)
     m.drm("card0-DP-1", b"", connected=False)
     m.drm("card0", b"")
+    m.printers("cups/printers",
+               ("HP_LaserJet_M404", True, "HP LaserJet Pro M404-M405, driverless, cups-filters 1.28.17",
+                "ipp://192.0.2.50/ipp/print"),
+               ("PDF", False, "Generic CUPS-PDF Printer (w/ options)", "cups-pdf:/"))
     m.put("var/lib/dpkg/status", DPKG)
     # rpm beside dpkg: its list as `rpm -qa --qf` printed it, in rpm's own order.
     m.put("rpm/query", "zstd\t1.5.5-1.el9\tRed Hat, Inc.\t1799041110\t2098393\n"
@@ -563,8 +601,10 @@ def oem_desktop():
         processor("AMD Ryzen 5 3600 6-Core Processor", 6, 12, 3600),
         [module("DIMM 1", 8 * GIB, "DDR4", 3200, "Kingston", "KHX3200C16D4/8GX", "0A1B2C3D"),
          module("DIMM 3", 8 * GIB, "DDR4", 3200, "Kingston", "KHX3200C16D4/8GX", "0A1B2C3E")],
-        [disk("sda", "Samsung SSD 860", "S3Z0NB0K000001A", "RVT04B6Q", 976773168 * 512, True, "SATA"),
-         disk("sdb", "WDC WD10EZEX-08W", "WD-WCC6Y0000001", "1A01", 1953525168 * 512, False, "SATA")],
+        [disk("sda", "Samsung SSD 860", "S3Z0NB0K000001A", "RVT04B6Q", 976773168 * 512, True, "SATA",
+              "good"),
+         disk("sdb", "WDC WD10EZEX-08W", "WD-WCC6Y0000001", "1A01", 1953525168 * 512, False, "SATA",
+              "failing")],
         [adapter("docker0", "02:42:00:00:00:12", "virtual", U("no link"),
                  ["172.17.0.1/16"], [], False),
          adapter("enp3s0", "02:00:00:00:00:11", "wired", 1000,
@@ -577,7 +617,10 @@ def oem_desktop():
                  "2027-01-04T05:38:30Z", "Europe/Moscow"),
         [volume("/", "ext4", NS, "1A2B-3C4D", 490577010688, 212000000000),
          volume("/media/ivan/KINGSTON", "vfat", "KINGSTON", "0C3E-9A21", 15502147584, 15500000000),
-         volume("/mnt/share", "cifs", NT, NT, NT, NT)])
+         volume("/mnt/share", "cifs", NT, NT, NT, NT)],
+        [printer("HP_LaserJet_M404", True, "HP LaserJet Pro M404-M405, driverless, cups-filters 1.28.17",
+                 "ipp://192.0.2.50/ipp/print"),
+         printer("PDF", False, "Generic CUPS-PDF Printer (w/ options)", "cups-pdf:/")])
 
 
 @machine
@@ -609,6 +652,7 @@ def laptop_user():
           addresses="192.168.1.20/24 dhcp\nfe80::4d:41ff:fe53:11/64 -\n")
     panel, panel_facts = edid("LGD", 0x0477, 2016, (1920, 1080), version=(1, 4), size=(31, 17))
     m.drm("card0-eDP-1", panel)
+    m.deny("cups/printers", "no CUPS client installed")
     m.volume(0, mount="/", file_system="ext4", label="", serial="1A2B-3C4D",
              total_bytes=250375106560, free_bytes=98234589184)
     return m, facts(
@@ -629,7 +673,8 @@ def laptop_user():
          adapter("wlp4s0", "02:00:00:00:00:21", "wireless", U("no link"), [], [],
                  U("no IPv4 address"))],
         [monitor("eDP-1", panel_facts)],
-        NF, volumes=[volume("/", "ext4", NS, "1A2B-3C4D", 250375106560, 98234589184)])
+        NF, volumes=[volume("/", "ext4", NS, "1A2B-3C4D", 250375106560, 98234589184)],
+        printers=U("no CUPS client installed"))
 
 
 @machine
@@ -640,7 +685,7 @@ def laptop_root_step():
     for k, val in (("product_serial", "PF0ABC01"), ("product_uuid", "0a1b2c3d-0000-4000-8000-00000000a1b2"),
                    ("board_serial", "L1HF00000001"), ("chassis_serial", "PF0ABC01")):
         m.put("run/kadmar/dmi/" + k, val + "\n")
-    m.put("run/kadmar/health/nvme0n1", "ok\n")
+    m.put("run/kadmar/health/nvme0n1", "good\n")
     system_ = expected["identity"]["system"]
     system_["serial"], system_["uuid"] = "PF0ABC01", "0A1B2C3D-0000-4000-8000-00000000A1B2"
     expected["identity"]["baseboard"]["serial"] = "L1HF00000001"
@@ -648,7 +693,7 @@ def laptop_root_step():
     for o in (system_, expected["identity"]["baseboard"], expected["identity"]["chassis"]):
         o.pop("unknown", None)
     d = expected["disks"][0]
-    d["health"] = "ok"
+    d["health"] = "good"
     d.pop("unknown", None)
     return m, expected
 
@@ -676,6 +721,8 @@ def workstation_smbios3():
     m.block("nvme1n1", "259:1", 1000215216, 0, {"device/model": "WD_BLACK SN850X 500GB\n",
                                               "device/serial": "22000000001\n",
                                               "device/firmware_rev": "620311WD\n"})
+    m.nvme_log("nvme0n1", 0x02)  # too warm at the moment: the disk itself is sound
+    m.nvme_log("nvme1n1", 0x04)  # reliability degraded
     m.net("eno1", 2, "02:00:00:00:00:31", speed=10000, device="DRIVER=ixgbe\n")
     m.net("eno2", 3, "02:00:00:00:00:32", speed="", device="DRIVER=ixgbe\n")
     u27, u27_facts = edid("DEL", 0x41A8, 2021, (3840, 2160), week=255, version=(1, 4),
@@ -701,8 +748,10 @@ def workstation_smbios3():
          module("DIMM_B1", 32 * GIB, "DDR5", 70000, "Micron Technology", "MTC20F2085S1RC48BA1", "E1000002"),
          module("DIMM_C1", 16 * GIB, "DDR5", 4800, "SK Hynix", "HMCG78MEBRA", "E1000003"),
          module("DIMM_D1", 16 * GIB, NT, NT, NS, NS, NS)],
-        [disk("nvme0n1", "Samsung SSD 980 PRO 2TB", "S69ENF0R000001", "5B2QGXA7", 3907029168 * 512, True, "NVMe"),
-         disk("nvme1n1", "WD_BLACK SN850X 500GB", "22000000001", "620311WD", 1000215216 * 512, True, "NVMe")],
+        [disk("nvme0n1", "Samsung SSD 980 PRO 2TB", "S69ENF0R000001", "5B2QGXA7", 3907029168 * 512, True, "NVMe",
+              "good"),
+         disk("nvme1n1", "WD_BLACK SN850X 500GB", "22000000001", "620311WD", 1000215216 * 512, True, "NVMe",
+              "failing")],
         [adapter("eno1", "02:00:00:00:00:31", "wired", 10000),
          adapter("eno2", "02:00:00:00:00:32", "wired", U("no link"))],
         [monitor("DP-1", u27_facts), monitor("DP-2", sam_facts)],
@@ -865,9 +914,12 @@ def usb_server():
              "ID_PATH": "pci-0000:00:14.0-usb-0:1:1.0-scsi-0:0:0:0"})
     m.block("sdc", "8:32", 62521344, 0, {"device/model": "Cruzer Blade    \n"},
             {"ID_PATH": "pci-0000:00:14.0-usb-0:2:1.0-scsi-0:0:0:0"})
-    m.put("run/kadmar/health/sda", "ok\n")
+    m.block("sdd", "8:48", 2097152, 1, {"device/model": "Virtual Disk\n"}, {"ID_BUS": "scsi"})
+    m.put("run/kadmar/health/sda", "good\n")
     m.put("run/kadmar/health/sdb", "failing\n")
     m.put("run/kadmar/health/sdc", "maybe\n")
+    m.put("run/kadmar/health/sdd", "refused by the system\n")
+    m.printers("cups/printers")
     m.net("bond0", 4, "02:00:00:00:00:81", speed=1000, devtype="bond")
     m.net("eno1", 2, "02:00:00:00:00:81", speed=1000, device="DRIVER=e1000e\n")
     m.net("eno2", 3, "02:00:00:00:00:82", speed=-1, device="DRIVER=igb\n")
@@ -883,14 +935,15 @@ def usb_server():
         processor("Intel(R) Xeon(R) E-2224 CPU @ 3.40GHz", 8, 8, 4600),
         [module("DIMMA1", 16 * GIB, "DDR4", 2666, "Samsung", "M391A2K43BB1-CTD", "00000001"),
          module("DIMMB1", 16 * GIB, "DDR4", 2666, "Samsung", "M391A2K43BB1-CTD", "00000002")],
-        [disk("sda", "ST1000NM0008-2F2", "ZFA00001", "SN03", 1953525168 * 512, False, "SATA", "ok"),
+        [disk("sda", "ST1000NM0008-2F2", "ZFA00001", "SN03", 1953525168 * 512, False, "SATA", "good"),
          disk("sdb", "Elements 25A2", "575800000000000000000001", "1021", 3906963456 * 512, False, "USB",
               "failing"),
-         disk("sdc", "Cruzer Blade", NF, NF, 62521344 * 512, True, "USB")],
+         disk("sdc", "Cruzer Blade", NF, NF, 62521344 * 512, True, "USB"),
+         disk("sdd", "Virtual Disk", NF, NF, 2097152 * 512, False, "SCSI", U("refused by the system"))],
         [adapter("bond0", "02:00:00:00:00:81", "virtual", 1000),
          adapter("eno1", "02:00:00:00:00:81", "wired", 1000),
          adapter("eno2", "02:00:00:00:00:82", "wired", U("no link"))],
-        [], DPKG_FACTS)
+        [], DPKG_FACTS, printers=[])
 
 
 def uninstall_set(m):
@@ -994,6 +1047,9 @@ def windows_desktop():
              total_bytes=255179702272, free_bytes=98765432832)
     # An optical drive without a disc: only its letter.
     m.volume(1, mount="D:")
+    m.printers("windows/printers",
+               ("Microsoft Print to PDF", False, "Microsoft Print To PDF", "PORTPROMPT:"),
+               ("\\\\PRINTSRV\\Office-3F", True, "", ""))
     packages = uninstall_set(m)
     return m, facts(
         identity(system={"manufacturer": "Dell Inc.", "product": "OptiPlex 7060", "version": NS,
@@ -1007,7 +1063,7 @@ def windows_desktop():
         processor("Intel(R) Core(TM) i5-8500T CPU @ 2.10GHz", 6, 6, 4100),
         [module("DIMM1", 8 * GIB, "DDR4", 2667, "80CE000080CE", "M471A1K43CB1-CTD", "00000009")],
         [disk("PhysicalDrive0", "SAMSUNG MZ7LN256HAJQ-000H1", "S3TANX0K000009", "MVT04H1Q", 256060514304,
-              True, "SATA", "ok"),
+              True, "SATA", "good"),
          disk("PhysicalDrive1", "Kingston DataTraveler 3.0", NS, "PMAP", 15502147584, NT, "USB", NT)],
         [adapter("Ethernet", "02:00:00:00:00:a1", "wired", 1000,
                  ["10.20.30.40/24"], ["2001:db8:5::7/64"], False),
@@ -1018,7 +1074,9 @@ def windows_desktop():
         windows_os("Windows 10 Pro", "Professional", "22H2", "19045.3803", "x64",
                    "2020-01-01T00:00:00Z", "2027-01-04T05:00:00Z", "Russian Standard Time"),
         [volume("C:", "NTFS", "Windows", "8E3C-51F0", 255179702272, 98765432832),
-         volume("D:", NT, NT, NT, NT, NT)])
+         volume("D:", NT, NT, NT, NT, NT)],
+        [printer("Microsoft Print to PDF", False, "Microsoft Print To PDF", "PORTPROMPT:"),
+         printer("\\\\PRINTSRV\\Office-3F", True)])
 
 
 @machine
@@ -1089,6 +1147,7 @@ def hostile_strings():
     bad_edid, bad_facts = edid("ABC", 0x1234, 2010, (1024, 768), week=1, size=(30, 20), name=name,
                                serial_text=b"S\x1f\\\"")
     m.drm("card0-DP-1", bad_edid)
+    m.printers("cups/printers", (HOSTILE, True, HOSTILE, b"ipp://h/\\\t\n"))
     m.put("var/lib/dpkg/status",
           b'Package: evil"pkg\\\nStatus: install ok installed\nVersion: 1.0\x01"\n'
           b'Maintainer: Mal \xff <a@b>\nInstalled-Size: 12x\n')
@@ -1107,7 +1166,8 @@ def hostile_strings():
          disk("sdb", 'Disk "Q"\\', NF, NF, 2048 * 512, False, "SCSI")],
         [adapter("eth0", "02:00:00:00:00:d1", "wired", 1000)],
         [monitor("DP-1", bad_facts)],
-        [package('evil"pkg\\', '1.0\x01"', "Mal \ufffd <a@b>", U("not recorded"), U("not recorded"))])
+        [package('evil"pkg\\', '1.0\x01"', "Mal \ufffd <a@b>", U("not recorded"), U("not recorded"))],
+        printers=[printer(HOSTILE_TEXT, True, HOSTILE_TEXT, "ipp://h/\\\t\n")])
 
 
 @machine
