@@ -9,6 +9,8 @@
 
 #include "inventory/fields.h"
 #include "inventory/json_read.h"
+#include "inventory/last_seen.h"
+#include "inventory/windows_name.h"
 #include "view/latest.h"
 
 namespace kadmar {
@@ -52,6 +54,25 @@ constexpr Column kDriveColumns[] = {
 };
 // clang-format on
 constexpr Column kRunsSeen = {"runs_seen", "Прочитано запусков", kWholeFormat};
+// After the record's columns: the OS by the name people know it by, when the run was last seen
+// and what that time is.
+constexpr Column kOsName = {"os_name", "Название ОС", kTextFormat};
+constexpr Column kLastSeen = {"last_seen", "Последний раз", kDateTimeFormat};
+constexpr Column kLastSeenFrom = {"last_seen_from", "Время из", kTextFormat};
+
+// Where the last seen time comes from, in the sheet's words; the import's time is UTC, the
+// others the machine's clock.
+std::string_view from_words(LastSeen::From from) {
+    switch (from) {
+        case LastSeen::From::Facts:
+            return "сведения";
+        case LastSeen::From::Stamp:
+            return "отметка";
+        case LastSeen::From::Import:
+            return "импорт (UTC)";
+    }
+    return "";
+}
 constexpr Column kHost = {"host", "Узел", kTextFormat};
 
 // The sheets of the facts beside the report: one row per item of a list in the facts of each
@@ -197,7 +218,7 @@ std::string_view words(Shown shown, std::string_view v) {
     static constexpr std::pair<std::string_view, std::string_view> kinds[] = {
         {"wired", "проводной"}, {"wireless", "беспроводной"}, {"virtual", "виртуальный"}};
     static constexpr std::pair<std::string_view, std::string_view> health[] = {
-        {"ok", "исправен"}, {"failing", "неисправен"}};
+        {"good", "исправен"}, {"ok", "исправен"}, {"failing", "неисправен"}};
     using Words = std::span<const std::pair<std::string_view, std::string_view>>;
     for (const auto& [from, to] : shown == Shown::Kind ? Words(kinds) : Words(health))
         if (v == from) return to;
@@ -355,6 +376,8 @@ WorkbookBuilder::WorkbookBuilder(SheetWriter& out, bool latest, std::size_t rows
         machines_.layout.columns.push_back(
             column(kRunColumns, f->name, fields::figure(fields::place(*f, {}))));
     if (latest) machines_.layout.columns.push_back(column(kRunsSeen));
+    for (const Column& c : {kOsName, kLastSeen, kLastSeenFrom})
+        machines_.layout.columns.push_back(column(c));
     drives_.layout.name = "Диски";
     drives_.layout.columns = names;
     for (const auto& f : fields::kDrive) {
@@ -473,6 +496,17 @@ void WorkbookBuilder::add(const InventoryRecord& r, std::optional<std::size_t> r
     for (std::size_t c = 0; c < columns.size(); ++c)
         run.push_back(cell(fields::place(*columns[c], r), machines_.layout.columns[c]));
     if (runs_seen) run.push_back(figure(*runs_seen));
+    const auto facts = r.facts && *r.facts != "null" ? std::optional<std::string_view>(*r.facts)
+                                                       : std::nullopt;
+    run.push_back(text(r.system.os ? windows_name(*r.system.os, facts) : std::nullopt));
+    if (const auto seen = last_seen(r)) {
+        const auto days = sheet_datetime(seen->at);
+        run.push_back(days ? SpreadsheetCell{CellKind::Number, *days} : text(seen->at));
+        run.push_back(text(std::string(from_words(seen->from))));
+    } else {
+        run.push_back(text(std::nullopt));
+        run.push_back(text(std::nullopt));
+    }
     row(machines_, run);
     keep_facts(r);
     const std::vector<SpreadsheetCell> names = this->names(r);

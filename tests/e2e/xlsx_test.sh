@@ -74,8 +74,9 @@ for r in rows[1:]:
     print(r)
 PY
 }
+# The sheet's columns after the CSV's (the OS's name, last seen) are left out here.
 check "the runs sheet holds what --read's CSV holds, value for value" "$(people "$tmp/records.csv")" \
-  "$(rows "$tmp/csv/inventory-Машины.csv" | tail -n +2)"
+  "$(python3 -c 'import csv, sys; n = len(next(csv.reader(open(sys.argv[2], encoding="utf-8-sig")))); [print(r[:n]) for r in list(csv.reader(open(sys.argv[1], encoding="utf-8-sig", newline="")))[1:]]' "$tmp/csv/inventory-Машины.csv" "$tmp/records.csv")"
 check "ИНН keeps its leading zero, the address is no date, the name no formula" \
   "0274051582|1/2|=SUM(1;2)|007" \
   "$(python3 -c 'import csv, sys; r = list(csv.reader(open(sys.argv[1], encoding="utf-8")))[1]; print("|".join([r[2], r[5], r[1], r[4]]))' "$tmp/csv/inventory-Машины.csv")"
@@ -85,7 +86,7 @@ timeout 120 soffice -env:UserInstallation="file://$tmp/profile" --headless --con
   --outdir "$tmp" "$tmp/inventory.xlsx" >/dev/null 2>&1
 readback() { python3 "$(dirname "$0")/sheet_readback.py" "$tmp/inventory.fods" "$@"; }
 check "the runs' headers, for people" \
-  "Запуск|Организация|ИНН|КПП|Телефон|Адрес|Компьютер (окружение)|Имя компьютера|Версия ОС|Процессор|Физическая память, КБ|Физическая память доступно, КБ|Виртуальная память, КБ|Виртуальная память доступно, КБ|Локальный IP-адрес|Дисков|Найдено узлов|Запуск полный|Дата отчета" \
+  "Запуск|Организация|ИНН|КПП|Телефон|Адрес|Компьютер (окружение)|Имя компьютера|Версия ОС|Процессор|Физическая память, КБ|Физическая память доступно, КБ|Виртуальная память, КБ|Виртуальная память доступно, КБ|Локальный IP-адрес|Дисков|Найдено узлов|Запуск полный|Дата отчета|Название ОС|Последний раз|Время из" \
   "$(readback headers Машины)"
 check "the drives' headers, for people" \
   "Запуск|Организация|Компьютер (окружение)|Имя компьютера|Диск|Тип|Файловая система|Свободно, КБ|Метка или ресурс|Серийный номер тома" \
@@ -105,6 +106,13 @@ done <<CELLS
 Машины|ИНН|1|string 0274051582
 Машины|Дата отчета|1|date $shown_stamp
 Машины|Дата отчета|2|empty 
+Машины|Последний раз|1|date $shown_stamp
+Машины|Время из|1|string отметка
+Машины|Последний раз|2|date 04.01.2027 09:04:40
+Машины|Время из|2|string сведения
+Машины|Последний раз|4|empty 
+Машины|Название ОС|3|string Windows 10 22H2 (10.0.19045)
+Машины|Название ОС|4|string Windows 7 SP1 (6.1.7601)
 Машины|Физическая память, КБ|2|float 4,194,304
 Машины|Виртуальная память доступно, КБ|2|float 4,052,734
 Машины|Запуск полный|2|string Да
@@ -121,8 +129,7 @@ done <<CELLS
 Диски (физические)|Модель|1|string Samsung SSD 860
 Диски (физические)|Размер, ГБ|1|float 465.8
 Диски (физические)|SSD|1|string Да
-Диски (физические)|Состояние|1|empty 
-Диски (физические)|Состояние|3|string исправен
+Диски (физические)|Состояние|1|string исправен
 Модули памяти|Размер, МБ|1|float 8,192
 Модули памяти|Частота, МТ/с|1|float 3200
 Мониторы|Модель|1|string DELL U2415

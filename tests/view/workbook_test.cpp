@@ -126,7 +126,7 @@ TEST(Workbook, FactsOfEachMachinesLatestRunWithFacts) {
         // The list unchanged since: not written again, named by its hash.
         run(2, "PC-A",
             R"({"software_sha256":"aa","software":null,"disks":[{"name":"sda","model":"New",)"
-            R"("serial":"S2","size_bytes":500107862016,"ssd":true,"health":"ok"}],"network":[)"
+            R"("serial":"S2","size_bytes":500107862016,"ssd":true,"health":"good"}],"network":[)"
             R"({"name":"eth0","mac":"02:00:00:00:00:01","kind":"wired","speed_mbps":1000,)"
             R"("ipv4":["192.0.2.1/24","192.0.2.2/24"],"ipv6":[],"dhcp":true}],"memory":[)"
             R"({"slot":"DIMM 1","size_bytes":8589934592,"speed_mts":3200,"serial":null}]})"),
@@ -183,6 +183,48 @@ TEST(Workbook, FactsOfEachMachinesLatestRunWithFacts) {
         EXPECT_EQ(sheet.rows[0].at(at), c.cell) << sheet.name << ": " << c.header;
     }
     for (const auto& s : out.sheets) EXPECT_EQ(s.widths.size(), s.columns.size()) << s.name;
+}
+
+// When each run was last seen, and from what: the facts line's time, else the stamp, else the
+// store's import; and the OS by its name where it is a Windows the rule knows.
+TEST(Workbook, LastSeenAndTheOsName) {
+    constexpr auto N = CellKind::Number;
+    constexpr auto T = CellKind::Text;
+    const std::optional<std::string> none;
+    const struct Case {
+        std::optional<std::string> facts_time, stamped_at, imported_at;
+        SpreadsheetCell seen, from;
+    } cases[] = {
+        {"2027-01-04T09:04:40+03:00", "2027-01-03T10:00:00+03:00", "2027-01-05T00:00:00.000Z",
+         {N, "46391.3782407408"}, {T, "сведения"}},
+        {none, "2027-01-04T09:04:40+03:00", "2027-01-05T00:00:00.000Z", {N, "46391.3782407408"},
+         {T, "отметка"}},
+        {none, none, "2027-01-04T09:04:40.120Z", {N, "46391.3782407408"}, {T, "импорт (UTC)"}},
+        {none, "not a time", none, {T, "not a time"}, {T, "отметка"}},
+        {none, none, none, {T, ""}, {T, ""}},
+    };
+    Recorded out;
+    WorkbookBuilder b(out, false);
+    for (const auto& c : cases) {
+        InventoryRecord r;
+        r.facts_time = c.facts_time;
+        r.stamped_at = c.stamped_at;
+        r.imported_at = c.imported_at;
+        r.system.os = "Windows NT 6.1 (Build 7601)";
+        b.add(r);
+    }
+    b.finish();
+    const auto& sheet = out.sheets.at(0);
+    const std::size_t seen = out.at(0, "Последний раз"), from = out.at(0, "Время из");
+    ASSERT_LT(from, sheet.columns.size());
+    EXPECT_EQ(sheet.layout.columns[seen].number_format, kDateTimeFormat);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(sheet.rows.at(i).at(seen), cases[i].seen) << i;
+        EXPECT_EQ(sheet.rows.at(i).at(from), cases[i].from) << i;
+    }
+    const std::size_t name = out.at(0, "Название ОС");
+    ASSERT_LT(name, sheet.columns.size());
+    EXPECT_TRUE(sheet.rows[0].at(name).text.starts_with("Windows 7")) << sheet.rows[0][name].text;
 }
 
 TEST(Workbook, TimesAsSpreadsheetDays) {
