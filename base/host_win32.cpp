@@ -15,6 +15,8 @@
 
 #include "base/host.h"
 #include "base/messages.h"
+#include "base/path_check_win32.h"
+#include "base/windows_path_rule.h"
 
 namespace kadmar {
 
@@ -94,10 +96,29 @@ constexpr char16_t kNotRegularReason[] = u"Not a regular file";
 // Every write lands at the end, even with another appender.
 constexpr DWORD kAppendOnly = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 
+// The path rule's refusal of the report's path (a device's name, another's link where others
+// write), else nothing.
+std::optional<Text> refused_report(const Text& path) {
+    const DWORD n = GetFullPathNameW(w(path), 0, nullptr, nullptr);
+    std::wstring full(n, L'\0');
+    const DWORD got = n ? GetFullPathNameW(w(path), n, full.data(), nullptr) : 0;
+    if (got == 0 || got >= n) return names_device(path) ? std::optional(tr(kNotRegularReason))
+                                                        : std::nullopt;
+    full.resize(got);
+    return refused_path(Text(full.begin(), full.end()), PathUse::Report);
+}
+
 // Opens `path` with `access`, creating it, and keeps it only when it is a file on a disk; a
-// device or a pipe is closed again (`*not_file` set).
-HANDLE open_file(const Text& path, DWORD access, bool* not_file) {
+// path the rule refuses is not opened, and a device or a pipe is closed again (`*not_file` set,
+// `*why` the reason).
+HANDLE open_file(const Text& path, DWORD access, bool* not_file, Text* why) {
     *not_file = false;
+    if (auto refused = refused_report(path)) {
+        *not_file = true;
+        *why = std::move(*refused);
+        return INVALID_HANDLE_VALUE;
+    }
+    *why = tr(kNotRegularReason);
     HANDLE h = CreateFileW(w(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return h;
@@ -208,8 +229,9 @@ class Win32Host final : public Host {
         // A file another program holds without sharing fails here (sharing violation), which
         // is a failed line like any other: the caller shows its message and goes on.
         bool not_file = false;
-        HANDLE h = open_file(path, kAppendOnly, &not_file);
-        if (not_file) return {false, tr(kNotRegularReason)};
+        Text why;
+        HANDLE h = open_file(path, kAppendOnly, &not_file, &why);
+        if (not_file) return {false, why};
         if (h == INVALID_HANDLE_VALUE) return {false, system_reason(GetLastError())};
         // Without the lock: another run may append right after, so the size cannot tell where
         // these bytes went.
@@ -219,6 +241,7 @@ class Win32Host final : public Host {
     }
 
     Written can_append(const Text& path) override {
+        if (auto refused = refused_report(path)) return {false, *refused};
         HANDLE h = CreateFileW(w(path), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -260,13 +283,14 @@ class Win32Host final : public Host {
         const auto start = std::chrono::steady_clock::now();
         bool not_file = false;
         bool appends = true;
-        HANDLE h = open_file(path, kAppendOnly | FILE_READ_DATA, &not_file);
+        Text why;
+        HANDLE h = open_file(path, kAppendOnly | FILE_READ_DATA, &not_file, &why);
         if (h == INVALID_HANDLE_VALUE && !not_file && GetLastError() == ERROR_ACCESS_DENIED) {
             appends = false;
-            h = open_file(path, GENERIC_READ, &not_file);
+            h = open_file(path, GENERIC_READ, &not_file, &why);
         }
         const auto opening = std::chrono::steady_clock::now() - start;
-        if (not_file) return {LockResult::State::NoFile, nullptr, tr(kNotRegularReason), opening};
+        if (not_file) return {LockResult::State::NoFile, nullptr, why, opening};
         if (h == INVALID_HANDLE_VALUE)
             return {LockResult::State::NoFile, nullptr, system_reason(GetLastError()), opening};
         OVERLAPPED at{};

@@ -45,11 +45,19 @@ constexpr CatalogueEntry kCatalogue[] = {
      {u"дописать отчёт в Informations.txt без окна"}},
     {u"write the runs of the report FILE, and of any more FILEs after it, as records in UTF-8 on "
      u"standard output (FILE \"-\": standard input); FILE may be a store made by --into "
-     u"instead, an SQLite file or a postgresql:// URI, read without changing it (Linux only)",
+     u"instead, an SQLite file or a postgresql:// URI, read without changing it",
      nullptr,
      {u"вывести запуски отчёта ФАЙЛ и следующих за ним ФАЙЛов как записи в UTF-8 в стандартный "
       u"вывод (ФАЙЛ \"-\": стандартный ввод); вместо ФАЙЛа может быть хранилище, созданное "
-      u"--into, файл SQLite или URI postgresql://, оно читается без изменений (только Linux)"}},
+      u"--into, файл SQLite или URI postgresql://, оно читается без изменений"}},
+    {u"write the runs of the report FILE, and of any more FILEs after it, as records in UTF-8 on "
+     u"standard output (FILE \"-\": standard input); FILE may be an SQLite store made by --into "
+     u"instead (by this program or the Linux one), read without changing it",
+     nullptr,
+     {u"вывести запуски отчёта ФАЙЛ и следующих за ним ФАЙЛов как записи в UTF-8 в стандартный "
+      u"вывод (ФАЙЛ \"-\": стандартный ввод); вместо ФАЙЛа может быть хранилище SQLite, "
+      u"созданное --into (этой программой или программой для Linux), оно читается без "
+      u"изменений"}},
     {u"add the run's local date, time and UTC offset (ISO 8601) as the organization block's "
      u"last line",
      nullptr,
@@ -107,6 +115,12 @@ constexpr CatalogueEntry kCatalogue[] = {
       u"умолчанию: 30); затем отчёт пишется всё равно, об этом сообщается в стандартный поток "
       u"ошибок, и код завершения 1; с --read --into и URI postgresql:// — сколько импорт ждёт "
       u"другой импорт в то же хранилище, после чего ничего не сохраняет, и код завершения 2"}},
+    {u"how long to wait for other runs writing the same report, 0 to 86400 (default: 30); then "
+     u"the report is written anyway, said on standard error, and the exit status is 1",
+     nullptr,
+     {u"сколько секунд ждать другие запуски, пишущие тот же отчёт, от 0 до 86400 (по "
+      u"умолчанию: 30); затем отчёт пишется всё равно, об этом сообщается в стандартный поток "
+      u"ошибок, и код завершения 1"}},
     {u"first wait a random time from 0 to SECONDS, 0 to 86400, so that machines started at once "
      u"by a logon script do not all write at the same moment",
      nullptr,
@@ -115,6 +129,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"open the report when done (needs a display)",
      nullptr,
      {u"открыть отчёт по завершении (нужен дисплей)"}},
+    {u"open the report in Notepad when done", nullptr, {u"открыть отчёт в Блокноте по завершении"}},
     {u"say whether the report file exists (\"Создан файл ...\" on standard output)",
      nullptr,
      {u"сообщить, создан ли файл отчёта (\"Создан файл ...\" в стандартный вывод)"}},
@@ -125,14 +140,14 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"выводить также каждый шаг запуска с его временем"}},
     {u"jsonl (the default), csv, drives-csv, html (one page: the latest run of each machine, "
-     u"its flags and its history) or xlsx (Linux: sheets of the runs, drives and hosts, and of "
-     u"the facts: programs, disks, memory modules, monitors, adapters); with --batch, jsonl or "
+     u"its flags and its history) or xlsx (sheets of the runs, drives and hosts, and of the "
+     u"facts: programs, disks, memory modules, monitors, adapters); with --batch, jsonl or "
      u"csv: this run's record on standard output instead of a line in the report",
      nullptr,
      {u"jsonl (по умолчанию), csv, drives-csv, html (одна страница: последний запуск каждого "
-      u"компьютера, его отметки и история) или xlsx (Linux: листы запусков, дисков и узлов, а "
-      u"также сведений: программ, дисков, модулей памяти, мониторов, адаптеров); с --batch — "
-      u"jsonl или csv: запись этого запуска в стандартный вывод вместо строки в отчёте"}},
+      u"компьютера, его отметки и история) или xlsx (листы запусков, дисков и узлов, а также "
+      u"сведений: программ, дисков, модулей памяти, мониторов, адаптеров); с --batch — jsonl "
+      u"или csv: запись этого запуска в стандартный вывод вместо строки в отчёте"}},
     {u"show this help and exit", nullptr, {u"показать эту справку и выйти"}},
     {u"show the version and exit", nullptr, {u"показать версию и выйти"}},
     {u"end of the options", nullptr, {u"конец параметров"}},
@@ -151,6 +166,17 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"a usage error (--read: or a file that cannot be read); the window without a display",
      nullptr,
      {u"ошибка вызова (--read: или файл не читается); окно без дисплея"}},
+    {u"a line not written, the run ended early, the scan could not run, --fonts and the print "
+     u"server did not answer in time, --open could not open the report, or the report was "
+     u"written without its lock after --lock-wait (--read: some run cut short or not as "
+     u"written)",
+     nullptr,
+     {u"строка не записана, запуск прервался, сканирование не выполнено, при --fonts сервер "
+      u"печати не ответил вовремя, при --open не удалось открыть отчёт, или отчёт записан без "
+      u"блокировки после --lock-wait (--read: какой-то запуск оборван или записан не так)"}},
+    {u"a usage error (--read: or a file that cannot be read)",
+     nullptr,
+     {u"ошибка вызова (--read: или файл не читается)"}},
 
     // Usage errors
     {u"Try 'kadmar --help'.", nullptr, {u"Справка: 'kadmar --help'."}},
@@ -272,6 +298,15 @@ constexpr CatalogueEntry kCatalogue[] = {
       u"компьютеры, изменения, отметки, давно не появлявшиеся компьютеры), по строке на каждое, "
       u"на языке сообщений; ничего, если ничего не изменилось (в таком виде cron присылает "
       u"письмо); --format jsonl: по объекту JSON на каждое"}},
+    {u"with --read DB: only what the newest --into brought that needs a look (new machines, "
+     u"changes, flags, machines not seen lately), one line each in the messages' language, "
+     u"nothing when nothing changed (with -o, the file a scheduled task keeps); --format jsonl: "
+     u"one JSON object each",
+     nullptr,
+     {u"с --read БД: только то, что принёс последний --into и что требует внимания (новые "
+      u"компьютеры, изменения, отметки, давно не появлявшиеся компьютеры), по строке на каждое, "
+      u"на языке сообщений; ничего, если ничего не изменилось (с -o — файл, который ведёт "
+      u"задание планировщика); --format jsonl: по объекту JSON на каждое"}},
     {u"with --digest: what every import from DATE on brought; DATE is 2027-01-03 or "
      u"2027-01-03T09:00, in the local time unless it ends in Z or an offset (+03:00)",
      nullptr,
@@ -298,11 +333,16 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"%1: new machine", nullptr, {u"%1: новый компьютер"}},
     {u"store the runs not stored yet in a database instead: an SQLite file (created when "
      u"missing) or a postgresql:// URI, the PG* variables and ~/.pgpass as for psql; several "
-     u"files may be read (Linux only)",
+     u"files may be read",
      nullptr,
      {u"сохранить ещё не сохранённые запуски в базу данных: файл SQLite (создаётся, если его "
       u"нет) или URI postgresql://, переменные PG* и ~/.pgpass — как для psql; можно читать "
-      u"несколько файлов (только в Linux)"}},
+      u"несколько файлов"}},
+    {u"store the runs not stored yet in an SQLite file instead (created when missing; a "
+     u"postgresql:// URI is the Linux program's); several files may be read",
+     nullptr,
+     {u"сохранить ещё не сохранённые запуски в файл SQLite (создаётся, если его нет; URI "
+      u"postgresql:// — для программы для Linux); можно читать несколько файлов"}},
     {u"--into needs a database file or URI", nullptr, {u"--into нужен файл базы данных или URI"}},
     {u"--format goes with --read alone, not with --into",
      nullptr,
@@ -547,9 +587,19 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"kadmar: a store made by --into is read by the Linux program",
      nullptr,
      {u"kadmar: хранилище, созданное --into, читает программа для Linux"}},
-    {u"--into is for the Linux program; kadmar.exe --read writes records only",
+    {u"a device, not a file", nullptr, {u"устройство, а не файл"}},
+    {u"a link in a folder that others may write, made by someone else than you or the folder's "
+     u"owner",
      nullptr,
-     {u"--into есть только у программы для Linux; kadmar.exe --read выводит только записи"}},
+     {u"ссылка в папке, куда могут писать другие, созданная не вами и не владельцем папки"}},
+    {u"a store in a folder that others may write, whose files others could delete or replace",
+     nullptr,
+     {u"хранилище в папке, куда могут писать другие: его файлы другие могли бы удалить или "
+      u"подменить"}},
+    {u"a PostgreSQL store is the Linux program's; kadmar.exe keeps its store in an SQLite file",
+     nullptr,
+     {u"хранилище в PostgreSQL ведёт программа для Linux; kadmar.exe ведёт хранилище в файле "
+      u"SQLite"}},
     {u"options other than --help and --version need --batch",
      nullptr,
      {u"параметрам, кроме --help и --version, нужен --batch"}},

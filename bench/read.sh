@@ -4,14 +4,22 @@
 # same file, measured in the same run on every core and on one; prints wall and CPU time, the
 # ratios, and the peak memory of each format for two file sizes (RUNS/10 and RUNS runs), each
 # beside its goal. Not a pass/fail test.
+# With KADMAR_WINE=1, also kadmar.exe --read under Wine (its server already running) beside the
+# Linux program and Wine's own floor, `wine cmd /c type` of the same file.
 #   bench/read.sh [runs] [rounds]     (default 100000 runs, 5 rounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-100000}
 rounds=${2:-5}
-KADMAR_NO_WINE=1 tools/setup.sh >&2
+wine=${KADMAR_WINE:-0}
+if [ "$wine" = 1 ]; then tools/setup.sh >&2; else KADMAR_NO_WINE=1 tools/setup.sh >&2; fi
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=OFF >/dev/null
 cmake --build build-bench --target kadmar >&2
+if [ "$wine" = 1 ]; then
+  cmake -S . -B build-bench-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=OFF >/dev/null
+  cmake --build build-bench-win32 --target kadmar >&2
+fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -19,7 +27,7 @@ for n in "$runs" "$((runs / 10))"; do
     python3 bench/make_history.py "$out/runs-$n.txt" "$((n / 10))" "$n"
 done
 
-python3 - "$out" "$runs" "$rounds" <<'PY'
+[ "$wine" = 1 ] || python3 - "$out" "$runs" "$rounds" <<'PY'
 import os, resource, shlex, statistics, subprocess, sys, time
 
 out, runs, rounds = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
@@ -94,4 +102,39 @@ for name, (options, goal) in formats.items():
     # A machine's share: the growth over the machines the big file adds.
     extra = f" ({(b - a) / (machines - machines // 10):.2f} KB a machine)" if name == "--latest" else ""
     print(f"  {name:10} {a:9} KB    {b:9} KB   {b / a:5.2f}x   {goal}{extra}")
+PY
+
+# kadmar.exe under Wine: the server started once and warmed up, as a scheduled task on a busy
+# machine finds it; output to /dev/null. Wine's floor is cmd's `type` of the same file.
+[ "$wine" = 1 ] || exit 0
+export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-kadmar} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$out"' EXIT
+wine cmd /c exit </dev/null >/dev/null 2>&1
+python3 - "$out" "$runs" "$rounds" <<'PY'
+import os, statistics, subprocess, sys, time
+
+out, runs, rounds = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+big = f"{out}/runs-{runs}.txt"
+print(f"{runs} runs, {os.path.getsize(big) / 1e6:.0f} MB, to CSV on /dev/null; medians of {rounds} rounds")
+programs = {
+    "kadmar --read --format csv": ["build-bench/kadmar", "--read", big, "--format", "csv"],
+    "wine kadmar.exe --read --format csv": ["wine", "build-bench-win32/kadmar.exe", "--read", big, "--format", "csv"],
+    "wine cmd /c type": ["wine", "cmd", "/c", "type", "Z:" + big.replace("/", "\\")],
+}
+wall = {name: [] for name in programs}
+for a in programs.values():  # warm-up: the file in the page cache, Wine's DLLs mapped
+    subprocess.run(a, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL, check=True)
+for _ in range(rounds):
+    for name, a in programs.items():
+        t = time.perf_counter()
+        subprocess.run(a, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL, check=True)
+        wall[name].append(time.perf_counter() - t)
+base = statistics.median(wall["kadmar --read --format csv"])
+print(f"  {'program':40} {'median s':>9} {'min s':>7}  ratio to the Linux program")
+for name in programs:
+    m = statistics.median(wall[name])
+    print(f"  {name:40} {m:9.2f} {min(wall[name]):7.2f}  {m / base:6.2f}x")
+exe = statistics.median(wall["wine kadmar.exe --read --format csv"])
+print(f"  kadmar.exe / kadmar: {exe / base:.2f}x (goal <= 1.5x)")
 PY

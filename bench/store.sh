@@ -7,14 +7,22 @@
 # appended to the stored file and imported again (for two file sizes: it reads only the tail),
 # and the peak memory of an import for two file sizes. Each figure beside its goal. Not a
 # pass/fail test.
+# With KADMAR_WINE=1, then kadmar.exe's import under Wine (its server already running) beside the
+# Linux program's, into SQLite files on the same disk.
 #   bench/store.sh [runs] [rounds]     (default 100000 runs, 3 rounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-100000}
 rounds=${2:-3}
-KADMAR_NO_WINE=1 tools/setup.sh >&2
+wine=${KADMAR_WINE:-0}
+if [ "$wine" = 1 ]; then tools/setup.sh >&2; else KADMAR_NO_WINE=1 tools/setup.sh >&2; fi
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=OFF >/dev/null
 cmake --build build-bench --target kadmar >&2
+if [ "$wine" = 1 ]; then
+  cmake -S . -B build-bench-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DKADMAR_TESTS=OFF >/dev/null
+  cmake --build build-bench-win32 --target kadmar >&2
+fi
 out=$(mktemp -d /tmp/kadmar-bench-store-XXXXXX)
 chmod 755 "$out"
 . tests/support/postgres.sh
@@ -140,4 +148,57 @@ print("peak memory of an import (maximum resident set):")
 for path, n in ((small, runs // 10), (big, runs)):
     print(f"  {n:7} runs, {os.path.getsize(path) / 1e6:4.0f} MB file: SQLite {peak_kb(path, 'sqlite'):6} KB,"
           f" PostgreSQL {peak_kb(path, 'pg'):6} KB")
+PY
+
+[ "$wine" = 1 ] || exit 0
+export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-kadmar} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true; pg_stop; rm -rf "$out"' EXIT
+wine cmd /c exit </dev/null >/dev/null 2>&1
+python3 - "$out" "$runs" "$rounds" <<'PY'
+import os, shutil, statistics, subprocess, sys, time
+
+out, runs, rounds = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+big = f"{out}/big.txt"
+made = [0]
+
+def fresh():
+    made[0] += 1
+    return f"{out}/w{made[0]}.db"
+
+def timed(argv, stdout=subprocess.DEVNULL):
+    t = time.perf_counter()
+    subprocess.run(argv, stdout=stdout, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - t
+
+exe = ["wine", "build-bench-win32/kadmar.exe"]
+programs = {
+    "kadmar --read --into SQLite (new)": lambda: timed(["build-bench/kadmar", "--read", big, "--into", fresh()]),
+    "wine kadmar.exe --read --into SQLite (new)": lambda: timed(exe + ["--read", big, "--into", fresh()]),
+    "wine kadmar.exe --read > /dev/null": lambda: timed(exe + ["--read", big]),
+}
+times = {name: [] for name in programs}
+for run in programs.values():
+    run()  # warm-up
+for _ in range(rounds):
+    for name, run in programs.items():
+        times[name].append(run())
+base = statistics.median(times["kadmar --read --into SQLite (new)"])
+print(f"kadmar.exe under Wine, {runs} runs; medians of {rounds} rounds")
+print(f"{'program':44} {'median s':>9} {'min s':>7}  ratio to the Linux import")
+for name, ts in times.items():
+    m = statistics.median(ts)
+    print(f"{name:44} {m:9.2f} {min(ts):7.2f}  {m / base:6.2f}x")
+ten = open(f"{out}/ten.txt", "rb").read()
+for label, argv in (("kadmar", ["build-bench/kadmar"]), ("kadmar.exe", exe)):
+    copy = f"{out}/grow-{label}.txt"
+    shutil.copy(big, copy)
+    store = fresh()
+    timed(argv + ["--read", copy, "--into", store])
+    ts = []
+    for _ in range(5):
+        with open(copy, "ab") as f:
+            f.write(ten)
+        ts.append(timed(argv + ["--read", copy, "--into", store]))
+    print(f"  10 runs appended to {runs} stored, {label:10}: {statistics.median(ts) * 1000:6.1f} ms")
 PY

@@ -3,7 +3,8 @@
 #            scheduled import's service, timer and command;
 #            kadmar-window_<version>_amd64.deb: the window module, menu entry, icons, AppStream
 #            data (each with copyright and changelog)
-#   Windows  kadmar-<version>-win32.zip: kadmar.exe and README.txt, side by side
+#   Windows  kadmar-<version>-win32.zip: kadmar.exe and README.txt, side by side, and the notices
+#            of the libraries linked into kadmar.exe in licences/
 # package.sh builds both; nothing here is needed for an ordinary build.
 set(KADMAR_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 set(KADMAR_VENDOR "The Ka_dmar developers")
@@ -29,6 +30,17 @@ if(WIN32)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${KADMAR_PACKAGING}/README-windows.txt.in)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
+  # The notices of the libraries linked into kadmar.exe, as Debian ships them, with CR LF.
+  foreach(notice IN LISTS KADMAR_WINDOWS_NOTICES)
+    string(REGEX MATCH "^[^=]+" name "${notice}")
+    string(REGEX REPLACE "^[^=]+=" "" from "${notice}")
+    file(READ ${from} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${CMAKE_BINARY_DIR}/packaging/licences/${name}.txt "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${from})
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/licences/${name}.txt DESTINATION licences)
+  endforeach()
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME kadmar-${PROJECT_VERSION}-win32)

@@ -17,13 +17,17 @@
 #include "base/replaced_file.h"
 #include "base/system_dll_win32.h"
 #include "base/version.h"
+#include "read/read_store_win32.h"
 #include "start/batch.h"
 #include "start/facts_run.h"
 #include "start/machine.h"
 #include "start/read_command.h"
+#include "store/into.h"
 #include "store/store_target.h"
 #include "sysinfo/clock.h"
 #include "ui/window.h"
+#include "view/news_lines.h"
+#include "view/xlsx.h"
 
 using namespace kadmar;
 
@@ -153,8 +157,7 @@ class HandleStreams final : public ReadStreams {
     bool file_failed_ = false;
 };
 
-// A PostgreSQL URI, or a file that begins as an SQLite database does: a store of the Linux
-// program's --into.
+// A PostgreSQL URI, or a file that begins as an SQLite database does: a store made by --into.
 bool names_store(const Text& file) {
     if (file == u"-") return false;
     if (is_postgres_uri(to_utf8(file))) return true;
@@ -169,12 +172,24 @@ bool names_store(const Text& file) {
     return read && is_sqlite_header(std::string_view(head, got));
 }
 
+// How far east of UTC the local time was at `t`, by the zone's rule of then (summer time too).
+int local_offset_minutes(const SinceTime& t) {
+    SYSTEMTIME local{};
+    local.wYear = static_cast<WORD>(t.year);
+    local.wMonth = static_cast<WORD>(t.month);
+    local.wDay = static_cast<WORD>(t.day);
+    local.wHour = static_cast<WORD>(t.hour);
+    local.wMinute = static_cast<WORD>(t.minute);
+    local.wSecond = static_cast<WORD>(t.second);
+    SYSTEMTIME utc{};
+    if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc)) return 0;
+    SinceTime as_utc{utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond, 0};
+    SinceTime as_local = t;
+    as_local.offset_minutes = 0;
+    return static_cast<int>((since_epoch(as_local) - since_epoch(as_utc)) / 60);
+}
+
 int run(Command cmd) {
-    if (cmd.kind == CommandKind::Read && cmd.read.into) {
-        // The stores' client libraries are the Linux program's.
-        cmd.kind = CommandKind::UsageError;
-        cmd.error = tr(u"--into is for the Linux program; kadmar.exe --read writes records only");
-    }
     if (cmd.kind == CommandKind::RootStep) {
         cmd.kind = CommandKind::UsageError;
         cmd.error = tr(u"--root-step is for the Linux program");
@@ -207,11 +222,24 @@ int run(Command cmd) {
         streams.write_to(&*output);
     }
     const auto say = [](const Text& line) { put_line(STD_ERROR_HANDLE, line); };
+    if (cmd.kind == CommandKind::Read && cmd.read.into) {
+        std::vector<std::string> files;
+        for (const auto& f : cmd.read.files) files.push_back(to_utf8(f));
+        return read_into(
+            files, to_utf8(*cmd.read.into), say, cmd.read.lock_wait.value_or(kServerLockWait),
+            cmd.read.facts_file ? std::optional(to_utf8(*cmd.read.facts_file)) : std::nullopt);
+    }
     if (cmd.kind == CommandKind::Read) {
         ReadOptions options = cmd.read;
         options.output.russian = messages_language() == Language::Russian;
-        return output_ended(read_report(options, streams, StoreAccess{names_store, {}}), cmd,
-                            output, say);
+        options.output.xlsx = start_xlsx;
+        if (auto& since = options.output.since; since && !since->offset_minutes)
+            since->offset_minutes = local_offset_minutes(*since);
+        const StoreAccess stores{names_store, [](const Text& target, const ReadOutput& output,
+                                                 const WriteBytes& write) {
+                                     return read_store_at(to_utf8(target), output, write);
+                                 }};
+        return output_ended(read_report(options, streams, stores), cmd, output, say);
     }
     wait_spread(cmd.batch, system_random());
     ReportSources sources = machine_sources();

@@ -32,7 +32,11 @@ constexpr OptionRow kOptions[] = {
      .help = u"write the runs of the report FILE, and of any more FILEs after it, as records "
              u"in UTF-8 on standard output (FILE \"-\": standard input); FILE may be a store "
              u"made by --into instead, an SQLite file or a postgresql:// URI, read without "
-             u"changing it (Linux only)",
+             u"changing it",
+     .windows_help = u"write the runs of the report FILE, and of any more FILEs after it, as "
+                     u"records in UTF-8 on standard output (FILE \"-\": standard input); FILE "
+                     u"may be an SQLite store made by --into instead (by this program or the "
+                     u"Linux one), read without changing it",
      .completion = C::Files,
      .set =
          [](ParseState& s, const Text& v, std::int64_t) {
@@ -48,6 +52,7 @@ constexpr OptionRow kOptions[] = {
              u"the UUID that only root may read from DIR/sys/class/dmi/id to DIR/run/kadmar/dmi/, "
              u"and each disk's health (SMART) to DIR/run/kadmar/health/, where the --facts runs "
              u"of users read them (DIR: / on a machine)",
+     .windows_help = kNotOnWindows,
      .completion = C::Folders,
      .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.root_step = v; }},
     {.name = u"--readers",
@@ -56,6 +61,7 @@ constexpr OptionRow kOptions[] = {
      .group = G::Mode,
      .help = u"with --root-step: the copied files readable by root and the members of GROUP "
              u"only (mode 0640), not by every local user (mode 0644)",
+     .windows_help = kNotOnWindows,
      .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.root_step_readers = v; }},
 
     {.name = u"--folder",
@@ -134,6 +140,9 @@ constexpr OptionRow kOptions[] = {
              u"the exit status is 1; with --read --into a postgresql:// URI, how long an "
              u"import waits for another import into the same store, then it stores nothing and "
              u"the exit status is 2",
+     .windows_help = u"how long to wait for other runs writing the same report, 0 to 86400 "
+                     u"(default: 30); then the report is written anyway, said on standard "
+                     u"error, and the exit status is 1",
      .min = 0,
      .max = kMaxLockWait,
      .set =
@@ -153,6 +162,7 @@ constexpr OptionRow kOptions[] = {
                std::int64_t n) { s.cmd.batch.spread = std::chrono::seconds(n); }},
     {.name = u"--open",
      .help = u"open the report when done (needs a display)",
+     .windows_help = u"open the report in Notepad when done",
      .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.open = true; }},
     {.name = u"--tell",
      .help = u"say whether the report file exists (\"Создан файл ...\" on standard output)",
@@ -174,9 +184,9 @@ constexpr OptionRow kOptions[] = {
      .kind = K::Choice,
      .group = G::Read,
      .help = u"jsonl (the default), csv, drives-csv, html (one page: the latest run of each "
-             u"machine, its flags and its history) or xlsx (Linux: sheets of the runs, drives "
-             u"and hosts, and of the facts: programs, disks, memory modules, monitors, "
-             u"adapters); with --batch, jsonl or csv: this run's record on standard output "
+             u"machine, its flags and its history) or xlsx (sheets of the runs, drives and "
+             u"hosts, and of the facts: programs, disks, memory modules, monitors, adapters); "
+             u"with --batch, jsonl or csv: this run's record on standard output "
              u"instead of a line in the report",
      .choices = u"jsonl csv drives-csv html xlsx",
      .completion = C::Choices,
@@ -222,6 +232,10 @@ constexpr OptionRow kOptions[] = {
              u"machines, changes, flags, machines not seen lately), one line each in the "
              u"messages' language, nothing when nothing changed (the form cron mails); --format "
              u"jsonl: one JSON object each",
+     .windows_help = u"with --read DB: only what the newest --into brought that needs a look "
+                     u"(new machines, changes, flags, machines not seen lately), one line each in "
+                     u"the messages' language, nothing when nothing changed (with -o, the file a "
+                     u"scheduled task keeps); --format jsonl: one JSON object each",
      .set = [](ParseState& s, const Text&, std::int64_t) { s.digest = true; }},
     {.name = u"--since",
      .value = u"DATE",
@@ -237,7 +251,10 @@ constexpr OptionRow kOptions[] = {
      .group = G::Read,
      .help = u"store the runs not stored yet in a database instead: an SQLite file (created "
              u"when missing) or a postgresql:// URI, the PG* variables and ~/.pgpass as for "
-             u"psql; several files may be read (Linux only)",
+             u"psql; several files may be read",
+     .windows_help = u"store the runs not stored yet in an SQLite file instead (created when "
+                     u"missing; a postgresql:// URI is the Linux program's); several files may "
+                     u"be read",
      .completion = C::Files,
      .set = [](ParseState& s, const Text& v, std::int64_t) { s.cmd.read.into = v; }},
 
@@ -462,10 +479,17 @@ Text wrapped(TextView text, std::size_t first_column, std::size_t indent, std::s
 
 constexpr std::size_t kHelpWidth = 79, kHelpColumn = 24;
 
-Text option_lines(OptionGroup group) {
+// A row's description in `program`'s --help; nullptr where it lists none.
+const char16_t* help_of(const OptionRow& row, Program program) {
+    if (program == Program::Windows && row.windows_help)
+        return *row.windows_help ? row.windows_help : nullptr;
+    return row.help;
+}
+
+Text option_lines(OptionGroup group, Program program) {
     Text out;
     for (const auto& row : kOptions) {
-        if (row.group != group) continue;
+        if (row.group != group || !help_of(row, program)) continue;
         Text left = u"  ";
         if (row.short_name) left += Text(row.short_name) + u", ";
         left += row.name;
@@ -475,7 +499,8 @@ Text option_lines(OptionGroup group) {
             left += u"\n" + Text(kHelpColumn, u' ');
         else
             left += Text(kHelpColumn - left.size(), u' ');
-        out += left + wrapped(tr(row.help), kHelpColumn, kHelpColumn, kHelpWidth) + u"\n";
+        out += left + wrapped(tr(help_of(row, program)), kHelpColumn, kHelpColumn, kHelpWidth) +
+               u"\n";
     }
     return out;
 }
@@ -490,7 +515,7 @@ std::span<const OptionRow> option_table() {
     return kOptions;
 }
 
-Text usage_text() {
+Text usage_text(Program program) {
     Text out = fill(tr(u"Usage: kadmar [--batch [%1]...]\n"
                        u"  or:  kadmar --read %2... [--latest] [--format %3] [--excel]\n"),
                     {tr(u"OPTION"), tr(u"FILE"), tr(u"FORMAT")});
@@ -505,10 +530,10 @@ Text usage_text() {
                       u"run ends with a summary. With --read, write the runs of a report as "
                       u"records."),
                    0, 0, kHelpWidth);
-    out += u"\n\n" + tr(u"Options:") + u"\n" + option_lines(G::Mode);
-    out += u"\n" + tr(u"Options of --batch:") + u"\n" + option_lines(G::Batch);
-    out += u"\n" + tr(u"Options of --read:") + u"\n" + option_lines(G::Read);
-    out += u"\n" + tr(u"Other options:") + u"\n" + option_lines(G::Other);
+    out += u"\n\n" + tr(u"Options:") + u"\n" + option_lines(G::Mode, program);
+    out += u"\n" + tr(u"Options of --batch:") + u"\n" + option_lines(G::Batch, program);
+    out += u"\n" + tr(u"Options of --read:") + u"\n" + option_lines(G::Read, program);
+    out += u"\n" + tr(u"Other options:") + u"\n" + option_lines(G::Other, program);
     out += u"\n" + tr(u"Exit status:") + u"\n";
     const char16_t* statuses[] = {
         u"every line written (--read: every run complete)",
@@ -518,6 +543,14 @@ Text usage_text() {
         u"or not as written)",
         u"a usage error (--read: or a file that cannot be read); the window without a display",
     };
+    if (program == Program::Windows) {
+        statuses[1] =
+            u"a line not written, the run ended early, the scan could not run, --fonts and the "
+            u"print server did not answer in time, --open could not open the report, or the "
+            u"report was written without its lock after --lock-wait (--read: some run cut short "
+            u"or not as written)";
+        statuses[2] = u"a usage error (--read: or a file that cannot be read)";
+    }
     for (int i = 0; i < 3; ++i)
         out += u"  " + decimal(i) + u"  " + wrapped(tr(statuses[i]), 5, 5, kHelpWidth) +
                (i < 2 ? u"\n" : u"");

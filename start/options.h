@@ -83,6 +83,8 @@ struct OptionRow {
     ValueKind kind = ValueKind::None;
     OptionGroup group = OptionGroup::Batch;
     const char16_t* help = nullptr;     // --help's description (msgid), wrapped as needed
+    // kadmar.exe's description where it differs (msgid); kNotOnWindows: kadmar.exe lists none.
+    const char16_t* windows_help = nullptr;
     std::int64_t min = 0, max = 0;      // ValueKind::Number
     const char16_t* choices = nullptr;  // ValueKind::Choice: the words, blank-separated
     ValueCompletion completion = ValueCompletion::None;
@@ -94,8 +96,17 @@ std::span<const OptionRow> option_table();
 
 // `args` without the program name; `current_folder` is the default of --folder.
 Command parse_command(const std::vector<Text>& args, const Text& current_folder);
+// Which program's --help: each lists what it does.
+enum class Program { Linux, Windows };
+#ifdef _WIN32
+inline constexpr Program kThisProgram = Program::Windows;
+#else
+inline constexpr Program kThisProgram = Program::Linux;
+#endif
+inline constexpr char16_t kNotOnWindows[] = u"";
+
 // --help, in the current messages' language.
-Text usage_text();
+Text usage_text(Program program = kThisProgram);
 
 // The shell completions, made from the table: bash's (a function _kadmar) and zsh's (#compdef).
 std::string bash_completion();

@@ -2,6 +2,7 @@
 // A connection to the store's database engine: what the import needs of SQLite and PostgreSQL
 // alike. Every value goes to the engine as a bound parameter ("?" in the statement text).
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,6 +42,9 @@ inline std::optional<std::uint64_t> column_uint(const std::optional<std::string>
 }
 
 enum class Engine { Sqlite, Postgres };
+
+// How long an import waits for another import of a server's store, by default.
+inline constexpr std::chrono::milliseconds kServerLockWait = std::chrono::seconds(30);
 
 class Database {
   public:

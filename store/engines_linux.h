@@ -7,20 +7,15 @@
 #include <string>
 
 #include "store/database.h"
+#include "store/sqlite_database.h"
 #include "store/store_target.h"
 
 namespace kadmar {
-
-// How long a writer waits for another writer of the same store.
-inline constexpr int kStoreBusyMs = 120'000;
 
 // An SQLite file, created when missing. WAL on a local file system; on a network or FUSE file
 // system (where WAL's shared memory is unsafe) the rollback journal, said once through `warn`.
 std::unique_ptr<Database> open_sqlite(const std::string& path,
                                       const std::function<void(const std::string&)>& warn);
-
-// How long an import waits for another import of the same server's store, by default.
-inline constexpr std::chrono::milliseconds kServerLockWait = std::chrono::seconds(30);
 
 // A PostgreSQL server by its URI; the PG* variables and ~/.pgpass fill in what it lacks, as for
 // psql. Errors never carry the password. Connecting waits at most 10 s unless the URI sets

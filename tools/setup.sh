@@ -33,7 +33,10 @@ run_pkgs=(pkg-config build-essential cmake ninja-build qt6-base-dev libxcb1-dev 
   libcups2-dev libblkid-dev libsqlite3-dev libpq-dev libxlsxwriter-dev qt6-qpa-plugins
   fonts-dejavu-core fonts-liberation
   qt6-translations-l10n iputils-ping xdg-utils)
-cross_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev)
+# The Windows program links SQLite and libxlsxwriter statically, built from Debian's source
+# packages (fetched below): dpkg-source unpacks and checks them, tclsh makes SQLite's one-file
+# source, and zlib comes built for MinGW.
+cross_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev dpkg-dev tcl)
 # Wine gives the program code page 1251 from the Russian locale, which has to be compiled, and
 # sees the CUPS printers through the 32-bit CUPS client.
 wine_pkgs=(wine wine32:i386 locales libcups2:i386)
@@ -81,6 +84,78 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   apt_get update -qq
   apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The Debian source packages of the libraries the Windows program links, at the versions the
+# Linux build's -dev packages have, into a cache shared by every checkout (KADMAR_SOURCES, by
+# default ~/.cache/kadmar/debian-sources): <cache>/<source package>/ is the unpacked tree, its
+# .kadmar-version the Debian version, the .dsc and tarballs beside it. apt-get reads a source
+# list of its own (deb-src of the archive and suites the machine's list names), so the machine's
+# own sources and package lists are left as they are.
+fetch_sources() {
+  local cache=${KADMAR_SOURCES:-${XDG_CACHE_HOME:-$HOME/.cache}/kadmar/debian-sources}
+  local wanted=() dev src version
+  for dev in libsqlite3-dev libxlsxwriter-dev; do
+    src=$(dpkg-query -W -f='${source:Package}' "$dev")
+    version=$(dpkg-query -W -f='${source:Version}' "$dev")
+    [ "$(cat "$cache/$src/.kadmar-version" 2>/dev/null)" = "$version" ] || wanted+=("$src=$version")
+  done
+  [ ${#wanted[@]} -gt 0 ] || return 0
+  mkdir -p "$cache"
+  exec 9>"$cache/.lock"
+  flock -w 900 9
+  local work
+  work=$(mktemp -d "$cache/.fetch.XXXXXX")
+  # deb-src lines for each deb line of the machine's sources (one-line and deb822 forms).
+  local line uri suites components key
+  {
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$f" ] || continue
+      awk -v RS= -F '\n' '{
+        types=""; uri=""; suites=""; comps=""; key=""
+        for (i = 1; i <= NF; i++) {
+          if ($i ~ /^#/) continue
+          v = $i; sub(/^[^:]*: */, "", v)
+          if ($i ~ /^Types:/) types = v
+          else if ($i ~ /^URIs:/) uri = v
+          else if ($i ~ /^Suites:/) suites = v
+          else if ($i ~ /^Components:/) comps = v
+          else if ($i ~ /^Signed-By:/) key = v
+        }
+        if (types !~ /(^| )deb( |$)/ || uri == "") next
+        n = split(suites, s, " ")
+        for (j = 1; j <= n; j++)
+          print "deb-src" (key != "" ? " [signed-by=" key "]" : "") " " uri " " s[j] " " comps
+      }' "$f"
+    done
+  } >"$work/sources.list"
+  mkdir -p "$work/lists/partial" "$work/get"
+  local apt=(-o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+    -o Dir::State::Lists="$work/lists" -o Debug::NoDropPrivs=1 -o APT::Sandbox::User=root)
+  echo "setup: fetching the Debian sources ${wanted[*]} into $cache"
+  apt-get "${apt[@]}" -qq update
+  (cd "$work/get" && apt-get "${apt[@]}" -qq source --download-only "${wanted[@]}" >/dev/null)
+  local want dsc
+  for want in "${wanted[@]}"; do
+    src=${want%%=*} version=${want#*=}
+    dsc=$(ls "$work/get/${src}_${version#*:}.dsc")
+    # apt checked the .dsc against the archive's signed index; unpacking checks every file
+    # against the .dsc's checksums and applies Debian's patches. (The maintainer's own signature
+    # of the .dsc is not checked: the archive's key vouches for it.)
+    dpkg-source -x "$dsc" "$work/$src" >"$work/unpack.log" 2>&1 || { cat "$work/unpack.log" >&2; exit 1; }
+    echo "$version" >"$work/$src/.kadmar-version"
+    rm -rf "$cache/$src.old"
+    [ ! -d "$cache/$src" ] || mv "$cache/$src" "$cache/$src.old"
+    mv "$work/$src" "$cache/$src"
+    rm -rf "$cache/$src.old"
+  done
+  mv -f "$work"/get/* "$cache"/ 2>/dev/null || true
+  rm -rf "$work"
+  exec 9>&-
+}
+if [ "$mode" != run ]; then
+  fetch_sources
 fi
 
 # npm comes with some builds of Node and as a package of its own with Debian's.

@@ -73,8 +73,9 @@ TEST(Win32Host, FailedWritesGiveTheSystemsReasonAndCreateNothing) {
     EXPECT_FALSE(on_folder.reason.empty());
     EXPECT_FALSE(on_folder.reason.ends_with(u".") || on_folder.reason.ends_with(u"\n"));
 
-    // A device is no file: neither written nor locked, and nothing waits on it.
-    EXPECT_EQ(host().append_line(u"NUL", u"line").reason, u"Not a regular file");
+    // A device is no file: not even opened, neither written nor locked, and nothing waits on it.
+    EXPECT_EQ(host().append_line(u"NUL", u"line").reason, u"a device, not a file");
+    EXPECT_EQ(host().append_line(dir / u"com1.txt", u"line").reason, u"a device, not a file");
     EXPECT_EQ(host().lock_report(u"NUL", std::chrono::seconds(5), nullptr).state,
               LockResult::State::NoFile);
 }

@@ -116,8 +116,8 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
         {"no such file", {u"--read", io / u"нет.txt"}, {}, 2, 0, ""},
         {"a folder", {u"--read", io.path()}, {}, 2, 0, ""},
         {"an unknown format", {u"--read", report, u"--format", u"xml"}, {}, 2, 0, ""},
-        {"a store: the Linux program's",
-         {u"--read", report, u"--into", io / u"s.db"},
+        {"a server's store: the Linux program's",
+         {u"--read", report, u"--into", u"postgresql:///inventory"},
          {},
          2,
          0,
@@ -136,13 +136,17 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
             EXPECT_NE(r.err.find(to_utf8(io / u"three.txt") + ", "), std::string::npos);
         }
     }
-    const Result into = run_kadmar({u"--read", report, u"--into", io / u"s.db"}, io);
-    // In either language the message names the option and the program that has it.
-    EXPECT_TRUE(into.err.starts_with("kadmar: --into ")) << into.err;
-    EXPECT_NE(into.err.find(" Linux"), std::string::npos) << into.err;
+    // The store: one line per file imported, and read back as the report reads.
     const Text store = io / u"s.db";
-    EXPECT_EQ(GetFileAttributesW(reinterpret_cast<const wchar_t*>(store.c_str())),
-              INVALID_FILE_ATTRIBUTES);
+    const Result into = run_kadmar({u"--read", report, u"--into", store}, io);
+    EXPECT_EQ(into.exit, 0u) << into.err;
+    EXPECT_EQ(count(into.err, "\n"), 1u) << into.err;
+    EXPECT_EQ(run_kadmar({u"--read", store}, io).out, whole.out);
+    // In either language a server's store is said to be the Linux program's, and nothing is
+    // made.
+    const Result server = run_kadmar({u"--read", report, u"--into", u"postgres://s/db"}, io);
+    EXPECT_NE(server.err.find(" Linux"), std::string::npos) << server.err;
+    EXPECT_EQ(count(server.err, "\n"), 1u) << server.err;
     // A file that cannot be read is named with the system's words for why, not a number.
     wchar_t* why = nullptr;
     ASSERT_NE(
@@ -166,22 +170,29 @@ TEST_F(Read, StandardInputFormatsAndExitStatuses) {
     EXPECT_NE(csv.out.find(",\"ООО «Ромашка», 1\",7701234567,"), std::string::npos) << csv.out;
 }
 
-// A store made by the Linux program's --into, however it is named, is that program's to read.
-TEST_F(Read, AStoreIsTheLinuxProgramsToRead) {
+// What looks like a store but is none, and a server's store (the Linux program's), are refused
+// in one line, with nothing written and no file made.
+TEST_F(Read, AStoreThatCannotBeReadIsSaidInOneLine) {
     std::string sqlite("SQLite format 3\0", 16);
     sqlite.append(4080, '\0');
     ASSERT_TRUE(test::write_bytes(io / u"inventory.db", sqlite));
-    const Text stores[] = {io / u"inventory.db", u"postgresql:///inventory",
-                           u"postgres://kadmar@server/inventory"};
-    for (const auto& store : stores) {
-        const Result r = run_kadmar({u"--read", store, u"--format", u"html"}, io);
-        SCOPED_TRACE(to_utf8(store) + "|" + r.err);
+    const struct {
+        Text store;
+        bool server;
+    } cases[] = {{io / u"inventory.db", false},
+                 {u"postgresql:///inventory", true},
+                 {u"postgres://kadmar:secret@server/inventory", true}};
+    for (const auto& c : cases) {
+        const Result r = run_kadmar({u"--read", c.store, u"--format", u"html"}, io);
+        SCOPED_TRACE(to_utf8(c.store) + "|" + r.err);
         EXPECT_EQ(r.exit, 2u);
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(r.err.starts_with("kadmar: ")) << r.err;
-        EXPECT_NE(r.err.find(" Linux"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(" Linux") != std::string::npos, c.server) << r.err;
+        EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
         EXPECT_EQ(count(r.err, "\n"), 1u);
     }
+    EXPECT_EQ(read_bytes(io / u"inventory.db"), sqlite);
 }
 
 // A reader that goes away (`| more` closed): --read ends quietly with status 0, as a filter.
@@ -226,7 +237,7 @@ TEST_F(Read, ABrokenOutputPipeEndsTheReadQuietly) {
 }
 
 // --stamp read back; --batch --format jsonl writes the record and leaves the folder alone; the
-// workbook is the Linux program's.
+// workbook.
 TEST_F(Read, StampRecordAndWorkbook) {
     TempFolder stamped, untouched;
     const Result s = run_kadmar({u"--batch", u"--folder", stamped.path(), u"--stamp"}, io);
@@ -248,11 +259,11 @@ TEST_F(Read, StampRecordAndWorkbook) {
     EXPECT_EQ(GetFileAttributesW(wide(untouched / u"Informations.txt").c_str()),
               INVALID_FILE_ATTRIBUTES);
 
+    // A workbook: a zip whose sheets hold the run.
     const Result xlsx = run_kadmar({u"--read", report, u"--format", u"xlsx"}, io);
-    EXPECT_EQ(xlsx.exit, 2u);
-    // In either language the message names the option and the program that makes it.
-    EXPECT_NE(xlsx.err.find("--format xlsx"), std::string::npos) << xlsx.err;
-    EXPECT_NE(xlsx.err.find("Linux"), std::string::npos) << xlsx.err;
+    EXPECT_EQ(xlsx.exit, 0u) << xlsx.err;
+    EXPECT_TRUE(xlsx.out.starts_with("PK\x03\x04")) << xlsx.out.substr(0, 16);
+    EXPECT_NE(xlsx.out.find("xl/worksheets/sheet1.xml"), std::string::npos);
 }
 
 }  // namespace

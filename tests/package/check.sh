@@ -155,8 +155,9 @@ for d in "$deb" "$window_deb"; do
 done
 
 # --- The Windows zip ---
-check "zip: kadmar.exe and README.txt, nothing else" "$(printf 'README.txt\nkadmar.exe')" \
-  "$(unzip -Z1 "$zip" | sort)"
+check "zip: kadmar.exe, README.txt and the linked libraries' notices, nothing else" \
+  "$(printf 'README.txt\nkadmar.exe\nlicences/\nlicences/libxlsxwriter.txt\nlicences/sqlite3.txt\nlicences/zlib.txt')" \
+  "$(unzip -Z1 "$zip" | LC_ALL=C sort)"
 unzip -q -d "$tmp/zip" "$zip"
 readme=$tmp/zip/README.txt
 check "zip: kadmar.exe is a 32-bit Windows GUI program" "PE32 executable (GUI) Intel 80386" \

@@ -316,11 +316,15 @@ TEST(Options, LockWaitWithBatchAndWithInto) {
 }
 
 // --help lists every option of the table once, on its own line with two blanks at least before
-// its text (help2man splits there), within 79 columns, and wholly in the one language.
+// its text (help2man splits there), within 79 columns, and wholly in the one language; each
+// program's --help lists what that program does (kadmar.exe's no --root-step, no server's store
+// but as the Linux program's).
 TEST(Help, EveryOptionOnItsOwnLineInEachLanguage) {
+  for (const Program program : {Program::Linux, Program::Windows})
     for (const Language language : {Language::English, Language::Russian}) {
+        SCOPED_TRACE(program == Program::Windows ? "kadmar.exe" : "kadmar");
         InLanguage in(language);
-        const Text help = usage_text();
+        const Text help = usage_text(program);
         EXPECT_FALSE(help.ends_with(u"\n"));  // each program puts one line end after it
         const auto lines = lines_of(help);
         for (const auto& line : lines) EXPECT_LE(line.size(), 79u) << test::utf8(line);
@@ -336,8 +340,18 @@ TEST(Help, EveryOptionOnItsOwnLineInEachLanguage) {
                 if (!rest.empty() && !rest.starts_with(u"  ")) continue;  // a longer name
                 ++found;
             }
-            EXPECT_EQ(found, 1) << test::utf8(left);
-            EXPECT_NE(help.find(tr(row.help).substr(0, 10)), Text::npos) << test::utf8(left);
+            const bool listed = program == Program::Linux || !row.windows_help ||
+                                *row.windows_help != u'\0';
+            EXPECT_EQ(found, listed ? 1 : 0) << test::utf8(left);
+            const char16_t* text =
+                program == Program::Windows && row.windows_help ? row.windows_help : row.help;
+            if (listed) {
+                EXPECT_NE(help.find(tr(text).substr(0, 10)), Text::npos) << test::utf8(left);
+            }
+        }
+        if (program == Program::Windows) {
+            for (const char16_t* linux_only : {u"PG*", u"psql", u"cron", u"display", u"root"})
+                EXPECT_EQ(help.find(linux_only), Text::npos) << test::utf8(linux_only);
         }
         // The defaults are stated.
         for (const char16_t* fact : {u"30", u"65536;", u"10;"})
