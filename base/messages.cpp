@@ -351,13 +351,12 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"--into читает файлы, а не стандартный ввод (\"-\")"}},
     {u"--into goes with --read", nullptr, {u"--into указывается с --read"}},
-    {u"write the records (of --read, or of --batch --format) or the digest to FILE instead of "
-     u"standard output, in UTF-8 whatever the shell: made beside it and put in its place once complete, "
+    {u"write the output of --read (or of --batch --format) to FILE instead of standard "
+     u"output, in UTF-8 whatever the shell: made beside it and put in its place once complete, "
      u"so that FILE is either the old one or the new one whole; on a failure FILE is left as it "
      u"was (the report itself is only ever appended to)",
      nullptr,
-     {u"записать записи (--read или --batch --format) или сводку в ФАЙЛ вместо стандартного "
-      u"вывода, в "
+     {u"записать вывод --read (или --batch --format) в ФАЙЛ вместо стандартного вывода, в "
       u"UTF-8 при любой оболочке: файл готовится рядом и встаёт на место, когда дописан, так что "
       u"ФАЙЛ всегда либо прежний, либо новый целиком; при ошибке ФАЙЛ остаётся прежним (сам "
       u"отчёт только дополняется)"}},

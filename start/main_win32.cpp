@@ -205,7 +205,7 @@ int run(Command cmd) {
         return run_window(0, nullptr, system_host(), std::move(sources));
     }
     attach_parent_console();
-    if (const auto reply = text_reply(cmd, kVersion)) {
+    if (const auto reply = text_reply(cmd, kVersion, Program::Windows)) {
         for (const auto& line : reply->out) put_line(STD_OUTPUT_HANDLE, line);
         for (const auto& line : reply->err) put_line(STD_ERROR_HANDLE, line);
         return reply->status;

@@ -210,8 +210,8 @@ constexpr OptionRow kOptions[] = {
      .value = u"FILE",
      .kind = K::Text,
      .group = G::Read,
-     .help = u"write the records (of --read, or of --batch --format) or the digest to FILE "
-             u"instead of standard output, in UTF-8 whatever the shell: made beside it and put in its "
+     .help = u"write the output of --read (or of --batch --format) to FILE instead of "
+             u"standard output, in UTF-8 whatever the shell: made beside it and put in its "
              u"place once complete, so that FILE is either the old one or the new one whole; "
              u"on a failure FILE is left as it was (the report itself is only ever appended to)",
      .completion = C::Files,
@@ -520,7 +520,8 @@ Text usage_text(Program program) {
                        u"  or:  kadmar --read %2... [--latest] [--format %3] [--excel]\n"),
                     {tr(u"OPTION"), tr(u"FILE"), tr(u"FORMAT")});
     out += fill(tr(u"  or:  kadmar --read %1... --into %2\n"), {tr(u"FILE"), tr(u"DB")});
-    out += fill(tr(u"  or:  kadmar --read %1 [--latest] [--format %2]\n"), {tr(u"DB"), tr(u"FORMAT")});
+    out += fill(tr(u"  or:  kadmar --read %1 [--latest] [--format %2]\n"),
+                {tr(u"DB"), tr(u"FORMAT")});
     out += fill(tr(u"  or:  kadmar --read %1 --digest [--since %2] [--format jsonl]\n"),
                 {tr(u"DB"), tr(u"DATE")});
     out += wrapped(tr(u"Without options, open the window. With --batch, append the report to "
@@ -725,10 +726,10 @@ Command parse_command(const std::vector<Text>& args, const Text& current_folder)
     return s.cmd;
 }
 
-std::optional<TextReply> text_reply(const Command& cmd, TextView version) {
+std::optional<TextReply> text_reply(const Command& cmd, TextView version, Program program) {
     switch (cmd.kind) {
         case CommandKind::Help:
-            return TextReply{{usage_text()}, {}, kExitOk};
+            return TextReply{{usage_text(program)}, {}, kExitOk};
         case CommandKind::Version:
             return TextReply{{u"kadmar " + Text(version)}, {}, kExitOk};
         case CommandKind::UsageError:

@@ -120,6 +120,7 @@ struct TextReply {
     std::vector<Text> out, err;
     int status = kExitOk;
 };
-std::optional<TextReply> text_reply(const Command& cmd, TextView version);
+std::optional<TextReply> text_reply(const Command& cmd, TextView version,
+                                    Program program = kThisProgram);
 
 }  // namespace kadmar

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the real program in --batch mode, its exit status, its output and the report's bytes.
 set -uo pipefail
+. "$(dirname "$0")/../support/conditions.sh"
+own_host_name "$0" "$@"
 kadmar=$(realpath "$1")
 tmp=$(mktemp -d /tmp/kadmar-e2e-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT

@@ -2,7 +2,8 @@
 # The manual pages, made as the package makes them, in English and in Russian: their sections in
 # order, each option of that language's --help on a line of its own, every exit status the
 # program gives in the exit status section, no paragraph twice, and the example that reads the
-# report working in the C locale; the Windows README.txt naming every option.
+# report working in the C locale (the Windows README.txt is checked against kadmar.exe's --help in
+# tests/start/options_test.cpp).
 set -uo pipefail
 kadmar=$(realpath "$1")
 packaging=$(realpath "$2")
@@ -41,11 +42,6 @@ done <<'PAGES'
 C.UTF-8|kadmar.h2m|NAME,SYNOPSIS,DESCRIPTION,OPTIONS,EXIT STATUS,NOTES,ENVIRONMENT,FILES,EXAMPLES,COPYRIGHT,SEE ALSO|EXIT STATUS
 ru_RU.UTF-8|kadmar.ru.h2m|ИМЯ,ОБЗОР,ОПИСАНИЕ,ПАРАМЕТРЫ,КОД ЗАВЕРШЕНИЯ,ЗАМЕЧАНИЯ,ОКРУЖЕНИЕ,ФАЙЛЫ,ПРИМЕРЫ,АВТОРСКИЕ ПРАВА,СМОТРИТЕ ТАКЖЕ|КОД ЗАВЕРШЕНИЯ
 PAGES
-
-# The Windows README.txt names every option that --help names.
-check "the Windows README names every option" "" \
-  "$(LC_ALL=C.UTF-8 "$kadmar" --help | grep -oP '^  (-[a-zA-Z], )?\K--[a-z-]*' | while read -r o; do
-      grep -qE -- "(^| )$o( |$)" "$packaging/README-windows.txt.in" || echo "$o"; done)"
 
 # The way the manual reads the report works whatever the locale.
 printf ' \xc8\xcd\xcd: 7701234567\r\n' >"$tmp/Informations.txt"

@@ -4,6 +4,8 @@
 # deeper than PATH_MAX, a folder named like an option, closed and broken standard streams, a
 # mount whose name holds CR LF. Root-only cases (mount namespaces) are skipped otherwise.
 set -uo pipefail
+. "$(dirname "$0")/../support/conditions.sh"
+own_host_name "$0" "$@"
 kadmar=$(realpath "$1")
 wide=$(realpath "$2")  # the same batch run, with fields wider than a command line can carry
 tmp=$(mktemp -d /tmp/kadmar-file-XXXXXX)

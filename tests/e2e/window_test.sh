@@ -2,6 +2,8 @@
 # End to end: the window on an X server of its own with a window manager, driven as a user
 # would with xdotool: type, tick, save, accept the folder dialog, read the report.
 set -uo pipefail
+. "$(dirname "$0")/../support/conditions.sh"
+own_host_name "$0" "$@"
 kadmar=$(realpath "$1")
 planted=$(realpath "$2")  # a module that leaves a mark where it is loaded
 for tool in Xvfb openbox xdotool xprop xdpyinfo xrdb; do

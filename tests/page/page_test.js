@@ -32,7 +32,12 @@ function check(name, expected, actual) {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--user-data-dir=' + profile, '--window-size=1400,1000'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  // Chromium's sandbox needs a user namespace of its own, which root does without and a chroot
+  // cannot make: there it runs with the sandbox's flag.
+  const userNamespace = (() => {
+    try { execFileSync('unshare', ['-U', 'true'], { stdio: 'ignore' }); return true; } catch (e) { return false; }
+  })();
+  if ((process.getuid && process.getuid() === 0) || !userNamespace) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
     ignoreDefaultArgs: ['--headless=new'], defaultViewport: { width: 1400, height: 1000 } });
   try {

@@ -374,6 +374,27 @@ bool has_word(const std::string& text, const std::string& word) {
     return false;
 }
 
+// The zip's README.txt lists every option that kadmar.exe's --help lists, each as a line of its
+// own, and none of the Linux program's alone.
+TEST(Help, TheWindowsReadmeListsWhatKadmarExeDoes) {
+    const std::string readme =
+        test::read_file(std::string(KADMAR_TEST_DATA) + "/../../packaging/README-windows.txt.in");
+    ASSERT_FALSE(readme.empty());
+    const std::string help = test::utf8(usage_text(Program::Windows));
+    for (const auto& row : option_table()) {
+        const std::string name = test::utf8(row.name);
+        const bool listed = readme.find("\n  " + name + " ") != std::string::npos ||
+                            (row.short_name && readme.find("\n  " + test::utf8(row.short_name) +
+                                                           ", " + name) != std::string::npos);
+        if (row.windows_help && *row.windows_help == u'\0') {  // kadmar.exe has none
+            EXPECT_FALSE(listed) << name;
+            continue;
+        }
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+        EXPECT_TRUE(has_word(readme, name)) << name;
+    }
+}
+
 // The completions are made from the same table: every option and every value's completion.
 TEST(Completion, MadeFromTheTable) {
     const std::string bash = bash_completion(), zsh = zsh_completion();

@@ -29,3 +29,27 @@ own_hosts() {
   printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$1/hosts" && chmod 644 "$1/hosts" &&
     echo "$1/hosts"
 }
+
+# own_host_name SCRIPT ARGS...: called first by a script whose runs must find this machine's
+# name (where it does not resolve, every run says the report's socket message). Where the name
+# resolves, nothing is done; else, as root, the script runs again in a mount namespace of its own
+# with own_hosts over /etc/hosts, and its status ends the caller; where no such namespace can be
+# made (not root, a chroot), the caller ends as skipped (77), with the reason.
+own_host_name() {
+  getent hosts "$(hostname)" >/dev/null 2>&1 && return 0
+  [ -z "${KADMAR_OWN_HOSTS:-}" ] || return 0
+  local d status
+  d=$(scratch_dir hosts) || exit 1
+  own_hosts "$d" >/dev/null || exit 1
+  if [ "$(id -u)" != 0 ] || ! unshare -m --propagation private true 2>/dev/null; then
+    rm -rf "$d"
+    echo "SKIP: this machine's name ($(hostname)) does not resolve, and no mount namespace can be made here to give it one"
+    exit 77
+  fi
+  # shellcheck disable=SC2016  # expanded by the inner shell
+  KADMAR_OWN_HOSTS=1 unshare -m --propagation private bash -c \
+    'mount --bind "$0" /etc/hosts && exec bash "$@"' "$d/hosts" "$@"
+  status=$?
+  rm -rf "$d"
+  exit "$status"
+}
