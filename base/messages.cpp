@@ -105,6 +105,23 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"сколько эхо-запросов самое большее ждут ответа одновременно, от 1 до 65536 (по "
       u"умолчанию: 65536; 1: адреса по одному)"}},
+    {u"with --scan: after the sweep, ask each host that answered for its names, at most one "
+     u"second more: its reverse-DNS name (of this machine's name servers), its NetBIOS name and "
+     u"workgroup (one request to UDP port 137), its MAC from the neighbour table (directly "
+     u"connected networks only) and the MAC's maker; into the facts (--facts) and the record "
+     u"(--format jsonl), the report as without it",
+     nullptr,
+     {u"с --scan: после опроса спросить у каждого ответившего узла его имена, не больше чем "
+      u"на секунду дольше: имя по обратному DNS (у серверов имён этой машины), имя NetBIOS и "
+      u"рабочую группу (один запрос на UDP-порт 137), MAC-адрес из таблицы соседей (только в "
+      u"непосредственно подключённых сетях) и производителя по MAC-адресу; в сведения (--facts) "
+      u"и запись (--format jsonl), отчёт такой же, как без него"}},
+    {u"MAC makers: the IEEE register of %1",
+     nullptr,
+     {u"производители по MAC-адресам: реестр IEEE от %1"}},
+    {u"kadmar: names of the scan's hosts: %1",
+     nullptr,
+     {u"kadmar: имена найденных узлов: %1"}},
     {u"list the default printer's fonts", nullptr, {u"перечислить шрифты принтера по умолчанию"}},
     {u"how long to wait for other runs writing the same report, 0 to 86400 (default: 30); then "
      u"the report is written anyway, said on standard error, and the exit status is 1; with "
@@ -187,6 +204,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"%1 needs a number from %2 to %3: %4", nullptr, {u"%1 требует числа от %2 до %3: %4"}},
     {u"%1 needs one of %2: %3", nullptr, {u"%1 требует одно из: %2: %3"}},
     {u"--read takes no options of --batch", nullptr, {u"--read не принимает параметров --batch"}},
+    {u"--names goes with --scan", nullptr, {u"--names используется вместе с --scan"}},
     {u"--software and --user go with --facts",
      nullptr,
      {u"--software и --user используются вместе с --facts"}},
@@ -503,6 +521,19 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"Flags raised", nullptr, {u"Новые отметки"}},
     {u"Machines not seen lately", nullptr, {u"Давно не появлялись"}},
     {u"Less than 5 GB free", nullptr, {u"Меньше 5 ГБ свободно"}},
+    {u"Unknown device on the network", nullptr, {u"Неизвестное устройство в сети"}},
+    {u"Addresses on the network", nullptr, {u"Адреса в сети"}},
+    {u"IP address", nullptr, {u"IP-адрес"}},
+    {u"DNS name", nullptr, {u"Имя DNS"}},
+    {u"NetBIOS name", nullptr, {u"Имя NetBIOS"}},
+    {u"Workgroup", nullptr, {u"Рабочая группа"}},
+    {u"MAC maker", nullptr, {u"Производитель"}},
+    {u"First seen", nullptr, {u"Впервые замечен"}},
+    {u"Seen by", nullptr, {u"Кто видел"}},
+    {u"Inventoried", nullptr, {u"Учтённая машина"}},
+    {u"Run no.", nullptr, {u"Запуск №"}},
+    {u"yes", nullptr, {u"да"}},
+    {u"no", nullptr, {u"нет"}},
     {u"Memory decreased", nullptr, {u"Памяти стало меньше"}},
     {u"A drive gone", nullptr, {u"Диск пропал"}},
     {u"OS changed", nullptr, {u"ОС сменилась"}},
@@ -557,7 +588,6 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"Slot", nullptr, {u"Разъём"}},
     {u"Speed", nullptr, {u"Скорость"}},
     {u"Maker", nullptr, {u"Производитель"}},
-    {u"Part number", nullptr, {u"Номер детали"}},
     {u"MT/s", nullptr, {u"МТ/с"}},
     {u"Monitors", nullptr, {u"Мониторы"}},
     {u"Resolution", nullptr, {u"Разрешение"}},

@@ -167,9 +167,10 @@ kadmar-window.")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libblkid1")
 # What a batch feature loads by name only when asked is recommended by hand, since no scan can
 # see it: the CUPS client for --fonts, SQLite and libpq for --into, libxlsxwriter for xlsx, the X
-# client for the screen line where a display is named, the system ping as the scan's last resort.
+# client for the screen line where a display is named, the system ping as the scan's last resort,
+# the IEEE register that --names reads the MAC makers from.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS
-  "libcups2, libsqlite3-0, libpq5, libxlsxwriter4, libxcb1, libxcb-randr0, iputils-ping, bash-completion")
+  "libcups2, libsqlite3-0, libpq5, libxlsxwriter4, libxcb1, libxcb-randr0, iputils-ping, bash-completion, ieee-data")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SUGGESTS "kadmar-window")
 
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME kadmar-window)

@@ -43,7 +43,7 @@ std::string upper(std::string s) {
 
 // A sysfs attribute into a fact: its text, or why there is none.
 void attribute(const Sources& src, const std::string& name, TextFact& into) {
-    const Source s = src.get(name);
+    const Source& s = src.get(name);
     if (!s.bytes) {
         into.unknown(s.why);
         return;
@@ -109,7 +109,7 @@ void linux_identity(const Sources& src, MachineFacts& out, std::optional<SmbiosF
 
 void linux_os(const Sources& src, MachineFacts& out) {
     OsFacts& os = out.os;
-    const Source release = src.get(linux_paths::kOsRelease);
+    const Source& release = src.get(linux_paths::kOsRelease);
     const auto values = os_release_values(release.bytes ? *release.bytes : std::string());
     auto value = [&](std::string_view key, TextFact& into) {
         const auto it = values.find(key);
@@ -125,7 +125,7 @@ void linux_os(const Sources& src, MachineFacts& out) {
     attribute(src, std::string(linux_paths::kKernelRelease), os.build);
     attribute(src, std::string(linux_paths::kKernelArch), os.architecture);
     os.install_date.unknown("not recorded");
-    const Source stat = src.get(linux_paths::kProcStat);
+    const Source& stat = src.get(linux_paths::kProcStat);
     if (const auto boot = stat.bytes ? boot_seconds(*stat.bytes) : std::nullopt)
         os.boot_time.set(iso_utc(*boot));
     else
@@ -156,7 +156,7 @@ void linux_memory(const Sources& src, MachineFacts& out, const std::optional<Smb
         out.memory.set(table->memory);
         return;
     }
-    const Source s = src.get(linux_paths::kTable);
+    const Source& s = src.get(linux_paths::kTable);
     out.memory.unknown(s.why == kNotFound ? std::string(kNotFound) : s.why);
 }
 
@@ -239,7 +239,7 @@ void linux_disks(const Sources& src, MachineFacts& out) {
 }
 
 void addresses(const Sources& src, const std::string& name, Adapter& a) {
-    const Source s = src.get(name);
+    const Source& s = src.get(name);
     if (s.bytes) {
         apply_addresses(*s.bytes, a);
         return;
@@ -277,7 +277,7 @@ void linux_network(const Sources& src, MachineFacts& out) {
             a.kind.set("USB");
         else
             a.kind.set("wired");
-        const Source speed = src.get(base + "/speed");
+        const Source& speed = src.get(base + "/speed");
         const std::string v = speed.bytes ? sysfs_value(*speed.bytes) : std::string();
         if (auto n = to_number(v); n && *n > 0)
             a.speed_mbps.set(*n);
@@ -307,7 +307,7 @@ void linux_monitors(const Sources& src, MachineFacts& out) {
 
 // dpkg's packages, then rpm's: a machine may have both (rpm beside dpkg on Debian).
 void linux_software(const Sources& src, MachineFacts& out) {
-    const Source status = src.get(linux_paths::kDpkgStatus);
+    const Source& status = src.get(linux_paths::kDpkgStatus);
     const std::string* rpm = src.bytes(linux_paths::kRpmQuery);
     if (!status.bytes && !rpm) {
         out.software.unknown(status.why);
@@ -323,7 +323,7 @@ void linux_software(const Sources& src, MachineFacts& out) {
 // ---- Windows ----
 
 void windows_identity(const Sources& src, MachineFacts& out, std::optional<SmbiosFacts>& table) {
-    const Source raw = src.get(windows_paths::kSmbios);
+    const Source& raw = src.get(windows_paths::kSmbios);
     if (raw.bytes) {
         if (auto split = split_windows_smbios(*raw.bytes))
             table = parse_smbios(split->table, split->version);
@@ -343,7 +343,7 @@ void windows_identity(const Sources& src, MachineFacts& out, std::optional<Smbio
             f->unknown(why);
         out.memory.unknown(why);
     }
-    const Source guid = src.get(windows_paths::kMachineGuid);
+    const Source& guid = src.get(windows_paths::kMachineGuid);
     if (guid.bytes && !reg_text(*guid.bytes).empty())
         out.identity.os_install_id.set(reg_text(*guid.bytes));
     else
@@ -422,23 +422,23 @@ void windows_disks(const Sources& src, MachineFacts& out) {
         const std::string base = path(windows_paths::kDisks, n);
         Disk d;
         d.name.set(n);
-        const Source descriptor = src.get(base + "/descriptor");
+        const Source& descriptor = src.get(base + "/descriptor");
         if (descriptor.bytes)
             apply_storage_descriptor(*descriptor.bytes, d);
         else
             for (TextFact* f : {&d.model, &d.serial, &d.firmware, &d.bus})
                 f->unknown(descriptor.why);
-        const Source penalty = src.get(base + "/seek_penalty");
+        const Source& penalty = src.get(base + "/seek_penalty");
         if (penalty.bytes)
             apply_seek_penalty(*penalty.bytes, d);
         else
             d.ssd.unknown(penalty.why);
-        const Source length = src.get(base + "/length");
+        const Source& length = src.get(base + "/length");
         if (length.bytes)
             apply_length(*length.bytes, d);
         else
             d.size_bytes.unknown(length.why);
-        const Source failure = src.get(base + "/predict_failure");
+        const Source& failure = src.get(base + "/predict_failure");
         if (failure.bytes)
             apply_predict_failure(*failure.bytes, d);
         else

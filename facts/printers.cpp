@@ -51,6 +51,16 @@ void text(TextFact& into, const std::string& v) {
 
 }  // namespace
 
+std::string without_credentials(std::string_view uri) {
+    const auto scheme = uri.find("://");
+    if (scheme == std::string_view::npos) return std::string(uri);
+    const auto authority = scheme + 3;
+    const auto end = std::min(uri.find_first_of("/?#", authority), uri.size());
+    const auto at = uri.substr(0, end).rfind('@');
+    if (at == std::string_view::npos || at < authority) return std::string(uri);
+    return std::string(uri.substr(0, authority)) + std::string(uri.substr(at + 1));
+}
+
 std::string printer_line(std::string_view name, bool is_default, std::string_view driver,
                          std::string_view port) {
     std::string out;
@@ -58,7 +68,7 @@ std::string printer_line(std::string_view name, bool is_default, std::string_vie
     out += is_default ? "\t1\t" : "\t0\t";
     escaped(out, driver);
     out += '\t';
-    escaped(out, port);
+    escaped(out, without_credentials(port));
     out += '\n';
     return out;
 }
@@ -83,7 +93,7 @@ Fact<std::vector<Printer>> parse_printers(const Source& source) {
         else
             p.is_default.unknown("not told");
         text(p.driver, f.size() > 2 ? f[2] : std::string());
-        text(p.port, f.size() > 3 ? f[3] : std::string());
+        text(p.port, f.size() > 3 ? without_credentials(f[3]) : std::string());
         printers.push_back(std::move(p));
     }
     out.set(std::move(printers));

@@ -16,8 +16,13 @@ namespace kadmar::facts {
 inline constexpr std::string_view kLinuxPrinters = "cups/printers";
 inline constexpr std::string_view kWindowsPrinters = "windows/printers";
 
+// `port` is kept without the credentials a device URI may carry (smb://user:password@host/...):
+// the facts file lies on a share.
 std::string printer_line(std::string_view name, bool is_default, std::string_view driver,
                          std::string_view port);
+// A URI without its user information ("scheme://user:password@host/path" as
+// "scheme://host/path"); another text as it is.
+std::string without_credentials(std::string_view uri);
 // The printers of the source in its order; a line without a name is none.
 Fact<std::vector<Printer>> parse_printers(const Source& source);
 

@@ -6,10 +6,10 @@
 
 namespace kadmar::facts {
 
-Source Sources::get(std::string_view name) const {
+const Source& Sources::get(std::string_view name) const {
+    static const Source missing{std::nullopt, std::string(kNotFound)};
     auto it = map_.find(name);
-    if (it == map_.end()) return {std::nullopt, std::string(kNotFound)};
-    return it->second;
+    return it == map_.end() ? missing : it->second;
 }
 
 const std::string* Sources::bytes(std::string_view name) const {

@@ -30,7 +30,7 @@ class Sources {
         map_[std::move(name)] = {std::nullopt, std::move(why)};
     }
     // The source by name; a name never fetched is "not found".
-    Source get(std::string_view name) const;
+    const Source& get(std::string_view name) const;
     const std::string* bytes(std::string_view name) const;
     // The names directly below `folder` ("sys/block" gives "sda", "nvme0n1"), sorted, once each.
     std::vector<std::string> children(std::string_view folder) const;

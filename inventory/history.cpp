@@ -71,8 +71,9 @@ void carry_known(InventoryRecord& run, const InventoryRecord& known) {
 }  // namespace
 
 Lasting lasting_of(std::string_view kind) {
-    return kind == kLowFree || kind == kIncomplete || kind == kNotSeen ? Lasting::State
-                                                                       : Lasting::Event;
+    return kind == kLowFree || kind == kIncomplete || kind == kNotSeen || kind == kUnknownDevice
+               ? Lasting::State
+               : Lasting::Event;
 }
 
 std::string_view lasting_name(Lasting lasting) {

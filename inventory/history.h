@@ -67,6 +67,9 @@ inline constexpr std::string_view kOsChanged = "os_changed";  // event
 inline constexpr std::string_view kSharedName = "shared_name";  // event: two machines, one name
 inline constexpr std::string_view kNotSeen = "not_seen";      // state, of the machine's last run
 inline constexpr std::string_view kIncomplete = "incomplete";  // state
+// state: a MAC that answered a run's scan on a directly connected network and is no inventoried
+// machine's adapter's (the store raises it from the run's facts line, --names)
+inline constexpr std::string_view kUnknownDevice = "unknown_device";
 
 enum class Lasting { State, Event };
 Lasting lasting_of(std::string_view kind);

@@ -1,5 +1,10 @@
 #include "inventory/sha256.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace kadmar {
 namespace {
 
@@ -46,25 +51,94 @@ void block(std::uint32_t h[8], const std::uint8_t* p) {
     h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e, h[5] += f, h[6] += g, h[7] += k;
 }
 
-}  // namespace
+#if defined(__x86_64__) || defined(__i386__)
+// The processor's own SHA-256 rounds (x86's SHA extensions), some five times the speed of the
+// rounds above: a software list of some 250 KB is hashed on every --software run.
+__attribute__((target("sha,sse4.1"))) void blocks_sha_ni(std::uint32_t h[8],
+                                                          const std::uint8_t* p, std::size_t n) {
+    const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h));
+    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4));
+    t = _mm_shuffle_epi32(t, 0xB1);            // CDAB
+    s1 = _mm_shuffle_epi32(s1, 0x1B);          // EFGH
+    __m128i s0 = _mm_alignr_epi8(t, s1, 8);    // ABEF
+    s1 = _mm_blend_epi16(s1, t, 0xF0);         // CDGH
+    for (; n > 0; --n, p += 64) {
+        const __m128i abef = s0, cdgh = s1;
+        __m128i w[4];
+        for (int i = 0; i < 16; ++i) {
+            __m128i& now = w[i % 4];
+            if (i < 4)
+                now = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)),
+                                       swap);
+            else
+                now = _mm_sha256msg2_epu32(
+                    _mm_add_epi32(_mm_sha256msg1_epu32(w[i % 4], w[(i + 1) % 4]),
+                                  _mm_alignr_epi8(w[(i + 3) % 4], w[(i + 2) % 4], 4)),
+                    w[(i + 3) % 4]);
+            __m128i m = _mm_add_epi32(
+                now, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * i)));
+            s1 = _mm_sha256rnds2_epu32(s1, s0, m);
+            m = _mm_shuffle_epi32(m, 0x0E);
+            s0 = _mm_sha256rnds2_epu32(s0, s1, m);
+        }
+        s0 = _mm_add_epi32(s0, abef);
+        s1 = _mm_add_epi32(s1, cdgh);
+    }
+    t = _mm_shuffle_epi32(s0, 0x1B);           // FEBA
+    s1 = _mm_shuffle_epi32(s1, 0xB1);          // DCHG
+    s0 = _mm_blend_epi16(t, s1, 0xF0);         // DCBA
+    s1 = _mm_alignr_epi8(s1, t, 8);            // ABEF
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h), s0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 4), s1);
+}
 
-std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
+bool has_sha_ni() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSE4_1) || !(c & bit_SSSE3)) return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return (b & (1u << 29)) != 0;  // SHA
+}
+#endif
+
+void blocks_portable(std::uint32_t h[8], const std::uint8_t* p, std::size_t n) {
+    for (; n > 0; --n, p += 64) block(h, p);
+}
+
+using Blocks = void (*)(std::uint32_t*, const std::uint8_t*, std::size_t);
+
+std::array<std::uint8_t, 32> digest(std::string_view bytes, Blocks blocks) {
     std::uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                           0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    std::size_t n = bytes.size();
-    for (; n >= 64; n -= 64, p += 64) block(h, p);
+    const std::size_t whole = bytes.size() / 64, n = bytes.size() % 64;
+    blocks(h, p, whole);
+    p += 64 * whole;
     std::uint8_t tail[128] = {};
     for (std::size_t i = 0; i < n; ++i) tail[i] = p[i];
     tail[n] = 0x80;
     const std::size_t len = n < 56 ? 64 : 128;
     const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
     for (int i = 0; i < 8; ++i) tail[len - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    block(h, tail);
-    if (len == 128) block(h, tail + 64);
+    blocks(h, tail, len / 64);
     std::array<std::uint8_t, 32> out{};
     for (int i = 0; i < 32; ++i) out[i] = static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
     return out;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const Blocks blocks = has_sha_ni() ? blocks_sha_ni : blocks_portable;
+#else
+    static const Blocks blocks = blocks_portable;
+#endif
+    return digest(bytes, blocks);
+}
+
+std::array<std::uint8_t, 32> sha256_without_cpu_extensions(std::string_view bytes) {
+    return digest(bytes, blocks_portable);
 }
 
 std::string base64(const std::uint8_t* b, std::size_t size) {

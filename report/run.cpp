@@ -65,6 +65,21 @@ ReportSources facts_without_controls(ReportSources s) {
     return s;
 }
 
+// The scan's lines on their way to the report, with the addresses that answered kept.
+class AnsweredHosts final : public ReportLines {
+  public:
+    explicit AnsweredHosts(ReportLines& report) : report_(report) {}
+    void write(TextView line) override {
+        if (line.starts_with(label::kHost)) hosts.emplace_back(line.substr(Text(label::kHost).size()));
+        report_.write(line);
+    }
+    View& view() override { return report_.view(); }
+    std::vector<Text> hosts;
+
+  private:
+    ReportLines& report_;
+};
+
 }  // namespace
 
 Text chooser_start(Host& host) {
@@ -86,21 +101,25 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     const Text folder = s.choose_folder(view, chooser_start(host), host.path_separator());
     Report r(host, view, folder, s.lock_wait);
     std::optional<std::vector<DriveFacts>> drives;  // read early where the facts take them too
+    std::function<void(const std::string&)> add_hosts;
     if (s.facts) {
         const Text path = folder + kFactsFileName;
         drives = s.drives();
         RunFacts facts = s.facts(path, *drives);
+        add_hosts = std::move(facts.add_hosts);
         if (facts.line) r.beside(path, std::move(facts.line), std::move(facts.written));
     }
     // A file that cannot be written shows each line's message as the line is reached.
     r.check_file();
     bool scan_done = true, fonts_in_time = true, opened = true;
+    std::optional<std::string> host_names;
     // Every way out writes what was gathered first, under the lock, and lets go.
     auto outcome = [&](bool completed) {
         r.flush();
         return RunOutcome{completed,     r.all_written(),  scan_done,
                           r.path(),      r.failed_lines(), r.failure_reasons(),
-                          fonts_in_time, opened,           r.lock_waited_out()};
+                          fonts_in_time, opened,           r.lock_waited_out(),
+                          host_names};
     };
     // The address line and the scan take one lookup between them.
     const auto lookup = s.host_lookup ? s.host_lookup : std::make_shared<HostLookupOnce>();
@@ -133,10 +152,18 @@ RunOutcome run_report(View& view, Host& host, const ReportSources& sources) {
     r.write(label::kLocalIp + local_ip());
     if (view.ticked(kScanBox)) {
         r.write(label::kScanHeader);
-        // The echo requests' sockets or handles live for one scan only.
-        const auto echo = s.echo();
-        scan_done = FUN_IP(r, local_ip, echo.get(), s.scan_parallel, s.scan_address,
-                           [&](const Text& line) { host.note(line); });  // the subnet scan
+        AnsweredHosts answered(r);
+        {
+            // The echo requests' sockets or handles live for one scan only.
+            const auto echo = s.echo();
+            scan_done = FUN_IP(answered, local_ip, echo.get(), s.scan_parallel, s.scan_address,
+                               [&](const Text& line) { host.note(line); });  // the subnet scan
+        }
+        // The names after the sweep, the report's lines as they are.
+        if (s.host_names) {
+            host_names = s.host_names(answered.hosts);
+            if (add_hosts) add_hosts(*host_names);
+        }
         // The run starts the sockets once more; when they do not start, the scan had none.
         if (!FUN_Sockets_Init(view, s.sockets)) scan_done = false;
     }

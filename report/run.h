@@ -1,5 +1,7 @@
 #pragma once
 // The report run behind "Сохранить".
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "base/host.h"
@@ -20,6 +22,7 @@ struct RunOutcome {
     bool fonts_in_time = true;     // false: the fonts were asked for and no answer came in time
     bool opened = true;            // false: the report was to be opened and could not be
     bool lock_waited_out = false;  // another run kept the lock past the wait; written without it
+    std::optional<std::string> host_names;  // the scan's hosts with their names (a JSON array)
 };
 
 // Where the folder chooser starts, and what a cancelled dialog gives: the program's own folder

@@ -29,6 +29,8 @@ struct RunFacts {
     std::string object;
     BesideLine line;
     std::function<void()> written;  // called once the line is in the file
+    // Puts the scan's hosts (a JSON array) into the facts before the line is made.
+    std::function<void(const std::string& hosts)> add_hosts = nullptr;
 };
 
 struct ReportSources {
@@ -58,6 +60,9 @@ struct ReportSources {
     // then), with the path of the facts file. Unset: the run writes no such file.
     // The drives are the run's own reading, so a slow drive is waited for once.
     std::function<RunFacts(const Text& facts_path, const std::vector<DriveFacts>& drives)> facts;
+    // With --names: called after the scan with the addresses that answered, in their order; gives
+    // their names as a JSON array for the facts and the record. Unset: no names are asked.
+    std::function<std::string(const std::vector<Text>& answered)> host_names;
     // How long the run waits for another run to finish with the shared report.
     std::chrono::milliseconds lock_wait = kDefaultLockWait;
 };

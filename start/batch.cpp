@@ -11,6 +11,7 @@
 #include "base/messages.h"
 #include "net/ping_status.h"
 #include "net/scan.h"
+#include "start/names_run.h"
 #include "ui/handlers.h"
 
 namespace kadmar {
@@ -342,6 +343,16 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
             return got;
         };
     }
+    if (!options.names) sources.host_names = nullptr;
+    if (sources.host_names)
+        sources.host_names = [names = std::move(sources.host_names),
+                              &steps](const std::vector<Text>& answered) {
+            const auto start = Clock::now();
+            std::string got = names(answered);
+            steps.say(fill(tr(u"kadmar: names of the scan's hosts: %1"),
+                           {duration_text(Clock::now() - start)}));
+            return got;
+        };
     sources.printer_fonts = [fonts = std::move(sources.printer_fonts), &steps] {
         const auto start = Clock::now();
         auto got = fonts();
@@ -380,6 +391,8 @@ int run_batch(const BatchOptions& options, Host& machine, LineSink sink, ReportS
         std::string text = format_header(*options.record_format);
         for (auto& r : read_inventory_records(kept.bytes)) {
             r.facts = record_facts;
+            // The names need no --facts: without it the record's facts hold them alone.
+            if (out.host_names) r.facts = with_hosts(r.facts.value_or("{}"), *out.host_names);
             format_record(text, r, *options.record_format);
         }
         if (!records || !records(text)) {

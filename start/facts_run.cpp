@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "base/messages.h"
@@ -15,6 +16,7 @@
 #include "facts/volumes.h"
 #include "inventory/json.h"
 #include "read/facts_join.h"
+#include "start/names_run.h"
 #include "sysinfo/clock.h"
 #include "sysinfo/drives.h"
 #include "sysinfo/identity.h"
@@ -205,9 +207,12 @@ RunFacts gather_run_facts(const FactsOptions& options, const Text& facts_path,
     RunFacts out;
     out.object = parts.facts;
     out.written = std::move(cached.update);
-    out.line = [parts = std::move(parts)](std::optional<std::uint64_t> offset,
-                                          std::string_view bytes) {
-        return facts_line(parts, offset, bytes);
+    auto shared = std::make_shared<FactsLineParts>(std::move(parts));
+    out.line = [shared](std::optional<std::uint64_t> offset, std::string_view bytes) {
+        return facts_line(*shared, offset, bytes);
+    };
+    out.add_hosts = [shared](const std::string& hosts) {
+        shared->facts = with_hosts(shared->facts, hosts);
     };
     return out;
 }

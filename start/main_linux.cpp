@@ -21,6 +21,7 @@
 #include "facts/root_step.h"
 #include "start/batch.h"
 #include "start/facts_run.h"
+#include "start/names_run.h"
 #include "start/machine.h"
 #include "start/process_linux.h"
 #include "start/read_command.h"
@@ -228,6 +229,7 @@ int main(int argc, char** argv) {
             return gather_run_facts(o, path, drives,
                                     [](const Text& line) { put_line(STDERR_FILENO, line); });
         };
+    if (cmd.batch.names) sources.host_names = system_host_names();
     // A scan's live line only where a person watches standard error.
     ProgressSink progress;
     if (::isatty(STDERR_FILENO))

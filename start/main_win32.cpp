@@ -20,6 +20,8 @@
 #include "read/read_store_win32.h"
 #include "start/batch.h"
 #include "start/facts_run.h"
+#include "net/maker_register.h"
+#include "start/names_run.h"
 #include "start/machine.h"
 #include "start/read_command.h"
 #include "store/into.h"
@@ -205,7 +207,12 @@ int run(Command cmd) {
         return run_window(0, nullptr, system_host(), std::move(sources));
     }
     attach_parent_console();
-    if (const auto reply = text_reply(cmd, kVersion, Program::Windows)) {
+    if (auto reply = text_reply(cmd, kVersion, Program::Windows)) {
+        // The makers' table was made when the program was built: its register's date with it.
+        if (cmd.kind == CommandKind::Version)
+            if (const auto date = mac_register_date())
+                reply->out.push_back(
+                    fill(tr(u"MAC makers: the IEEE register of %1"), {from_utf8(*date)}));
         for (const auto& line : reply->out) put_line(STD_OUTPUT_HANDLE, line);
         for (const auto& line : reply->err) put_line(STD_ERROR_HANDLE, line);
         return reply->status;
@@ -250,6 +257,7 @@ int run(Command cmd) {
             return gather_run_facts(o, path, drives,
                                     [](const Text& line) { put_line(STD_ERROR_HANDLE, line); });
         };
+    if (cmd.batch.names) sources.host_names = system_host_names();
     // A scan's live line only on a console; the console of Windows 7 knows no erase code, so
     // a shorter line is padded with blanks over the longer one before it.
     ProgressSink progress;

@@ -129,6 +129,13 @@ constexpr OptionRow kOptions[] = {
      .max = kScanParallelMax,
      .set = [](ParseState& s, const Text&,
                std::int64_t n) { s.cmd.batch.scan_parallel = static_cast<int>(n); }},
+    {.name = u"--names",
+     .help = u"with --scan: after the sweep, ask each host that answered for its names, at "
+             u"most one second more: its reverse-DNS name (of this machine's name servers), its "
+             u"NetBIOS name and workgroup (one request to UDP port 137), its MAC from the "
+             u"neighbour table (directly connected networks only) and the MAC's maker; into the "
+             u"facts (--facts) and the record (--format jsonl), the report as without it",
+     .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.names = true; }},
     {.name = u"--fonts",
      .help = u"list the default printer's fonts",
      .set = [](ParseState& s, const Text&, std::int64_t) { s.cmd.batch.fonts = true; }},
@@ -683,6 +690,7 @@ std::optional<Text> check_batch(ParseState& s) {
     }
     if (!operands.empty()) return fill(tr(u"unexpected argument: %1"), {operands.front()});
     if (auto why = check_scan_input(s)) return why;
+    if (s.cmd.batch.names && !s.cmd.batch.scan) return tr(u"--names goes with --scan");
     s.cmd.kind = CommandKind::Batch;
     return std::nullopt;
 }

@@ -23,6 +23,7 @@ struct BatchOptions {
     Text folder;  // as if chosen in the folder dialog
     std::map<Control, Text> texts;
     bool scan = false, fonts = false, open = false, tell = false;
+    bool names = false;  // --names: the scan's hosts' names into the facts and the record
     bool quiet = false, verbose = false;
     bool stamp = false;  // the run's local time as the organization block's last line
     // --format jsonl|csv: the run's record on standard output instead of a line in the file.

@@ -50,11 +50,28 @@ std::string flags_table(bool lasting) {
            (lasting ? ", lasting TEXT)" : ")");
 }
 
+// The scan's hosts with their names (version 4 added them); an earlier store's without.
+std::string hosts_table(bool named) {
+    return std::string("CREATE TABLE hosts (run_id BIGINT NOT NULL REFERENCES runs(id), pos BIGINT"
+                       " NOT NULL, address TEXT NOT NULL") +
+           (named ? ", name TEXT, netbios TEXT, workgroup TEXT, mac TEXT, maker TEXT" : "") +
+           ", PRIMARY KEY (run_id, pos))";
+}
+
+// Version 4: the hosts' names, MAC and maker (--names), filled from the facts lines from then on.
+// SQLite puts each column added before the table's constraint, as hosts_table(true) has it.
+std::vector<std::string> host_name_steps() {
+    std::vector<std::string> out;
+    for (const char* column : {"name", "netbios", "workgroup", "mac", "maker"})
+        out.push_back(std::string("ALTER TABLE hosts ADD COLUMN ") + column + " TEXT");
+    return out;
+}
+
 std::string kind_list(history::Lasting lasting) {
     std::string out;
     for (const auto kind : {history::kLowFree, history::kMemoryDecreased, history::kDriveGone,
                             history::kOsChanged, history::kSharedName, history::kNotSeen,
-                            history::kIncomplete})
+                            history::kIncomplete, history::kUnknownDevice})
         if (history::lasting_of(kind) == lasting)
             out += (out.empty() ? "'" : ", '") + std::string(kind) + "'";
     return out;
@@ -114,7 +131,7 @@ std::string latest_view() {
            " r.machine)) m) p WHERE pick = 1";
 }
 
-// Version 4: PostgreSQL's times and JSON in types of their own (SQLite's stay as they were);
+// Version 5: PostgreSQL's times and JSON in types of their own (SQLite's stay as they were);
 // the views that read the columns are made again around them.
 std::vector<std::string> real_types(Engine e) {
     if (e == Engine::Sqlite) return {};
@@ -161,8 +178,7 @@ std::vector<std::string> create(Engine e) {
         "CREATE INDEX runs_by_machine ON runs (machine, id)",
         "CREATE TABLE drives (run_id BIGINT NOT NULL REFERENCES runs(id), pos BIGINT NOT NULL, " +
             drive_column_types() + ", PRIMARY KEY (run_id, pos))",
-        "CREATE TABLE hosts (run_id BIGINT NOT NULL REFERENCES runs(id), pos BIGINT NOT NULL,"
-        " address TEXT NOT NULL, PRIMARY KEY (run_id, pos))",
+        hosts_table(true),
         "CREATE TABLE fonts (run_id BIGINT NOT NULL REFERENCES runs(id), pos BIGINT NOT NULL,"
         " name TEXT NOT NULL, PRIMARY KEY (run_id, pos))",
         "CREATE TABLE changes (machine TEXT NOT NULL, from_run BIGINT NOT NULL REFERENCES "
@@ -213,6 +229,7 @@ std::vector<Object> own_objects(Engine e, std::int64_t version) {
             later = later || adds(steps[v - 1], sql);
         if (later) continue;
         if (version < 3 && sql == flags_table(true)) sql = flags_table(false);
+        if (version < 4 && sql == hosts_table(true)) sql = hosts_table(false);
         // "CREATE KIND NAME ..."
         if (!sql.starts_with("CREATE ")) continue;
         const auto kind_end = sql.find(' ', 7);
@@ -284,7 +301,7 @@ std::string found_objects(Engine e) {
 }
 
 std::vector<std::vector<std::string>> migrations(Engine e) {
-    return {facts_tables(e), lasting_steps(), real_types(e)};
+    return {facts_tables(e), lasting_steps(), host_name_steps(), real_types(e)};
 }
 
 std::string has_tables(Engine e) {
@@ -393,6 +410,11 @@ const char* const kFactsFileUpdate = "UPDATE fact_files SET offset_bytes = ? WHE
 const char* const kRunAt =
     "SELECT id FROM runs WHERE source_id = ? AND offset_bytes = ? AND end_bytes = ?";
 const char* const kRunHasFacts = "SELECT count(*) FROM run_facts WHERE run_id = ?";
+const char* const kRunMachine = "SELECT machine FROM runs WHERE id = ?";
+const char* const kAdaptersWithMac = "SELECT count(*) FROM network_adapters WHERE mac = ?";
+const char* const kHostNamesUpdate =
+    "UPDATE hosts SET name = ?, netbios = ?, workgroup = ?, mac = ?, maker = ? WHERE run_id = ?"
+    " AND address = ?";
 const char* const kRunsOfLengthWithoutFacts =
     "SELECT id, offset_bytes FROM runs r WHERE source_id = ? AND end_bytes - offset_bytes = ?"
     " AND NOT EXISTS (SELECT 1 FROM run_facts f WHERE f.run_id = r.id) ORDER BY offset_bytes";

@@ -13,7 +13,7 @@ namespace kadmar::schema {
 
 // The version this program writes. A store of a newer one is refused; an older one is brought
 // up to this by the steps of migrations().
-inline constexpr int kVersion = 4;
+inline constexpr int kVersion = 5;
 
 // The statements that create the store at kVersion, in order.
 std::vector<std::string> create(Engine engine);
@@ -100,6 +100,10 @@ extern const char* const kFactsFileInsert;  // source, offset
 extern const char* const kFactsFileUpdate;  // offset, source
 extern const char* const kRunAt;            // source, offset, end -> id
 extern const char* const kRunHasFacts;      // run id -> 1 when it has its facts
+// name, netbios, workgroup, mac, maker, run id, address: a scan host's names from its facts line
+extern const char* const kHostNamesUpdate;
+extern const char* const kRunMachine;        // run id -> machine
+extern const char* const kAdaptersWithMac;   // mac -> how many stored adapters have it
 // source, length -> id, offset of each run of that length without its facts, in the file's order
 extern const char* const kRunsOfLengthWithoutFacts;
 // n run ids -> run_id, facts

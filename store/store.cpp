@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "inventory/digest.h"
 #include "inventory/facts_line.h"
+#include "inventory/json_read.h"
 #include "inventory/history.h"
 #include "inventory/json.h"
 #include "inventory/reader.h"
@@ -618,6 +619,36 @@ void Import::store_facts(std::int64_t run, std::string_view facts) {
         items.flush();
     }
     if (software_from) db_.exec(fact_tables::software_copy(), {run, *software_from});
+    // The scan's hosts take their names (--names) from the line, by address.
+    const auto tree = read_json(facts);
+    const JsonNode* hosts = tree ? tree->member("hosts") : nullptr;
+    if (!hosts || hosts->kind != JsonNode::Kind::Array) return;
+    const auto machine = db_.query(schema::kRunMachine, {run});
+    const SqlValue seen_by = machine.empty() ? SqlValue{} : sql_value(machine[0][0]);
+    for (const JsonNode& h : hosts->items) {
+        auto text = [&](std::string_view key) -> SqlValue {
+            const JsonNode* n = h.member(key);
+            if (!n || n->kind != JsonNode::Kind::String) return {};
+            return n->text;
+        };
+        const SqlValue address = text("address");
+        if (std::holds_alternative<std::monostate>(address)) continue;
+        db_.exec(schema::kHostNamesUpdate, {text("name"), text("netbios"), text("workgroup"),
+                                            text("mac"), text("maker"), run, address});
+        // A MAC has only a host of a directly connected network: one that is no stored
+        // adapter's is an unknown device, a state of the run that saw it.
+        const SqlValue mac = text("mac");
+        if (std::holds_alternative<std::monostate>(mac) ||
+            column_int(db_.query(schema::kAdaptersWithMac, {mac})[0][0]).value_or(0) > 0)
+            continue;
+        const SqlValue maker = text("maker");
+        std::string detail = std::get<std::string>(mac) + " " + std::get<std::string>(address);
+        if (const auto* m = std::get_if<std::string>(&maker)) detail += " (" + *m + ")";
+        db_.exec(schema::insert(schema::kFlags, 1),
+                 {seen_by, run, import_id_, std::string(history::kUnknownDevice), SqlValue{},
+                  std::move(detail),
+                  std::string(history::lasting_name(history::Lasting::State))});
+    }
 }
 
 // The run a facts line belongs to: the one at its offset with its hash, else (the report copied

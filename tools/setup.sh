@@ -35,8 +35,9 @@ run_pkgs=(pkg-config build-essential cmake ninja-build qt6-base-dev libxcb1-dev 
   qt6-translations-l10n iputils-ping xdg-utils)
 # The Windows program links SQLite and libxlsxwriter statically, built from Debian's source
 # packages (fetched below): dpkg-source unpacks and checks them, tclsh makes SQLite's one-file
-# source, and zlib comes built for MinGW.
-cross_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev dpkg-dev tcl)
+# source, and zlib comes built for MinGW. The program holds a table of MAC makers made from the
+# IEEE register (ieee-data) when it is built.
+cross_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev dpkg-dev tcl ieee-data)
 # Wine gives the program code page 1251 from the Russian locale, which has to be compiled, and
 # sees the CUPS printers through the 32-bit CUPS client.
 wine_pkgs=(wine wine32:i386 locales libcups2:i386)
@@ -53,12 +54,15 @@ package_pkgs=(help2man locales dpkg-dev file)
 # Node (puppeteer-core, installed below into tests/page/), with a screenshot in Firefox ESR; a
 # spreadsheet is read back by LibreOffice. The facts' service unit is checked by systemd-analyze
 # (a container's Debian has no systemd), and strace shows what a run without --facts opens.
+# The names lab runs a DNS server (dnsmasq) and NetBIOS name servers (Samba's nmbd), and the
+# MAC makers come from the IEEE register (ieee-data, which the Windows build also reads).
 test_pkgs=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool openbox x11-utils
   x11-xserver-utils locales cups cups-client printer-driver-cups-pdf iproute2 util-linux procps
   chromium firefox-esr nodejs libreoffice-calc-nogui
   fping nmap zmap inxi neofetch python3 time
   e2fsprogs ntfs-3g exfatprogs exfat-fuse libfuse3-dev fuse3
-  lintian desktop-file-utils appstream man-db file unzip zsh postgresql systemd strace)
+  lintian desktop-file-utils appstream man-db file unzip zsh postgresql systemd strace
+  dnsmasq-base samba ieee-data)
 
 case $mode in
 run) want=("${run_pkgs[@]}") ;;

@@ -253,6 +253,7 @@ constexpr PageText kPageTexts[] = {
     {"news_flags", u"Flags raised"},
     {"unseen", u"Machines not seen lately"},
     {"none", u"none"},
+    {"network_title", u"Addresses on the network"},
     {"machines_view", u"Machines"},
     {"software_title", u"Software"},
     {"software_filter", u"Filter: program, version, publisher…"},
@@ -278,7 +279,6 @@ constexpr PageText kPageTexts[] = {
     {"slot", u"Slot"},
     {"speed", u"Speed"},
     {"maker", u"Maker"},
-    {"part", u"Part number"},
     {"mts", u"MT/s"},
     {"monitors_title", u"Monitors"},
     {"resolution", u"Resolution"},
@@ -308,6 +308,7 @@ constexpr PageText kPageTexts[] = {
     {"kinds.shared_name", u"Two machines, one name"},
     {"kinds.not_seen", u"Not seen lately"},
     {"kinds.incomplete", u"Run not complete"},
+    {"kinds.unknown_device", u"Unknown device on the network"},
     {"fields.physical_total_kb", u"Memory"},
     {"fields.virtual_total_kb", u"Virtual memory"},
     {"fields.processor", u"Processor"},
@@ -318,6 +319,19 @@ constexpr PageText kPageTexts[] = {
     {"fields.drive_gone", u"Drive gone"},
     {"fields.drive_fs", u"Drive file system"},
     {"fields.drive_label", u"Drive label"},
+    {"network.address", u"IP address"},
+    {"network.name", u"DNS name"},
+    {"network.netbios", u"NetBIOS name"},
+    {"network.workgroup", u"Workgroup"},
+    {"network.mac", u"MAC address"},
+    {"network.maker", u"MAC maker"},
+    {"network.first_seen", u"First seen"},
+    {"network.last_seen", u"Last seen"},
+    {"network.seen_by", u"Seen by"},
+    {"network.inventoried", u"Inventoried"},
+    {"network.run", u"Run no."},
+    {"network.yes", u"yes"},
+    {"network.no", u"no"},
 };
 
 std::string page_text(const char16_t* msgid, bool russian) {
@@ -474,6 +488,7 @@ void Page::add(const InventoryRecord& run, std::size_t imports_since) {
     if (run.facts && run.facts->find("\"software\":[") != std::string::npos)
         keep_software(m, *run.facts);
     latest_.add(run);
+    network_.add(run, shown_computer(run.system.computer, run.system.computer_name));
 }
 
 std::string Page::html(bool russian) {
@@ -516,6 +531,7 @@ std::string Page::html(bool russian) {
             for (const auto& [sha, named] : lists_shown) lists.key(sha).put(software_.at(sha).text);
         }
         if (news_) news_json(o.key("news"), *news_);
+        if (!network_.empty()) network_.json(o.key("network"));
     }
     const std::string& style = page_style();
     const std::string& script = page_script();

@@ -14,6 +14,7 @@
 #include "inventory/history.h"
 #include "inventory/reader.h"
 #include "view/latest.h"
+#include "view/page_network.h"
 
 namespace kadmar {
 
@@ -68,6 +69,7 @@ class Page {
     std::size_t runs_ = 0, incomplete_ = 0, problems_ = 0;
     std::map<std::string, bool> organizations_;
     std::optional<PageNews> news_;
+    NetworkSeen network_;  // the addresses the runs' scans named (--names)
 };
 
 // The word the page shows for `name` ("kinds.low_free": a flag's kind, "fields.os": a change's

@@ -248,11 +248,11 @@
         texts.push(m.flags.map(flagText).join(' '));
       } else if (c[0] === 'last_seen' && m.last_seen) {
         // The time, and under it where it comes from.
-        td.append(el('span', dateText(m.last_seen.at)), el('span', ' · ', 'sep'), el('span', T.seen[m.last_seen.from], 'os-report'));
+        td.append(el('span', dateText(m.last_seen.at), 'whole'), el('span', ' · ', 'sep'), el('span', T.seen[m.last_seen.from], 'under'));
         texts.push(c[1](m));
       } else if (c[0] === 'os' && m.os_name && m.os) {
         // The name, the report's own text under it.
-        td.append(el('span', m.os_name, 'os-name'), el('span', ' · ', 'sep'), el('span', cut(m.os), 'os-report'));
+        td.append(el('span', m.os_name, 'whole'), el('span', ' · ', 'sep'), el('span', cut(m.os), 'under'));
         texts.push(osText(m));
       } else {
         const t = c[1](m);
@@ -283,11 +283,14 @@
     rows[current].tr.tabIndex = 0;
     if (focus) rows[current].tr.focus();
   }
-  function redraw() {
+  // The rows in their order (after a sort; a filter only hides rows), the current machine kept.
+  function redraw(reordered) {
     const focused = current >= 0 && document.activeElement === rows[current].tr;
-    const f = document.createDocumentFragment();
-    for (const r of order) f.append(r.tr);
-    tbody.append(f);
+    if (reordered) {
+      const f = document.createDocumentFragment();
+      for (const r of order) f.append(r.tr);
+      tbody.append(f);
+    }
     if (current < 0 || rows[current].tr.hidden) {
       const first = order.find(r => !r.tr.hidden);
       setCurrent(first ? Number(first.tr.dataset.index) : -1);
@@ -313,7 +316,7 @@
     to = Math.max(0, Math.min(visible.length - 1, to));
     setCurrent(Number(visible[to].tr.dataset.index), true);
   });
-  redraw();
+  redraw(true);
 
   const countShown = () => {
     const n = rows.reduce((a, r) => a + (r.tr.hidden ? 0 : 1), 0);
@@ -335,7 +338,7 @@
       const c = figure ? x - y : collator.compare(String(x), String(y));
       return descending ? -c : c;
     });
-    redraw();
+    redraw(true);
     for (const th of headRow.children) th.removeAttribute('aria-sort');
     headRow.children[i].setAttribute('aria-sort', descending ? 'descending' : 'ascending');
   }
@@ -343,7 +346,7 @@
   filter.addEventListener('input', () => {
     const words = filter.value.toLowerCase().split(/\s+/).filter(w => w);
     for (const r of rows) r.tr.hidden = !words.every(w => r.search.includes(w) || r.software.includes(w));
-    redraw();
+    redraw(false);
     const n = countShown();
     document.documentElement.dataset.filtered = String(n);
     performance.mark('inventory-filtered');
@@ -508,7 +511,8 @@
       [T.uuid, known(sys, 'uuid')],
       [T.board, joined(board.manufacturer, board.product, board.serial ? '· ' + board.serial : null)],
       [T.bios, joined(bios.vendor, bios.version, bios.date ? '(' + bios.date + ')' : null)],
-      [T.os, joined(os.name, os.edition, os.version, os.build)]
+      // The edition is the registry's code for what the name says ("Professional").
+      [T.os, joined(os.name, os.version, os.build)]
     ].filter(r => r[1]);
     if (about.length) {
       aside.append(el('h2', T.hardware));
@@ -519,9 +523,9 @@
     detailTable('disks', T.disks_title, [T.model, T.serial, T.size, T.kind, T.health], listOf(f, 'disks'), d =>
       [d.model, d.serial, bytesText(d.size_bytes), joined(d.ssd === true ? T.ssd : d.ssd === false ? T.hdd : null, d.bus),
         named(T.health_values, d.health)]);
-    detailTable('memory', T.memory_title, [T.slot, T.size, T.type, T.speed, T.maker, T.part, T.serial], listOf(f, 'memory'), d =>
-      [d.slot, bytesText(d.size_bytes), d.type, typeof d.speed_mts === 'number' ? numbers.format(d.speed_mts) + ' ' + T.mts : '',
-        d.manufacturer, d.part_number, d.serial]);
+    detailTable('memory', T.memory_title, [T.slot, T.size, T.type, T.maker, T.serial], listOf(f, 'memory'), d =>
+      [d.slot, bytesText(d.size_bytes), joined(d.type, typeof d.speed_mts === 'number' ? numbers.format(d.speed_mts) + ' ' + T.mts : null),
+        joined(d.manufacturer, d.part_number), d.serial]);
     detailTable('monitors', T.monitors_title, [T.model, T.serial, T.resolution, T.made], listOf(f, 'monitors'), d =>
       [joined(d.maker, d.model), d.serial, typeof d.width_px === 'number' ? screenText(d.width_px + 'x' + d.height_px) : '',
         d.year === null || d.year === undefined ? '' : String(d.year)]);
@@ -659,6 +663,34 @@
   chart(T.memory_chart, tally(machines.map(m => bucket(m.memory_kb, memoryEdges)), labels(memoryEdges)));
   const freeEdges = [5, 20, 50, 100, 500];
   chart(T.free_chart, tally(machines.flatMap(m => m.drives.filter(fixed).map(d => bucket(d.free_kb, freeEdges))), labels(freeEdges)));
+
+  // The network: every address a run's scan named (--names), each value as text.
+  const networkSection = list => {
+    const section = el('section', null, 'network');
+    section.append(el('h2', T.network_title));
+    const when = (seen, run) => seen || T.network.run + ' ' + numbers.format(run);
+    const cells = [
+      h => h.address, h => h.name, h => h.netbios, h => h.workgroup, h => h.mac, h => h.maker,
+      h => when(h.first_seen, h.first_run), h => when(h.last_seen, h.last_run),
+      h => h.seen_by.join(', '), h => h.inventoried ? T.network.yes : T.network.no
+    ];
+    const table = el('table', null, 'network-table');
+    const head = el('tr');
+    for (const k of ['address', 'name', 'netbios', 'workgroup', 'mac', 'maker', 'first_seen',
+      'last_seen', 'seen_by', 'inventoried']) head.append(el('th', T.network[k]));
+    table.append(el('thead'));
+    table.firstChild.append(head);
+    const body = el('tbody');
+    for (const h of list) {
+      const tr = el('tr');
+      for (const cell of cells) tr.append(el('td', cell(h)));
+      body.append(tr);
+    }
+    table.append(body);
+    section.append(table);
+    return section;
+  };
+  if (data.network && data.network.length) document.body.append(networkSection(data.network));
 
   document.documentElement.dataset.ready = '1';
   performance.mark('inventory-ready');

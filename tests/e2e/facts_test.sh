@@ -210,8 +210,13 @@ fi
 if command -v strace >/dev/null && strace -f -qq -e trace=open,openat -o /dev/null true 2>/dev/null; then
   strace -f -qq -e trace=open,openat -o "$tmp/opens" "$kadmar" --batch --folder "$tmp/plain" --name x \
     >/dev/null 2>&1
-  check "no facts source opened without --facts" "" \
-    "$(grep -E '/sys/firmware|/sys/class/dmi|/sys/class/drm|/run/udev|/sys/class/net|/etc/machine-id' "$tmp/opens")"
+  check "no facts source opened without --facts, nor the CUPS client" "" \
+    "$(grep -E '/sys/firmware|/sys/class/dmi|/sys/class/drm|/run/udev|/sys/class/net|/etc/machine-id|libcups' "$tmp/opens")"
+  # With --facts and a print server named, the client is loaded (for the printers).
+  CUPS_SERVER=$tmp/no-server.sock strace -f -qq -e trace=open,openat -o "$tmp/opens" \
+    "$kadmar" --batch --facts --folder "$tmp/plain" --name x >/dev/null 2>&1
+  check "--facts with a print server named loads the CUPS client" yes \
+    "$(grep -q 'libcups.so.2' "$tmp/opens" && echo yes)"
   strace -f -qq -e trace=open,openat -o "$tmp/opens" "$kadmar" --batch --facts --folder "$tmp/plain" \
     --name x >/dev/null 2>&1
   check "the facts sources opened with --facts" 1 "$(grep -c '/etc/machine-id' "$tmp/opens")"

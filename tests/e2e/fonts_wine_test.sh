@@ -43,4 +43,15 @@ check "each face once" "" "$(sort <<<"$fonts" | uniq -d)"
 check "the printer's own faces among them" yes \
   "$(grep -qE '^ -  (Liberation|DejaVu|Nimbus|URW|C059|Courier|Helvetica|Times)' <<<"$fonts" && echo yes)"
 
+# --facts: the spooler lists the queue among the printers, as the default.
+WINEPREFIX=$tmp/prefix CUPS_SERVER=$tmp/cups/cups.sock timeout 120 "$wine_run" "$exe" --batch --facts \
+  --folder "Z:$(tr / '\\' <<<"$tmp/report")" >"$tmp/out" 2>"$tmp/err"
+check "--facts: exit status" 0 $?
+check "--facts: the queue among the printers, the default" "KadmarPDF True" \
+  "$(python3 -c '
+import json, sys
+facts = json.loads(open(sys.argv[1], encoding="utf-8").readline())["facts"]
+print(" ".join("%s %s" % (p["name"], p["default"]) for p in facts["printers"] or []
+               if p["name"] == "KadmarPDF"))' "$tmp/report/Informations.facts.jsonl" 2>&1)"
+
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }

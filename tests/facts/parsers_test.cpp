@@ -277,6 +277,30 @@ TEST(Printers, LinesBackAsWritten) {
               "no CUPS client installed");
 }
 
+// A device URI's credentials never reach the facts, whether the fetcher or a folder gave it.
+TEST(Printers, DeviceUrisWithoutCredentials) {
+    struct Case {
+        const char* uri;
+        const char* kept;
+    } cases[] = {
+        {"smb://anna:s3cret@srv/Office", "smb://srv/Office"},
+        {"ipp://user@192.0.2.5:631/ipp/print", "ipp://192.0.2.5:631/ipp/print"},
+        {"smb://WORK;anna:p@ss@srv/q?x=a@b", "smb://srv/q?x=a@b"},  // the last @ before the path
+        {"socket://192.0.2.9:9100", "socket://192.0.2.9:9100"},
+        {"ipp://h/p@q", "ipp://h/p@q"},  // an @ in the path is no user
+        {"cups-pdf:/", "cups-pdf:/"},
+        {"\\\\srv\\q", "\\\\srv\\q"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(without_credentials(c.uri), c.kept) << c.uri;
+        const auto from_line = parse_printers({printer_line("P", false, "", c.uri), {}});
+        EXPECT_EQ(from_line.value->at(0).port.value, c.kept) << c.uri;
+        if (std::string_view(c.uri).find('\\') != std::string_view::npos) continue;  // escaped
+        const auto from_folder = parse_printers({std::string("P\t0\t\t") + c.uri + "\n", {}});
+        EXPECT_EQ(from_folder.value->at(0).port.value, c.kept) << c.uri;
+    }
+}
+
 TEST(Sources, FolderKeepsBytesAndReasons) {
     Sources s;
     s.put("sys/block/sda/size", "2048\n");

@@ -90,7 +90,7 @@ names() { dpkg-deb -f "$1" "$2" | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g' 
 check "kadmar: Depends only on the C and C++ runtimes and libblkid" \
   "libblkid1 libc6 libgcc-s1 libstdc++6" "$(names "$deb" Depends | xargs)"
 check "kadmar: Recommends what batch features load, and the completion" \
-  "bash-completion iputils-ping libcups2 libpq5 libsqlite3-0 libxcb-randr0 libxcb1 libxlsxwriter4" \
+  "bash-completion ieee-data iputils-ping libcups2 libpq5 libsqlite3-0 libxcb-randr0 libxcb1 libxlsxwriter4" \
   "$(names "$deb" Recommends | xargs)"
 check "kadmar-window: Depends on this very kadmar" "kadmar (= $version)" \
   "$(dpkg-deb -f "$window_deb" Depends | tr ',' '\n' | sed 's/^ //' | grep '^kadmar ')"

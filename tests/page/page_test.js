@@ -257,11 +257,11 @@ function check(name, expected, actual) {
     const table = sel => page.$$eval('aside ' + sel + ' tr', rs => rs.map(r => Array.from(r.children, c => c.textContent)));
     check('detail: what the machine is', [['Model', 'LENOVO 10MQS0 ThinkCentre M702'], ['Serial', 'SN00002X'],
       ['UUID', '4C4C4544-0000-4000-8000-000000000002'], ['Board', 'LENOVO 3102 · BB00002'],
-      ['Firmware', 'LENOVO M16KT42A (03/03/2024)'], ['OS', 'Windows 7 Professional Professional 6.1 7601']], await table('table.about'));
+      ['Firmware', 'LENOVO M16KT42A (03/03/2024)'], ['OS', 'Windows 7 Professional 6.1 7601']], await table('table.about'));
     check('detail: its disks with their size and health', [['Model', 'Serial', 'Size', 'Kind', 'Health'],
       ['Samsung SSD 860 EVO', 'S3Z00002W', '465.8 GB', 'SSD SATA', 'failing']], await table('table.disks'));
-    check('detail: its memory modules', [['DIMM1', '8 GB', 'DDR4', '2,666 MT/s', 'Samsung', 'M378A1K43CB2', 'MM000020'],
-      ['DIMM2', '8 GB', 'DDR4', '2,666 MT/s', 'Samsung', 'M378A1K43CB2', 'MM000021']], (await table('table.memory')).slice(1));
+    check('detail: its memory modules', [['DIMM1', '8 GB', 'DDR4 2,666 MT/s', 'Samsung M378A1K43CB2', 'MM000020'],
+      ['DIMM2', '8 GB', 'DDR4 2,666 MT/s', 'Samsung M378A1K43CB2', 'MM000021']], (await table('table.memory')).slice(1));
     check('detail: its monitors and adapters', [[['DEL DELL P2419H', 'MON00002', '1920 × 1080', '2019']],
       [['Ethernet', '02:00:00:00:00:02', 'wired', '1,000 Mbit/s', '10.0.0.2/24']]],
       [(await table('table.monitors')).slice(1), (await table('table.adapters')).slice(1)]);
@@ -328,6 +328,12 @@ function check(name, expected, actual) {
     await shot(ru.page, 'page-ru');
     check('Russian: the title and a column', ['Инвентаризация', 'Организация'],
       await ru.page.evaluate(() => [document.querySelector('h1').textContent, document.querySelector('th').textContent]));
+    // A machine's facts in Russian, whose words are longer: the detail within its width.
+    await ru.page.evaluate(() => Array.from(document.querySelectorAll('tbody tr'))
+      .find(r => r.children[1].textContent === 'PC-00002').click());
+    await ru.page.waitForSelector('aside:not([hidden]) table.memory');
+    check('Russian: a machine\'s facts within the detail\'s width', true,
+      await ru.page.$eval('aside', a => a.scrollWidth <= a.clientWidth));
     check('Russian: no console error', [], ru.seen.errors);
 
     // A report with no run: a page that says so, without an error.

@@ -917,7 +917,7 @@ TEST_P(Store, FactsAreTakenApartByKind) {
 // its runs then taking their facts and its flags their lasting.
 TEST_P(Store, StoreOfAnEarlierVersionIsBroughtUpByTheNextImport) {
     using Rows = std::vector<std::vector<std::optional<std::string>>>;
-    for (const std::int64_t version : {1, 2}) {
+    for (const std::int64_t version : {1, 2, 3}) {
         SetUp();
         const std::string a = run_of({kLowFreeC}), b = run_of({kLowFreeC, kNewOs});
         write_file(report_, a);
@@ -925,9 +925,14 @@ TEST_P(Store, StoreOfAnEarlierVersionIsBroughtUpByTheNextImport) {
         append_file(report_, b);
         import(report_);
         // As the program of that version left it: a low drive flagged only where it fell low.
-        raw("DROP VIEW current_flags");
-        raw("ALTER TABLE flags DROP COLUMN lasting");
-        raw("DELETE FROM flags WHERE kind = 'low_free' AND run_id = (SELECT max(id) FROM runs)");
+        if (version < 3) {
+            raw("DROP VIEW current_flags");
+            raw("ALTER TABLE flags DROP COLUMN lasting");
+            raw("DELETE FROM flags WHERE kind = 'low_free' AND run_id = (SELECT max(id) FROM"
+                " runs)");
+        }
+        for (const char* column : {"name", "netbios", "workgroup", "mac", "maker"})
+            raw(std::string("ALTER TABLE hosts DROP COLUMN ") + column);
         for (const auto& o : schema::own_objects(GetParam()))
             if (!std::ranges::any_of(
                     schema::own_objects(GetParam(), version),
@@ -963,6 +968,62 @@ TEST_P(Store, StoreOfAnEarlierVersionIsBroughtUpByTheNextImport) {
         fs::remove(report_);
         fs::remove(dir_.path / "Informations.facts.jsonl");
     }
+}
+
+// The scan's hosts take their names, MAC and maker from the run's facts line (--names), by
+// address; an address the run did not list and a member that is no text are passed over.
+TEST_P(Store, HostsTakeTheirNamesFromTheFactsLine) {
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    const std::string a = run_of();
+    write_file(report_, a);
+    write_file(dir_.path / "Informations.facts.jsonl",
+               facts_line(0, a,
+                          "{\"hosts\":[{\"address\":\"192.168.1.1\",\"name\":\"gw.office\","
+                          "\"netbios\":\"GW\",\"workgroup\":\"OFFICE\",\"mac\":"
+                          "\"00:1b:21:00:00:01\",\"maker\":\"Intel Corporate\"},"
+                          "{\"address\":\"192.168.1.4\",\"name\":null,\"netbios\":null,"
+                          "\"workgroup\":null,\"mac\":\"02:00:00:00:00:04\",\"maker\":null},"
+                          "{\"address\":\"192.168.1.99\",\"name\":\"elsewhere\"},"
+                          "{\"address\":\"192.168.1.5\",\"name\":5}]}"));
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    EXPECT_EQ(rows("SELECT address, name, netbios, workgroup, mac, maker FROM hosts ORDER BY pos"),
+              (Rows{{"192.168.1.1", "gw.office", "GW", "OFFICE", "00:1b:21:00:00:01",
+                     "Intel Corporate"},
+                    {"192.168.1.4", std::nullopt, std::nullopt, std::nullopt,
+                     "02:00:00:00:00:04", std::nullopt},
+                    {"192.168.1.5", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                     std::nullopt}}));
+}
+
+// A MAC that answered a scan and is no stored adapter's is an unknown device: a state of the run
+// that saw it, gone from the row once the machine's next run no longer sees it, kept in the
+// history.
+TEST_P(Store, AnUnknownDeviceHoldsWhileTheLatestRunSeesIt) {
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    const std::string a = run_of(), b = run_of({kOtherSerial});
+    const std::string own = "{\"address\":\"192.168.1.1\",\"mac\":\"00:1b:21:00:00:01\"}";
+    const std::string adapters = "\"network\":[{\"name\":\"eth0\",\"mac\":\"00:1b:21:00:00:01\"}]";
+    const fs::path facts = dir_.path / "Informations.facts.jsonl";
+    write_file(report_, a);
+    write_file(facts, facts_line(0, a,
+                                 "{" + adapters + ",\"hosts\":[" + own +
+                                     ",{\"address\":\"192.168.1.4\",\"mac\":"
+                                     "\"02:00:00:00:00:04\",\"maker\":null},{\"address\":"
+                                     "\"192.168.1.5\",\"mac\":\"00:00:0c:00:00:05\",\"maker\":"
+                                     "\"Cisco Systems, Inc\"}]}"));
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    const Rows seen{{"office-7", "unknown_device", "02:00:00:00:00:04 192.168.1.4"},
+                    {"office-7", "unknown_device", "00:00:0c:00:00:05 192.168.1.5 (Cisco Systems, Inc)"}};
+    EXPECT_EQ(rows("SELECT machine, kind, detail FROM current_flags WHERE kind = 'unknown_device'"
+                   " ORDER BY detail DESC"),
+              seen);
+    append_file(report_, b);
+    append_file(facts, facts_line(a.size(), b, "{" + adapters + ",\"hosts\":[" + own + "]}"));
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    EXPECT_EQ(rows("SELECT kind FROM current_flags WHERE kind = 'unknown_device'"), Rows{});
+    EXPECT_EQ(rows("SELECT machine, kind, detail FROM flags WHERE kind = 'unknown_device'"
+                   " ORDER BY detail DESC"),
+              seen);
 }
 
 // A state is on the row while the machine's latest run shows it; an event for the imports of
@@ -1107,7 +1168,9 @@ TEST_P(EarlierStore, IsReadAsItIsAndMigratedWithTheRecordsUnchanged) {
     EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
     EXPECT_EQ(of_tables(typed_columns()), types) << "a store made now";
     reset();
-    for (const int version : {1, 2, 3}) {
+    // The versions before the hosts' names are brought up through that step too (its own tests);
+    // here the store of the version before the types.
+    for (const int version : {4}) {
         SCOPED_TRACE("version " + std::to_string(version));
         make(version);
         EXPECT_EQ(of_tables(typed_columns()), Rows{});
