@@ -157,14 +157,14 @@ constexpr CatalogueEntry kCatalogue[] = {
      nullptr,
      {u"выводить также каждый шаг запуска с его временем"}},
     {u"jsonl (the default), csv, drives-csv, html (one page: the latest run of each machine, "
-     u"its flags and its history) or xlsx (sheets of the runs, drives and hosts); with "
-     u"--batch, jsonl or csv: this run's record on standard output instead of a line in the "
-     u"report",
+     u"its flags and its history) or xlsx (sheets of the runs, drives and hosts, and of the "
+     u"facts: programs, disks, memory modules, monitors, adapters); with --batch, jsonl or "
+     u"csv: this run's record on standard output instead of a line in the report",
      nullptr,
      {u"jsonl (по умолчанию), csv, drives-csv, html (одна страница: последний запуск каждого "
-      u"компьютера, его отметки и история) или xlsx (листы запусков, дисков и узлов); с "
-      u"--batch — jsonl или csv: запись этого запуска в стандартный вывод вместо строки в "
-      u"отчёте"}},
+      u"компьютера, его отметки и история) или xlsx (листы запусков, дисков и узлов, а также "
+      u"сведений: программ, дисков, модулей памяти, мониторов, адаптеров); с --batch — jsonl "
+      u"или csv: запись этого запуска в стандартный вывод вместо строки в отчёте"}},
     {u"show this help and exit", nullptr, {u"показать эту справку и выйти"}},
     {u"show the version and exit", nullptr, {u"показать версию и выйти"}},
     {u"end of the options", nullptr, {u"конец параметров"}},

@@ -191,8 +191,9 @@ constexpr OptionRow kOptions[] = {
      .kind = K::Choice,
      .group = G::Read,
      .help = u"jsonl (the default), csv, drives-csv, html (one page: the latest run of each "
-             u"machine, its flags and its history) or xlsx (sheets of the runs, drives "
-             u"and hosts); with --batch, jsonl or csv: this run's record on standard output "
+             u"machine, its flags and its history) or xlsx (sheets of the runs, drives and "
+             u"hosts, and of the facts: programs, disks, memory modules, monitors, adapters); "
+             u"with --batch, jsonl or csv: this run's record on standard output "
              u"instead of a line in the report",
      .choices = u"jsonl csv drives-csv html xlsx",
      .completion = C::Choices,

@@ -97,17 +97,35 @@ const std::vector<List>& lists() {
     return kLists;
 }
 
-std::vector<std::string> create(Engine) {
+// The facts as written: PostgreSQL's json keeps the text byte for byte (jsonb would reorder
+// it), and its operators (->, ->>) read it.
+std::string_view json_type(Engine e) {
+    return e == Engine::Sqlite ? "TEXT" : "JSON";
+}
+
+std::vector<std::string> create(Engine e) {
+    const std::string json(json_type(e));
     std::vector<std::string> out = {
-        "CREATE TABLE run_facts (run_id BIGINT PRIMARY KEY REFERENCES runs(id), facts TEXT NOT"
-        " NULL" +
-            typed(kRun) + ", software_from_run BIGINT, other TEXT)",
+        "CREATE TABLE run_facts (run_id BIGINT PRIMARY KEY REFERENCES runs(id), facts " + json +
+            " NOT NULL" + typed(kRun) + ", software_from_run BIGINT, other " + json + ")",
         "CREATE INDEX run_facts_by_software ON run_facts (software_sha256, run_id)",
     };
     for (const List& l : kLists)
         out.push_back("CREATE TABLE " + std::string(l.table) +
                       " (run_id BIGINT NOT NULL REFERENCES runs(id), pos BIGINT NOT NULL" +
-                      typed(l.columns) + ", other TEXT, PRIMARY KEY (run_id, pos))");
+                      typed(l.columns) + ", other " + json + ", PRIMARY KEY (run_id, pos))");
+    return out;
+}
+
+std::vector<std::string> retyped(Engine e) {
+    if (e == Engine::Sqlite) return {};
+    const std::string json(json_type(e));
+    const auto to_json = [&](std::string_view table, std::string_view column) {
+        return "ALTER TABLE " + std::string(table) + " ALTER COLUMN " + std::string(column) +
+               " TYPE " + json + " USING " + std::string(column) + "::" + json;
+    };
+    std::vector<std::string> out = {to_json("run_facts", "facts"), to_json("run_facts", "other")};
+    for (const List& l : kLists) out.push_back(to_json(l.table, "other"));
     return out;
 }
 

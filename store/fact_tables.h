@@ -69,6 +69,8 @@ const std::vector<List>& lists();
 
 // The statements that make run_facts and the lists' tables.
 std::vector<std::string> create(Engine engine);
+// Those of a store made before PostgreSQL's facts were json, as they are now.
+std::vector<std::string> retyped(Engine engine);
 
 // The rows of a line's facts object: run_facts' (run_id, facts, kRun..., software_from_run,
 // other) and each list's, in lists()' order.

@@ -184,7 +184,20 @@ std::string numbered(const std::string& sql) {
     return out;
 }
 
-constexpr unsigned kBoolType = 16;
+constexpr unsigned kBoolType = 16, kTimestamptzType = 1184;
+
+// A time as the session gives it ("2027-01-04 05:59:05.12+00": ISO dates, UTC) in the form the
+// program writes and SQLite keeps ("2027-01-04T05:59:05.120Z"), so both engines read back alike.
+std::string program_time(std::string v) {
+    if (v.size() < 22 || v[10] != ' ' || !v.ends_with("+00")) return v;
+    v[10] = 'T';
+    v.resize(v.size() - 3);
+    const auto point = v.find('.', 19);
+    const std::size_t digits = point == std::string::npos ? 0 : v.size() - point - 1;
+    if (point == std::string::npos) v += '.';
+    if (digits < 3) v.append(3 - digits, '0');
+    return v + 'Z';
+}
 
 // Statements go out in a pipeline, each with its own sync point: the server inserts one batch
 // while the next is made, and a few statements at most are in flight. A query waits for all
@@ -350,6 +363,7 @@ class PostgresDatabase final : public Database {
                 std::string v(api_.getvalue(r, i, c),
                               static_cast<std::size_t>(api_.getlength(r, i, c)));
                 if (api_.ftype(r, c) == kBoolType) v = v == "t" ? "1" : "0";
+                if (api_.ftype(r, c) == kTimestamptzType) v = program_time(std::move(v));
                 row.emplace_back(std::move(v));
             }
             rows.push_back(std::move(row));
@@ -427,7 +441,11 @@ std::unique_ptr<Database> open_postgres(const std::string& uri,
     if (api->status(conn) != CONNECTION_OK) failed();
     api->set_notice_processor(conn, quiet, nullptr);
     if (!api->enter_pipeline(conn) || api->set_nonblocking(conn, 1) != 0) failed();
-    return std::make_unique<PostgresDatabase>(*api, conn, std::move(secrets), lock_wait);
+    auto db = std::make_unique<PostgresDatabase>(*api, conn, std::move(secrets), lock_wait);
+    // Times come back in UTC, their dates ISO, whatever the server's or the role's settings.
+    db->query("SELECT set_config('TimeZone', 'UTC', false), set_config('DateStyle', 'ISO', false)",
+              {});
+    return db;
 }
 
 }  // namespace kadmar

@@ -97,17 +97,25 @@ std::string string_at(std::string_view s, std::size_t& i) {
 }  // namespace
 
 std::vector<std::optional<std::string>> json_strings(std::string_view s) {
+    // As this program writes a list, or as PostgreSQL gives a jsonb one back: spaces between.
     std::vector<std::optional<std::string>> out;
     std::size_t i = 0;
-    if (s.empty() || s[i++] != '[') throw not_a_list();
+    const auto blanks = [&] {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\t' || s[i] == '\r')) ++i;
+    };
+    blanks();
+    if (i >= s.size() || s[i++] != '[') throw not_a_list();
+    blanks();
     if (i < s.size() && s[i] == ']') return out;
     for (;;) {
+        blanks();
         if (s.substr(i, 4) == "null") {
             out.emplace_back();
             i += 4;
         } else {
             out.push_back(string_at(s, i));
         }
+        blanks();
         if (i < s.size() && s[i] == ',') {
             ++i;
             continue;
@@ -135,7 +143,7 @@ const std::vector<std::string_view>& record_columns() {
     return views;
 }
 
-std::string record_column_types() {
+std::string record_column_types(Engine e) {
     std::string out;
     auto add = [&](std::string_view name, std::string_view type) {
         if (!out.empty()) out += ", ";
@@ -161,7 +169,7 @@ std::string record_column_types() {
                     add(height_of(c), "BIGINT");
                 } else if constexpr (std::is_same_v<T, fields::Days> ||
                                      std::is_same_v<T, std::vector<std::string>>)
-                    add(c, "TEXT NOT NULL");
+                    add(c, e == Engine::Postgres ? "JSONB NOT NULL" : "TEXT NOT NULL");
                 else if constexpr (!std::is_same_v<T, std::vector<InventoryDrive>>)
                     static_assert(kAlways<T>, "a fact the store has no column for");
             },

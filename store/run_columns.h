@@ -18,8 +18,9 @@ namespace kadmar::schema {
 
 // The columns of a record's facts, in the field table's order.
 const std::vector<std::string_view>& record_columns();
-// The same with their types, as CREATE TABLE lists them.
-std::string record_column_types();
+// The same with their types, as CREATE TABLE lists them: the lists are JSON text, jsonb in
+// PostgreSQL.
+std::string record_column_types(Engine engine);
 // Appends the record's facts, in record_columns()' order.
 void add_record_values(std::vector<SqlValue>& row, const InventoryRecord& r);
 

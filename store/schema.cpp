@@ -13,6 +13,12 @@ std::string key(Engine e) {
     return e == Engine::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT PRIMARY KEY";
 }
 
+// A time the program writes (UTC, to the millisecond): a time PostgreSQL compares and
+// computes with; SQLite keeps its ISO 8601 text, which sorts as the times do.
+std::string time_type(Engine e) {
+    return e == Engine::Sqlite ? "TEXT" : "TIMESTAMPTZ";
+}
+
 std::string joined(const std::vector<std::string_view>& names, std::string_view prefix = {}) {
     std::string out;
     for (const auto n : names) {
@@ -128,6 +134,43 @@ const std::vector<std::string_view> kRunColumns = [] {
     return v;
 }();
 
+namespace {
+
+// The last run of each machine: by stamped_at when every run of it has one, else by source, then
+// place in the file.
+std::string latest_view() {
+    return "CREATE VIEW latest AS SELECT " + joined(kRunColumns) +
+           ", runs_count, first_imported, last_imported FROM (SELECT m.*, row_number() OVER"
+           " (PARTITION BY machine ORDER BY CASE WHEN stamped_count = runs_count THEN"
+           " stamped_at END DESC, source_id DESC, offset_bytes DESC) AS pick FROM (SELECT "
+           "r.*, count(*) OVER w AS runs_count, count(r.stamped_at) OVER w AS stamped_count,"
+           " min(r.imported_at) OVER w AS first_imported, max(r.imported_at) OVER w AS"
+           " last_imported FROM runs r WHERE r.machine IS NOT NULL WINDOW w AS (PARTITION BY"
+           " r.machine)) m) p WHERE pick = 1";
+}
+
+// Version 7: PostgreSQL's times and JSON in types of their own (SQLite's stay as they were);
+// the views that read the columns are made again around them.
+std::vector<std::string> real_types(Engine e) {
+    if (e == Engine::Sqlite) return {};
+    std::vector<std::string> out = {"DROP VIEW current_flags", "DROP VIEW latest"};
+    const auto to = [&](std::string_view table, std::string_view column, std::string_view type) {
+        out.push_back("ALTER TABLE " + std::string(table) + " ALTER COLUMN " +
+                      std::string(column) + " TYPE " + std::string(type) + " USING " +
+                      std::string(column) + "::" + std::string(type));
+    };
+    to("sources", "last_import_at", "TIMESTAMPTZ");
+    to("imports", "imported_at", "TIMESTAMPTZ");
+    to("runs", "imported_at", "TIMESTAMPTZ");
+    for (const auto list : {"day_names", "short_day_names", "problems"}) to("runs", list, "JSONB");
+    for (auto& sql : fact_tables::retyped(e)) out.push_back(std::move(sql));
+    out.push_back(latest_view());
+    out.push_back(current_flags_view());
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> create(Engine e) {
     const std::string k = key(e);
     std::vector<std::string> s = {
@@ -135,18 +178,21 @@ std::vector<std::string> create(Engine e) {
         "CREATE TABLE sources (id " + k +
             ", path TEXT NOT NULL UNIQUE, device TEXT, inode TEXT, offset_bytes BIGINT NOT NULL,"
             " next_line BIGINT NOT NULL, runs_read BIGINT NOT NULL, head_hash TEXT,"
-            " tail_hash TEXT, imports BIGINT NOT NULL, last_import_at TEXT)",
+            " tail_hash TEXT, imports BIGINT NOT NULL, last_import_at " +
+            time_type(e) + ")",
         "CREATE TABLE imports (id " + k +
             ", source_id BIGINT NOT NULL REFERENCES sources(id), seq BIGINT NOT NULL,"
-            " imported_at TEXT NOT NULL, runs_stored BIGINT NOT NULL,"
+            " imported_at " +
+            time_type(e) +
+            " NOT NULL, runs_stored BIGINT NOT NULL,"
             " runs_skipped BIGINT NOT NULL, reread TEXT)",
         "CREATE TABLE runs (id " + k +
             ", source_id BIGINT NOT NULL REFERENCES sources(id),"
             " import_id BIGINT NOT NULL REFERENCES imports(id), run_hash BIGINT NOT NULL,"
             " hash_ordinal BIGINT NOT NULL, offset_bytes BIGINT NOT NULL,"
             " end_bytes BIGINT NOT NULL, machine TEXT, " +
-            record_column_types() +
-            ", imported_at TEXT NOT NULL, UNIQUE (source_id, run_hash, hash_ordinal))",
+            record_column_types(e) + ", imported_at " + time_type(e) +
+            " NOT NULL, UNIQUE (source_id, run_hash, hash_ordinal))",
         "CREATE INDEX runs_by_machine ON runs (machine, id)",
         "CREATE TABLE drives (run_id BIGINT NOT NULL REFERENCES runs(id), pos BIGINT NOT NULL, " +
             drive_column_types() + ", PRIMARY KEY (run_id, pos))",
@@ -162,16 +208,7 @@ std::vector<std::string> create(Engine e) {
         "CREATE TABLE machines (machine TEXT PRIMARY KEY, last_run BIGINT NOT NULL,"
         " source_id BIGINT NOT NULL, last_import_seq BIGINT NOT NULL)",
         "CREATE INDEX machines_by_import ON machines (source_id, last_import_seq)",
-        // The last run of each machine: by stamped_at when every run of it has one, else by
-        // source, then place in the file.
-        "CREATE VIEW latest AS SELECT " + joined(kRunColumns) +
-            ", runs_count, first_imported, last_imported FROM (SELECT m.*, row_number() OVER"
-            " (PARTITION BY machine ORDER BY CASE WHEN stamped_count = runs_count THEN"
-            " stamped_at END DESC, source_id DESC, offset_bytes DESC) AS pick FROM (SELECT "
-            "r.*, count(*) OVER w AS runs_count, count(r.stamped_at) OVER w AS stamped_count,"
-            " min(r.imported_at) OVER w AS first_imported, max(r.imported_at) OVER w AS"
-            " last_imported FROM runs r WHERE r.machine IS NOT NULL WINDOW w AS (PARTITION BY"
-            " r.machine)) m) p WHERE pick = 1",
+        latest_view(),
     };
     for (auto& sql : facts_tables(e)) s.push_back(std::move(sql));
     s.push_back(current_flags_view());
@@ -181,6 +218,25 @@ std::vector<std::string> create(Engine e) {
     return s;
 }
 
+namespace {
+
+// The name an object's "CREATE KIND NAME ..." gives it.
+std::string name_of(const std::string& sql) {
+    const auto kind_end = sql.find(' ', 7);
+    const auto name_end = sql.find(' ', kind_end + 1);
+    return sql.substr(kind_end + 1, name_end - kind_end - 1);
+}
+
+// Whether a migration step adds the object `made` makes: a step that drops a view and makes it
+// again (around the columns it reads) does not.
+bool adds(const std::vector<std::string>& step, const std::string& made) {
+    if (std::find(step.begin(), step.end(), made) == step.end()) return false;
+    if (!made.starts_with("CREATE VIEW ")) return true;
+    return std::find(step.begin(), step.end(), "DROP VIEW " + name_of(made)) == step.end();
+}
+
+}  // namespace
+
 std::vector<Object> own_objects(Engine e, std::int64_t version) {
     std::vector<Object> out;
     const auto steps = migrations(e);
@@ -189,8 +245,7 @@ std::vector<Object> own_objects(Engine e, std::int64_t version) {
         bool later = false;
         for (auto v = static_cast<std::size_t>(std::max<std::int64_t>(version, 1));
              v <= steps.size(); ++v)
-            later = later || std::find(steps[v - 1].begin(), steps[v - 1].end(), sql) !=
-                                 steps[v - 1].end();
+            later = later || adds(steps[v - 1], sql);
         if (later) continue;
         if (sql == flags_table()) sql = flags_table(version);
         if (version < 4 && sql == hosts_table(true)) sql = hosts_table(false);
@@ -265,8 +320,8 @@ std::string found_objects(Engine e) {
 }
 
 std::vector<std::vector<std::string>> migrations(Engine e) {
-    return {facts_tables(e), lasting_steps(), host_name_steps(), flag_values_steps(),
-            install_index_steps()};
+    return {facts_tables(e),     lasting_steps(),       host_name_steps(),
+            flag_values_steps(), install_index_steps(), real_types(e)};
 }
 
 std::string has_tables(Engine e) {

@@ -13,7 +13,7 @@ namespace kadmar::schema {
 
 // The version this program writes. A store of a newer one is refused; an older one is brought
 // up to this by the steps of migrations().
-inline constexpr int kVersion = 6;
+inline constexpr int kVersion = 7;
 
 // The statements that create the store at kVersion, in order.
 std::vector<std::string> create(Engine engine);

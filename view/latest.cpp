@@ -14,7 +14,8 @@ std::optional<int> number(std::string_view s, std::size_t at, std::size_t n) {
     return v;
 }
 
-// Days from 1970-01-01 to the date in the proleptic Gregorian calendar.
+}  // namespace
+
 std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -23,8 +24,6 @@ std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
-
-}  // namespace
 
 std::optional<std::int64_t> stamp_seconds(std::string_view s) {
     if (s.size() != 25 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' ||

@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <span>
 #include <type_traits>
 
 #include "inventory/fields.h"
+#include "inventory/json_read.h"
+#include "inventory/last_seen.h"
+#include "inventory/windows_name.h"
+#include "view/latest.h"
 
 namespace kadmar {
 namespace {
@@ -48,7 +54,110 @@ constexpr Column kDriveColumns[] = {
 };
 // clang-format on
 constexpr Column kRunsSeen = {"runs_seen", "Прочитано запусков", kWholeFormat};
+// After the record's columns: the OS by the name people know it by, when the run was last seen
+// and what that time is.
+constexpr Column kOsName = {"os_name", "Название ОС", kTextFormat};
+constexpr Column kLastSeen = {"last_seen", "Последний раз", kDateTimeFormat};
+constexpr Column kLastSeenFrom = {"last_seen_from", "Время из", kTextFormat};
+
+// Where the last seen time comes from, in the sheet's words; the import's time is UTC, the
+// others the machine's clock.
+std::string_view from_words(LastSeen::From from) {
+    switch (from) {
+        case LastSeen::From::Facts:
+            return "сведения";
+        case LastSeen::From::Stamp:
+            return "отметка";
+        case LastSeen::From::Import:
+            return "импорт (UTC)";
+    }
+    return "";
+}
 constexpr Column kHost = {"host", "Узел", kTextFormat};
+
+// The sheets of the facts beside the report: one row per item of a list in the facts of each
+// machine's latest run that has them, after the columns that name the run.
+enum class Shown {
+    Text,     // a string, or a number as its text
+    Figure,   // a number
+    Truth,    // Да, Нет
+    KiB,      // bytes, in KiB
+    MiB,      // bytes, in MiB
+    GiB,      // bytes, in GiB with a tenth
+    Joined,   // a list of strings, ", " between them
+    Kind,     // an adapter's kind, in words
+    Health,   // a disk's health, in words
+};
+struct FactColumn {
+    std::string_view key, header;
+    Shown shown;
+};
+struct FactSheet {
+    std::string_view name, list;
+    std::vector<FactColumn> columns;
+};
+const std::vector<FactSheet>& fact_sheets() {
+    static const std::vector<FactSheet> sheets = {
+        {"Программы", "software",
+         {{"name", "Программа", Shown::Text},
+          {"version", "Версия", Shown::Text},
+          {"publisher", "Издатель", Shown::Text},
+          {"install_date", "Установлена", Shown::Text},
+          {"size_bytes", "Размер, КБ", Shown::KiB}}},
+        {"Диски (физические)", "disks",
+         {{"name", "Устройство", Shown::Text},
+          {"model", "Модель", Shown::Text},
+          {"serial", "Серийный номер", Shown::Text},
+          {"firmware", "Прошивка", Shown::Text},
+          {"size_bytes", "Размер, ГБ", Shown::GiB},
+          {"ssd", "SSD", Shown::Truth},
+          {"bus", "Шина", Shown::Text},
+          {"health", "Состояние", Shown::Health}}},
+        {"Модули памяти", "memory",
+         {{"slot", "Слот", Shown::Text},
+          {"size_bytes", "Размер, МБ", Shown::MiB},
+          {"type", "Тип", Shown::Text},
+          {"speed_mts", "Частота, МТ/с", Shown::Figure},
+          {"manufacturer", "Производитель", Shown::Text},
+          {"part_number", "Номер детали", Shown::Text},
+          {"serial", "Серийный номер", Shown::Text}}},
+        {"Мониторы", "monitors",
+         {{"connector", "Разъём", Shown::Text},
+          {"maker", "Производитель", Shown::Text},
+          {"model", "Модель", Shown::Text},
+          {"product_code", "Код модели", Shown::Text},
+          {"serial", "Серийный номер", Shown::Text},
+          {"year", "Год выпуска", Shown::Text},
+          {"week", "Неделя выпуска", Shown::Text},
+          {"width_cm", "Ширина, см", Shown::Figure},
+          {"height_cm", "Высота, см", Shown::Figure},
+          {"width_px", "Ширина, точек", Shown::Figure},
+          {"height_px", "Высота, точек", Shown::Figure}}},
+        {"Адаптеры", "network",
+         {{"name", "Адаптер", Shown::Text},
+          {"mac", "MAC-адрес", Shown::Text},
+          {"kind", "Тип", Shown::Kind},
+          {"speed_mbps", "Скорость, Мбит/с", Shown::Figure},
+          {"ipv4", "IPv4", Shown::Joined},
+          {"ipv6", "IPv6", Shown::Joined},
+          {"dhcp", "DHCP", Shown::Truth}}},
+    };
+    return sheets;
+}
+
+const char* format_of(Shown shown) {
+    switch (shown) {
+        case Shown::Figure:
+            return kWholeFormat;
+        case Shown::KiB:
+        case Shown::MiB:
+            return kGroupedFormat;
+        case Shown::GiB:
+            return kTenthsFormat;
+        default:
+            return kTextFormat;
+    }
+}
 
 template <std::size_t N>
 SheetColumn column(const Column (&table)[N], std::string_view field, bool figure) {
@@ -68,16 +177,6 @@ SpreadsheetCell figure(std::size_t v) {
 // Written as a text cell, never evaluated: no apostrophe is needed, the text shows as typed.
 SpreadsheetCell text(const std::optional<std::string>& v) {
     return {CellKind::Text, sheet_text(v.value_or(""))};
-}
-
-// Days from 1970-01-01 of a proleptic Gregorian date.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
 // The digits of s[at, at + n) as a number; nothing when they are not all digits.
@@ -112,6 +211,52 @@ std::optional<std::string> sheet_datetime(std::string_view iso) {
                   (static_cast<unsigned long long>(second) * 10000000000ULL + 86399ULL) / 86400ULL);
     return std::string(buffer);
 }
+
+namespace {
+
+std::string_view words(Shown shown, std::string_view v) {
+    static constexpr std::pair<std::string_view, std::string_view> kinds[] = {
+        {"wired", "проводной"}, {"wireless", "беспроводной"}, {"virtual", "виртуальный"}};
+    static constexpr std::pair<std::string_view, std::string_view> health[] = {
+        {"good", "исправен"}, {"ok", "исправен"}, {"failing", "неисправен"}};
+    using Words = std::span<const std::pair<std::string_view, std::string_view>>;
+    for (const auto& [from, to] : shown == Shown::Kind ? Words(kinds) : Words(health))
+        if (v == from) return to;
+    return v;
+}
+
+// A value of the facts as its cell; an unknown one (null, or not of the kind expected) empty or
+// as its text.
+SpreadsheetCell fact_cell(const JsonNode* v, Shown shown) {
+    using K = JsonNode::Kind;
+    if (v == nullptr || v->kind == K::Null) return {CellKind::Text, ""};
+    if (v->kind == K::Bool) return {CellKind::Text, v->text == "true" ? "Да" : "Нет"};
+    if (v->kind == K::Number) {
+        if (shown == Shown::Figure) return {CellKind::Number, v->text};
+        const double scale = shown == Shown::KiB   ? 1024.0
+                             : shown == Shown::MiB ? 1048576.0
+                             : shown == Shown::GiB ? 1073741824.0
+                                                   : 0;
+        if (scale == 0) return text(v->text);
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, shown == Shown::GiB ? "%.1f" : "%.0f",
+                      std::strtod(v->text.c_str(), nullptr) / scale);
+        return {CellKind::Number, buffer};
+    }
+    if (v->kind == K::Array) {
+        std::string joined;
+        for (const JsonNode& item : v->items)
+            if (item.kind == K::String) joined += (joined.empty() ? "" : ", ") + item.text;
+        return text(joined);
+    }
+    if (v->kind == K::String)
+        return text(std::string(shown == Shown::Kind || shown == Shown::Health
+                                    ? words(shown, v->text)
+                                    : std::string_view(v->text)));
+    return {CellKind::Text, ""};
+}
+
+}  // namespace
 
 namespace {
 
@@ -231,6 +376,8 @@ WorkbookBuilder::WorkbookBuilder(SheetWriter& out, bool latest, std::size_t rows
         machines_.layout.columns.push_back(
             column(kRunColumns, f->name, fields::figure(fields::place(*f, {}))));
     if (latest) machines_.layout.columns.push_back(column(kRunsSeen));
+    for (const Column& c : {kOsName, kLastSeen, kLastSeenFrom})
+        machines_.layout.columns.push_back(column(c));
     drives_.layout.name = "Диски";
     drives_.layout.columns = names;
     for (const auto& f : fields::kDrive) {
@@ -274,20 +421,95 @@ void WorkbookBuilder::row(Table& t, const std::vector<SpreadsheetCell>& cells) {
     ++t.rows;
 }
 
+void WorkbookBuilder::keep_facts(const InventoryRecord& r) {
+    if (!r.facts || *r.facts == "null") return;
+    // A software list is written only when it changed: the machine's last one stands for the
+    // runs that name it by its hash.
+    if (r.facts->find("\"software\":[") != std::string::npos) {
+        if (auto facts = read_json(*r.facts)) {
+            const JsonNode* list = facts->member("software");
+            const JsonNode* sha = facts->member("software_sha256");
+            if (list != nullptr && list->kind == JsonNode::Kind::Array)
+                software_[machine_key(r)] = {sha != nullptr ? sha->text : "", json_text(*list)};
+        }
+    }
+    with_facts_.add(r);
+}
+
 void WorkbookBuilder::finish() {
+    auto runs = with_facts_.take();
+    if (!runs.empty()) {
+        std::vector<SheetColumn> named(drives_.layout.columns.begin(),
+                                       drives_.layout.columns.begin() +
+                                           static_cast<std::ptrdiff_t>(fields::run_names().size()));
+        for (const FactSheet& f : fact_sheets()) {
+            Table& t = facts_.emplace_back();
+            t.layout.name = std::string(f.name);
+            t.layout.columns = named;
+            for (const FactColumn& c : f.columns)
+                t.layout.columns.push_back({std::string(c.header), format_of(c.shown)});
+            t.layout.footer = footer(t.layout.name);
+            t.widths = header_widths(t.layout);
+            t.layout.header_lines = header_lines(t.layout, t.widths);
+            t.sheet = out_.add_sheet(t.layout);
+        }
+        for (const LatestRun& run : runs) {
+            auto facts = read_json(*run.record.facts);
+            if (!facts) continue;
+            const std::vector<SpreadsheetCell> names = this->names(run.record);
+            std::optional<JsonNode> kept;  // the machine's last software list, where it stands
+            for (std::size_t s = 0; s < fact_sheets().size(); ++s) {
+                const FactSheet& f = fact_sheets()[s];
+                const JsonNode* list = facts->member(f.list);
+                if (f.list == "software" && (list == nullptr || list->kind != JsonNode::Kind::Array)) {
+                    const JsonNode* sha = facts->member("software_sha256");
+                    const auto last = software_.find(run.machine);
+                    if (sha != nullptr && last != software_.end() && last->second.first == sha->text)
+                        kept = read_json(last->second.second);
+                    list = kept ? &*kept : nullptr;
+                }
+                if (list == nullptr || list->kind != JsonNode::Kind::Array) continue;
+                for (const JsonNode& item : list->items) {
+                    std::vector<SpreadsheetCell> cells = names;
+                    for (const FactColumn& c : f.columns)
+                        cells.push_back(fact_cell(item.member(c.key), c.shown));
+                    row(facts_[s], cells);
+                }
+            }
+        }
+    }
     for (Table* t : {&machines_, &drives_, &hosts_}) widths(*t);
+    for (Table& t : facts_) widths(t);
+}
+
+std::vector<SpreadsheetCell> WorkbookBuilder::names(const InventoryRecord& r) const {
+    std::vector<SpreadsheetCell> out;
+    const auto& named = fields::run_names();
+    for (std::size_t c = 0; c < named.size(); ++c)
+        out.push_back(cell(fields::place(*named[c], r), drives_.layout.columns[c]));
+    return out;
 }
 
 void WorkbookBuilder::add(const InventoryRecord& r, std::optional<std::size_t> runs_seen) {
-    std::vector<SpreadsheetCell> run, names;
+    std::vector<SpreadsheetCell> run;
     const auto& columns = fields::csv_columns();
     for (std::size_t c = 0; c < columns.size(); ++c)
         run.push_back(cell(fields::place(*columns[c], r), machines_.layout.columns[c]));
     if (runs_seen) run.push_back(figure(*runs_seen));
+    const auto facts = r.facts && *r.facts != "null" ? std::optional<std::string_view>(*r.facts)
+                                                       : std::nullopt;
+    run.push_back(text(r.system.os ? windows_name(*r.system.os, facts) : std::nullopt));
+    if (const auto seen = last_seen(r)) {
+        const auto days = sheet_datetime(seen->at);
+        run.push_back(days ? SpreadsheetCell{CellKind::Number, *days} : text(seen->at));
+        run.push_back(text(std::string(from_words(seen->from))));
+    } else {
+        run.push_back(text(std::nullopt));
+        run.push_back(text(std::nullopt));
+    }
     row(machines_, run);
-    const auto& named = fields::run_names();
-    for (std::size_t c = 0; c < named.size(); ++c)
-        names.push_back(cell(fields::place(*named[c], r), drives_.layout.columns[c]));
+    keep_facts(r);
+    const std::vector<SpreadsheetCell> names = this->names(r);
     for (const auto& d : r.drives) {
         std::vector<SpreadsheetCell> cells = names;
         for (std::size_t c = 0; c < std::size(fields::kDrive); ++c)

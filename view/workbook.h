@@ -6,6 +6,7 @@
 // disk: a workbook of any size takes the same small memory.
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "base/text.h"
 #include "inventory/reader.h"
+#include "view/latest.h"
 #include "view/spreadsheet_cell.h"
 
 namespace kadmar {
@@ -58,8 +60,10 @@ class WorkbookBuilder {
     // `latest`: the runs come with how many runs of their machine were read.
     WorkbookBuilder(SheetWriter& out, bool latest, std::size_t rows_per_sheet = kMaxSheetRows - 1);
     void add(const InventoryRecord& run, std::optional<std::size_t> runs_seen = std::nullopt);
-    // Sets the widths of every sheet. The sheets are "Машины", "Диски", "Узлы"; one that
-    // outgrows a sheet goes on in "Машины (2)"….
+    // Writes the sheets of the facts and sets the widths of every sheet. The sheets are
+    // "Машины", "Диски", "Узлы", and where any run has facts "Программы", "Диски (физические)",
+    // "Модули памяти", "Мониторы", "Адаптеры" (the latest run with facts of each machine); one
+    // that outgrows a sheet goes on in "Машины (2)"….
     void finish();
 
   private:
@@ -70,9 +74,15 @@ class WorkbookBuilder {
     };
     void row(Table& t, const std::vector<SpreadsheetCell>& cells);
     void widths(Table& t);
+    std::vector<SpreadsheetCell> names(const InventoryRecord& run) const;
+    void keep_facts(const InventoryRecord& run);
     SheetWriter& out_;
     std::size_t per_sheet_;
     Table machines_, drives_, hosts_;
+    std::vector<Table> facts_;  // the sheets of the facts, made once all runs are in
+    LatestRuns with_facts_;     // the latest run with facts of each machine
+    // Each machine's last software list written whole, with its hash.
+    std::map<std::string, std::pair<std::string, std::string>> software_;
 };
 
 // A cell's text cut to what a sheet holds, and marked so where it was cut.
@@ -86,6 +96,7 @@ std::optional<std::string> sheet_datetime(std::string_view iso);
 inline constexpr char kTextFormat[] = "@";          // stays text when a user edits the cell
 inline constexpr char kWholeFormat[] = "0";         // every digit of a large figure, no exponent
 inline constexpr char kGroupedFormat[] = "#,##0";   // digits grouped as the reader's locale does
+inline constexpr char kTenthsFormat[] = "#,##0.0";  // grouped, with a tenth
 inline constexpr char kDateTimeFormat[] = "dd.mm.yyyy hh:mm:ss";
 
 // A workbook being written; close() gives the bytes of its .xlsx file, or why there are none.

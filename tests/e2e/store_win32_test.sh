@@ -93,10 +93,11 @@ for db in linux windows; do
 done
 unset TZ
 
-# The workbooks, cell by cell as LibreOffice reads them.
+# The workbooks of one store by both programs, cell by cell as LibreOffice reads them (the two
+# stores differ in when their runs were imported, which the sheet of machines shows).
 if command -v soffice >/dev/null; then
   lin --read linux.db --format xlsx >linux.xlsx
-  win --read windows.db --format xlsx -o 'windows.xlsx'
+  win --read linux.db --format xlsx -o 'windows.xlsx'
   check "the Windows workbook: exit status" 0 $?
   for book in linux windows; do
     timeout 120 soffice -env:UserInstallation="file://$tmp/profile" --headless \

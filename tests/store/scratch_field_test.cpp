@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -89,9 +90,14 @@ TEST(ScratchField, EveryOutputHoldsIt) {
     book.add(r);
     book.finish();
     ASSERT_EQ(sheets.columns.size(), 3u);
-    EXPECT_EQ(sheets.columns[0].back(), "scratch");
+    // The last of the record's columns, before those the sheet adds.
+    const auto& headers = sheets.columns[0];
+    const auto at = static_cast<std::size_t>(std::find(headers.begin(), headers.end(), "scratch") -
+                                             headers.begin());
+    ASSERT_LT(at, headers.size());
+    EXPECT_EQ(headers.at(at - 1), "Дата отчета");
     ASSERT_EQ(sheets.rows[0].size(), 1u);
-    EXPECT_EQ(sheets.rows[0][0].back(), (SpreadsheetCell{CellKind::Number, kScratch}));
+    EXPECT_EQ(sheets.rows[0][0].at(at), (SpreadsheetCell{CellKind::Number, kScratch}));
 }
 
 class ScratchStore : public ::testing::TestWithParam<Engine> {

@@ -34,6 +34,7 @@
 #include "tests/support/temp_dir.h"
 #include "view/format.h"
 #include "view/newest_import.h"
+#include "view/workbook.h"
 
 namespace kadmar {
 namespace {
@@ -84,12 +85,13 @@ std::string slurp(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A JSON array of strings or nulls, as the store keeps day names and problems.
+// A JSON array of strings or nulls, as the store keeps day names and problems (PostgreSQL's
+// jsonb gives a space after each comma).
 std::vector<std::optional<std::string>> json_strings(const std::string& s) {
     std::vector<std::optional<std::string>> out;
     std::size_t i = 1;
     while (i < s.size() && s[i] != ']') {
-        if (s[i] == ',') {
+        if (s[i] == ',' || s[i] == ' ') {
             ++i;
             continue;
         }
@@ -260,10 +262,10 @@ class Store : public ::testing::TestWithParam<Engine> {
         return import_source(*db, *source, next_time());
     }
 
-    // Each import a call of its own, a second after the one before.
+    // Each import a call of its own, a second after the one before, in the program's form.
     std::string next_time() {
         char at[32];
-        std::snprintf(at, sizeof at, "2026-12-25T%02d:%02d:%02dZ", 10 + calls_ / 3600,
+        std::snprintf(at, sizeof at, "2026-12-25T%02d:%02d:%02d.000Z", 10 + calls_ / 3600,
                       calls_ / 60 % 60, calls_ % 60);
         ++calls_;
         return at;
@@ -712,13 +714,44 @@ std::string facts_line(std::uint64_t offset, const std::string& run, const std::
 }
 
 // Runs and their facts lines appended as a machine's runs write them; `imports` between.
+// A workbook as text: each sheet's name, then its rows, "|" between the cells; without when
+// the runs were last seen, which a store tells by their import.
+class TextBook final : public XlsxFile {
+  public:
+    std::size_t add_sheet(const SheetLayout& layout) override {
+        text_.emplace_back(layout.name + "\n");
+        auto& seen = seen_.emplace_back();
+        for (std::size_t c = 0; c < layout.columns.size(); ++c)
+            if (layout.columns[c].header == "Последний раз" || layout.columns[c].header == "Время из")
+                seen.push_back(c);
+        return text_.size() - 1;
+    }
+    void add_row(std::size_t sheet, const std::vector<SpreadsheetCell>& cells) override {
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            if (std::ranges::find(seen_[sheet], c) == seen_[sheet].end())
+                text_[sheet] += (c ? "|" : "") + cells[c].text;
+        text_[sheet] += "\n";
+    }
+    void set_widths(std::size_t, const std::vector<double>&) override {}
+    std::variant<std::string, Text> close() override {
+        std::string all;
+        for (const auto& t : text_) all += t;
+        return all;
+    }
+
+  private:
+    std::vector<std::string> text_;
+    std::vector<std::vector<std::size_t>> seen_;  // each sheet's last-seen columns
+};
+
 TEST_P(Store, FactsGoToTheirRunsAsTheyComeAndReadBackAsTheFilesGive) {
     const fs::path facts = dir_.path / "Informations.facts.jsonl";
     const std::string a = run_of(), b = run_of({kNewOs}), c = run_of({named("SKLAD")});
     // A member not known today and hostile text are kept as the line gives them.
     const std::string fa =
         R"({"identity":{"system":{"serial":"S\"1</script>\u0001"}},"volumes":[1]})";
-    const std::string fb = R"({"processor":{"cores":4}})";
+    const std::string fb =
+        R"({"processor":{"cores":4},"disks":[{"model":"M","size_bytes":1073741824,"ssd":true}]})";
     const std::string fc = R"({"software":null,"unknown":{"software":"not asked"}})";
     auto into = [&] {
         std::vector<Text> said;
@@ -749,13 +782,17 @@ TEST_P(Store, FactsGoToTheirRunsAsTheyComeAndReadBackAsTheFilesGive) {
     into();
     EXPECT_EQ(stored(), (Rows{{"0", fa}, {b_at, fb}, {c_at, fc}}));
     EXPECT_EQ(count("run_facts"), 3u);
-    for (const auto format : {ReadFormat::Jsonl, ReadFormat::Html}) {
+    for (const auto format : {ReadFormat::Jsonl, ReadFormat::Html, ReadFormat::Xlsx}) {
         ReadOutput output;
         output.format = format;
+        output.xlsx = [] { return std::unique_ptr<XlsxFile>(new TextBook); };
         const auto back = read_back(output);
         ASSERT_TRUE(back.read) << back.text;
         EXPECT_EQ(without_seen(without_news(back.text)),
                   without_seen(read_files({report_.string()}, output, true)));
+        if (format == ReadFormat::Xlsx) {  // the facts' sheets from the facts given back
+            EXPECT_NE(back.text.find("Диски (физические)\n2|"), std::string::npos) << back.text;
+        }
     }
     // A run without its line: null and why, as --read of the files says.
     append_file(report_, a);
@@ -1143,6 +1180,146 @@ TEST_P(Store, FlagsOnTheRowsAreTheLatestRunsStatesAndTheRecentEvents) {
         << "the history keeps them all";
 }
 
+// PostgreSQL's times and JSON in types of their own, under SQLite's column names: a user's query
+// computes with them. Stores of every earlier version (their times and lists text) are read as
+// they are and brought up to this one in the next import's transaction; the records read back
+// do not change.
+class EarlierStore : public Store {
+  protected:
+    // The store of one run with its facts, then as the program of `version` left it.
+    void make(int version) {
+        const std::string a = run_of();
+        write_file(report_, a);
+        write_file(dir_.path / "Informations.facts.jsonl", facts_line(0, a, kFacts));
+        EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+        raw("DROP VIEW current_flags");
+        if (GetParam() == Engine::Postgres) {
+            raw("DROP VIEW latest");
+            for (const auto& [table, column] : kRetyped)
+                raw(std::string("ALTER TABLE ") + table + " ALTER COLUMN " + column +
+                    " TYPE TEXT USING " + column + "::text");
+            for (const auto& o : schema::own_objects(GetParam()))
+                if (o.name == "latest") raw(o.sql);
+        }
+        // Before each flag was a state or an event.
+        if (version < 3)
+            raw("ALTER TABLE flags DROP COLUMN lasting");
+        else
+            for (const auto& o : schema::own_objects(GetParam()))
+                if (o.name == "current_flags") raw(o.sql);
+        if (version < 2)
+            for (const auto& o : schema::own_objects(GetParam()))
+                if (!std::ranges::any_of(
+                        schema::own_objects(GetParam(), 1),
+                        [&](const schema::Object& old) { return old.name == o.name; }) &&
+                    o.kind != "view")
+                    raw((o.kind == "table" ? "DROP TABLE IF EXISTS " : "DROP INDEX IF EXISTS ") +
+                        o.name);
+        raw("UPDATE meta SET value = '" + std::to_string(version) +
+            "' WHERE key = 'schema_version'");
+    }
+    // Over again from an empty database of the same name.
+    void reset() {
+        const auto objects = schema::own_objects(GetParam());
+        for (auto o = objects.rbegin(); o != objects.rend(); ++o)  // a view before what it reads
+            if (o->kind == "view") raw("DROP VIEW IF EXISTS " + o->name);
+        for (const auto& o : schema::own_objects(GetParam()))
+            if (o.kind == "table")
+                raw("DROP TABLE IF EXISTS " + o.name +
+                    (GetParam() == Engine::Postgres ? " CASCADE" : ""));
+    }
+    // The columns of a type of their own, by table.
+    std::vector<std::vector<std::optional<std::string>>> typed_columns() {
+        if (GetParam() == Engine::Sqlite) return {};  // SQLite's types are its values'
+        return raw(
+            "SELECT table_name, column_name, data_type FROM information_schema.columns WHERE"
+            " table_schema = current_schema() AND data_type IN ('timestamp with time zone',"
+            " 'jsonb', 'json') ORDER BY table_name, column_name");
+    }
+    static constexpr char kFacts[] = R"({"os":{"name":"Debian GNU/Linux"},"disks":[]})";
+    static constexpr std::pair<const char*, const char*> kRetyped[] = {
+        {"sources", "last_import_at"}, {"imports", "imported_at"},
+        {"runs", "imported_at"},       {"runs", "day_names"},
+        {"runs", "short_day_names"},   {"runs", "problems"},
+        {"run_facts", "facts"},        {"run_facts", "other"},
+        {"disks", "other"},            {"memory_modules", "other"},
+        {"monitors", "other"},         {"network_adapters", "other"},
+        {"software", "other"}};
+};
+
+TEST_P(EarlierStore, IsReadAsItIsAndMigratedWithTheRecordsUnchanged) {
+    using Rows = std::vector<std::vector<std::optional<std::string>>>;
+    Rows types;
+    if (GetParam() == Engine::Postgres) {
+        auto time = [](const char* t, const char* c) {
+            return std::vector<std::optional<std::string>>{t, c, "timestamp with time zone"};
+        };
+        auto json = [](const char* t, const char* c, const char* type) {
+            return std::vector<std::optional<std::string>>{t, c, type};
+        };
+        types = {json("disks", "other", "json"),
+                 time("imports", "imported_at"),
+                 json("memory_modules", "other", "json"),
+                 json("monitors", "other", "json"),
+                 json("network_adapters", "other", "json"),
+                 json("run_facts", "facts", "json"),
+                 json("run_facts", "other", "json"),
+                 json("runs", "day_names", "jsonb"),
+                 time("runs", "imported_at"),
+                 json("runs", "problems", "jsonb"),
+                 json("runs", "short_day_names", "jsonb"),
+                 json("software", "other", "json"),
+                 time("sources", "last_import_at")};
+    }
+    // The views' columns are their tables'.
+    auto of_tables = [](Rows rows) {
+        std::erase_if(rows,
+                      [](const auto& r) { return r[0] == "latest" || r[0] == "current_flags"; });
+        return rows;
+    };
+    write_file(report_, run_of());
+    EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+    EXPECT_EQ(of_tables(typed_columns()), types) << "a store made now";
+    reset();
+    // The versions before the hosts' names are brought up through that step too (its own tests);
+    // here the store of the version before the types.
+    for (const int version : {6}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        make(version);
+        EXPECT_EQ(of_tables(typed_columns()), Rows{});
+        for (const bool migrated : {false, true}) {
+            for (const auto format : {ReadFormat::Jsonl, ReadFormat::Csv, ReadFormat::DrivesCsv}) {
+                ReadOutput output;
+                output.format = format;
+                const auto stored = read_back(output);
+                ASSERT_TRUE(stored.read) << stored.text;
+                // A store of version 1 holds no facts until the import that adds their tables.
+                EXPECT_EQ(stored.text, read_files({report_.string()}, output, migrated || version > 1))
+                    << migrated;
+            }
+            if (migrated) break;
+            EXPECT_EQ(read_into({report_.string()}, target_, [](const Text&) {}), 0);
+        }
+        EXPECT_EQ(raw("SELECT value FROM meta WHERE key = 'schema_version'")[0][0],
+                  std::to_string(schema::kVersion));
+        EXPECT_EQ(of_tables(typed_columns()), types);
+        if (GetParam() == Engine::Postgres) {
+            // What a user asks of the types: times compared with now, JSON taken apart.
+            EXPECT_EQ(raw("SELECT count(*) FROM runs WHERE imported_at > now() - interval '1 day'"
+                          " AND problems = '[]'::jsonb AND day_names->>0 = 'понедельник'"),
+                      (Rows{{"1"}}));
+            EXPECT_EQ(raw("SELECT facts->'os'->>'name' FROM run_facts"),
+                      (Rows{{"Debian GNU/Linux"}}));
+        }
+        reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EarlierStore, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const auto& info) {
+                             return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
 TEST_P(Store, StoreMadeEarlierIsReadAndWrittenByItsColumnsNames) {
     for (std::string sql : schema::create(GetParam())) {
         if (sql.rfind("CREATE TABLE runs ", 0) == 0) sql = earlier_runs_table(GetParam());
@@ -1177,7 +1354,7 @@ TEST_P(Store, NewestImportHoldsExactlyWhatItBrought) {
     auto db = connect();
     const auto news = newest_import(*db, [](std::int64_t id) { return std::size_t(id * 10); });
     ASSERT_TRUE(news);
-    EXPECT_EQ(news->imported_at, "2026-12-25T10:00:01Z");
+    EXPECT_EQ(news->imported_at, "2026-12-25T10:00:01.000Z");
     EXPECT_EQ(news->sources, std::vector<std::string>{fs::canonical(report_).string()});
     EXPECT_EQ(news->runs, 4u);
     using Named = std::tuple<std::size_t, std::optional<std::string>>;
@@ -1577,7 +1754,9 @@ TEST_P(Store, AReadThatFailsWritesNothingBeforeItsFirstRecord) {
     } cases[] = {{1, 0}, {schema::kStoredRunsPage + 1, schema::kStoredRunsPage}};
     for (const auto& c : cases) {
         raw("UPDATE runs SET day_names = '[\"Пн\"]'");
-        raw("UPDATE runs SET day_names = 'not a list' WHERE run_no = " + std::to_string(c.bad_run));
+        // JSON (as jsonb must be), but no list of texts.
+        raw("UPDATE runs SET day_names = '{\"not\": \"a list\"}' WHERE run_no = " +
+            std::to_string(c.bad_run));
         std::string out;
         const auto read = read_store_at(target_, csv, [&](std::string_view b) {
             out += b;

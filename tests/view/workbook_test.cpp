@@ -110,6 +110,123 @@ TEST(Workbook, CellsForPeople) {
     }
 }
 
+TEST(Workbook, FactsOfEachMachinesLatestRunWithFacts) {
+    const auto run = [](std::size_t n, const char* computer, std::optional<std::string> facts) {
+        InventoryRecord r;
+        r.run = n;
+        r.system.computer_name = computer;
+        r.facts = std::move(facts);
+        return r;
+    };
+    const InventoryRecord runs[] = {
+        run(1, "PC-A",
+            R"({"software_sha256":"aa","software":[{"name":"bash","version":"5.1","publisher":)"
+            R"("X","install_date":null,"size_bytes":2048}],"disks":[{"name":"sda","model":"Old",)"
+            R"("serial":"S1","size_bytes":1073741824,"ssd":false,"health":"failing"}]})"),
+        // The list unchanged since: not written again, named by its hash.
+        run(2, "PC-A",
+            R"({"software_sha256":"aa","software":null,"disks":[{"name":"sda","model":"New",)"
+            R"("serial":"S2","size_bytes":500107862016,"ssd":true,"health":"good"}],"network":[)"
+            R"({"name":"eth0","mac":"02:00:00:00:00:01","kind":"wired","speed_mbps":1000,)"
+            R"("ipv4":["192.0.2.1/24","192.0.2.2/24"],"ipv6":[],"dhcp":true}],"memory":[)"
+            R"({"slot":"DIMM 1","size_bytes":8589934592,"speed_mts":3200,"serial":null}]})"),
+        // A list this reading never saw whole: none shown rather than another machine's.
+        run(3, "PC-B", R"({"software_sha256":"bb","software":null,"monitors":[]})"),
+        run(4, "PC-C", "null"),
+        run(5, "PC-A", std::nullopt),  // a run without --facts leaves the facts as they were
+    };
+    Recorded out;
+    WorkbookBuilder b(out, false);
+    for (const auto& r : runs) b.add(r);
+    b.finish();
+    std::vector<std::pair<std::string, std::size_t>> shape;
+    for (const auto& s : out.sheets) shape.emplace_back(s.name, s.rows.size());
+    EXPECT_EQ(shape, (std::vector<std::pair<std::string, std::size_t>>{{"Машины", 5},
+                                                                        {"Диски", 0},
+                                                                        {"Узлы", 0},
+                                                                        {"Программы", 1},
+                                                                        {"Диски (физические)", 1},
+                                                                        {"Модули памяти", 1},
+                                                                        {"Мониторы", 0},
+                                                                        {"Адаптеры", 1}}));
+    constexpr auto N = CellKind::Number;
+    constexpr auto T = CellKind::Text;
+    const struct Case {
+        std::size_t sheet;
+        const char* header;
+        SpreadsheetCell cell;
+    } cases[] = {
+        {3, "Запуск", {N, "2"}},  // the latest run with facts; its list from run 1
+        {3, "Имя компьютера", {T, "PC-A"}},
+        {3, "Программа", {T, "bash"}},
+        {3, "Установлена", {T, ""}},
+        {3, "Размер, КБ", {N, "2"}},
+        {4, "Модель", {T, "New"}},
+        {4, "Размер, ГБ", {N, "465.8"}},
+        {4, "SSD", {T, "Да"}},
+        {4, "Состояние", {T, "исправен"}},
+        {5, "Размер, МБ", {N, "8192"}},
+        {5, "Частота, МТ/с", {N, "3200"}},
+        {5, "Серийный номер", {T, ""}},
+        {7, "Тип", {T, "проводной"}},
+        {7, "Скорость, Мбит/с", {N, "1000"}},
+        {7, "IPv4", {T, "192.0.2.1/24, 192.0.2.2/24"}},
+        {7, "IPv6", {T, ""}},
+        {7, "DHCP", {T, "Да"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_LT(c.sheet, out.sheets.size());
+        const auto& sheet = out.sheets[c.sheet];
+        const std::size_t at = out.at(c.sheet, c.header);
+        ASSERT_LT(at, sheet.columns.size()) << sheet.name << ": " << c.header;
+        ASSERT_FALSE(sheet.rows.empty()) << sheet.name;
+        EXPECT_EQ(sheet.rows[0].at(at), c.cell) << sheet.name << ": " << c.header;
+    }
+    for (const auto& s : out.sheets) EXPECT_EQ(s.widths.size(), s.columns.size()) << s.name;
+}
+
+// When each run was last seen, and from what: the facts line's time, else the stamp, else the
+// store's import; and the OS by its name where it is a Windows the rule knows.
+TEST(Workbook, LastSeenAndTheOsName) {
+    constexpr auto N = CellKind::Number;
+    constexpr auto T = CellKind::Text;
+    const std::optional<std::string> none;
+    const struct Case {
+        std::optional<std::string> facts_time, stamped_at, imported_at;
+        SpreadsheetCell seen, from;
+    } cases[] = {
+        {"2027-01-04T09:04:40+03:00", "2027-01-03T10:00:00+03:00", "2027-01-05T00:00:00.000Z",
+         {N, "46391.3782407408"}, {T, "сведения"}},
+        {none, "2027-01-04T09:04:40+03:00", "2027-01-05T00:00:00.000Z", {N, "46391.3782407408"},
+         {T, "отметка"}},
+        {none, none, "2027-01-04T09:04:40.120Z", {N, "46391.3782407408"}, {T, "импорт (UTC)"}},
+        {none, "not a time", none, {T, "not a time"}, {T, "отметка"}},
+        {none, none, none, {T, ""}, {T, ""}},
+    };
+    Recorded out;
+    WorkbookBuilder b(out, false);
+    for (const auto& c : cases) {
+        InventoryRecord r;
+        r.facts_time = c.facts_time;
+        r.stamped_at = c.stamped_at;
+        r.imported_at = c.imported_at;
+        r.system.os = "Windows NT 6.1 (Build 7601)";
+        b.add(r);
+    }
+    b.finish();
+    const auto& sheet = out.sheets.at(0);
+    const std::size_t seen = out.at(0, "Последний раз"), from = out.at(0, "Время из");
+    ASSERT_LT(from, sheet.columns.size());
+    EXPECT_EQ(sheet.layout.columns[seen].number_format, kDateTimeFormat);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(sheet.rows.at(i).at(seen), cases[i].seen) << i;
+        EXPECT_EQ(sheet.rows.at(i).at(from), cases[i].from) << i;
+    }
+    const std::size_t name = out.at(0, "Название ОС");
+    ASSERT_LT(name, sheet.columns.size());
+    EXPECT_TRUE(sheet.rows[0].at(name).text.starts_with("Windows 7")) << sheet.rows[0][name].text;
+}
+
 TEST(Workbook, TimesAsSpreadsheetDays) {
     const struct Case {
         std::string_view iso;
