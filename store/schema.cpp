@@ -240,7 +240,31 @@ bool adds(const std::vector<std::string>& step, const std::string& made) {
 std::vector<Object> own_objects(Engine e, std::int64_t version) {
     std::vector<Object> out;
     const auto steps = migrations(e);
+    const auto makes = [](const std::vector<std::string>& step, std::string_view prefix,
+                          const std::string& name) {
+        return std::ranges::any_of(step, [&](const std::string& sql) {
+            return sql.starts_with(prefix) && name_of(sql) == name;
+        });
+    };
     for (auto sql : create(e)) {
+        // A view is there from the step that first makes it (one that drops it first makes it
+        // again), as the last step the store has been through made it.
+        if (sql.starts_with("CREATE VIEW ")) {
+            const std::string name = name_of(sql);
+            std::int64_t since = 1;
+            for (std::size_t i = 0; i < steps.size(); ++i)
+                if (makes(steps[i], "CREATE VIEW ", name) && !makes(steps[i], "DROP VIEW ", name)) {
+                    since = static_cast<std::int64_t>(i) + 2;
+                    break;
+                }
+            if (version < since) continue;
+            for (std::size_t i = 0; static_cast<std::int64_t>(i) + 2 <= version && i < steps.size();
+                 ++i)
+                for (const auto& made : steps[i])
+                    if (made.starts_with("CREATE VIEW ") && name_of(made) == name) sql = made;
+            out.push_back({"view", name, sql});
+            continue;
+        }
         // What the steps after the store's version add is not there yet.
         bool later = false;
         for (auto v = static_cast<std::size_t>(std::max<std::int64_t>(version, 1));

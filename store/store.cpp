@@ -533,7 +533,9 @@ Import::Import(Database& db, SourceFile& file, SourceFile* facts, const std::str
     next_id_ = to_int(db_.query(schema::kRunNextId)[0][0]);
     tracker_.look_up_namesakes([this](const std::string& install_id) {
         std::vector<history::Tracker::Namesake> out;
-        for (const SqlRow& r : db_.query(schema::kLatestFactsOfInstall, {install_id, ""}))
+        // Since any time: the earliest a time column of either engine takes.
+        for (const SqlRow& r :
+             db_.query(schema::kLatestFactsOfInstall, {install_id, "0001-01-01T00:00:00Z"}))
             if (r[0])
                 if (auto facts = past_facts(db_, to_int(r[1])))
                     out.push_back({*r[0], to_int(r[1]), std::move(*facts)});
