@@ -111,8 +111,11 @@ domain master = no
 preferred master = no
 dns proxy = no
 CONF
-    ip netns exec "$(names_ns "$h")" nmbd --foreground --no-process-group -s "$d/smb.conf" \
-      >"$d/out" 2>&1 &
+    # Each nmbd binds a socket of a fixed path under /run/samba: a folder of its own for each.
+    mkdir -p /run/samba
+    ip netns exec "$(names_ns "$h")" unshare -m --propagation private sh -c \
+      'mount -t tmpfs tmpfs /run/samba && exec nmbd --foreground --no-process-group -s "$1"' \
+      nmbd "$d/smb.conf" >"$d/out" 2>&1 &
     NAMES_PIDS+=($!)
   done
   names_ready
