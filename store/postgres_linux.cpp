@@ -188,15 +188,16 @@ constexpr unsigned kBoolType = 16, kTimestamptzType = 1184;
 
 // A time as the session gives it ("2027-01-04 05:59:05.12+00": ISO dates, UTC) in the form the
 // program writes and SQLite keeps ("2027-01-04T05:59:05.120Z"), so both engines read back alike.
-std::string program_time(std::string v) {
-    if (v.size() < 22 || v[10] != ' ' || !v.ends_with("+00")) return v;
-    v[10] = 'T';
-    v.resize(v.size() - 3);
-    const auto point = v.find('.', 19);
-    const std::size_t digits = point == std::string::npos ? 0 : v.size() - point - 1;
-    if (point == std::string::npos) v += '.';
-    if (digits < 3) v.append(3 - digits, '0');
-    return v + 'Z';
+std::string program_time(std::string_view v) {
+    if (v.size() < 22 || v[10] != ' ' || !v.ends_with("+00")) return std::string(v);
+    std::string out;
+    out.reserve(v.size() + 2);
+    out.append(v.substr(0, 10)).append(1, 'T').append(v.substr(11, v.size() - 14));
+    const auto point = out.find('.', 19);
+    const std::size_t digits = point == std::string::npos ? 0 : out.size() - point - 1;
+    if (point == std::string::npos) out += '.';
+    if (digits < 3) out.append(3 - digits, '0');
+    return out + 'Z';
 }
 
 // Statements go out in a pipeline, each with its own sync point: the server inserts one batch
@@ -363,7 +364,7 @@ class PostgresDatabase final : public Database {
                 std::string v(api_.getvalue(r, i, c),
                               static_cast<std::size_t>(api_.getlength(r, i, c)));
                 if (api_.ftype(r, c) == kBoolType) v = v == "t" ? "1" : "0";
-                if (api_.ftype(r, c) == kTimestamptzType) v = program_time(std::move(v));
+                if (api_.ftype(r, c) == kTimestamptzType) v = program_time(v);
                 row.emplace_back(std::move(v));
             }
             rows.push_back(std::move(row));
