@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "base/civil_date.h"
 #include "facts/root_step.h"
 #include "facts/smbios.h"
 
@@ -125,21 +126,11 @@ std::optional<std::uint64_t> boot_seconds(std::string_view proc_stat) {
 }
 
 std::string iso_utc(std::uint64_t seconds) {
-    // Days to a civil date (proleptic Gregorian), as in H. Hinnant's date algorithms.
-    const std::int64_t days = static_cast<std::int64_t>(seconds / 86400);
+    const CivilDate date = civil_from_days(static_cast<std::int64_t>(seconds / 86400));
     const std::uint64_t rest = seconds % 86400;
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = z / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
     char text[96];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02llu:%02llu:%02lluZ",
-                  static_cast<long long>(y), static_cast<long long>(m), static_cast<long long>(d),
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02llu:%02llu:%02lluZ",
+                  static_cast<long long>(date.year), date.month, date.day,
                   static_cast<unsigned long long>(rest / 3600),
                   static_cast<unsigned long long>(rest / 60 % 60),
                   static_cast<unsigned long long>(rest % 60));

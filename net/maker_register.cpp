@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "base/civil_date.h"
+
 namespace kadmar {
 namespace {
 
@@ -141,18 +143,10 @@ std::optional<std::string> register_date(std::string_view lastupdate) {
         seconds = seconds * 10 + (lastupdate[i] - '0');
     }
     if (digits == 0) return std::nullopt;
-    // Days to a civil date (Howard Hinnant's algorithm).
-    long long z = seconds / 86400 + 719468;
-    const long long era = z / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    const long long d = doy - (153 * mp + 2) / 5 + 1;
-    const long long m = mp < 10 ? mp + 3 : mp - 9;
-    const long long y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    const CivilDate date = civil_from_days(seconds / 86400);
     char out[64];
-    std::snprintf(out, sizeof out, "%04lld-%02lld-%02lld", y, m, d);
+    std::snprintf(out, sizeof out, "%04lld-%02u-%02u", static_cast<long long>(date.year),
+                  date.month, date.day);
     return std::string(out);
 }
 

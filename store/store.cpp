@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/civil_date.h"
 #include "base/messages.h"
 #include "base/text.h"
 #include "inventory/digest.h"
@@ -139,24 +140,13 @@ class Inserter {
 std::string days_before(const std::string& iso, std::size_t days) {
     int y = 0, m = 0, d = 0;
     if (std::sscanf(iso.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3) return iso;
-    // Days from civil (Howard Hinnant's algorithm), back and forth.
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    long n = era * 146097L + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468 -
-             static_cast<long>(days);
-    n += 719468;
-    const long era2 = (n >= 0 ? n : n - 146096) / 146097;
-    const long doe = n - era2 * 146097;
-    const long yoe2 = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy2 = doe - (365 * yoe2 + yoe2 / 4 - yoe2 / 100);
-    const long mp = (5 * doy2 + 2) / 153;
-    const long day = doy2 - (153 * mp + 2) / 5 + 1;
-    const long month = mp < 10 ? mp + 3 : mp - 9;
-    const long year = yoe2 + era2 * 400 + (month <= 2);
+    if (m < 1 || m > 12 || d < 1 || d > 31) return iso;
+    const CivilDate date =
+        civil_from_days(days_from_civil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) -
+                        static_cast<std::int64_t>(days));
     char out[64];
-    std::snprintf(out, sizeof out, "%04ld-%02ld-%02ld", year, month, day);
+    std::snprintf(out, sizeof out, "%04lld-%02u-%02u", static_cast<long long>(date.year),
+                  date.month, date.day);
     return out + iso.substr(std::min<std::size_t>(10, iso.size()));
 }
 

@@ -10,12 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/civil_date.h"
 #include "inventory/reader.h"
 
 namespace kadmar {
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
 
 // Seconds since 1970 in UTC of "2026-12-25T10:17:03+03:00"; nothing for another text.
 std::optional<std::int64_t> stamp_seconds(std::string_view iso8601);

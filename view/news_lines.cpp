@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "base/civil_date.h"
 #include "base/messages.h"
 #include "inventory/json.h"
 
@@ -142,12 +143,8 @@ std::optional<SinceTime> parse_since(TextView text) {
 }
 
 std::int64_t since_epoch(const SinceTime& t) {
-    // Days from 1970-01-01 of a proleptic Gregorian date.
-    const std::int64_t y = t.year - (t.month <= 2 ? 1 : 0);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (t.month + (t.month > 2 ? -3 : 9)) + 2) / 5 + t.day - 1;
-    const std::int64_t days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+    const std::int64_t days =
+        days_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
     return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second -
            std::int64_t{t.offset_minutes.value_or(0)} * 60;
 }
@@ -155,20 +152,11 @@ std::int64_t since_epoch(const SinceTime& t) {
 std::string store_time(std::int64_t epoch_seconds) {
     std::int64_t days = epoch_seconds / 86400, secs = epoch_seconds % 86400;
     if (secs < 0) secs += 86400, --days;
-    // The date of a day count (the inverse of since_epoch's).
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    const CivilDate date = civil_from_days(days);
     char out[64];
-    std::snprintf(out, sizeof out, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld+00:00",
-                  static_cast<long long>(year), static_cast<long long>(m),
-                  static_cast<long long>(d), static_cast<long long>(secs / 3600),
+    std::snprintf(out, sizeof out, "%04lld-%02u-%02uT%02lld:%02lld:%02lld+00:00",
+                  static_cast<long long>(date.year), date.month, date.day,
+                  static_cast<long long>(secs / 3600),
                   static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
     return out;
 }
